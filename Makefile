@@ -1,0 +1,44 @@
+# Thin wrapper over CMake: `make test` and `make run GAME=...` are the two
+# commands a fresh machine needs.
+BUILD_TEST ?= build/test
+BUILD_RUN ?= build/run
+BUILD_FUZZ ?= build/fuzz
+BUILD_BENCH ?= build/bench
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+
+.PHONY: deps test run fuzz bench format format-check clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+test: deps
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DTESSARIN_SANITIZE=ON -DTESSARIN_WERROR=ON
+	cmake --build $(BUILD_TEST) -j $(JOBS)
+	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
+
+run: deps
+	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARIN_TESTS=OFF
+	cmake --build $(BUILD_RUN) -j $(JOBS) --target tessarin
+	$(BUILD_RUN)/tessarin "$(GAME)" $(ARGS)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTESSARIN_FUZZ=ON -DTESSARIN_TESTS=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	bash scripts/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+bench: deps
+	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARIN_TESTS=OFF -DTESSARIN_BENCH=ON
+	cmake --build $(BUILD_BENCH) -j $(JOBS)
+	for b in $(BUILD_BENCH)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+clean:
+	rm -rf build

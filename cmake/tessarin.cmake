@@ -1,0 +1,38 @@
+# One static library per top folder, its sources found by glob so that a new
+# file needs no edit here. A folder without sources yet makes no library.
+set(TESSARIN_GAME_LIBRARIES "" CACHE INTERNAL "")
+
+function(tessarin_library name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  set(deps "")
+  foreach(dep ${ARGN})
+    if(TARGET ${dep})
+      list(APPEND deps ${dep})
+    endif()
+  endforeach()
+  if(deps)
+    target_link_libraries(${name} PUBLIC ${deps})
+  endif()
+  set(TESSARIN_GAME_LIBRARIES ${TESSARIN_GAME_LIBRARIES} ${name} CACHE INTERNAL "")
+endfunction()
+
+# A test executable per folder under tests/, each GoogleTest case run in its
+# own process so that the machine's globals never leak between cases.
+function(tessarin_test_folder name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE tessarin_test_support ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TESSARIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,47 @@
+// Offsets of the 1 KB hand-over record at segment 1942h that the machine
+// writes or reads. Bytes +0 to +819 are also part of the saved-game format.
+#pragma once
+
+#include <cstdint>
+
+namespace hand_over {
+constexpr uint16_t GRAPHICS_DRIVER_FILE = 0; // 13 bytes
+constexpr uint16_t SOUND_DRIVER_FILE = 13;   // 11 bytes
+constexpr uint16_t GRAPHICS_SEGMENT = 26;
+constexpr uint16_t SOUND_SEGMENT = 28;
+constexpr uint16_t SERVICES_SEGMENT = 30;
+constexpr uint16_t PARK_SEGMENT = 32;
+constexpr uint16_t DISPLAY_KIND = 34;
+constexpr uint16_t NO_TITLE = 38; // byte
+constexpr uint16_t DUEL_AFTER_MELEE = 40;
+constexpr uint16_t DUEL_AFTER_MELEE_MODE = 42;
+constexpr uint16_t HAND_OVER_ACTIVE = 44;
+constexpr uint16_t JOYSTICK_PRESENT = 52; // byte
+constexpr uint16_t RESERVED_53 = 53;      // byte
+constexpr uint16_t DIFFICULTY = 54;
+constexpr uint16_t WORD_56 = 56;
+constexpr uint16_t MELEE_MISSION = 58;
+constexpr uint16_t MELEE_OUTCOME_SELECTOR = 60;
+constexpr uint16_t MELEE_OUTCOME = 62; // words +62 to +74
+constexpr uint16_t FIGHT_WON = 76;
+constexpr uint16_t FIGHT_LOST = 78;
+constexpr uint16_t FIGHT_WITHDREW = 98;
+constexpr uint16_t WORD_122 = 122;
+constexpr uint16_t PERSON_AREA = 124; // 592 bytes
+constexpr uint16_t WORD_758 = 758;
+constexpr uint16_t WORD_778 = 778;
+constexpr uint16_t SOUND_EFFECTS_MODE = 784;
+constexpr uint16_t START_KIND = 788;
+constexpr uint16_t START_WITH_DUEL = 790;
+constexpr uint16_t START_WITH_MELEE = 792;
+constexpr uint16_t START_WITH_BATTLE = 794;
+constexpr uint16_t TITLE_SEEN = 796;
+constexpr uint16_t BYTE_798 = 798;
+constexpr uint16_t SAVED_SIZE = 820;
+} // namespace hand_over
+
+constexpr uint16_t SERVICES_SEGMENT = 0x1983;
+constexpr uint16_t NO_SOUND_SEGMENT = 0x19AA;
+constexpr uint16_t GRAPHICS_SEGMENT = 0x19BD;
+constexpr uint16_t PARK_SEGMENT = 0x1C72;
+constexpr uint16_t SOUND_DRIVER_SEGMENT = 0xD000;

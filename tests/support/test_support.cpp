@@ -1,0 +1,1 @@
+// Shared fixtures of the tests live in this folder.
