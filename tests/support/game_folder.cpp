@@ -1,0 +1,90 @@
+// Temporary game folders.
+#include "tests/support/game_folder.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/support/mz_builder.h"
+
+namespace {
+std::string cased(const std::string& name, bool lower_case)
+{
+    std::string out = name;
+    if (lower_case) {
+        for (char& c : out) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return out;
+}
+} // namespace
+
+GameFolder::GameFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessarin-game-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) {
+        std::abort();
+    }
+    path_ = buffer.data();
+}
+
+GameFolder::~GameFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void GameFolder::write(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    std::FILE* out = std::fopen(file(name).c_str(), "wb");
+    if (out == nullptr) {
+        std::abort();
+    }
+    if (!bytes.empty()) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+    }
+    std::fclose(out);
+}
+
+void GameFolder::remove(const std::string& name) { std::filesystem::remove(file(name)); }
+
+bool GameFolder::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+
+std::vector<uint8_t> GameFolder::small_program(uint16_t image_paragraphs, uint8_t marker)
+{
+    std::vector<uint8_t> image(static_cast<size_t>(image_paragraphs) * 16, 0x90);
+    image[0] = marker;
+    return MzBuilder().image(image).entry(0, 0).stack(0, 0x100).build();
+}
+
+void GameFolder::add_resident_files(char sound_letter, bool lower_case, uint16_t driver_paragraphs)
+{
+    write(cased("SUNDRY.EXE", lower_case), small_program(2, 0x5E));
+    write(cased("NAUDIO.MRV", lower_case), small_program(1, 0x4E));
+    write(cased("PIXELDRV.EXE", lower_case), small_program(driver_paragraphs, 0x9D));
+    write(cased("GLYPHS.MRV", lower_case), std::vector<uint8_t>{0x47, 0x4C, 0x59, 0x50});
+    const char* driver = nullptr;
+    switch (sound_letter) {
+    case 'A': driver = "AAUDIO.MRV"; break;
+    case 'I': driver = "IAUDIO.MRV"; break;
+    case 'R': driver = "RAUDIO.MRV"; break;
+    case 'T': driver = "TAUDIO.MRV"; break;
+    default: break;
+    }
+    if (driver != nullptr) {
+        write(cased(driver, lower_case), small_program(1, static_cast<uint8_t>(sound_letter)));
+    }
+}
+
+void GameFolder::add_program_files(bool lower_case)
+{
+    const char* names[] = {"OVERTURE.EXE", "REALM.EXE", "CLASH.EXE", "WARFIELD.EXE", "BRAWL.EXE"};
+    uint8_t marker = 1;
+    for (const char* name : names) {
+        write(cased(name, lower_case), small_program(4, marker++));
+    }
+}

@@ -1,0 +1,35 @@
+// A temporary GAMEDIR for the tests: synthetic resident and program files,
+// in upper or lower case, with any file left out or damaged on request.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GameFolder {
+public:
+    GameFolder();
+    ~GameFolder();
+    GameFolder(const GameFolder&) = delete;
+    GameFolder& operator=(const GameFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+    void write(const std::string& name, const std::vector<uint8_t>& bytes);
+    void remove(const std::string& name);
+    bool exists(const std::string& name) const;
+
+    // SUNDRY.EXE, NAUDIO.MRV, PIXELDRV.EXE (image of driver_paragraphs
+    // paragraphs), GLYPHS.MRV and the sound driver of the letter, as small
+    // plain MZ programs (GLYPHS.MRV raw); lower_case stores lower-case names.
+    void add_resident_files(char sound_letter = 'A', bool lower_case = false, uint16_t driver_paragraphs = 0x40);
+    // OVERTURE.EXE, REALM.EXE, CLASH.EXE, WARFIELD.EXE, BRAWL.EXE.
+    void add_program_files(bool lower_case = false);
+
+    // A small plain program whose image holds the marker bytes at offset 0.
+    static std::vector<uint8_t> small_program(uint16_t image_paragraphs, uint8_t marker);
+
+private:
+    std::string path_;
+};
