@@ -73,7 +73,8 @@ void dos_arena_build(uint16_t first_segment, uint16_t end_segment)
             }
             uint16_t owner = pc_read16(static_cast<uint16_t>(mcb), 1);
             uint16_t size = pc_read16(static_cast<uint16_t>(mcb), 3);
-            found[count++] = ArenaBlock{static_cast<uint16_t>(mcb + 1), size, static_cast<uint8_t>(owner != 0), owner};
+            found[count++] =
+                ArenaBlock{static_cast<uint16_t>(mcb + 1), size, static_cast<uint8_t>(owner != 0), owner};
             if (type == 'Z') {
                 if (count == 1) {
                     break; // a chain of one block is not taken
@@ -187,7 +188,10 @@ uint16_t dos_arena_largest_free()
     return largest;
 }
 
-bool dos_arena_knows(uint16_t segment) { return find_segment(segment) >= 0; }
+bool dos_arena_knows(uint16_t segment)
+{
+    return find_segment(segment) >= 0;
+}
 
 uint16_t dos_int21_alloc(uint16_t paragraphs, uint16_t* largest)
 {
@@ -255,6 +259,12 @@ bool dos_int21_memory()
     }
 }
 
-int dos_arena_count() { return block_count; }
+int dos_arena_count()
+{
+    return block_count;
+}
 
-const ArenaBlock* dos_arena_blocks() { return blocks; }
+const ArenaBlock* dos_arena_blocks()
+{
+    return blocks;
+}

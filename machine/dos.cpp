@@ -10,9 +10,15 @@ DosContext* installed_context = nullptr;
 std::FILE* dos_file_table[DOS_HANDLE_COUNT];
 } // namespace
 
-void dos_set_context(DosContext* context) { installed_context = context; }
+void dos_set_context(DosContext* context)
+{
+    installed_context = context;
+}
 
-DosContext* dos_current_context() { return installed_context; }
+DosContext* dos_current_context()
+{
+    return installed_context;
+}
 
 int dos_int21()
 {

@@ -23,9 +23,15 @@ void copy_image(const uint8_t* image, uint32_t size, uint16_t segment)
 }
 } // namespace
 
-void mod_set_game_folder(const char* folder) { game_folder = folder != nullptr ? folder : "."; }
+void mod_set_game_folder(const char* folder)
+{
+    game_folder = folder != nullptr ? folder : ".";
+}
 
-const char* mod_game_folder() { return game_folder; }
+const char* mod_game_folder()
+{
+    return game_folder;
+}
 
 uint8_t* mod_read_whole_file(const char* path, uint32_t* size)
 {

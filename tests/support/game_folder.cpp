@@ -50,9 +50,15 @@ void GameFolder::write(const std::string& name, const std::vector<uint8_t>& byte
     std::fclose(out);
 }
 
-void GameFolder::remove(const std::string& name) { std::filesystem::remove(file(name)); }
+void GameFolder::remove(const std::string& name)
+{
+    std::filesystem::remove(file(name));
+}
 
-bool GameFolder::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+bool GameFolder::exists(const std::string& name) const
+{
+    return std::filesystem::exists(file(name));
+}
 
 std::vector<uint8_t> GameFolder::small_program(uint16_t image_paragraphs, uint8_t marker)
 {
@@ -69,11 +75,20 @@ void GameFolder::add_resident_files(char sound_letter, bool lower_case, uint16_t
     write(cased("GLYPHS.MRV", lower_case), std::vector<uint8_t>{0x47, 0x4C, 0x59, 0x50});
     const char* driver = nullptr;
     switch (sound_letter) {
-    case 'A': driver = "AAUDIO.MRV"; break;
-    case 'I': driver = "IAUDIO.MRV"; break;
-    case 'R': driver = "RAUDIO.MRV"; break;
-    case 'T': driver = "TAUDIO.MRV"; break;
-    default: break;
+    case 'A':
+        driver = "AAUDIO.MRV";
+        break;
+    case 'I':
+        driver = "IAUDIO.MRV";
+        break;
+    case 'R':
+        driver = "RAUDIO.MRV";
+        break;
+    case 'T':
+        driver = "TAUDIO.MRV";
+        break;
+    default:
+        break;
     }
     if (driver != nullptr) {
         write(cased(driver, lower_case), small_program(1, static_cast<uint8_t>(sound_letter)));

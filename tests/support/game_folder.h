@@ -7,7 +7,7 @@
 #include <vector>
 
 class GameFolder {
-public:
+  public:
     GameFolder();
     ~GameFolder();
     GameFolder(const GameFolder&) = delete;
@@ -23,13 +23,14 @@ public:
     // SUNDRY.EXE, NAUDIO.MRV, PIXELDRV.EXE (image of driver_paragraphs
     // paragraphs), GLYPHS.MRV and the sound driver of the letter, as small
     // plain MZ programs (GLYPHS.MRV raw); lower_case stores lower-case names.
-    void add_resident_files(char sound_letter = 'A', bool lower_case = false, uint16_t driver_paragraphs = 0x40);
+    void add_resident_files(char sound_letter = 'A', bool lower_case = false,
+                            uint16_t driver_paragraphs = 0x40);
     // OVERTURE.EXE, REALM.EXE, CLASH.EXE, WARFIELD.EXE, BRAWL.EXE.
     void add_program_files(bool lower_case = false);
 
     // A small plain program whose image holds the marker bytes at offset 0.
     static std::vector<uint8_t> small_program(uint16_t image_paragraphs, uint8_t marker);
 
-private:
+  private:
     std::string path_;
 };

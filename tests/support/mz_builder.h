@@ -11,7 +11,7 @@ struct MzRelocation {
 };
 
 class MzBuilder {
-public:
+  public:
     MzBuilder& image(std::vector<uint8_t> bytes);
     MzBuilder& entry(uint16_t cs, uint16_t ip);
     MzBuilder& stack(uint16_t ss, uint16_t sp);
@@ -22,7 +22,7 @@ public:
 
     const std::vector<uint8_t>& image_bytes() const { return image_; }
 
-private:
+  private:
     std::vector<uint8_t> image_;
     uint16_t cs_ = 0, ip_ = 0, ss_ = 0, sp_ = 0x100;
     uint16_t min_alloc_ = 0, max_alloc_ = 0xFFFF;
