@@ -1,0 +1,12 @@
+// The machine's only entry point and its set-up.
+#pragma once
+
+#include "machine/host_interface.h"
+
+// -1 when a resident file or the title or strategic program is missing or
+// does not load; otherwise the exit code that ended the module sequence
+// (0 the game's own quit).
+int mod_run_game(HostInterface* host);
+bool mod_load_machine(HostInterface* host);
+
+extern HostInterface* host_interface;
