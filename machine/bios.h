@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+// A BIOS key word taken from the host but not yet consumed (key_held 1);
+// held_key also keeps the last key read.
+extern uint8_t key_held;
+extern uint16_t held_key;
+
 // Whether the running module's keyboard handler is installed, and one make
 // or break code of scan-code set 1 for it (from the host's key handling).
 bool bios_module_keyboard_hooked();
