@@ -28,27 +28,89 @@ struct SequenceCase {
     Log log;
 };
 
-constexpr RealmStep fight(int kind) { return {RealmStep::FIGHT, kind}; }
-constexpr RealmStep quit(int code) { return {RealmStep::EXIT, code}; }
+constexpr RealmStep fight(int kind)
+{
+    return {RealmStep::FIGHT, kind};
+}
+constexpr RealmStep quit(int code)
+{
+    return {RealmStep::EXIT, code};
+}
 
 const SequenceCase sequence_cases[] = {
     {"title quits", {0}, {}, {}, {}, {}, 0, 0, 0, {"title"}},
-    {"title again three times", {4, 4, 4, 1}, {}, {}, {}, {quit(0)}, 0, 0, 0,
+    {"title again three times",
+     {4, 4, 4, 1},
+     {},
+     {},
+     {},
+     {quit(0)},
+     0,
+     0,
+     0,
      {"title", "title", "title", "title", "realm"}},
     {"realm back to the title", {1, 0}, {}, {}, {}, {quit(4)}, 0, 0, 0, {"title", "realm", "title"}},
-    {"realm 1 without a hand-over starts afresh", {1}, {}, {}, {}, {quit(1), quit(0)}, 0, 0, 0,
+    {"realm 1 without a hand-over starts afresh",
+     {1},
+     {},
+     {},
+     {},
+     {quit(1), quit(0)},
+     0,
+     0,
+     0,
      {"title", "realm", "realm"}},
-    {"a duel and back", {1}, {7}, {}, {}, {fight(1), quit(0)}, 0, 0, 0,
-     {"title", "realm", "duel", "resume"}},
-    {"a battle and back", {1}, {}, {2}, {}, {fight(2), quit(0)}, 0, 0, 0,
+    {"a duel and back", {1}, {7}, {}, {}, {fight(1), quit(0)}, 0, 0, 0, {"title", "realm", "duel", "resume"}},
+    {"a battle and back",
+     {1},
+     {},
+     {2},
+     {},
+     {fight(2), quit(0)},
+     0,
+     0,
+     0,
      {"title", "realm", "battle", "resume"}},
-    {"a fight that quits ends the game", {1}, {}, {0}, {}, {fight(2), quit(4)}, 0, 0, 0,
+    {"a fight that quits ends the game",
+     {1},
+     {},
+     {0},
+     {},
+     {fight(2), quit(4)},
+     0,
+     0,
+     0,
      {"title", "realm", "battle"}},
     {"a melee that quits needs no duel", {1}, {}, {}, {0}, {fight(3)}, 5, 1, 0, {"title", "realm", "melee"}},
-    {"a melee and a duel after it", {1}, {3}, {}, {3}, {fight(3), quit(0)}, 5, 1, 0,
+    {"a melee and a duel after it",
+     {1},
+     {3},
+     {},
+     {3},
+     {fight(3), quit(0)},
+     5,
+     1,
+     0,
      {"title", "realm", "melee", "duel", "resume"}},
-    {"the duel after a melee quits", {1}, {0}, {}, {3}, {fight(3)}, 5, 1, 0, {"title", "realm", "melee", "duel"}},
-    {"a melee without a duel", {1}, {}, {}, {3}, {fight(3), quit(0)}, 5, 2, 0,
+    {"the duel after a melee quits",
+     {1},
+     {0},
+     {},
+     {3},
+     {fight(3)},
+     5,
+     1,
+     0,
+     {"title", "realm", "melee", "duel"}},
+    {"a melee without a duel",
+     {1},
+     {},
+     {},
+     {3},
+     {fight(3), quit(0)},
+     5,
+     2,
+     0,
      {"title", "realm", "melee", "resume"}},
     {"exit 7 is no fight", {1}, {}, {}, {}, {fight(7)}, 0, 0, 7, {"title", "realm"}},
     {"an unknown code is passed on", {1}, {}, {}, {}, {quit(99)}, 0, 0, 99, {"title", "realm"}},
@@ -109,7 +171,7 @@ TEST_F(MachineRun, TheProcessFrameOfEveryProgram)
         EXPECT_EQ(pc_read16(0x27BC, 0x00), 0x20CD);
         EXPECT_EQ(pc_read16(0x27BC, 0x02), module == "realm" ? 0x51E2 : 0x9FFF);
         EXPECT_EQ(pc_read16(0x27BC, 0x0A), pc_read16(0, 0x88));
-        const uint8_t handles[20] = {1, 1, 1, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        const uint8_t handles[20] = {1,    1,    1,    0,    2,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
         for (uint16_t i = 0; i < 20; ++i) {
             EXPECT_EQ(pc_read8(0x27BC, static_cast<uint16_t>(0x18 + i)), handles[i]);
