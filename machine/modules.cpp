@@ -16,6 +16,7 @@
 #include "machine/hooks.h"
 #include "machine/jumps.h"
 #include "machine/memory.h"
+#include "machine/stack_memory.h"
 
 namespace {
 
@@ -469,4 +470,180 @@ void mod_melee_main_entry()
                         trace_id(0x1000, 0x0010))) {
         PC_ENTRY(melee_main)();
     }
+}
+
+// --- waits, clock, random, notifications -------------------------------------
+
+uint16_t mod_title_wait_counter(uint16_t value)
+{
+    if (title_link != nullptr && title_link->wait != nullptr) {
+        title_link->wait(title_link->user_data, value);
+    }
+    return pc_read8(TITLE_DATA_SEGMENT, 7080);
+}
+
+uint16_t mod_duel_wait_counter()
+{
+    if (duel_link != nullptr && duel_link->wait != nullptr) {
+        duel_link->wait(duel_link->user_data);
+    }
+    return pc_read16(DUEL_DATA_SEGMENT, 8898);
+}
+
+uint16_t mod_battle_wait_counter()
+{
+    if (battle_link != nullptr && battle_link->wait != nullptr) {
+        return battle_link->wait(battle_link->user_data);
+    }
+    return pc_read16(BATTLE_DATA_SEGMENT, 6980);
+}
+
+uint16_t mod_melee_wait_counter(uint16_t code_offset)
+{
+    if (melee_link != nullptr && melee_link->wait != nullptr) {
+        pc_write16(MELEE_DATA_SEGMENT, 83, melee_link->wait(melee_link->user_data, code_offset));
+    }
+    return pc_read16(MELEE_DATA_SEGMENT, 83);
+}
+
+uint32_t mod_battle_read_clock()
+{
+    uint32_t answer = 0;
+    if (battle_link != nullptr && battle_link->random != nullptr) {
+        answer = battle_link->random(battle_link->user_data);
+    } else if (battle_link != nullptr && battle_link->service != nullptr) {
+        answer = battle_link->service(battle_link->user_data, 0x1A00);
+        pc_write16(0x0040, 0x006C, static_cast<uint16_t>(answer));
+        pc_write16(0x0040, 0x006E, static_cast<uint16_t>(answer >> 16));
+    }
+    cpu.ax = static_cast<uint16_t>(answer);
+    cpu.dx = static_cast<uint16_t>(answer >> 16);
+    return answer;
+}
+
+uint16_t mod_duel_random_word(uint16_t value)
+{
+    if (duel_link != nullptr && duel_link->random != nullptr) {
+        return static_cast<uint16_t>(duel_link->random(duel_link->user_data) & 0x7FFF);
+    }
+    return value;
+}
+
+uint16_t mod_melee_random_word(uint16_t value)
+{
+    if (melee_link != nullptr && melee_link->random != nullptr) {
+        return static_cast<uint16_t>(melee_link->random(melee_link->user_data));
+    }
+    return value;
+}
+
+void mod_battle_poll_notify()
+{
+    if (battle_link != nullptr && battle_link->poll_notify != nullptr) {
+        battle_link->poll_notify(battle_link->user_data, 0);
+    }
+}
+
+uint8_t mod_duel_poll_notify(uint16_t value)
+{
+    if (duel_link != nullptr && duel_link->poll_notify != nullptr) {
+        duel_link->poll_notify(duel_link->user_data, value);
+    }
+    return pc_read8(DUEL_DATA_SEGMENT, 8946);
+}
+
+uint8_t mod_melee_poll_notify(uint16_t code_offset)
+{
+    if (melee_link != nullptr && melee_link->poll_notify != nullptr) {
+        melee_link->poll_notify(melee_link->user_data, code_offset);
+    }
+    return pc_read8(MELEE_DATA_SEGMENT, code_offset == 0x9F4F ? 14735 : 14733);
+}
+
+void mod_melee_calibrate_notify()
+{
+    if (melee_link != nullptr && melee_link->calibrate_notify != nullptr) {
+        melee_link->calibrate_notify(melee_link->user_data);
+    }
+}
+
+// --- palette callbacks -------------------------------------------------------
+
+namespace {
+// The driver entry sees a far return address 27CCh:0000h and the arguments
+// 0 and the word; the frame lies below callback_stack_top so that it never
+// overwrites the live stack of the code that called the decoder.
+void palette_through_driver(uint16_t word)
+{
+    uint16_t saved_sp = cpu.sp;
+    uint16_t top = callback_stack_top;
+    pc_stack_write16(cpu.ss, static_cast<uint16_t>(top - 2), word);
+    pc_stack_write16(cpu.ss, static_cast<uint16_t>(top - 4), 0x0000);
+    pc_stack_write16(cpu.ss, static_cast<uint16_t>(top - 6), PROGRAM_LOAD_SEGMENT);
+    pc_stack_write16(cpu.ss, static_cast<uint16_t>(top - 8), 0x0000);
+    cpu.sp = static_cast<uint16_t>(top - 8);
+    PC_ENTRY(gfx_entry)(25);
+    cpu.sp = saved_sp;
+}
+
+void load_registers(const RegisterRecord& r, uint16_t data_segment)
+{
+    cpu.sp = r.sp;
+    cpu.bp = r.bp;
+    cpu.si = r.si;
+    cpu.di = r.di;
+    cpu.es = r.es;
+    cpu.ax = r.ax;
+    cpu.bx = r.bx;
+    cpu.cx = r.cx;
+    cpu.dx = r.dx;
+    cpu.ds = data_segment;
+    cpu.ss = data_segment;
+}
+} // namespace
+
+void pic_title_palette(uint16_t word)
+{
+    palette_through_driver(word);
+}
+void pic_duel_palette(uint16_t word)
+{
+    palette_through_driver(word);
+}
+void pic_battle_palette(uint16_t word)
+{
+    palette_through_driver(word);
+}
+void pic_melee_palette(uint16_t word)
+{
+    palette_through_driver(word);
+}
+
+// --- run with registers ------------------------------------------------------
+
+void mod_title_run_with_registers(const RegisterRecord& record)
+{
+    load_registers(record, current_data_segment);
+    PC_ENTRY(title_main)();
+}
+
+void mod_duel_run_with_registers(const RegisterRecord& record)
+{
+    load_registers(record, DUEL_DATA_SEGMENT);
+    PC_ENTRY(duel_main_entry)();
+    mod_duel_exit(cpu.ax);
+}
+
+void mod_battle_run_with_registers(const RegisterRecord& record)
+{
+    load_registers(record, BATTLE_DATA_SEGMENT);
+    PC_ENTRY(battle_main)();
+    mod_battle_exit(cpu.ax);
+}
+
+void mod_melee_run_with_registers(const RegisterRecord& record)
+{
+    load_registers(record, MELEE_DATA_SEGMENT);
+    mod_melee_main_entry();
+    mod_melee_exit(cpu.ax);
 }

@@ -54,3 +54,33 @@ uint32_t mod_melee_service_call(void* user_data, int request);
 void mod_melee_driver_gate(int number);
 // The melee's main routine as an entry: trace and override hooks, then main.
 void mod_melee_main_entry();
+
+// Wait counters, clock and random words, notifications.
+uint16_t mod_title_wait_counter(uint16_t value);
+uint16_t mod_duel_wait_counter();
+uint16_t mod_battle_wait_counter();
+uint16_t mod_melee_wait_counter(uint16_t code_offset);
+uint32_t mod_battle_read_clock();
+uint16_t mod_duel_random_word(uint16_t value);
+uint16_t mod_melee_random_word(uint16_t value);
+void mod_battle_poll_notify();
+uint8_t mod_duel_poll_notify(uint16_t value);
+uint8_t mod_melee_poll_notify(uint16_t code_offset);
+void mod_melee_calibrate_notify();
+
+// The palette callback of each module's picture decoder: graphics entry 25
+// with the word, from a frame below callback_stack_top.
+void pic_title_palette(uint16_t word);
+void pic_duel_palette(uint16_t word);
+void pic_battle_palette(uint16_t word);
+void pic_melee_palette(uint16_t word);
+
+// A saved register record, for the entries that start a main without its
+// C start-up (nothing in the game calls them).
+struct RegisterRecord {
+    uint16_t sp, bp, si, di, es, ax, bx, cx, dx;
+};
+void mod_title_run_with_registers(const RegisterRecord& record);
+void mod_duel_run_with_registers(const RegisterRecord& record);
+void mod_battle_run_with_registers(const RegisterRecord& record);
+void mod_melee_run_with_registers(const RegisterRecord& record);

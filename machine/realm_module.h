@@ -25,3 +25,26 @@ void mod_realm_restore_image(uint16_t segment);
 uint16_t dos_realm_alloc_block(uint16_t paragraphs);
 void dos_realm_free_block(uint16_t segment);
 int dos_realm_resize_block(uint16_t segment, uint16_t paragraphs);
+
+// Time, random numbers and waits through the link.
+uint32_t mod_realm_clock_seconds(uint16_t offset);
+uint32_t mod_realm_random32();
+uint8_t mod_realm_idle();
+void mod_realm_delay(uint16_t ticks);
+
+// The drive check: fills the FCB name at DS:1495 and answers 0 (the file is
+// there), with the int 24h vector saved and put back.
+uint16_t dos_realm_make_fcb_name(uint16_t name_offset);
+// Asked before the saved games and the end table are written.
+uint16_t dos_realm_answer_4607();
+
+void mod_realm_calibrate_timer();
+void mod_realm_restore_timer();
+void mod_realm_empty_stub_a();
+void mod_realm_empty_stub_b();
+void mod_realm_install_driver_entries(uint16_t driver_segment);
+void mod_realm_hook_keyboard();
+void mod_realm_unhook_keyboard();
+void pic_realm_palette(uint16_t word);
+void mod_realm_driver_gate(int number);
+uint16_t mod_realm_native_service(int number);

@@ -21,14 +21,23 @@ std::vector<int> graphics_calls, planar_calls;
 std::vector<int> service_requests;
 uint32_t service_answer = 0;
 
-void record_exit(void*, int code) { exits.push_back(code); }
+void record_exit(void*, int code)
+{
+    exits.push_back(code);
+}
 uint32_t record_service(void*, int request)
 {
     service_requests.push_back(request);
     return service_answer;
 }
-void record_graphics(int entry) { graphics_calls.push_back(entry); }
-void record_planar(int entry) { planar_calls.push_back(entry); }
+void record_graphics(int entry)
+{
+    graphics_calls.push_back(entry);
+}
+void record_planar(int entry)
+{
+    planar_calls.push_back(entry);
+}
 
 int terminate_with_3()
 {
@@ -51,7 +60,10 @@ TEST(ModuleShell, DosTerminateUnwindsToRun)
     EXPECT_EQ(cpu.cs, 0x27CC);
 }
 
-int return_7() { return 7; }
+int return_7()
+{
+    return 7;
+}
 
 TEST(ModuleShell, AStartUpThatReturnsAnswersItsResult)
 {
@@ -93,10 +105,8 @@ TEST(ModuleShell, FightInterruptHookAnswersThroughTheService)
     };
     const Case cases[] = {
         {0x16, 0x0100, 0x10000, 0x1601, 0x0000, 1}, // no key waiting
-        {0x16, 0x0100, 0x1C0D, 0x1601, 0x1C0D, 0},
-        {0x16, 0x1100, 0x10000, 0x1611, 0x0000, 1},
-        {0x16, 0x0000, 0x3920, 0x1600, 0x3920, 0},
-        {0x11, 0x0000, 0x4421, 0x1100, 0x4421, 0},
+        {0x16, 0x0100, 0x1C0D, 0x1601, 0x1C0D, 0},  {0x16, 0x1100, 0x10000, 0x1611, 0x0000, 1},
+        {0x16, 0x0000, 0x3920, 0x1600, 0x3920, 0},  {0x11, 0x0000, 0x4421, 0x1100, 0x4421, 0},
     };
     for (const Case& c : cases) {
         service_requests.clear();
@@ -115,7 +125,10 @@ TEST(ModuleShell, FightInterruptHookAnswersThroughTheService)
     EXPECT_EQ(cpu.dx, 0x0034);
 }
 
-uint32_t clock_random(void*) { return 0xABCD1234; }
+uint32_t clock_random(void*)
+{
+    return 0xABCD1234;
+}
 
 TEST(ModuleShell, TitleClockComesFromItsRandomSlot)
 {
@@ -129,7 +142,10 @@ TEST(ModuleShell, TitleClockComesFromItsRandomSlot)
     EXPECT_EQ(cpu.ax, 0x0000);
 }
 
-int sound_unserved(int) { return 0; }
+int sound_unserved(int)
+{
+    return 0;
+}
 
 struct GateCase {
     int number;
@@ -168,7 +184,10 @@ TEST(ModuleShell, TitleGateKeysWithoutAKeySlot)
     EXPECT_EQ(cpu.sp, 0x1008);
 }
 
-int override_takes(int) { return 1; }
+int override_takes(int)
+{
+    return 1;
+}
 
 TEST(ModuleShell, TitleGraphicsGoThroughTheOverrideFirst)
 {
@@ -194,9 +213,15 @@ TEST(ModuleShell, MeleeGateChoosesTheDriverByItsJumpTable)
 }
 
 int melee_main_calls = 0;
-void count_melee_main() { ++melee_main_calls; }
+void count_melee_main()
+{
+    ++melee_main_calls;
+}
 std::vector<TraceId> traced;
-void record_trace(TraceId id) { traced.push_back(id); }
+void record_trace(TraceId id)
+{
+    traced.push_back(id);
+}
 
 TEST(ModuleShell, MeleeMainEntryReportsAndCanBeSkipped)
 {
@@ -228,7 +253,10 @@ TEST(ModuleShell, TitleSetjmpSlots)
 }
 
 std::vector<int> hand_overs;
-void record_hand_over(void*, int kind) { hand_overs.push_back(kind); }
+void record_hand_over(void*, int kind)
+{
+    hand_overs.push_back(kind);
+}
 
 TEST(RealmExit, ArmedFightRunsTheHandOverThenResumes)
 {
