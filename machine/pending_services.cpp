@@ -1,17 +1,9 @@
 // Placeholders of services whose real forms are being written beside the
-// time base, the BIOS services, the strategic file layer and the run entry;
-// each file that gives the real form removes its placeholders from here.
+// BIOS services and the strategic file layer; each file that gives the real
+// form removes its placeholders from here.
 #include "machine/bios.h"
 #include "machine/hooks.h"
 #include "machine/realm_files.h"
-#include "machine/run.h"
-
-HostInterface* host_interface = nullptr;
-char loaded_sound_letter = 0;
-uint8_t joystick_attached = 0;
-uint8_t calibrating = 0;
-int32_t calibration_x = 0;
-int32_t calibration_y = 0;
 
 uint8_t key_held = 0;
 uint16_t held_key = 0;

@@ -13,10 +13,8 @@ bool mod_load_machine(HostInterface* host);
 
 extern HostInterface* host_interface;
 
-// Set by the run entry: the letter of the sound driver loaded at D000h (0
-// when none), whether the host has a joystick, and the calibration run's
-// stick position.
-extern char loaded_sound_letter;
+// Set-up state the devices and services read.
+extern char loaded_sound_letter; // the driver loaded at D000h, or 0
 extern uint8_t joystick_attached;
 extern uint8_t calibrating;
 extern int32_t calibration_x;
