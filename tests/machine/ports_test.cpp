@@ -3,6 +3,7 @@
 // the VGA and DAC ports.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "machine/bios.h"
@@ -11,19 +12,38 @@
 #include "machine/memory.h"
 #include "machine/pit.h"
 #include "machine/ports.h"
+#include "machine/run.h"
 #include "machine/time_base.h"
 #include "machine/vga.h"
-#include "tests/machine/local_fake_host.h"
+#include "tests/support/fake_host.h"
 
 namespace {
 
-LocalFakeHost host;
+std::optional<FakeHost> fake_host;
+FakeHost* host = nullptr;
+
+// A fresh fake host at the given time, installed as the machine's host.
+void new_host(uint64_t now_us, bool with_joystick = false)
+{
+    fake_host.reset();
+    fake_host.emplace();
+    host = &*fake_host;
+    host->now = now_us;
+    host->enable_fast_poll_hint();
+    if (with_joystick) {
+        host->set_joystick({{0, 0, 0}});
+    }
+    host_interface = host->host();
+}
+
+int frames()
+{
+    return static_cast<int>(host->frames);
+}
 
 void start_routed(bool with_joystick = false)
 {
-    host = LocalFakeHost{};
-    host.now = 500;
-    host.install(with_joystick);
+    new_host(500, with_joystick);
     joystick_attached = with_joystick ? 1 : 0;
     pit_reset();
     pc_time_base_reset(500);
@@ -56,16 +76,16 @@ TEST(StatusPort, RetraceReadWaitsOneFrameAndStartsIt)
     start_routed();
     emulated_now = 12000;
     EXPECT_EQ(pc_port_in(0x3DA), 0x09);
-    EXPECT_EQ(host.frames, 1);
-    EXPECT_EQ(host.sleeps.size(), 1u);
+    EXPECT_EQ(frames(), 1);
+    EXPECT_EQ(host->sleep_deadlines.size(), 1u);
     EXPECT_EQ(in_retrace, 1);
     // The frame just begun starts at 17024, before the clamp's half frame.
     EXPECT_EQ(emulated_now, FRAME_TICKS);
     EXPECT_EQ(pc_port_in(0x3DA), 0x00);
-    EXPECT_EQ(host.frames, 1);
+    EXPECT_EQ(frames(), 1);
     // The pair of loops "wait for clear, then for set" passes one frame.
     EXPECT_EQ(pc_port_in(0x3DA), 0x09);
-    EXPECT_EQ(host.frames, 2);
+    EXPECT_EQ(frames(), 2);
     EXPECT_EQ(emulated_now, 2u * FRAME_TICKS);
 }
 
@@ -88,11 +108,11 @@ TEST(TimerPort, Mode2ReadsCrossOneFrameIn532)
     for (int i = 0; i < 531; ++i) {
         pc_port_in(0x40);
     }
-    EXPECT_EQ(host.frames, 0);
+    EXPECT_EQ(frames(), 0);
     EXPECT_EQ(emulated_now, 531u * 32);
     pc_port_in(0x40);
-    EXPECT_EQ(host.frames, 1);
-    EXPECT_EQ(host.sleeps.size(), 1u); // the host deadline was still ahead
+    EXPECT_EQ(frames(), 1);
+    EXPECT_EQ(host->sleep_deadlines.size(), 1u); // the host deadline was still ahead
     EXPECT_EQ(emulated_now, FRAME_TICKS);
 }
 
@@ -105,7 +125,7 @@ TEST(TimerPort, OtherModesAdvanceOneTick)
     // Crossing the frame end by single ticks runs the frame as well.
     emulated_now = FRAME_TICKS - 1;
     pc_port_in(0x40);
-    EXPECT_EQ(host.frames, 1);
+    EXPECT_EQ(frames(), 1);
 }
 
 TEST(TimerPort, AnswersTheLatchedCount)
@@ -129,12 +149,12 @@ TEST(TimerPort, FrameEndShowsAWaitingKeyInTheBiosBuffer)
         pc_write16(0x40, 0x1C, 0x1E);
         key_held = variant == 1 ? 1 : 0;
         if (variant == 2) {
-            host.keys.push_back(0x1C0D);
+            host->keys.push_back(0x1C0D);
         }
         emulated_now = FRAME_TICKS - 1;
         pc_port_in(0x40);
         EXPECT_EQ(pc_read16(0x40, 0x1C), variant == 0 ? 0x1E : 0x20) << variant;
-        EXPECT_EQ(host.keys.size(), variant == 2 ? 1u : 0u); // the key stays in the host's ring
+        EXPECT_EQ(host->keys.size(), variant == 2 ? 1u : 0u); // the key stays in the host's ring
     }
 }
 
@@ -149,8 +169,7 @@ TEST(JoystickPort, NoJoystickReadsAllHigh)
 int oneshot_length(int32_t x)
 {
     start_routed(true);
-    host.joystick_x = x;
-    host.joystick_y = 0;
+    host->set_joystick({{x, 0, 0}});
     pc_port_out(0x201, 0);
     int reads = 0;
     while ((pc_port_in(0x201) & 0x01) != 0 && reads < 1000) {
@@ -178,7 +197,7 @@ TEST(JoystickPort, ButtonsReadLowWhilePressed)
     };
     for (Case c : {Case{0, 0xFC}, Case{1, 0xEC}, Case{2, 0xDC}, Case{3, 0xCC}, Case{-1, 0xFF}}) {
         start_routed(true);
-        host.joystick_answer = c.answer;
+        host->set_joystick({{0, 0, c.answer}});
         EXPECT_EQ(pc_port_in(0x201), c.port) << c.answer;
     }
 }
@@ -189,21 +208,21 @@ TEST(JoystickPort, CalibrationAnswersTheCalibrationPosition)
     calibrating = 1;
     calibration_x = 32767;
     calibration_y = -32768;
-    host.joystick_answer = 3;
+    host->set_joystick({{0, 0, 3}});
     pc_port_out(0x201, 0);
     EXPECT_EQ(oneshot_x, 419);
     EXPECT_EQ(oneshot_y, 20);
     EXPECT_EQ(pc_port_in(0x201), 0xFF); // buttons up, both one-shots running
-    EXPECT_EQ(host.joystick_reads, 0);
+    EXPECT_EQ(host->joystick_reads, 0u);
 }
 
 TEST(JoystickPort, ReadCatchesUpFirst)
 {
     start_routed(true);
-    host.now += 2 * FRAME_US;
+    host->now += 2 * FRAME_US;
     pc_port_in(0x201);
-    EXPECT_EQ(host.frames, 2);
-    EXPECT_TRUE(host.sleeps.empty());
+    EXPECT_EQ(frames(), 2);
+    EXPECT_TRUE(host->sleep_deadlines.empty());
 }
 
 struct DeviceWrite {
@@ -276,8 +295,8 @@ TEST(OutRouter, EachDeviceGetsItsPortsWithTheTime)
         EXPECT_EQ(writes[i].time, 2u * PIT_HZ);
     }
     // The MPU's data bytes reach the host's MIDI sink in samples.
-    ASSERT_EQ(host.midi.size(), 1u);
-    EXPECT_EQ(host.midi[0], std::make_pair(uint8_t{0x90}, uint64_t{2 * 44100}));
+    ASSERT_EQ(host->midi.size(), 1u);
+    EXPECT_EQ(host->midi[0], std::make_pair(uint8_t{0x90}, uint64_t{2 * 44100}));
     uint8_t port61 = 0;
     ASSERT_TRUE(pit_port_read(0x61, emulated_now, &port61));
     EXPECT_EQ(port61, 0x03);

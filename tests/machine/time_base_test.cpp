@@ -3,6 +3,7 @@
 // frame's sound, the link waits, the random sources and the dissolve.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -11,18 +12,37 @@
 #include "machine/memory.h"
 #include "machine/module_records.h"
 #include "machine/pit.h"
+#include "machine/run.h"
 #include "machine/time_base.h"
-#include "tests/machine/local_fake_host.h"
+#include "tests/support/fake_host.h"
 
 namespace {
 
-LocalFakeHost host;
+std::optional<FakeHost> fake_host;
+FakeHost* host = nullptr;
+
+// A fresh fake host at the given time, installed as the machine's host.
+void new_host(uint64_t now_us, bool with_joystick = false)
+{
+    fake_host.reset();
+    fake_host.emplace();
+    host = &*fake_host;
+    host->now = now_us;
+    host->enable_fast_poll_hint();
+    if (with_joystick) {
+        host->set_joystick({{0, 0, 0}});
+    }
+    host_interface = host->host();
+}
+
+int frames()
+{
+    return static_cast<int>(host->frames);
+}
 
 void start(uint64_t now_us = 1000)
 {
-    host = LocalFakeHost{};
-    host.now = now_us;
-    host.install();
+    new_host(now_us);
     pit_reset();
     pc_time_base_reset(now_us);
 }
@@ -127,9 +147,9 @@ TEST(FramePacing, EarlyWaitSleepsAndRunsOneFrame)
     start();
     EXPECT_EQ(frame_deadline_us, 1000u + FRAME_US);
     pc_wait_next_frame();
-    ASSERT_EQ(host.sleeps.size(), 1u);
-    EXPECT_EQ(host.sleeps[0], 1000u + FRAME_US);
-    EXPECT_EQ(host.frames, 1);
+    ASSERT_EQ(host->sleep_deadlines.size(), 1u);
+    EXPECT_EQ(host->sleep_deadlines[0], 1000u + FRAME_US);
+    EXPECT_EQ(frames(), 1);
     EXPECT_EQ(frame_index, 1u);
     EXPECT_EQ(frame_deadline_us, 1000u + 2 * FRAME_US);
 }
@@ -137,23 +157,23 @@ TEST(FramePacing, EarlyWaitSleepsAndRunsOneFrame)
 TEST(FramePacing, LateWaitCatchesUpWithoutSleeping)
 {
     start();
-    host.now = 1000 + 5 * FRAME_US + 100; // five deadlines passed
+    host->now = 1000 + 5 * FRAME_US + 100; // five deadlines passed
     pc_wait_next_frame();
-    EXPECT_TRUE(host.sleeps.empty());
-    EXPECT_EQ(host.frames, 5);
-    EXPECT_GT(frame_deadline_us, host.now);
+    EXPECT_TRUE(host->sleep_deadlines.empty());
+    EXPECT_EQ(frames(), 5);
+    EXPECT_GT(frame_deadline_us, host->now);
 }
 
 TEST(FramePacing, CatchUpNeverSleepsAndClampsTime)
 {
     start();
     EXPECT_EQ(pc_catch_up(), HALF_FRAME_TICKS);
-    EXPECT_EQ(host.frames, 0);
+    EXPECT_EQ(frames(), 0);
     EXPECT_EQ(emulated_now, HALF_FRAME_TICKS);
-    host.now = 1000 + 2 * FRAME_US;
+    host->now = 1000 + 2 * FRAME_US;
     uint64_t floor = pc_catch_up();
-    EXPECT_TRUE(host.sleeps.empty());
-    EXPECT_EQ(host.frames, 2);
+    EXPECT_TRUE(host->sleep_deadlines.empty());
+    EXPECT_EQ(frames(), 2);
     EXPECT_EQ(floor, 2u * FRAME_TICKS + HALF_FRAME_TICKS);
     EXPECT_GE(emulated_now, floor);
     // In the retrace the floor is the frame start itself.
@@ -184,9 +204,10 @@ TEST(FrameSound, SpeakerBlockOfEveryFrameReachesTheHost)
     for (int i = 0; i < 200; ++i) {
         pc_frame_tick();
     }
-    ASSERT_EQ(host.sample_counts.size(), 200u);
+    ASSERT_EQ(host->sample_blocks.size(), 200u);
     long total = 0;
-    for (int count : host.sample_counts) {
+    for (const std::vector<int16_t>& block : host->sample_blocks) {
+        int count = static_cast<int>(block.size());
         EXPECT_TRUE(count == 629 || count == 630) << count;
         total += count;
     }
@@ -220,7 +241,7 @@ TEST(FrameSound, ChipOfTheLoadedLetterAddsIntoTheBlock)
         rendered = 0;
         pc_frame_tick();
         if (c.tandy || c.opl) {
-            EXPECT_EQ(rendered, host.sample_counts.at(0)) << c.letter;
+            EXPECT_EQ(rendered, static_cast<int>(host->sample_blocks.at(0).size())) << c.letter;
             EXPECT_EQ(render_end, FRAME_TICKS);
         } else {
             EXPECT_EQ(rendered, 0);
@@ -454,13 +475,13 @@ TEST(Midi, TimesAreSamplesAndNeverGoBack)
     mod_midi_out(0x90, PIT_HZ);
     mod_midi_out(0x3C, 2 * PIT_HZ + 100);
     mod_midi_out(0x40, PIT_HZ); // after a retrace read moved time back
-    ASSERT_EQ(host.midi.size(), 3u);
-    EXPECT_EQ(host.midi[0], std::make_pair(uint8_t{0x90}, uint64_t{44100}));
-    EXPECT_EQ(host.midi[1].second, (2ull * PIT_HZ + 100) * 44100 / PIT_HZ);
-    EXPECT_EQ(host.midi[2].second, host.midi[1].second);
-    host.record.midi_out = nullptr;
+    ASSERT_EQ(host->midi.size(), 3u);
+    EXPECT_EQ(host->midi[0], std::make_pair(uint8_t{0x90}, uint64_t{44100}));
+    EXPECT_EQ(host->midi[1].second, (2ull * PIT_HZ + 100) * 44100 / PIT_HZ);
+    EXPECT_EQ(host->midi[2].second, host->midi[1].second);
+    host->host()->midi_out = nullptr;
     mod_midi_out(0x80, 0); // dropped
-    EXPECT_EQ(host.midi.size(), 3u);
+    EXPECT_EQ(host->midi.size(), 3u);
 }
 
 TEST(Random, SplitMixAndTheReductions)
@@ -483,17 +504,17 @@ TEST(Random, SplitMixAndTheReductions)
 TEST(Random, ClockedSourcesCatchUpFirst)
 {
     start();
-    host.now = 1000 + 3 * FRAME_US;
+    host->now = 1000 + 3 * FRAME_US;
     mod_title_random(nullptr);
-    EXPECT_EQ(host.frames, 3);
+    EXPECT_EQ(frames(), 3);
     mod_duel_random(nullptr);
     mod_battle_random_ticks(nullptr);
     mod_melee_random_tens(nullptr);
-    host.now += 3 * FRAME_US;
+    host->now += 3 * FRAME_US;
     mod_duel_random(nullptr);
-    EXPECT_EQ(host.frames, 3);
+    EXPECT_EQ(frames(), 3);
     mod_realm_random(nullptr);
-    EXPECT_EQ(host.frames, 6);
+    EXPECT_EQ(frames(), 6);
 }
 
 TEST(LinkWaits, CountersAndHints)
@@ -501,16 +522,16 @@ TEST(LinkWaits, CountersAndHints)
     start();
     pc_write16(0x3109, 0x1B44, 77);
     pc_write16(0x3886, 0x0053, 88);
-    host.now = 1000 + FRAME_US;
+    host->now = 1000 + FRAME_US;
     EXPECT_EQ(mod_battle_wait(nullptr), 77);
-    EXPECT_EQ(host.frames, 1);
+    EXPECT_EQ(frames(), 1);
     EXPECT_EQ(mod_melee_wait(nullptr, 0x072B), 88);
-    EXPECT_EQ(host.hints, std::vector<int>{0x072B});
+    EXPECT_EQ(host->poll_hints, std::vector<int>{0x072B});
     mod_title_wait(nullptr, 5);
     mod_duel_wait(nullptr);
     pc_wait_hook_frame();
-    EXPECT_EQ(host.frames, 4);
-    EXPECT_EQ(host.sleeps.size(), 3u);
+    EXPECT_EQ(frames(), 4);
+    EXPECT_EQ(host->sleep_deadlines.size(), 3u);
 }
 
 TEST(LinkWaits, RealmWaitTicksStopsWhenTheTimerIsOff)
@@ -519,7 +540,7 @@ TEST(LinkWaits, RealmWaitTicksStopsWhenTheTimerIsOff)
     pc_write8(0x41E2, 0x3038, 250);
     pc_write8(0x41E2, 0x303F, 0);
     mod_realm_wait_ticks(nullptr, 3);
-    EXPECT_EQ(host.frames, 0);
+    EXPECT_EQ(frames(), 0);
     // With the strategic timer running the byte counts three or four ticks a
     // frame (5000-tick periods): after the third frame it has passed the
     // target 250 + 9 (mod 256) = 3 without resting on it, and the wait ends
@@ -533,10 +554,10 @@ TEST(LinkWaits, RealmWaitTicksStopsWhenTheTimerIsOff)
     pc_write8(0x41E2, 0x3040 + 12, 20);
     mod_realm_wait_ticks(nullptr, 9);
     EXPECT_EQ(pc_read8(0x41E2, 0x3038), 4);
-    EXPECT_EQ(host.frames, 3);
+    EXPECT_EQ(frames(), 3);
     // A count of a whole 256 asks for nothing, as the target equals the start.
     mod_realm_wait_ticks(nullptr, 256);
-    EXPECT_EQ(host.frames, 3);
+    EXPECT_EQ(frames(), 3);
 }
 
 TEST(LinkWaits, RealmIdleWaitLetsTheCheatCutItShort)
@@ -544,14 +565,14 @@ TEST(LinkWaits, RealmIdleWaitLetsTheCheatCutItShort)
     static int answer = 0;
     start();
     mod_realm_idle_wait(nullptr, 0);
-    EXPECT_EQ(host.frames, 1);
+    EXPECT_EQ(frames(), 1);
     entry_points.realm_idle_cheat = [] { return answer; };
     answer = 1;
     mod_realm_idle_wait(nullptr, 0);
-    EXPECT_EQ(host.frames, 1);
+    EXPECT_EQ(frames(), 1);
     answer = 0;
     mod_realm_idle_wait(nullptr, 0);
-    EXPECT_EQ(host.frames, 2);
+    EXPECT_EQ(frames(), 2);
 }
 
 TEST(ResidentServices, JoystickNumbersRunTheServiceInterrupts)
@@ -584,7 +605,7 @@ TEST(Dissolve, CopiesEveryByteOnceWithFrameWaits)
         pc_write8(0x6000, static_cast<uint16_t>(i), static_cast<uint8_t>(i * 7 + 1));
     }
     call_dissolve(3);
-    EXPECT_EQ(host.frames, 140 + 115);
+    EXPECT_EQ(frames(), 140 + 115);
     EXPECT_EQ(pc_read16(0x19BD, 0x0403), 1);
     for (uint32_t i = 0; i < 64000; ++i) {
         ASSERT_EQ(pc_read8(0xA000, static_cast<uint16_t>(i)), static_cast<uint8_t>(i * 7 + 1)) << i;
@@ -592,14 +613,14 @@ TEST(Dissolve, CopiesEveryByteOnceWithFrameWaits)
     EXPECT_EQ(pc_read8(0xA000, 64000), 0); // nothing past the page
     // Only the first dissolve of a run waits the 140 frames.
     call_dissolve(3);
-    EXPECT_EQ(host.frames, 140 + 2 * 115);
+    EXPECT_EQ(frames(), 140 + 2 * 115);
 }
 
 TEST(Dissolve, PageZeroAndOtherEntries)
 {
     start();
     call_dissolve(0);
-    EXPECT_EQ(host.frames, 0);
+    EXPECT_EQ(frames(), 0);
     EXPECT_EQ(pc_read16(0x19BD, 0x0403), 0);
     cpu.sp = 0xFF00;
     EXPECT_EQ(gfx_dissolve_override(9), 0);
