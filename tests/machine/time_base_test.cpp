@@ -3,15 +3,19 @@
 // frame's sound, the link waits, the random sources and the dissolve.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <vector>
 
 #include "machine/cpu.h"
 #include "machine/entry_points.h"
+#include "machine/fatal.h"
+#include "machine/hooks.h"
 #include "machine/memory.h"
 #include "machine/module_records.h"
 #include "machine/pit.h"
+#include "machine/ports.h"
 #include "machine/run.h"
 #include "machine/time_base.h"
 #include "tests/support/fake_host.h"
@@ -215,6 +219,28 @@ TEST(FrameSound, SpeakerBlockOfEveryFrameReachesTheHost)
     EXPECT_NEAR(total, 200.0 * FRAME_TICKS * OUTPUT_RATE / PIT_HZ, 1.0);
 }
 
+TEST(FrameSound, SpeakerToneReachesTheHost)
+{
+    start();
+    runtime_hooks.port_out_hook = pc_port_out_router;
+    pc_port_out(0x43, 0xB6); // channel 2, low then high byte, mode 3
+    pc_port_out(0x42, 2712 & 0xFF);
+    pc_port_out(0x42, 2712 >> 8);
+    pc_port_out(0x61, 0x33); // gate open, speaker on
+    for (int i = 0; i < 10; ++i) {
+        pc_frame_tick();
+    }
+    ASSERT_EQ(host->sample_blocks.size(), 10u);
+    int crossings = 0;
+    const std::vector<int16_t>& block = host->sample_blocks[9];
+    for (size_t i = 1; i < block.size(); ++i) {
+        crossings += (block[i - 1] < 0) != (block[i] < 0) ? 1 : 0;
+    }
+    // 440 Hz: about six whole periods in a 70th of a second.
+    EXPECT_GE(crossings, 10);
+    EXPECT_LE(crossings, 14);
+}
+
 int rendered = 0;
 uint64_t render_end = 0;
 void fake_render(uint64_t end_time, int rate, int16_t* samples, int count)
@@ -411,6 +437,55 @@ TEST(TimerInterrupts, AccumulatorHighWordIsLoweredEachInterrupt)
     EXPECT_EQ(pc_read32(SEG, B), 17000u); // five lowerings used up the high word
 }
 
+TEST(TimerInterrupts, EveryModulesTimerModelIsReached)
+{
+    struct Case {
+        const ModuleTimerRecord* record;
+        void (*activate)();
+        uint32_t (*counter)();
+    };
+    const Case cases[] = {
+        {&title_timer_record, [] { pc_write8(0x2F4F, 0x1BAF, 1); },
+         []() -> uint32_t { return pc_read8(0x2F4F, 0x1BAB); }},
+        {&realm_timer_record, [] { pc_write8(0x41E2, 0x303F, 1); },
+         []() -> uint32_t { return pc_read8(0x41E2, 0x3038); }},
+        {&duel_timer_record,
+         [] {
+             pc_write16(0, 0x20, 0x01FD);
+             pc_write16(0, 0x22, 0x2CFF);
+         },
+         []() -> uint32_t { return pc_read16(0x2DF6, 0x22C2); }},
+        {&battle_timer_record,
+         [] {
+             pc_write16(0, 0x20, 0x015F);
+             pc_write16(0, 0x22, 0x304F);
+         },
+         []() -> uint32_t { return pc_read16(0x3109, 0x1B44); }},
+        {&melee_timer_record,
+         [] {
+             pc_write8(0x3886, 0x46AB, 1);
+             pc_write8(0x3886, 0x0057, 1);
+         },
+         []() -> uint32_t { return pc_read16(0x3886, 0x0053); }},
+    };
+    for (const Case& c : cases) {
+        start();
+        program_channel0(0x34, 5000, 0);
+        const ModuleTimerRecord& r = *c.record;
+        pc_write16(r.data_segment, static_cast<uint16_t>(r.block_base + 6), 5000);
+        pc_write16(r.data_segment, static_cast<uint16_t>(r.block_base + 10), 1);
+        pc_write16(r.data_segment, static_cast<uint16_t>(r.block_base + 20), 1);
+        pc_write8(r.data_segment, static_cast<uint16_t>(r.block_base + 12), 20);
+        timer_record = c.record;
+        pc_frame_tick();
+        EXPECT_EQ(c.counter(), 0u) << std::hex << r.data_segment; // not installed yet
+        c.activate();
+        pc_frame_tick();
+        EXPECT_EQ(c.counter(), 3u) << std::hex << r.data_segment; // 20000, 25000, 30000
+        EXPECT_EQ(pc_read32(r.data_segment, r.block_base), 15000u) << std::hex << r.data_segment;
+    }
+}
+
 TEST(TimerInterrupts, RealmFrameCheatsRunOnlyForTheStrategicGame)
 {
     static int cheat_calls = 0;
@@ -452,6 +527,15 @@ TEST(SoundDriverCalls, GateCallRunsOnTheCpuStateAndEmptiesTheKeyBuffer)
     EXPECT_EQ(cpu.ax, 0x5555);
     EXPECT_EQ(cpu.bx, 0xBAD0);
     EXPECT_EQ(pc_read16(0x40, 0x1C), 0x0024);
+}
+
+TEST(SoundDriverCalls, MissingDriverEntryIsFatalAfterTheRecordingsFinish)
+{
+    loaded_sound_letter = 'A';
+    entry_points.sdrv_adlib_entry = nullptr;
+    pc_set_fatal_callback([] { std::fputs("recordings finished\n", stderr); });
+    EXPECT_DEATH(mod_sound_driver_call(2), "recode: no native code is registered for sdrv_adlib_entry\n"
+                                           "recordings finished");
 }
 
 TEST(SoundDriverCalls, LetterChoosesTheDriverTable)
