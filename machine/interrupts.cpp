@@ -7,6 +7,7 @@
 
 #include "machine/arena.h"
 #include "machine/cpu.h"
+#include "machine/fatal.h"
 #include "machine/hooks.h"
 #include "machine/memory.h"
 #include "machine/vga.h"
@@ -196,4 +197,14 @@ uint16_t pc_int86_regs(uint8_t interrupt_number, uint16_t input_block, uint16_t 
         pc_write16(ds, error_variables.error_number, static_cast<uint16_t>(static_cast<int16_t>(mapped)));
     }
     return results[0];
+}
+
+void pc_unknown_far_call(uint16_t segment, uint16_t offset)
+{
+    pc_fatal_unknown_call(segment, offset);
+}
+
+void pc_jump_table_range_error()
+{
+    pc_fatal("recode: a jump table index out of range\n");
 }

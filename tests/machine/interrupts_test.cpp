@@ -3,11 +3,13 @@
 // the game programs' divide-error handlers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "machine/arena.h"
 #include "machine/cpu.h"
 #include "machine/divide_handlers.h"
+#include "machine/fatal.h"
 #include "machine/hooks.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
@@ -310,6 +312,15 @@ TEST(DivideHandlers, OtherVectorsAreNotHandled)
         EXPECT_EQ(cpu.ax, 0x1234);
         EXPECT_EQ(cpu.dx, 0x5678);
     }
+}
+
+TEST(Traps, UnknownCallsAndJumpIndexesEndTheRunAfterTheRecordings)
+{
+    pc_set_fatal_callback([] { std::fputs("recordings finished\n", stderr); });
+    EXPECT_DEATH(pc_unknown_far_call(0x27CC, 0x1A2B),
+                 "^recode: call to 27CC:1A2B, which is not known\nrecordings finished\n$");
+    EXPECT_DEATH(pc_jump_table_range_error(),
+                 "^recode: a jump table index out of range\nrecordings finished\n$");
 }
 
 } // namespace
