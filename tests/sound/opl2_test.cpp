@@ -724,7 +724,8 @@ TEST_F(Opl, ChannelCombinations)
         {0x00, 1, true, 8, 24 * 25 / 16},  // channel 8 is a normal channel outside rhythm mode
         {0x20, 0, false, 6, 24 * 25 / 16}, // bass drum: twice the carrier
         {0x20, 1, true, 6, 24 * 25 / 16},  // ... whatever the connection
-        {0x20, 0, true, 8, 48 * 25 / 16},  // tom and cymbal: twice both, unmodulated
+        // Tom (at phase 0) and cymbal (its phase set to 80h): twice both, unmodulated.
+        {0x20, 0, true, 8, 2 * (12 + 2896) * 25 / 16},
     };
     static const uint8_t slot[9] = {0, 1, 2, 8, 9, 10, 16, 17, 18};
     for (const Case& c : cases) {
@@ -739,15 +740,31 @@ TEST_F(Opl, ChannelCombinations)
         bus.write(0xBD, c.bd);
         bus.write(0xB0 + c.channel, 0x20);
         opl_chip_sample();
-        if (c.bd & 0x20 && c.channel == 8) {
-            // The cymbal's phase is overridden to 80h: 4084 less its table
-            // position's attenuation; only the tom sits at phase 0 here.
-            int32_t cymbal = opl.operators[17].output;
-            EXPECT_EQ(opl.last_output, (2 * (12 + cymbal)) * 25 / 16);
-            EXPECT_EQ(cymbal, 2896);
-        } else {
-            EXPECT_EQ(opl.last_output, c.chip_output) << int(c.bd) << " " << c.channel;
+        EXPECT_EQ(opl.last_output, c.chip_output) << int(c.bd) << " " << c.channel;
+    }
+}
+
+// Feedback modulates the modulator by its last two outputs, shifted by
+// 9 - feedback: at phase 0 with feedback 7, 12 -> (0 + 12) >> 2 = 3 gives 87,
+// (12 + 87) >> 2 = 24 gives 612, (87 + 612) >> 2 = 174 gives 3588.
+TEST_F(Opl, FeedbackUsesTheModulatorsLastTwoOutputs)
+{
+    struct Case {
+        uint8_t feedback;
+        int32_t outputs[4];
+    };
+    const Case cases[] = {{7, {12, 87, 612, 3588}}, {4, {12, 12, 12, 12}}, {0, {12, 12, 12, 12}}};
+    for (const Case& c : cases) {
+        opl_reset();
+        Bus bus;
+        bus.write(0x60, 0xF0);
+        bus.write(0xC0, uint8_t(c.feedback << 1 | 1)); // additive: the modulator is heard
+        bus.write(0xB0, 0x20);
+        for (int i = 0; i < 4; ++i) {
+            opl_chip_sample();
+            EXPECT_EQ(opl.operators[0].output, c.outputs[i]) << int(c.feedback) << " " << i;
         }
+        EXPECT_EQ(opl.last_output, c.outputs[3] * 25 / 16); // the carrier never rose (AR 0)
     }
 }
 
