@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "machine/entry_points.h"
 #include "sound/opl2.h"
 
 namespace {
@@ -109,6 +110,24 @@ TEST(OplTables, ExponentAndLogSineFollowTheirFormulas)
     EXPECT_EQ(opl_exp_table[255], 1024);
     EXPECT_EQ(opl_logsin_table[0], 2137);
     EXPECT_EQ(opl_logsin_table[255], 0);
+}
+
+// The machine reaches the chip only through its table of entry points.
+TEST(OplEntryPoints, FitTheMachinesSlots)
+{
+    entry_points.opl_reset = opl_reset;
+    entry_points.opl_port_write = opl_port_write;
+    entry_points.opl_port_read = opl_port_read;
+    entry_points.opl_render = opl_render;
+    PC_ENTRY(opl_reset)();
+    EXPECT_EQ(PC_ENTRY(opl_port_write)(0x388, 0x04, 0), 1);
+    EXPECT_EQ(PC_ENTRY(opl_port_write)(0x389, 0x80, 0), 1);
+    uint8_t status = 0xFF;
+    EXPECT_EQ(PC_ENTRY(opl_port_read)(0x389, 1, &status), 1);
+    EXPECT_EQ(status, 0);
+    int16_t block[630] = {};
+    PC_ENTRY(opl_render)(FRAME_TICKS, RATE, block, 630);
+    EXPECT_GT(opl.render_pos, 17000.0);
 }
 
 // --- Ports, timers and status --------------------------------------------------
