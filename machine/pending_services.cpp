@@ -3,7 +3,6 @@
 // gives the real form removes its placeholders from here.
 #include "machine/hooks.h"
 #include "machine/interrupts.h"
-#include "machine/run.h"
 #include "machine/time_base.h"
 
 uint64_t emulated_now = 0;
@@ -76,9 +75,8 @@ int pc_port_out_router(uint16_t, uint8_t)
     return 0;
 }
 
-// Placeholders until the run entry, the time base's frame waits and the
-// C library's int86 are merged.
-HostInterface* host_interface = nullptr;
+// Placeholders until the time base's frame waits and the C library's
+// int86 are merged.
 uint64_t pc_catch_up()
 {
     return emulated_now;

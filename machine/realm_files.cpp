@@ -10,6 +10,7 @@
 #include "machine/game_files.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
+#include "machine/realm_module.h"
 
 namespace {
 struct RealmFile {
@@ -23,8 +24,6 @@ struct RealmFile {
 };
 
 RealmFile realm_file_table[REALM_HANDLE_COUNT];
-const char* link_folder = nullptr;
-uint8_t link_files_writable = 0;
 int trace_switch = -1;
 
 constexpr int REALM_NAME_MAX = 79;
@@ -44,7 +43,15 @@ bool tracing()
 
 const char* folder()
 {
-    return link_folder != nullptr ? link_folder : ".";
+    const RealmModuleLink* link = mod_realm_link();
+    return link != nullptr && link->game_folder != nullptr ? link->game_folder : ".";
+}
+
+// Without a link nothing is written.
+bool files_writable()
+{
+    const RealmModuleLink* link = mod_realm_link();
+    return link != nullptr && link->files_writable == 1;
 }
 
 uint8_t ds_read8(uint16_t offset)
@@ -242,12 +249,6 @@ bool positive_items(uint16_t size, uint16_t count)
 }
 } // namespace
 
-void dos_realm_set_link(const char* game_folder, uint8_t files_writable)
-{
-    link_folder = game_folder;
-    link_files_writable = files_writable;
-}
-
 std::FILE* dos_realm_find_file(const char* name)
 {
     char path[GAME_PATH_MAX];
@@ -281,7 +282,7 @@ uint16_t dos_realm_open(uint16_t name_offset, uint16_t, uint16_t handle_offset)
 
 uint16_t dos_realm_create(uint16_t name_offset, uint16_t, uint16_t handle_offset)
 {
-    if (link_files_writable != 1) {
+    if (!files_writable()) {
         ds_write16(handle_offset, 19);
         return 0;
     }
@@ -324,8 +325,8 @@ uint16_t dos_realm_read(uint16_t handle, uint16_t offset, uint16_t segment, uint
 uint16_t dos_realm_write(uint16_t handle, uint16_t offset, uint16_t segment, uint16_t count,
                          uint16_t count_offset)
 {
-    bool writes = link_files_writable == 1 && handle >= REALM_FIRST_FILE_HANDLE &&
-                  file_of(handle) != nullptr && count != 0;
+    bool writes =
+        files_writable() && handle >= REALM_FIRST_FILE_HANDLE && file_of(handle) != nullptr && count != 0;
     if (!writes) {
         ds_write16(count_offset, count);
         return 0;
@@ -417,11 +418,11 @@ uint16_t dos_realm_fopen(uint16_t name_offset, uint16_t mode_offset)
         realm_file_table[handle].writing = false;
         flag = 1;
     } else if (mode[0] == 'w') {
-        bool created = link_files_writable == 1 && create_file(name, handle);
+        bool created = files_writable() && create_file(name, handle);
         if (tracing()) {
             std::fprintf(stderr, "realm: fopen %s %s -> %s\n", name, mode, created ? "ok" : "none");
         }
-        if (link_files_writable == 1 && !created) {
+        if (files_writable() && !created) {
             return 0;
         }
         // Without writing allowed the stream has no file: its writes are dropped.

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "machine/modules.h"
+
 constexpr int REALM_HANDLE_COUNT = 20;
 constexpr int REALM_FIRST_FILE_HANDLE = 5;
 
-// The strategic program's data segment and its stream records: 8 bytes each
-// from DS:3518h, up to the record whose offset the word DS:3630h holds.
-constexpr uint16_t REALM_DATA_SEGMENT = 0x41E2;
+// The strategic program's stream records in its data segment
+// (REALM_DATA_SEGMENT): 8 bytes each from DS:3518h, up to the record whose
+// offset the word DS:3630h holds.
 constexpr uint16_t REALM_STREAMS_FIRST = 13592;
 constexpr uint16_t REALM_STREAMS_END_WORD = 13872;
 // A stream record's fields.
@@ -22,9 +24,8 @@ constexpr uint16_t REALM_STREAM_FLAG = 6;
 constexpr uint16_t REALM_STREAM_FILE = 7;
 constexpr uint8_t REALM_STREAM_IN_USE = 0x83;
 
-// The link's game folder and files_writable byte, from the strategic
-// module's init. Without a link the folder is "." and nothing is written.
-void dos_realm_set_link(const char* game_folder, uint8_t files_writable);
+// The game folder and the files_writable byte are the strategic module's
+// link's; without a link the folder is "." and nothing is written.
 
 // The game-folder file whose listing name equals the name in any case,
 // opened for binary reading; none when there is no such file.

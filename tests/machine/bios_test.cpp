@@ -15,7 +15,7 @@ namespace {
 
 // A host with a settable clock and a key queue; key_available may follow a
 // script of answers before it looks at the queue.
-struct FakeHost {
+struct ScriptedHost {
     HostInterface host{};
     uint64_t clock_us = 5'000'000;
     std::deque<uint16_t> keys;
@@ -23,16 +23,16 @@ struct FakeHost {
     int reads = 0;
     int frames = 0;
 
-    static FakeHost& of(void* user) { return *static_cast<FakeHost*>(user); }
+    static ScriptedHost& of(void* user) { return *static_cast<ScriptedHost*>(user); }
 
-    FakeHost()
+    ScriptedHost()
     {
         host.user_data = this;
         host.now_us = [](void* user) { return of(user).clock_us; };
         host.sleep_until = [](void*, uint64_t) {};
         host.present_frame = [](void* user) { ++of(user).frames; };
         host.key_available = [](void* user) {
-            FakeHost& fake = of(user);
+            ScriptedHost& fake = of(user);
             if (!fake.available_script.empty()) {
                 int answer = fake.available_script.front();
                 fake.available_script.pop_front();
@@ -41,7 +41,7 @@ struct FakeHost {
             return fake.keys.empty() ? 0 : 1;
         };
         host.key_read = [](void* user) {
-            FakeHost& fake = of(user);
+            ScriptedHost& fake = of(user);
             ++fake.reads;
             if (fake.keys.empty()) {
                 return static_cast<uint16_t>(0);
@@ -78,7 +78,7 @@ class Bios : public ::testing::Test {
     void TearDown() override { host_interface = nullptr; }
     void advance_us(uint64_t us) { fake.clock_us += us; }
 
-    FakeHost fake;
+    ScriptedHost fake;
 };
 
 TEST_F(Bios, PeekThenReadAnswersOneKeyTwice)

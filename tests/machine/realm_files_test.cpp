@@ -14,6 +14,7 @@
 #include "machine/dos.h"
 #include "machine/memory.h"
 #include "machine/realm_files.h"
+#include "machine/realm_module.h"
 #include "tests/support/game_folder.h"
 
 namespace {
@@ -31,14 +32,16 @@ class RealmFiles : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        dos_realm_set_link(folder.path().c_str(), 1);
+        link.game_folder = folder.path().c_str();
+        link.files_writable = 1;
+        mod_realm_init(pc_mem(DS, 0), DS, HAND_OVER_SEGMENT, &link);
         // Room for four stream records.
         pc_write16(DS, REALM_STREAMS_END_WORD, REALM_STREAMS_FIRST + 3 * 8);
     }
     void TearDown() override
     {
         dos_realm_close_all_handles();
-        dos_realm_set_link(nullptr, 0);
+        mod_realm_init(nullptr, 0, HAND_OVER_SEGMENT, nullptr);
     }
 
     void text(uint16_t offset, const char* value)
@@ -93,6 +96,7 @@ class RealmFiles : public ::testing::Test {
     }
 
     GameFolder folder;
+    RealmModuleLink link{};
 };
 
 TEST_F(RealmFiles, CreateUsesUpperCaseThenTheExistingSpelling)
@@ -188,7 +192,7 @@ TEST_F(RealmFiles, FullTableCreatesNothing)
 
 TEST_F(RealmFiles, WithoutWritingAllowedNothingIsCreated)
 {
-    dos_realm_set_link(folder.path().c_str(), 0);
+    link.files_writable = 0;
     EXPECT_EQ(create("SAVE.DAT"), 0);
     EXPECT_EQ(pc_read16(DS, HANDLE), 19);
     EXPECT_EQ(write(19, "abc"), 0);
@@ -199,6 +203,12 @@ TEST_F(RealmFiles, WithoutWritingAllowedNothingIsCreated)
     ASSERT_NE(stream, 0);
     EXPECT_EQ(dos_realm_fwrite(BUFFER, 4, 3, stream), 3);
     EXPECT_EQ(dos_realm_fclose(stream), 0);
+    EXPECT_TRUE(listing().empty());
+
+    // No link at all: nothing written either.
+    mod_realm_init(pc_mem(DS, 0), DS, HAND_OVER_SEGMENT, nullptr);
+    EXPECT_EQ(create("SAVE.DAT"), 0);
+    EXPECT_EQ(pc_read16(DS, HANDLE), 19);
     EXPECT_TRUE(listing().empty());
 }
 
