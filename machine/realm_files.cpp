@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/cpu.h"
 #include "machine/dos.h"
 #include "machine/game_files.h"
 #include "machine/interrupts.h"
@@ -384,7 +385,12 @@ uint16_t dos_realm_intdos(uint16_t in_offset, uint16_t out_offset)
 uint16_t dos_realm_int86(uint8_t interrupt_number, uint16_t in_offset, uint16_t out_offset)
 {
     const Int86ErrorVariables errors{INT86_DOS_ERROR, INT86_DOS_VERSION, INT86_ERROR_TABLE, INT86_ERRNO};
-    return pc_int86_regs(interrupt_number, in_offset, out_offset, errors);
+    // The register blocks are offsets of the strategic program's data segment.
+    uint16_t caller_ds = cpu.ds;
+    cpu.ds = REALM_DATA_SEGMENT;
+    uint16_t ax = pc_int86_regs(interrupt_number, in_offset, out_offset, errors);
+    cpu.ds = caller_ds;
+    return ax;
 }
 
 uint16_t dos_realm_fopen(uint16_t name_offset, uint16_t mode_offset)
