@@ -6,10 +6,16 @@
 #include <vector>
 
 #include "machine/bios.h"
+#include "machine/cpu.h"
+#include "machine/dos.h"
+#include "machine/interrupts.h"
 #include "machine/memory.h"
+#include "machine/module_links.h"
 #include "machine/module_records.h"
+#include "machine/modules.h"
 #include "machine/run.h"
 #include "machine/time_base.h"
+#include "tests/support/game_folder.h"
 
 namespace {
 
@@ -348,6 +354,61 @@ TEST_F(KeyboardModel, MeleeRecordUsesItsOwnBytesAndCentre)
     EXPECT_EQ(pc_read8(0x3886, melee_keyboard_record.axis1_offset), 90);
     bios_module_keyboard_scan(0x50, true, false);
     EXPECT_EQ(pc_read8(0x3886, melee_keyboard_record.axis1_offset), 0);
+}
+
+// A fight reads keys, clock, date and files through its link and int 16h,
+// 1Ah and 21h.
+TEST_F(Bios, FightReachesKeysClockDateAndFilesThroughItsInterrupts)
+{
+    GameFolder folder;
+    folder.write("ARMY.DAT", {0x41, 0x42});
+    FightModuleLink link{};
+    link.service = bios_duel_melee_service;
+    link.game_folder = folder.path().c_str();
+    mod_duel_init(pc_mem(DUEL_DATA_SEGMENT, 0), HAND_OVER_SEGMENT, &link);
+    fake.set_start(2024, 2, 28, 23, 59, 59, 0);
+    advance_us(2'000'000);
+
+    cpu.ax = 0x0100;
+    pc_soft_interrupt(0x16);
+    EXPECT_EQ(cpu.zf, 1);
+    fake.keys = {0x4800};
+    cpu.ax = 0x0100;
+    pc_soft_interrupt(0x16);
+    EXPECT_EQ(cpu.zf, 0);
+    EXPECT_EQ(cpu.ax, 0x4800);
+    cpu.ax = 0x0000;
+    pc_soft_interrupt(0x16);
+    EXPECT_EQ(cpu.ax, 0x4800);
+    EXPECT_EQ(fake.reads, 1);
+
+    cpu.ax = 0x0000;
+    pc_soft_interrupt(0x1A);
+    EXPECT_EQ((static_cast<uint32_t>(cpu.cx) << 16) | cpu.dx, 18u); // 00:00:01.00 of the next day
+
+    cpu.ax = 0x2A00;
+    pc_soft_interrupt(0x21);
+    EXPECT_EQ(cpu.cx, 2024);
+    EXPECT_EQ(cpu.dx, 0x021D); // 29 February
+
+    cpu.ax = 0x1100;
+    pc_soft_interrupt(0x11);
+    EXPECT_EQ(cpu.ax, 0x4421);
+
+    pc_copy_in(0x5000, 0x10, reinterpret_cast<const uint8_t*>("army.dat"), 9);
+    cpu.ds = 0x5000;
+    cpu.dx = 0x10;
+    cpu.ax = 0x3D00;
+    pc_soft_interrupt(0x21);
+    ASSERT_EQ(cpu.cf, 0);
+    cpu.bx = cpu.ax;
+    cpu.cx = 2;
+    cpu.dx = 0x40;
+    cpu.ax = 0x3F00;
+    pc_soft_interrupt(0x21);
+    EXPECT_EQ(cpu.ax, 2);
+    EXPECT_EQ(pc_read16(0x5000, 0x40), 0x4241);
+    dos_close_all_handles();
 }
 
 } // namespace
