@@ -132,7 +132,8 @@ bool fcb_terminator(uint8_t c)
 bool parse_field(uint16_t& si, uint16_t field, int width)
 {
     bool wild = false;
-    for (int n = 0;; ++n) {
+    // A text without a terminator stops after its segment's size.
+    for (uint32_t n = 0; n < DOS_STRING_MAX; ++n) {
         uint8_t c = pc_read8(cpu.ds, si);
         if (fcb_terminator(c)) {
             break;
@@ -140,7 +141,7 @@ bool parse_field(uint16_t& si, uint16_t field, int width)
         if (c == '*' || c == '?') {
             wild = true;
         }
-        if (n < width) {
+        if (n < static_cast<uint32_t>(width)) {
             pc_write8(cpu.es, static_cast<uint16_t>(field + n),
                       static_cast<uint8_t>(ascii_upper(static_cast<char>(c))));
         }
@@ -154,7 +155,11 @@ void parse_fcb_name()
     uint8_t control = pc_lo(cpu.ax);
     uint16_t si = cpu.si;
     if ((control & 1) != 0) {
-        for (uint8_t c = pc_read8(cpu.ds, si); c == ' ' || c == '\t'; c = pc_read8(cpu.ds, si)) {
+        for (uint32_t n = 0; n < DOS_STRING_MAX; ++n) {
+            uint8_t c = pc_read8(cpu.ds, si);
+            if (c != ' ' && c != '\t') {
+                break;
+            }
             ++si;
         }
     }

@@ -352,6 +352,22 @@ TEST_F(Dos, ParseFileNameIntoAnFcb)
     }
 }
 
+TEST_F(Dos, ParseOfATextWithoutAnEndStopsAtTheSegmentSize)
+{
+    // Blanks all round the segment, then letters all round: both end.
+    pc_fill(DATA, 0, ' ', 0x10000);
+    cpu.si = 0x40;
+    cpu.di = 0x40;
+    call(0x2901);
+    EXPECT_EQ(cpu.si, 0x40);
+    pc_fill(DATA, 0, 'q', 0x10000);
+    cpu.es = 0x4000;
+    cpu.di = 0;
+    call(0x2900);
+    EXPECT_EQ(cpu.si, 0x40);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pc_mem(0x4000, 1)), 11), "QQQQQQQQ   ");
+}
+
 TEST_F(Dos, OverlayLoadsAtTheParameterBlockSegment)
 {
     setenv("DOS_DEBUG", "1", 1);
