@@ -142,8 +142,14 @@ TEST(RealmLayer, KeyboardHookAndUnhook)
 }
 
 uint16_t key_word = 0;
-uint16_t read_key(void*) { return key_word; }
-int key_ready(void*) { return 1; }
+uint16_t read_key(void*)
+{
+    return key_word;
+}
+int key_ready(void*)
+{
+    return 1;
+}
 
 TEST(RealmLayer, GateAnswersItsOwnNumbers)
 {
@@ -211,9 +217,15 @@ TEST(RealmLayer, PaletteCallbacksBuildTheirFrameBelowTheCallbackTop)
     EXPECT_EQ(palette_calls[1].words[3], 0x00CD);
 }
 
-uint32_t clock_seconds(void*) { return 123456; }
+uint32_t clock_seconds(void*)
+{
+    return 123456;
+}
 std::vector<uint16_t> waited;
-void wait_ticks(void*, uint16_t ticks) { waited.push_back(ticks); }
+void wait_ticks(void*, uint16_t ticks)
+{
+    waited.push_back(ticks);
+}
 
 TEST(RealmLayer, ClockIdleAndDelay)
 {
