@@ -51,7 +51,7 @@ inline uint32_t sign_extend16(uint32_t value)
     return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(value & 0xFFFFu)));
 }
 
-// A word of DX:AX as the 8086 divides take it.
+// DX:AX as one 32-bit dividend.
 inline uint32_t dividend()
 {
     return (static_cast<uint32_t>(cpu.dx) << 16) | cpu.ax;
