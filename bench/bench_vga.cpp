@@ -38,3 +38,4 @@ void BM_FrameToIndexed(benchmark::State& state)
 BENCHMARK(BM_FrameToIndexed);
 
 } // namespace
+BENCHMARK_MAIN();
