@@ -1,5 +1,4 @@
-// Storage of callback_stack_top; the module runs set it to their entry
-// stack pointer and native code lowers it around calls that may call back.
+// The callback frame limit.
 #include "machine/callback_stack.h"
 
 uint16_t callback_stack_top = 0;

@@ -1,6 +1,5 @@
-// The emulated stack offset below which calls back into resident or module
-// code build their frames, so that those frames never overwrite the live
-// stack of the native code that made the call.
+// The emulated stack offset below which calls back into resident code build
+// their frames; a module's run sets it to its entry stack pointer.
 #pragma once
 
 #include <cstdint>
