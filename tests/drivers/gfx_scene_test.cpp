@@ -37,7 +37,11 @@ std::vector<uint8_t> frame_ppm()
 std::string reference_path()
 {
     const char* source = std::getenv("TESSARIN_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/drivers/reference/gfx_scene.ppm";
+    if (source != nullptr) {
+        return std::string(source) + "/tests/drivers/reference/gfx_scene.ppm";
+    }
+    std::string here = __FILE__;
+    return here.substr(0, here.find_last_of('/')) + "/reference/gfx_scene.ppm";
 }
 
 void draw_scene(uint16_t* page_out)
