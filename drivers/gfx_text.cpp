@@ -149,6 +149,7 @@ uint16_t gfx_text(uint16_t window_offset, uint16_t text, uint16_t x, uint16_t y,
         gfx_set_ds16(CUT_AT, cut_at);
         gfx_set_ds8(SKIP_BITS, skip_bits);
         gfx_set_ds8(OVERFLOW, overflow);
+        gfx_set_ds8(CUT_BYTE, cut_byte);
         if (cut_at != 0) {
             pc_write8(ds, cut_at, cut_byte);
         }

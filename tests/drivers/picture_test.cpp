@@ -247,6 +247,27 @@ TEST(PictureDecoder, RunLengthStage)
     }
 }
 
+TEST(PictureDecoder, StalePreviousCodeFromTheLastPicture)
+{
+    // Codes 'A' and 256: the entry made at the first code takes the previous
+    // code, which each picture starts at 0, so 256 is the string 0, 'A'. A
+    // previous code of 256 left from before would make it its own prefix.
+    std::vector<uint8_t> file = {0, 0, 3, 0, 11, 0x41, 0x00, 0x02, 0, 0};
+    PictureDecoderLayout layout = open_picture(MODULES[0], file);
+    feed.layout = &layout;
+    pc_write16(current_data_segment, layout.previous, 256);
+    EXPECT_EQ(pic_read_header_word(&layout), 3);
+    pc_fill(current_data_segment, ROW_BUFFER, 0xEE, 4);
+    ASSERT_EQ(pic_decode_pixels(&layout, ROW_BUFFER, current_data_segment, 3), PIC_OK);
+    EXPECT_EQ(pc_read8(current_data_segment, ROW_BUFFER), 'A');
+    EXPECT_EQ(pc_read8(current_data_segment, ROW_BUFFER + 1), 0);
+    EXPECT_EQ(pc_read8(current_data_segment, ROW_BUFFER + 2), 'A');
+    // A call for no pixels writes none (the loop counts down from 0 as
+    // 65536 otherwise).
+    ASSERT_EQ(pic_decode_pixels(&layout, ROW_BUFFER, current_data_segment, 0), PIC_OK);
+    EXPECT_EQ(pc_read8(current_data_segment, ROW_BUFFER + 3), 0xEE);
+}
+
 TEST(PictureDecoder, CodeWidthsAndRestarts)
 {
     // Noise long enough to fill the dictionary several times.
