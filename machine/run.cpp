@@ -13,6 +13,7 @@
 #include "machine/hand_over.h"
 #include "machine/hooks.h"
 #include "machine/memory.h"
+#include "machine/pit.h"
 #include "machine/sequence.h"
 #include "machine/time_base.h"
 
@@ -185,6 +186,7 @@ int mod_run_game(HostInterface* host)
     }
     pc_time_base_reset(host->now_us(host->user_data));
 
+    pit_reset();
     reset_if_registered(entry_points.tandy_reset);
     reset_if_registered(entry_points.opl_reset);
     reset_if_registered(entry_points.mpu_reset);
