@@ -8,6 +8,7 @@
 #include "machine/fatal.h"
 #include "machine/interrupts.h"
 #include "machine/ports.h"
+#include "machine/vga.h"
 
 const uint16_t GFX_ENTRY_OFFSETS[GFX_ENTRY_COUNT] = {
     0x282, 0x268, 0x74C, 0x092, 0x132, 0xB0E, 0x4CF, 0x7B2, 0x612, 0x2A4, 0x408, 0xB5F,
@@ -149,4 +150,33 @@ void gfx_dos(uint8_t ah)
 void gfx_lookup_word()
 {
     cpu.ax = gfx_cs16(static_cast<uint16_t>(gfx_var::DRIVER_INFO + gfx_arg(0)));
+}
+
+namespace {
+bool planar_video(uint16_t segment)
+{
+    return planar_mode != 0 && segment >= 0xA000 && segment < 0xB000;
+}
+} // namespace
+
+GfxSegment::GfxSegment(uint16_t value) : segment(value), base(nullptr)
+{
+    // The hand-over block is only 1 KB: no direct view of 64 KB there.
+    if (!planar_video(value) && value != hand_over_segment) {
+        base = pc_mem(value, 0);
+    }
+}
+
+uint8_t GfxSegment::gfx_slow_read(uint16_t segment, uint16_t offset)
+{
+    return planar_video(segment) ? vga_planar_read8(segment, offset) : pc_read8(segment, offset);
+}
+
+void GfxSegment::gfx_slow_write(uint16_t segment, uint16_t offset, uint8_t value)
+{
+    if (planar_video(segment)) {
+        vga_planar_write8(segment, offset, value);
+    } else {
+        pc_write8(segment, offset, value);
+    }
 }

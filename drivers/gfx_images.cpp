@@ -35,7 +35,7 @@ void draw_image(const GfxWindow& window, uint16_t x, uint16_t y, uint16_t image)
     for (uint16_t i = 0; i < clip_top; ++i) {
         record = static_cast<uint16_t>(record + 4 + pc_read16(image, record));
     }
-    uint8_t* page = gfx_segment_base(segment);
+    GfxSegment page(segment);
     for (; rows != 0; --rows) {
         uint16_t n = pc_read16(image, record);
         uint16_t skip = pc_read16(image, static_cast<uint16_t>(record + 2));
@@ -53,7 +53,7 @@ void draw_image(const GfxWindow& window, uint16_t x, uint16_t y, uint16_t image)
                 uint8_t value = pc_read8(image, read);
                 read = static_cast<uint16_t>(read + 1);
                 if (value != 0) {
-                    page[static_cast<uint16_t>(row + c)] = value;
+                    page.set(static_cast<uint16_t>(row + c), value);
                 }
             }
         }
@@ -96,7 +96,14 @@ bool clip_axis(int16_t position, uint16_t size, uint16_t limit, uint16_t* before
 
 void copy_page(uint16_t from, uint16_t to)
 {
-    std::memmove(gfx_segment_base(to), gfx_segment_base(from), GFX_PAGE_BYTES);
+    GfxSegment source(from), target(to);
+    if (source.base != nullptr && target.base != nullptr) {
+        std::memmove(target.base, source.base, GFX_PAGE_BYTES);
+        return;
+    }
+    for (uint32_t i = 0; i < GFX_PAGE_BYTES; ++i) {
+        target.set(static_cast<uint16_t>(i), source.get(static_cast<uint16_t>(i)));
+    }
 }
 
 } // namespace
@@ -143,9 +150,9 @@ void gfx_put_row()
     uint16_t segment = (target & 0xFF00) != 0 ? target : gfx_page_segment(target);
     uint16_t out = gfx_row_offset(y);
     uint16_t bytes = static_cast<uint16_t>(count & 0xFFFE);
+    GfxSegment page(segment);
     for (uint16_t i = 0; i < bytes; ++i) {
-        pc_write8(segment, static_cast<uint16_t>(out + i),
-                  pc_read8(cpu.ds, static_cast<uint16_t>(buffer + i)));
+        page.set(static_cast<uint16_t>(out + i), pc_read8(cpu.ds, static_cast<uint16_t>(buffer + i)));
     }
 }
 
@@ -158,15 +165,15 @@ void gfx_copy_rect()
     if (width == 0 || height == 0) {
         return;
     }
-    uint8_t* from = gfx_segment_base(gfx_page_segment(source.page));
-    uint8_t* to = gfx_segment_base(gfx_page_segment(target.page));
+    GfxSegment from(gfx_page_segment(source.page));
+    GfxSegment to(gfx_page_segment(target.page));
     uint16_t in =
         static_cast<uint16_t>(gfx_row_offset(static_cast<uint16_t>(sy + source.y0)) + sx + source.x0);
     uint16_t out =
         static_cast<uint16_t>(gfx_row_offset(static_cast<uint16_t>(dy + target.y0)) + dx + target.x0);
     for (uint16_t r = 0; r < height; ++r) {
         for (uint16_t c = 0; c < width; ++c) {
-            to[static_cast<uint16_t>(out + c)] = from[static_cast<uint16_t>(in + c)];
+            to.set(static_cast<uint16_t>(out + c), from.get(static_cast<uint16_t>(in + c)));
         }
         in = static_cast<uint16_t>(in + 320);
         out = static_cast<uint16_t>(out + 320);
@@ -188,13 +195,12 @@ void gfx_swap_page()
     if (page == 0) {
         return;
     }
-    uint8_t* a = gfx_segment_base(gfx_page_segment(page));
-    uint8_t* b = gfx_segment_base(gfx_page_segment(0));
-    for (uint32_t i = 0; i < GFX_PAGE_BYTES; i += 2) {
-        uint8_t a0 = a[i], a1 = a[i + 1];
-        a[i] = b[i];
-        a[i + 1] = b[i + 1];
-        b[i] = a0;
-        b[i + 1] = a1;
+    GfxSegment a(gfx_page_segment(page));
+    GfxSegment b(gfx_page_segment(0));
+    for (uint32_t i = 0; i < GFX_PAGE_BYTES; ++i) {
+        uint16_t at = static_cast<uint16_t>(i);
+        uint8_t kept = a.get(at);
+        a.set(at, b.get(at));
+        b.set(at, kept);
     }
 }

@@ -58,11 +58,30 @@ inline uint16_t gfx_row_offset(uint16_t y)
 uint16_t gfx_arg(int index);
 GfxWindow gfx_read_window(uint16_t offset);
 
-// Byte and block access to a page segment; offsets wrap in the segment.
-inline uint8_t* gfx_segment_base(uint16_t segment)
-{
-    return pc_mem(segment, 0);
-}
+// A segment the driver draws on or reads from: plain memory, or the
+// planar adapter for video memory while planar mode is on (the melee sends
+// some entries here while its planar mode is set). Offsets wrap in the
+// segment.
+struct GfxSegment {
+    uint16_t segment;
+    uint8_t* base; // null: every access goes through gfx_slow_read/write
+
+    explicit GfxSegment(uint16_t value);
+    uint8_t get(uint16_t offset) const
+    {
+        return base != nullptr ? base[offset] : gfx_slow_read(segment, offset);
+    }
+    void set(uint16_t offset, uint8_t value) const
+    {
+        if (base != nullptr) {
+            base[offset] = value;
+        } else {
+            gfx_slow_write(segment, offset, value);
+        }
+    }
+    static uint8_t gfx_slow_read(uint16_t segment, uint16_t offset);
+    static void gfx_slow_write(uint16_t segment, uint16_t offset, uint8_t value);
+};
 
 void gfx_wait_retrace();
 void gfx_dos(uint8_t ah);

@@ -43,7 +43,7 @@ void gfx_plot()
     gfx_set_ds16(gfx_var::LINE_X1_DS, x);
     gfx_set_ds16(gfx_var::LINE_Y1_DS, y);
     uint16_t offset = static_cast<uint16_t>(gfx_row_offset(y) + x);
-    pc_write8(gfx_cs16(gfx_var::CURRENT_PAGE_SEGMENT), offset, colour());
+    GfxSegment(gfx_cs16(gfx_var::CURRENT_PAGE_SEGMENT)).set(offset, colour());
     pc_set_lo(cpu.ax, colour());
     cpu.bx = y;
     cpu.di = static_cast<uint16_t>(offset + 1);
@@ -67,10 +67,10 @@ void gfx_draw_line()
     gfx_set_ds16(gfx_var::LINE_Y1_DS, y1);
     gfx_set_ds16(gfx_var::LINE_X2_DS, x2);
     gfx_set_ds16(gfx_var::LINE_Y2_DS, y2);
-    uint8_t* page = gfx_segment_base(gfx_cs16(gfx_var::CURRENT_PAGE_SEGMENT));
+    GfxSegment page(gfx_cs16(gfx_var::CURRENT_PAGE_SEGMENT));
     uint16_t p = static_cast<uint16_t>(gfx_row_offset(y1) + x1);
     if (x1 == x2 && y1 == y2) {
-        page[p] = colour();
+        page.set(p, colour());
         return;
     }
     uint16_t dx = static_cast<uint16_t>(x2 - x1);
@@ -93,7 +93,7 @@ void gfx_draw_line()
     uint16_t error = static_cast<uint16_t>(-static_cast<uint16_t>((static_cast<uint32_t>(major) + 1) / 2));
     uint8_t c = colour();
     for (uint32_t i = 0; i <= major; ++i) {
-        page[p] = c;
+        page.set(p, c);
         p = static_cast<uint16_t>(p + major_step);
         error = static_cast<uint16_t>(error + minor);
         if ((error & 0x8000) == 0) {
@@ -105,7 +105,7 @@ void gfx_draw_line()
 
 void gfx_fill_spans()
 {
-    uint8_t* page = gfx_segment_base(gfx_cs16(gfx_var::CURRENT_PAGE_SEGMENT));
+    GfxSegment page(gfx_cs16(gfx_var::CURRENT_PAGE_SEGMENT));
     uint16_t xmax = gfx_cs16(gfx_var::WINDOW_XMAX);
     uint8_t c = colour();
     for_each_span(cpu.ax, cpu.cx, cpu.ds, cpu.bx, 440, [&](uint16_t r, uint16_t left, uint16_t right) {
@@ -114,22 +114,22 @@ void gfx_fill_spans()
         }
         uint16_t out = static_cast<uint16_t>(gfx_row_offset(r) + left);
         for (uint32_t i = 0; i <= static_cast<uint32_t>(right - left); ++i) {
-            page[static_cast<uint16_t>(out + i)] = c;
+            page.set(static_cast<uint16_t>(out + i), c);
         }
     });
 }
 
 void gfx_copy_spans()
 {
-    uint8_t* from = gfx_segment_base(gfx_page_segment(cpu.si));
-    uint8_t* to = gfx_segment_base(gfx_page_segment(cpu.di));
+    GfxSegment from(gfx_page_segment(cpu.si));
+    GfxSegment to(gfx_page_segment(cpu.di));
     for_each_span(cpu.ax, cpu.cx, cpu.ss, cpu.bx, 400, [&](uint16_t r, uint16_t left, uint16_t right) {
         if (right < left) {
             return;
         }
         uint16_t at = static_cast<uint16_t>(gfx_row_offset(r) + left);
         for (uint32_t i = 0; i <= static_cast<uint32_t>(right - left); ++i) {
-            to[static_cast<uint16_t>(at + i)] = from[static_cast<uint16_t>(at + i)];
+            to.set(static_cast<uint16_t>(at + i), from.get(static_cast<uint16_t>(at + i)));
         }
     });
 }
@@ -144,13 +144,13 @@ void gfx_recolour_rect()
     if (width == 0 || height == 0) {
         return;
     }
-    uint8_t* page = gfx_segment_base(gfx_page_segment(window.page));
+    GfxSegment page(gfx_page_segment(window.page));
     uint16_t p = static_cast<uint16_t>(gfx_row_offset(static_cast<uint16_t>(y + window.y0)) + x + window.x0);
     for (uint16_t r = 0; r < height; ++r) {
         for (uint16_t c = 0; c < width; ++c) {
-            uint8_t& pixel = page[static_cast<uint16_t>(p + c)];
-            if (pixel == from) {
-                pixel = to;
+            uint16_t at = static_cast<uint16_t>(p + c);
+            if (page.get(at) == from) {
+                page.set(at, to);
             }
         }
         p = static_cast<uint16_t>(p + 320);

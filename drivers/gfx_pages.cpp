@@ -83,7 +83,10 @@ void gfx_fill_page()
 {
     uint16_t segment = gfx_page_segment(gfx_arg(0));
     uint8_t colour = static_cast<uint8_t>(gfx_arg(1));
-    pc_fill(segment, 0, colour, GFX_PAGE_BYTES);
+    GfxSegment page(segment);
+    for (uint32_t i = 0; i < GFX_PAGE_BYTES; ++i) {
+        page.set(static_cast<uint16_t>(i), colour);
+    }
 }
 
 void gfx_alloc_work_buffer()
@@ -185,8 +188,9 @@ uint16_t gfx_image_add_row_from(uint16_t source_segment, uint16_t source)
     uint16_t record = offset;
     uint16_t out = static_cast<uint16_t>(offset + 4);
     uint16_t leading = 0, trailing = 0, stored = 0;
+    GfxSegment from(source_segment);
     for (uint16_t i = 0; i < row_bytes; ++i) {
-        uint8_t value = pc_read8(source_segment, static_cast<uint16_t>(source + i));
+        uint8_t value = from.get(static_cast<uint16_t>(source + i));
         if (value != 0) {
             pc_write8(segment, static_cast<uint16_t>(out + stored), value);
             ++stored;

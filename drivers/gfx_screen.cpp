@@ -34,7 +34,7 @@ uint16_t advance(uint16_t s)
 
 // Measures the per-pixel delay: the smallest one with which a retrace
 // period holds at most 533 steps of the dissolve.
-uint16_t measure_delay(uint8_t* from, uint8_t* to)
+uint16_t measure_delay(const GfxSegment& from, const GfxSegment& to)
 {
     for (uint16_t d = 1;; d = static_cast<uint16_t>(d + 1)) {
         gfx_wait_retrace();
@@ -43,7 +43,7 @@ uint16_t measure_delay(uint8_t* from, uint8_t* to)
         uint32_t count = 0;
         uint16_t s = 0xB400;
         for (;;) {
-            to[0xFFFF] = from[static_cast<uint16_t>(s - 1)];
+            to.set(0xFFFF, from.get(static_cast<uint16_t>(s - 1)));
             // The delay of d turns takes no emulated time.
             ++count;
             if ((pc_port_in(0x3DA) & 0x08) != 0) {
@@ -150,8 +150,8 @@ void gfx_dissolve_page()
     if (page == 0) {
         return;
     }
-    uint8_t* from = gfx_segment_base(gfx_page_segment(page));
-    uint8_t* to = gfx_segment_base(gfx_page_segment(0));
+    GfxSegment from(gfx_page_segment(page));
+    GfxSegment to(gfx_page_segment(0));
     if (gfx_cs16(gfx_var::DISSOLVE_DELAY) == 0) {
         gfx_set_cs16(gfx_var::DISSOLVE_DELAY, measure_delay(from, to));
     }
@@ -161,7 +161,7 @@ void gfx_dissolve_page()
             s = advance(s);
         } while (s > GFX_PAGE_BYTES);
         uint16_t at = static_cast<uint16_t>(s - 1);
-        to[at] = from[at];
+        to.set(at, from.get(at));
     }
 }
 

@@ -54,8 +54,8 @@ int16_t s16(uint16_t value)
 }
 
 // Draws one character's columns; the glyph strip row at glyph.
-void draw_character(uint8_t* page, uint16_t p, uint16_t glyph, uint16_t rows, uint16_t stride, uint8_t skip,
-                    int columns, bool opaque, uint8_t ink, uint8_t background)
+void draw_character(const GfxSegment& page, uint16_t p, uint16_t glyph, uint16_t rows, uint16_t stride,
+                    uint8_t skip, int columns, bool opaque, uint8_t ink, uint8_t background)
 {
     for (uint16_t r = 0; r < rows; ++r) {
         uint32_t bits =
@@ -64,9 +64,9 @@ void draw_character(uint8_t* page, uint16_t p, uint16_t glyph, uint16_t rows, ui
         for (int c = 0; c < columns; ++c) {
             bool set = (bits & 0x8000) != 0;
             if (set) {
-                page[static_cast<uint16_t>(p + c)] = ink;
+                page.set(static_cast<uint16_t>(p + c), ink);
             } else if (opaque) {
-                page[static_cast<uint16_t>(p + c)] = background;
+                page.set(static_cast<uint16_t>(p + c), background);
             }
             bits = (bits << 1) & 0xFFFF;
         }
@@ -260,7 +260,7 @@ uint16_t gfx_text(uint16_t window_offset, uint16_t text, uint16_t x, uint16_t y,
     uint8_t mode = static_cast<uint8_t>(window.mode);
     gfx_set_ds8(BACKGROUND, background);
     gfx_set_ds8(MODE, mode);
-    uint8_t* page = gfx_segment_base(gfx_page_segment(window.page));
+    GfxSegment page(gfx_page_segment(window.page));
     uint16_t p = static_cast<uint16_t>(gfx_row_offset(pen_y) + pen_x);
     for (uint16_t at = text;; at = static_cast<uint16_t>(at + 1)) {
         uint8_t b = text_byte(at);

@@ -10,6 +10,7 @@
 #include "machine/cpu.h"
 #include "machine/hooks.h"
 #include "machine/memory.h"
+#include "machine/vga.h"
 
 FakeVideo fake_video;
 
@@ -64,18 +65,6 @@ int fake_port_out(uint16_t port, uint8_t value)
 {
     fake_video.writes.push_back({port, value});
     switch (port) {
-    case 0x3C4:
-        fake_video.sequencer_index = value & 7;
-        break;
-    case 0x3C5:
-        fake_video.sequencer[fake_video.sequencer_index] = value;
-        break;
-    case 0x3D4:
-        fake_video.crtc_index = value & 31;
-        break;
-    case 0x3D5:
-        fake_video.crtc[fake_video.crtc_index] = value;
-        break;
     case 0x3C8:
         fake_video.dac_write_index = value;
         fake_video.dac_write_step = 0;
@@ -90,7 +79,7 @@ int fake_port_out(uint16_t port, uint8_t value)
     default:
         break;
     }
-    return 1;
+    return 0; // the adapter takes the write as well
 }
 
 uint8_t fake_port_in(uint16_t port)
@@ -100,10 +89,6 @@ uint8_t fake_port_in(uint16_t port)
         ++fake_video.status_reads;
         fake_video.retrace = !fake_video.retrace;
         return fake_video.retrace ? 0x09 : 0x00;
-    case 0x3C5:
-        return fake_video.sequencer[fake_video.sequencer_index];
-    case 0x3D5:
-        return fake_video.crtc[fake_video.crtc_index];
     default:
         return 0xFF;
     }
@@ -124,6 +109,7 @@ GlyphFont test_font_proportional()
 void gfx_test_machine()
 {
     fake_video = FakeVideo{};
+    vga_reset();
     fake_video.reported_mode = 0xFF;
     fake_video.exit_code = -1;
     pixeldrv_install(glyphs_font_set({test_font_fixed(), test_font_proportional()}));

@@ -1,7 +1,8 @@
 // A machine for the graphics driver's tests: the synthetic driver image
 // with two fonts behind it, a module data segment and stack, the DOS arena,
-// and a small fake of the BIOS video services and the VGA ports that keeps
-// what the driver wrote.
+// a small fake of the BIOS video services, and a record of the port writes
+// (which reach the emulated adapter as well; its register files answer the
+// reads of 3C5h and 3D5h).
 #pragma once
 
 #include <cstdint>
@@ -25,10 +26,6 @@ struct FakeVideo {
     uint8_t border;
     uint8_t mode;
     uint8_t reported_mode; // what AH=0Fh answers; 0xFF: the mode set
-    uint8_t sequencer[8];
-    uint8_t sequencer_index;
-    uint8_t crtc[32];
-    uint8_t crtc_index;
     uint8_t dac_write_index;
     int dac_write_step;
     bool retrace;

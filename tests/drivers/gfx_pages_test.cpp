@@ -5,6 +5,7 @@
 #include "machine/arena.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"
+#include "machine/vga.h"
 #include "tests/drivers/gfx_fixture.h"
 
 namespace {
@@ -46,6 +47,25 @@ TEST(GfxPages, AllocSelectFillFree)
     EXPECT_EQ(pc_read16(GFX_CS, 0x1138 + 4), page); // the slot keeps its value
     uint16_t largest = gfx_call(1);
     EXPECT_EQ(largest, dos_arena_largest_free());
+}
+
+TEST(GfxPages, VideoMemoryGoesThroughThePlanesInPlanarMode)
+{
+    gfx_test_machine();
+    planar_mode = 1;
+    vga_registers.sequencer[2] = 0x0F; // all planes
+    vga_registers.graphics[8] = 0xFF;  // every bit
+    gfx_call(6, {0, 5});
+    for (int plane = 0; plane < 4; ++plane) {
+        EXPECT_EQ(vga_planes[plane][100], 5);
+        EXPECT_EQ(vga_planes[plane][63999], 5);
+    }
+    EXPECT_EQ(*pc_linear(0xA0000 + 100), 0);
+    // Capture reads through the latches: a byte of plane 0 (read map 0).
+    uint16_t buffer = gfx_call(16);
+    EXPECT_EQ(gfx_call(2, {0, 10, 0, 4, 1}), buffer);
+    EXPECT_EQ(pc_read16(buffer, 4), 4);
+    EXPECT_EQ(pc_read8(buffer, 8), 5);
 }
 
 TEST(GfxPages, CaptureRowRecords)

@@ -4,6 +4,7 @@
 #include "drivers/gfx_driver.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"
+#include "machine/vga.h"
 #include "tests/drivers/gfx_fixture.h"
 
 namespace {
@@ -19,13 +20,13 @@ void expect_rgb_table(int reg, int colour)
 TEST(GfxScreen, SetModeLoadsAllColoursAndSwitchesOn)
 {
     gfx_test_machine();
-    fake_video.sequencer[1] = 0x21;
+    vga_registers.sequencer[1] = 0x21;
     gfx_call(33, {0x80});
     EXPECT_EQ(fake_video.mode, 0x93);
     for (int c : {0, 5, 127, 128, 255}) {
         expect_rgb_table(c, c);
     }
-    EXPECT_EQ(fake_video.sequencer[1], 0x01);
+    EXPECT_EQ(vga_registers.sequencer[1], 0x01);
     EXPECT_EQ(fake_video.exit_code, -1);
 }
 
@@ -43,14 +44,14 @@ TEST(GfxScreen, ModeNotConfirmedEndsTheProgram)
 TEST(GfxScreen, ScreenOffAndOn)
 {
     gfx_test_machine();
-    fake_video.sequencer[1] = 0x01;
+    vga_registers.sequencer[1] = 0x01;
     gfx_call(21);
-    EXPECT_EQ(fake_video.sequencer[1], 0x21);
+    EXPECT_EQ(vga_registers.sequencer[1], 0x21);
     EXPECT_EQ(fake_video.writes[0].port, 0x3D8);
     EXPECT_EQ(fake_video.writes[0].value, 0x02);
     EXPECT_GE(fake_video.status_reads, 1);
     gfx_call(22);
-    EXPECT_EQ(fake_video.sequencer[1], 0x01);
+    EXPECT_EQ(vga_registers.sequencer[1], 0x01);
 }
 
 TEST(GfxScreen, SetPaletteAndPagePalettes)
@@ -117,9 +118,9 @@ TEST(GfxScreen, ShakeAndFlicker)
     std::vector<uint8_t> starts;
     for (int step = 0; step < 4; ++step) {
         fake_video.writes.clear();
-        fake_video.crtc[0x0D] = 0xAA;
+        vga_registers.crtc[0x0D] = 0xAA;
         gfx_call(47);
-        starts.push_back(fake_video.crtc[0x0D]);
+        starts.push_back(vga_registers.crtc[0x0D]);
         EXPECT_EQ(fake_video.writes.size(), step < 3 ? 36u + 2u : 36u);
     }
     EXPECT_LE(starts[0], 3);
