@@ -9,8 +9,26 @@
 
 namespace {
 
+// The picture being read is named by its module's data segment and state
+// offsets, not by the layout record's address, so that a stub may pass a
+// copy of its layout.
+struct PictureKey {
+    uint16_t data_segment;
+    uint16_t dictionary;
+    uint16_t input_pos;
+    bool operator==(const PictureKey&) const = default;
+};
+
+PictureKey key_of(const PictureDecoderLayout* layout)
+{
+    if (layout == nullptr) {
+        return PictureKey{0, 0, 0};
+    }
+    return PictureKey{current_data_segment, layout->dictionary, layout->input_pos};
+}
+
 struct PictureStatus {
-    const PictureDecoderLayout* layout;
+    PictureKey layout;
     bool damaged;
     bool data_end_known;
     uint16_t data_end;
@@ -45,17 +63,17 @@ uint16_t at(uint16_t base, uint32_t add)
 
 void begin_picture(const PictureDecoderLayout* layout)
 {
-    status = PictureStatus{layout, false, false, 0};
+    status = PictureStatus{key_of(layout), false, false, 0};
 }
 
 bool damaged(const PictureDecoderLayout* layout)
 {
-    return status.layout == layout && status.damaged;
+    return status.layout == key_of(layout) && status.damaged;
 }
 
 void mark_damaged(const PictureDecoderLayout* layout)
 {
-    if (status.layout != layout) {
+    if (!(status.layout == key_of(layout))) {
         begin_picture(layout);
     }
     status.damaged = true;
@@ -126,7 +144,7 @@ struct CallbackStackGuard {
 
 void pic_reset()
 {
-    status = PictureStatus{nullptr, false, false, 0};
+    status = PictureStatus{key_of(nullptr), false, false, 0};
 }
 
 bool pic_picture_damaged(const PictureDecoderLayout* layout)
@@ -140,7 +158,7 @@ uint16_t pic_next_word(const PictureDecoderLayout* layout, uint16_t* position)
         return 0;
     }
     uint16_t end = rd16(layout->input_end);
-    if (status.layout == layout && status.data_end_known) {
+    if (status.layout == key_of(layout) && status.data_end_known) {
         end = status.data_end;
     }
     if (*position >= end) {
@@ -155,7 +173,7 @@ uint16_t pic_next_word(const PictureDecoderLayout* layout, uint16_t* position)
             mark_damaged(layout);
             return 0;
         }
-        if (status.layout != layout) {
+        if (!(status.layout == key_of(layout))) {
             begin_picture(layout);
         }
         status.data_end_known = true;

@@ -409,6 +409,8 @@ TEST(PictureDecoder, DamagedPicturesEndCleanly)
         }
         EXPECT_EQ(result, PIC_DAMAGED);
         EXPECT_TRUE(pic_picture_damaged(&layout));
+        PictureDecoderLayout copy = layout; // a stub may pass its own copy
+        EXPECT_TRUE(pic_picture_damaged(&copy));
         // After the damage no more refills than one past the file's end.
         EXPECT_LE(feed.refills, static_cast<int>(c.file.size() / 512 + 2));
         expect_canary(layout, ROW_BUFFER, 64, module.buffer);
