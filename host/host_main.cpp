@@ -340,6 +340,8 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
         std::fprintf(stderr, "tessarin: cannot create the renderer: %s\n", SDL_GetError());
         host_shutdown(1);
     }
+    // The software renderer waits for the refresh unless told not to.
+    SDL_RenderSetVSync(host_renderer, 0);
     host_video_setup();
 
     // 19. The menu.
