@@ -1,9 +1,8 @@
 // Placeholders of services whose real forms are being written beside the
 // time base, the BIOS services and the strategic file layer; each file that
 // gives the real form removes its placeholders from here.
-#include "machine/bios.h"
 #include "machine/hooks.h"
-#include "machine/realm_files.h"
+#include "machine/interrupts.h"
 #include "machine/time_base.h"
 
 uint64_t emulated_now = 0;
@@ -76,39 +75,17 @@ int pc_port_out_router(uint16_t, uint8_t)
     return 0;
 }
 
-bool bios_module_keyboard_hooked()
+// Placeholders until the time base's frame waits and the C library's
+// int86 are merged.
+uint64_t pc_catch_up()
 {
-    return false;
+    return emulated_now;
 }
-void bios_module_keyboard_scan(uint8_t, bool, bool) {}
-uint32_t dos_date_time_service(void*, int)
+uint64_t pc_wait_next_frame()
 {
-    return 0;
+    return emulated_now;
 }
-uint32_t bios_key_service(void*, int)
-{
-    return 0;
-}
-uint32_t bios_duel_melee_service(void*, int)
+uint16_t pc_int86_regs(uint8_t, uint16_t, uint16_t, const Int86ErrorVariables&)
 {
     return 0;
 }
-uint32_t bios_battle_service(void*, int)
-{
-    return 0;
-}
-uint32_t bios_realm_clock(void*)
-{
-    return 0;
-}
-int bios_realm_key_ready(void*)
-{
-    return 0;
-}
-uint16_t bios_realm_read_key(void*)
-{
-    return 0;
-}
-void bios_reset() {}
-
-void dos_realm_close_all_handles() {}

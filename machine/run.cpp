@@ -13,6 +13,7 @@
 #include "machine/hand_over.h"
 #include "machine/hooks.h"
 #include "machine/memory.h"
+#include "machine/pit.h"
 #include "machine/sequence.h"
 #include "machine/time_base.h"
 
@@ -32,10 +33,11 @@ struct CalibrationStep {
 constexpr CalibrationStep joystick_calibration_positions[3] = {
     {0, 0, 0x60}, {-32768, -32768, 0x61}, {32767, 32767, 0x61}};
 
-bool load_program_at(const char* name, uint16_t segment, ExeLoadInfo* info)
+// Each resident file must end before the next fixed segment.
+bool load_program_at(const char* name, uint16_t segment, uint32_t limit, ExeLoadInfo* info)
 {
     char path[GAME_PATH_MAX];
-    return mod_open_game_file(name, path) && mod_load_exe(path, segment, info);
+    return mod_open_game_file(name, path) && mod_load_exe_bounded(path, segment, limit, info);
 }
 
 const char* sound_driver_file(char letter)
@@ -124,24 +126,27 @@ bool mod_load_machine(HostInterface* host)
     pc_write16(0, 0x04F4, 0x0000);
 
     ExeLoadInfo info{};
-    if (!load_program_at("SUNDRY.EXE", SERVICES_SEGMENT, &info) ||
-        !load_program_at("NAUDIO.MRV", NO_SOUND_SEGMENT, &info)) {
+    if (!load_program_at("SUNDRY.EXE", SERVICES_SEGMENT, NO_SOUND_SEGMENT, &info) ||
+        !load_program_at("NAUDIO.MRV", NO_SOUND_SEGMENT, GRAPHICS_SEGMENT, &info)) {
         return false;
     }
     loaded_sound_letter = 0;
     const char* driver = sound_driver_file(host->sound_letter);
     if (driver != nullptr) {
-        if (!load_program_at(driver, SOUND_DRIVER_SEGMENT, &info)) {
+        if (!load_program_at(driver, SOUND_DRIVER_SEGMENT, SOUND_DRIVER_SEGMENT + 0x1000u, &info)) {
             return false;
         }
         loaded_sound_letter = host->sound_letter;
     }
-    if (!load_program_at("PIXELDRV.EXE", GRAPHICS_SEGMENT, &info)) {
+    // The graphics driver and its fonts must stay clear of the park area,
+    // which every fight overwrites.
+    if (!load_program_at("PIXELDRV.EXE", GRAPHICS_SEGMENT, PARK_SEGMENT, &info)) {
         return false;
     }
     char path[GAME_PATH_MAX];
     if (!mod_open_game_file("GLYPHS.MRV", path) ||
-        !mod_load_raw_file(path, static_cast<uint16_t>(GRAPHICS_SEGMENT + info.paragraphs), nullptr)) {
+        !mod_load_raw_file_bounded(path, static_cast<uint16_t>(GRAPHICS_SEGMENT + info.paragraphs),
+                                   PARK_SEGMENT, nullptr)) {
         return false;
     }
 
@@ -181,6 +186,7 @@ int mod_run_game(HostInterface* host)
     }
     pc_time_base_reset(host->now_us(host->user_data));
 
+    pit_reset();
     reset_if_registered(entry_points.tandy_reset);
     reset_if_registered(entry_points.opl_reset);
     reset_if_registered(entry_points.mpu_reset);

@@ -22,6 +22,12 @@ extern uint64_t generator_state;
 // Resets the time base for a new run: time, frames and the deadline.
 void pc_time_base_reset(uint64_t now_us);
 
+// Runs every frame whose deadline has passed; answers the clamp floor.
+uint64_t pc_catch_up();
+// Sleeps until the next deadline when it is ahead and runs at least one
+// frame; answers the clamp floor.
+uint64_t pc_wait_next_frame();
+
 // Link callbacks of the modules.
 void mod_title_wait(void* user_data, uint16_t value);
 void mod_duel_wait(void* user_data);

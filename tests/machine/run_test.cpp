@@ -107,6 +107,12 @@ TEST_F(MachineRun, MissingOrDamagedResidentFileFailsTheRun)
         folder.write(name, {});
         EXPECT_EQ(run(), -1);
     }
+    // A resident file that would reach the next fixed segment.
+    folder.add_resident_files('A');
+    folder.write("SUNDRY.EXE", GameFolder::small_program(0x28, 0x5E));
+    EXPECT_EQ(run(), -1);
+    folder.add_resident_files('A', false, 0x2B6);
+    EXPECT_EQ(run(), -1);
     folder.add_resident_files('A');
     folder.write("SUNDRY.EXE", {'X', 'Y', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                 0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
