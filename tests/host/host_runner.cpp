@@ -59,6 +59,11 @@ std::string HostRunner::read_file(const std::string& name) const
 
 HostRun HostRunner::run(const std::vector<std::string>& arguments)
 {
+    return wait(start(arguments));
+}
+
+int HostRunner::start(const std::vector<std::string>& arguments)
+{
     std::string err_path = folder_ + "/.stderr";
     std::fflush(nullptr);
     pid_t child = fork();
@@ -82,6 +87,11 @@ HostRun HostRunner::run(const std::vector<std::string>& arguments)
         current_game = &game_;
         host_main(static_cast<int>(strings.size()), argv.data(), run_stub);
     }
+    return child;
+}
+
+HostRun HostRunner::wait(int child)
+{
     HostRun result;
     int status = 0;
     waitpid(child, &status, 0);

@@ -36,6 +36,9 @@ class HostRunner {
 
     // argv[0] is added.
     HostRun run(const std::vector<std::string>& arguments);
+    // The same in two halves, for a test that acts while the host runs.
+    int start(const std::vector<std::string>& arguments);
+    HostRun wait(int child);
 
   private:
     std::string folder_;
