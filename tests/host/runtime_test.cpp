@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "machine/fatal.h"
 #include "machine/memory.h"
 #include "machine/module_records.h"
 #include "machine/vga.h"
@@ -517,6 +518,53 @@ TEST(HostRuntime, ScalingGeometryAndMethods)
         EXPECT_LT(blend_counts[1], blend_counts[2]) << c.settings;
         blend_counts.clear();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(HostRuntime, TheWavRecordingStopsAtTheFormatsLimit)
+{
+    HostRunner runner;
+    runner.set_env("TESSARIN_WAV", "long.wav");
+    runner.set_game([](HostInterface* host) {
+        int16_t block[630] = {};
+        host->sound_out(host->user_data, block, 630);
+        // As if some 4 GiB had been recorded already.
+        wav_frames = (0xFFFFFFFFu - 36u) / 4u - 10u;
+        host->sound_out(host->user_data, block, 630);
+        host->sound_out(host->user_data, block, 630);
+        return 0;
+    });
+    HostRun run = runner.run({"."});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(contains(run.err,
+                         "tessarin: long.wav has reached the WAV format's 4 GiB: the recording stops here\n"))
+        << run.err;
+    std::string wav = runner.read_file("long.wav");
+    ASSERT_EQ(wav.size(), 44u + 4u * (630 + 10));
+    const uint32_t frames = (0xFFFFFFFFu - 36u) / 4u;
+    EXPECT_EQ(le32(wav, 4), frames * 4 + 36);
+    EXPECT_GE(le32(wav, 4), le32(wav, 40)); // no wrap-around
+    EXPECT_EQ(le32(wav, 40), frames * 4);
+}
+
+TEST(HostRuntime, AFatalStateStillCompletesTheWav)
+{
+    HostRunner runner;
+    runner.set_env("TESSARIN_WAV", "fatal.wav");
+    runner.set_game([](HostInterface* host) -> int {
+        int16_t block[630] = {};
+        host->sound_out(host->user_data, block, 630);
+        pc_fatal("recode: a test's impossible state\n");
+    });
+    HostRun run = runner.run({"."});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_TRUE(contains(run.err, "recode: a test's impossible state\n")) << run.err;
+    std::string wav = runner.read_file("fatal.wav");
+    ASSERT_EQ(wav.size(), 44u + 4u * 630);
+    EXPECT_EQ(le32(wav, 40), 4u * 630);
 }
 
 } // namespace
