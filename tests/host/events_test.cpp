@@ -122,6 +122,49 @@ TEST(HostEvents, JoystickDevicesComeAndGo)
     EXPECT_TRUE(contains(run.err, "stub: no joystick")) << run.err;
 }
 
+TEST(HostEvents, ASecondDeviceIsLeftAlone)
+{
+    HostRunner runner;
+    runner.set_game([](HostInterface* host) {
+        int first = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 2, 0);
+        host->key_available(host->user_data);
+        SDL_Joystick* open = joystick_device;
+        int second = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 2, 0);
+        host->key_available(host->user_data);
+        bool kept = joystick_device == open && open != nullptr;
+        SDL_JoystickDetachVirtual(second);
+        host->key_available(host->user_data);
+        kept = kept && joystick_device == open;
+        SDL_JoystickDetachVirtual(first);
+        host->key_available(host->user_data);
+        stub_say("kept %d closed %d", kept, joystick_device == nullptr);
+        return 0;
+    });
+    HostRun run = runner.run({"."});
+    EXPECT_TRUE(contains(run.err, "stub: kept 1 closed 1")) << run.err;
+}
+
+TEST(HostEvents, ApplyingTheVideoSettingsRebuildsTheFuzzyTarget)
+{
+    HostRunner runner;
+    runner.set_game([](HostInterface*) {
+        bool before = fuzzy_target != nullptr;
+        host_settings.scaling_type = SCALING_FUZZY;
+        host_apply_settings(1);
+        bool fuzzy = fuzzy_target != nullptr;
+        host_settings.scaling_type = SCALING_SHARP;
+        host_apply_settings(1);
+        bool sharp = fuzzy_target != nullptr;
+        host_settings.start_fullscreen = 1;
+        host_apply_settings(2);
+        bool full = (SDL_GetWindowFlags(host_window) & SDL_WINDOW_FULLSCREEN) != 0;
+        stub_say("target %d %d %d fullscreen %d", before, fuzzy, sharp, full);
+        return 0;
+    });
+    HostRun run = runner.run({"."});
+    EXPECT_TRUE(contains(run.err, "stub: target 0 1 0 fullscreen 1")) << run.err;
+}
+
 TEST(HostEvents, AOneAxisDeviceHasNoY)
 {
     HostRunner runner;
