@@ -14,9 +14,9 @@
 CheatFlags cheat_flags;
 
 const char* const CHEAT_NAMES[CHEAT_COUNT] = {
-    "invulnerable_melee", "invulnerable_duel", "one_blow_kills", "invulnerable_troops",
-    "never_rout",         "faster_troops",     "walk_map",       "no_encounters",
-    "walk_melee",         "stealth",           "stop_ageing",    "max_honor",
+    "invulnerable_melee", "invulnerable_duel", "one_blow_kills",    "invulnerable_troops",
+    "never_rout",         "faster_troops",     "walk_map",          "no_encounters",
+    "walk_melee",         "stealth",           "stop_ageing",       "max_honor",
     "max_troops",         "max_land",          "max_swordsmanship", "max_generalship",
 };
 
@@ -191,12 +191,14 @@ void host_cheats_reset()
 int32_t* host_cheat_slot(CheatFlags* flags, int index)
 {
     int32_t* slots[CHEAT_COUNT] = {
-        &flags->invulnerable_melee, &flags->invulnerable_duel, &flags->one_blow_kills,
-        &flags->invulnerable_troops, &flags->never_rout, &flags->faster_troops,
-        &flags->walk_map, &flags->no_encounters, &flags->walk_melee,
-        &flags->stealth, &flags->stop_ageing, &flags->max_honor,
-        &flags->max_troops, &flags->max_land, &flags->max_swordsmanship,
-        &flags->max_generalship,
+        &flags->invulnerable_melee, &flags->invulnerable_duel,
+        &flags->one_blow_kills,     &flags->invulnerable_troops,
+        &flags->never_rout,         &flags->faster_troops,
+        &flags->walk_map,           &flags->no_encounters,
+        &flags->walk_melee,         &flags->stealth,
+        &flags->stop_ageing,        &flags->max_honor,
+        &flags->max_troops,         &flags->max_land,
+        &flags->max_swordsmanship,  &flags->max_generalship,
     };
     return index >= 0 && index < CHEAT_COUNT ? slots[index] : nullptr;
 }
@@ -228,13 +230,15 @@ void host_cheats_parse_list(CheatFlags* flags, const char* text)
         size_t name_length = equals != nullptr ? static_cast<size_t>(equals - start) : length;
         int found = -1;
         for (int i = 0; i < CHEAT_COUNT; ++i) {
-            if (std::strlen(CHEAT_NAMES[i]) == name_length && std::strncmp(CHEAT_NAMES[i], start, name_length) == 0) {
+            if (std::strlen(CHEAT_NAMES[i]) == name_length &&
+                std::strncmp(CHEAT_NAMES[i], start, name_length) == 0) {
                 found = i;
                 break;
             }
         }
         if (found < 0) {
-            std::fprintf(stderr, "tessarin: TESSARIN_CHEATS: no cheat \"%.*s\"\n", static_cast<int>(length), start);
+            std::fprintf(stderr, "tessarin: TESSARIN_CHEATS: no cheat \"%.*s\"\n", static_cast<int>(length),
+                         start);
             continue;
         }
         int32_t value = 1;
@@ -369,7 +373,8 @@ int battle_cheat_hook(TraceId id)
         battle_speed(unit);
         break;
     case trace_id(0x1000, 0x0A1C):
-        if (cheat_flags.invulnerable_troops != 0 && battle_player_side(unit) && field(ds, unit, 56) != 0xFFFF) {
+        if (cheat_flags.invulnerable_troops != 0 && battle_player_side(unit) &&
+            field(ds, unit, 56) != 0xFFFF) {
             set_field(ds, unit, 42, 0);
         }
         break;

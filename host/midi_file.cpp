@@ -43,7 +43,19 @@ void put_be32(uint32_t value)
 
 void put_header()
 {
-    const uint8_t header[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, MIDI_TICKS_PER_QUARTER >> 8,
+    const uint8_t header[14] = {'M',
+                                'T',
+                                'h',
+                                'd',
+                                0,
+                                0,
+                                0,
+                                6,
+                                0,
+                                0,
+                                0,
+                                1,
+                                MIDI_TICKS_PER_QUARTER >> 8,
                                 MIDI_TICKS_PER_QUARTER & 0xFF};
     put(header, sizeof header);
     const uint8_t track[4] = {'M', 'T', 'r', 'k'};
@@ -220,7 +232,8 @@ bool host_midi_close()
         ok = std::rename(midi_temp_path.c_str(), midi_path.c_str()) == 0;
     }
     if (!ok) {
-        std::fprintf(stderr, "tessarin: cannot write %s: the MIDI recording is not complete\n", midi_path.c_str());
+        std::fprintf(stderr, "tessarin: cannot write %s: the MIDI recording is not complete\n",
+                     midi_path.c_str());
     }
     assembler = MidiAssembler{};
     return ok;

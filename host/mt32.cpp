@@ -13,7 +13,7 @@
 #include "host/midi_file.h"
 
 const char* const MT32_MACHINE_IDS[MT32_MACHINE_COUNT] = {
-    "mt32_1_07", "mt32_1_06", "mt32_1_05", "mt32_1_04", "mt32_bluer",  "mt32_2_07",
+    "mt32_1_07", "mt32_1_06", "mt32_1_05", "mt32_1_04",  "mt32_bluer", "mt32_2_07",
     "mt32_2_06", "mt32_2_04", "mt32_2_03", "cm32l_1_02", "cm32l_1_00", "cm32ln_1_00",
 };
 
@@ -244,7 +244,8 @@ void host_mt32_add_rendering(int16_t* stereo, int frames)
 void host_midi_out(void*, uint8_t byte, uint64_t time)
 {
     if (mt32_context != nullptr) {
-        uint32_t synth_time = api.convert_output_to_synth_timestamp(mt32_context, static_cast<uint32_t>(time));
+        uint32_t synth_time =
+            api.convert_output_to_synth_timestamp(mt32_context, static_cast<uint32_t>(time));
         api.parse_stream_at(mt32_context, &byte, 1, synth_time);
     }
     host_midi_record_byte(byte, time);

@@ -47,7 +47,8 @@ struct Mt32Api {
     void (*set_stereo_output_samplerate)(Mt32emuContext context, double samplerate);
     int (*open_synth)(Mt32emuContext context);
     uint32_t (*convert_output_to_synth_timestamp)(Mt32emuContext context, uint32_t output_timestamp);
-    void (*parse_stream_at)(Mt32emuContext context, const uint8_t* stream, uint32_t length, uint32_t timestamp);
+    void (*parse_stream_at)(Mt32emuContext context, const uint8_t* stream, uint32_t length,
+                            uint32_t timestamp);
     void (*render_bit16s)(Mt32emuContext context, int16_t* stream, uint32_t frames);
 };
 

@@ -63,8 +63,8 @@ TEST_F(Cheats, StopAgeingStepsBackAgeAndCountedFamilySlots)
     pc_write32(REALM_DATA_SEGMENT, 32000, 7); // two live family members
     pc_write32(REALM_DATA_SEGMENT, 32008, 9);
     pc_write32(REALM_DATA_SEGMENT, 25942, 3 * 8192 + 5);
-    pc_write32(REALM_DATA_SEGMENT, 25946, 5);           // age field 0: untouched
-    pc_write32(REALM_DATA_SEGMENT, 25950, 4 * 8192);    // beyond the count
+    pc_write32(REALM_DATA_SEGMENT, 25946, 5);        // age field 0: untouched
+    pc_write32(REALM_DATA_SEGMENT, 25950, 4 * 8192); // beyond the count
     entry_points.realm_cheat_override(ageing);
     EXPECT_EQ(pc_read16(REALM_DATA_SEGMENT, 25920), 41) << "off: nothing";
     cheat_flags.stop_ageing = 1;
@@ -225,10 +225,10 @@ TEST_F(Cheats, LossesAndRoutOfThePlayersUnits)
         int16_t morale_after;
     };
     const Case cases[] = {
-        {0, 3, 0, -5, 0, 0},         // player's unit, engaged
-        {0, 3, 0xFFFF, -5, 9, 0},    // a missile record keeps its losses
-        {0, 11, 0, -5, 0, -5},       // routed already: morale stays
-        {0x0008, 3, 0, -5, 9, -5},   // enemy
+        {0, 3, 0, -5, 0, 0},       // player's unit, engaged
+        {0, 3, 0xFFFF, -5, 9, 0},  // a missile record keeps its losses
+        {0, 11, 0, -5, 0, -5},     // routed already: morale stays
+        {0x0008, 3, 0, -5, 9, -5}, // enemy
     };
     cheat_flags.invulnerable_troops = 1;
     cheat_flags.never_rout = 1;

@@ -23,8 +23,8 @@ class MidiFile : public ::testing::Test {
     void SetUp() override
     {
         path = fs::temp_directory_path() /
-               (std::string("tessarin-midi-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                ".mid");
+               (std::string("tessarin-midi-") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".mid");
         fs::remove(path);
         ASSERT_TRUE(host_midi_open(path.c_str()));
     }
@@ -69,9 +69,11 @@ TEST_F(MidiFile, MessagesAsWritten)
         {"real-time bytes between", {0x90, 0xF8, 0x3C, 0xFE, 0x64}, {0, 0x90, 0x3C, 0x64}},
         {"a lone F7 as an escape", {0xF7}, {0, 0xF7, 0x01, 0xF7}},
         {"exclusive", {0xF0, 0x41, 0x10, 0xF7}, {0, 0xF0, 0x03, 0x41, 0x10, 0xF7}},
-        {"exclusive ends running status", {0x90, 0x3C, 0x64, 0xF0, 0x41, 0xF7, 0x3C, 0x64},
+        {"exclusive ends running status",
+         {0x90, 0x3C, 0x64, 0xF0, 0x41, 0xF7, 0x3C, 0x64},
          {0, 0x90, 0x3C, 0x64, 0, 0xF0, 0x02, 0x41, 0xF7}},
-        {"system common ends running status and is escaped", {0x90, 0x3C, 0x64, 0xF3, 0x05, 0x3C, 0x64},
+        {"system common ends running status and is escaped",
+         {0x90, 0x3C, 0x64, 0xF3, 0x05, 0x3C, 0x64},
          {0, 0x90, 0x3C, 0x64, 0, 0xF7, 0x02, 0xF3, 0x05}},
         {"an unfinished message is dropped", {0x90, 0x3C, 0x80, 0x3C, 0x00}, {0, 0x80, 0x3C, 0x00}},
     };
@@ -123,16 +125,18 @@ TEST_F(MidiFile, HeaderTrackLengthAndAnIndependentReader)
     const Bytes header{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x56, 0x22, 'M', 'T', 'r', 'k'};
     ASSERT_GT(file.size(), 22u);
     EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin()));
-    uint32_t length = (uint32_t{file[18]} << 24) | (uint32_t{file[19]} << 16) | (uint32_t{file[20]} << 8) | file[21];
+    uint32_t length =
+        (uint32_t{file[18]} << 24) | (uint32_t{file[19]} << 16) | (uint32_t{file[20]} << 8) | file[21];
     EXPECT_EQ(length, file.size() - 22);
     EXPECT_EQ(Bytes(file.end() - 4, file.end()), (Bytes{0x00, 0xFF, 0x2F, 0x00}));
     EXPECT_FALSE(fs::exists(path.string() + ".part"));
 
-    std::string command = "/usr/bin/python3 -c \"import mido, sys; m = mido.MidiFile(sys.argv[1]); "
-                          "n = [x.type for x in m.tracks[0]]; "
-                          "sys.exit(0 if n == ['program_change', 'note_on', 'note_on', 'sysex', 'end_of_track'] "
-                          "and m.ticks_per_beat == 22050 else 1)\" " +
-                          path.string();
+    std::string command =
+        "/usr/bin/python3 -c \"import mido, sys; m = mido.MidiFile(sys.argv[1]); "
+        "n = [x.type for x in m.tracks[0]]; "
+        "sys.exit(0 if n == ['program_change', 'note_on', 'note_on', 'sysex', 'end_of_track'] "
+        "and m.ticks_per_beat == 22050 else 1)\" " +
+        path.string();
     if (std::system("/usr/bin/python3 -c 'import mido' 2>/dev/null") != 0) {
         GTEST_SKIP() << "mido is not installed";
     }

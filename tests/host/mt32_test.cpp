@@ -60,8 +60,9 @@ TEST_F(Mt32, SearchTriesMachinesInOrderAndSkipsHiddenNames)
     testing::internal::CaptureStderr();
     EXPECT_TRUE(host_mt32_search_folders(folders, 3));
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "tessarin: the MT-32's display: 1989 KESTRUNE FAKE\ntessarin: the MT-32 (mt32_2_04) from " +
-                       roms + "\n");
+    EXPECT_EQ(err,
+              "tessarin: the MT-32's display: 1989 KESTRUNE FAKE\ntessarin: the MT-32 (mt32_2_04) from " +
+                  roms + "\n");
     EXPECT_TRUE(host_mt32_is_open());
     // mt32_1_07 to mt32_2_06 failed and were freed; mt32_2_04 stays open.
     EXPECT_EQ(record->created, 8);
@@ -90,8 +91,9 @@ TEST_F(Mt32, WithoutRomsEveryFolderIsNamedAndTheAdLibPlays)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(letter, 'A');
     EXPECT_FALSE(host_mt32_is_open());
-    EXPECT_EQ(err.rfind("tessarin: no MT-32 ROMs (a control ROM and a PCM ROM, any names) in:\n  " + env + "\n", 0),
-              0u)
+    EXPECT_EQ(
+        err.rfind("tessarin: no MT-32 ROMs (a control ROM and a PCM ROM, any names) in:\n  " + env + "\n", 0),
+        0u)
         << err;
     // The empty setting is no folder; the preference and program folders are.
     EXPECT_NE(err.find("Tessarin/roms\n"), std::string::npos) << err;
@@ -108,8 +110,9 @@ TEST_F(Mt32, WithoutTheLibraryTheAdLibPlays)
     }
     testing::internal::CaptureStderr();
     host_mt32_start(nullptr, nullptr, root.c_str(), &letter);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "tessarin: no MT-32 emulation (libmt32emu was not found)\ntessarin: the AdLib's sound instead\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "tessarin: no MT-32 emulation (libmt32emu was not found)\ntessarin: the AdLib's sound instead\n");
     EXPECT_EQ(letter, 'A');
 }
 

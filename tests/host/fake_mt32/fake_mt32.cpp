@@ -107,12 +107,8 @@ void mt32emu_render_bit16s(Mt32emuContext, int16_t* stream, uint32_t frames)
 
 Mt32Api fake_mt32_api()
 {
-    return Mt32Api{mt32emu_create_context,
-                   mt32emu_free_context,
-                   mt32emu_add_machine_rom_file,
-                   mt32emu_set_stereo_output_samplerate,
-                   mt32emu_open_synth,
-                   mt32emu_convert_output_to_synth_timestamp,
-                   mt32emu_parse_stream_at,
-                   mt32emu_render_bit16s};
+    return Mt32Api{mt32emu_create_context,       mt32emu_free_context,
+                   mt32emu_add_machine_rom_file, mt32emu_set_stereo_output_samplerate,
+                   mt32emu_open_synth,           mt32emu_convert_output_to_synth_timestamp,
+                   mt32emu_parse_stream_at,      mt32emu_render_bit16s};
 }
