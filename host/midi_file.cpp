@@ -109,7 +109,7 @@ int host_midi_quantity(uint32_t value, uint8_t* out)
     return count;
 }
 
-bool host_midi_open(const char* path)
+bool host_midi_file_open(const char* path)
 {
     if (midi_file != nullptr || path == nullptr || path[0] == '\0') {
         return false;
@@ -126,7 +126,7 @@ bool host_midi_open(const char* path)
     return true;
 }
 
-bool host_midi_is_open()
+bool host_midi_file_is_open()
 {
     return midi_file != nullptr;
 }
@@ -211,7 +211,7 @@ void host_midi_record_byte(uint8_t byte, uint64_t time)
     }
 }
 
-bool host_midi_close()
+bool host_midi_file_close()
 {
     if (midi_file == nullptr) {
         return true;

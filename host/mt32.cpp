@@ -228,7 +228,7 @@ bool host_mt32_is_open()
     return mt32_context != nullptr;
 }
 
-void host_mt32_add_rendering(int16_t* stereo, int frames)
+void host_mt32_render_add(int16_t* stereo, int frames)
 {
     if (mt32_context == nullptr || frames <= 0) {
         return;
@@ -249,6 +249,16 @@ void host_midi_out(void*, uint8_t byte, uint64_t time)
         api.parse_stream_at(mt32_context, &byte, 1, synth_time);
     }
     host_midi_record_byte(byte, time);
+}
+
+void host_midi_open(const char* path)
+{
+    host_midi_file_open(path);
+}
+
+void host_midi_finish()
+{
+    host_midi_file_close();
 }
 
 void host_mt32_reset()

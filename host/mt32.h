@@ -82,10 +82,14 @@ void host_mt32_lcd_message(void* instance_data, const char* message);
 
 bool host_mt32_is_open();
 // Renders frames stereo frames and adds them, saturated, to the block.
-void host_mt32_add_rendering(int16_t* stereo, int frames);
+void host_mt32_render_add(int16_t* stereo, int frames);
 
 // The HostInterface's midi_out.
 void host_midi_out(void* user_data, uint8_t byte, uint64_t time);
+// TESSARIN_MIDI's recording (no message when it cannot be created) and
+// its completion by the end sequence.
+void host_midi_open(const char* path);
+void host_midi_finish();
 
 // Back to the start state (tests).
 void host_mt32_reset();

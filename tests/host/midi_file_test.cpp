@@ -26,13 +26,13 @@ class MidiFile : public ::testing::Test {
                (std::string("tessarin-midi-") +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".mid");
         fs::remove(path);
-        ASSERT_TRUE(host_midi_open(path.c_str()));
+        ASSERT_TRUE(host_midi_file_open(path.c_str()));
     }
     void TearDown() override { fs::remove(path); }
     // Closes the recording and answers its bytes.
     Bytes finish()
     {
-        EXPECT_TRUE(host_midi_close());
+        EXPECT_TRUE(host_midi_file_close());
         std::ifstream in(path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
@@ -152,10 +152,10 @@ TEST_F(MidiFile, NothingRecordedLeavesAnEmptyFile)
 
 TEST(MidiFileOpen, AFileThatCannotBeCreatedIsNoRecording)
 {
-    EXPECT_FALSE(host_midi_open("/nonexistent-folder/x.mid"));
-    EXPECT_FALSE(host_midi_is_open());
+    EXPECT_FALSE(host_midi_file_open("/nonexistent-folder/x.mid"));
+    EXPECT_FALSE(host_midi_file_is_open());
     host_midi_out(nullptr, 0x90, 0);
-    EXPECT_TRUE(host_midi_close());
+    EXPECT_TRUE(host_midi_file_close());
 }
 
 } // namespace

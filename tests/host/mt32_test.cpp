@@ -151,7 +151,7 @@ TEST_F(Mt32, LoadedModuleFeedsTheSynthesiserAndRenders)
 
     // The rendering is added, saturated.
     int16_t block[6] = {100, 100, 32767, -32768, -5, 7};
-    host_mt32_add_rendering(block, 3);
+    host_mt32_render_add(block, 3);
     const int16_t expected[6] = {101, 99, 32767, -32768, -2, 4};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(block[i], expected[i]) << i;
