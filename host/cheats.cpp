@@ -3,30 +3,13 @@
 // on fixed offsets of its module's data segment, or skip the routine.
 #include "host/cheats.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "machine/cpu.h"
 #include "machine/memory.h"
 #include "machine/modules.h"
 
-CheatFlags cheat_flags;
-
-const char* const CHEAT_NAMES[CHEAT_COUNT] = {
-    "invulnerable_melee", "invulnerable_duel", "one_blow_kills",    "invulnerable_troops",
-    "never_rout",         "faster_troops",     "walk_map",          "no_encounters",
-    "walk_melee",         "stealth",           "stop_ageing",       "max_honor",
-    "max_troops",         "max_land",          "max_swordsmanship", "max_generalship",
-};
-
-static_assert(sizeof(CheatFlags) == CHEAT_COUNT * sizeof(int32_t));
-
 namespace {
-
-constexpr int CHEAT_FASTER_TROOPS = 5;
-constexpr int CHEAT_WALK_MAP = 6;
-constexpr int CHEAT_WALK_MELEE = 8;
 
 constexpr uint16_t BATTLE_UNITS = 24106;
 constexpr int BATTLE_UNIT_COUNT = 25;
@@ -186,94 +169,6 @@ void host_cheats_reset()
     std::memset(boosted, 0, sizeof boosted);
     melee_step_base = 0;
     melee_step_set = 0;
-}
-
-int32_t* host_cheat_slot(CheatFlags* flags, int index)
-{
-    int32_t* slots[CHEAT_COUNT] = {
-        &flags->invulnerable_melee, &flags->invulnerable_duel,
-        &flags->one_blow_kills,     &flags->invulnerable_troops,
-        &flags->never_rout,         &flags->faster_troops,
-        &flags->walk_map,           &flags->no_encounters,
-        &flags->walk_melee,         &flags->stealth,
-        &flags->stop_ageing,        &flags->max_honor,
-        &flags->max_troops,         &flags->max_land,
-        &flags->max_swordsmanship,  &flags->max_generalship,
-    };
-    return index >= 0 && index < CHEAT_COUNT ? slots[index] : nullptr;
-}
-
-bool host_cheat_is_multiplier(int index)
-{
-    return index == CHEAT_FASTER_TROOPS || index == CHEAT_WALK_MAP || index == CHEAT_WALK_MELEE;
-}
-
-void host_cheats_parse_list(CheatFlags* flags, const char* text)
-{
-    if (text == nullptr) {
-        return;
-    }
-    const char* p = text;
-    for (;;) {
-        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == ',') {
-            ++p;
-        }
-        if (*p == '\0') {
-            return;
-        }
-        const char* start = p;
-        while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != ',') {
-            ++p;
-        }
-        size_t length = static_cast<size_t>(p - start);
-        const char* equals = static_cast<const char*>(std::memchr(start, '=', length));
-        size_t name_length = equals != nullptr ? static_cast<size_t>(equals - start) : length;
-        int found = -1;
-        for (int i = 0; i < CHEAT_COUNT; ++i) {
-            if (std::strlen(CHEAT_NAMES[i]) == name_length &&
-                std::strncmp(CHEAT_NAMES[i], start, name_length) == 0) {
-                found = i;
-                break;
-            }
-        }
-        if (found < 0) {
-            std::fprintf(stderr, "tessarin: TESSARIN_CHEATS: no cheat \"%.*s\"\n", static_cast<int>(length),
-                         start);
-            continue;
-        }
-        int32_t value = 1;
-        if (equals != nullptr) {
-            char number[32] = {};
-            size_t digits = length - name_length - 1;
-            std::memcpy(number, equals + 1, digits < sizeof number - 1 ? digits : sizeof number - 1);
-            value = std::atoi(number);
-        }
-        *host_cheat_slot(flags, found) = value;
-    }
-}
-
-void host_cheats_to_menu(const CheatFlags* flags, CheatMenuBlock* block)
-{
-    CheatFlags copy = *flags;
-    for (int i = 0; i < CHEAT_COUNT; ++i) {
-        int32_t value = *host_cheat_slot(&copy, i);
-        if (host_cheat_is_multiplier(i)) {
-            value = value > 7 ? 3 : value > 3 ? 2 : value > 1 ? 1 : 0;
-        }
-        block->values[i] = value;
-    }
-}
-
-void host_cheats_from_menu(const CheatMenuBlock* block, CheatFlags* flags)
-{
-    for (int i = 0; i < CHEAT_COUNT; ++i) {
-        int32_t value = block->values[i];
-        if (host_cheat_is_multiplier(i)) {
-            // Levels outside 0-3 come only from a damaged block; keep the shift defined.
-            value = value >= 0 && value <= 3 ? 1 << value : 1;
-        }
-        *host_cheat_slot(flags, i) = value;
-    }
 }
 
 void host_apply_stat_cheats()

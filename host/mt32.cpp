@@ -6,11 +6,13 @@
 #include <dirent.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/midi_file.h"
+#include "host/settings.h"
 
 const char* const MT32_MACHINE_IDS[MT32_MACHINE_COUNT] = {
     "mt32_1_07", "mt32_1_06", "mt32_1_05", "mt32_1_04",  "mt32_bluer", "mt32_2_07",
@@ -205,6 +207,14 @@ void host_mt32_start(const char* env_folder, const char* setting_folder, const c
         std::fputs("tessarin: the AdLib's sound instead\n", stderr);
         *sound_letter = 'A';
     }
+}
+
+bool host_mt32_open(const HostSettings* settings, const char* game_folder)
+{
+    char letter = 'R';
+    host_mt32_start(std::getenv("TESSARIN_MT32ROMS"), settings != nullptr ? settings->mt32_roms : nullptr,
+                    game_folder, &letter);
+    return letter == 'R';
 }
 
 int host_mt32_report_version(Mt32emuReportHandlerI)

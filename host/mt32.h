@@ -75,6 +75,11 @@ bool host_mt32_search_folders(const char* const* folders, int count);
 void host_mt32_start(const char* env_folder, const char* setting_folder, const char* game_folder,
                      char* sound_letter);
 
+struct HostSettings;
+// main's call with the letter R: the search with TESSARIN_MT32ROMS and the
+// setting mt32_roms; false (after its messages) means the AdLib's sound.
+bool host_mt32_open(const HostSettings* settings, const char* game_folder);
+
 // The report handler's slots.
 int host_mt32_report_version(Mt32emuReportHandlerI handler);
 void host_mt32_report_debug(void* instance_data, const char* format, va_list list);

@@ -325,23 +325,4 @@ TEST_F(Cheats, MeleeWalkingStepForTheHeroOnly)
     EXPECT_EQ(pc_read16(MELEE_DATA_SEGMENT, 88), 2);
 }
 
-TEST_F(Cheats, MenuLevelsAndTheStartList)
-{
-    host_cheats_parse_list(&cheat_flags, "walk_map=8, max_honor  faster_troops=3,max_honorx");
-    EXPECT_EQ(cheat_flags.walk_map, 8);
-    EXPECT_EQ(cheat_flags.max_honor, 1);
-    EXPECT_EQ(cheat_flags.faster_troops, 3);
-    CheatMenuBlock block{};
-    host_cheats_to_menu(&cheat_flags, &block);
-    EXPECT_EQ(block.values[6], 3);
-    EXPECT_EQ(block.values[5], 1);
-    EXPECT_EQ(block.values[11], 1);
-    EXPECT_EQ(block.values[8], 0);
-    block.values[8] = 2;
-    host_cheats_from_menu(&block, &cheat_flags);
-    EXPECT_EQ(cheat_flags.walk_melee, 4);
-    EXPECT_EQ(cheat_flags.faster_troops, 2);
-    EXPECT_EQ(cheat_flags.walk_map, 8);
-}
-
 } // namespace

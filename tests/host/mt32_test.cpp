@@ -13,6 +13,7 @@
 
 #include "host/midi_file.h"
 #include "host/mt32.h"
+#include "host/settings.h"
 #include "tests/host/fake_mt32/fake_mt32.h"
 
 namespace {
@@ -172,6 +173,29 @@ TEST_F(Mt32, DisplayMessagesAreShownOnceAndCut)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "tessarin: the MT-32's display: HELLO\ntessarin: the MT-32's display: " + long_text +
                   "\ntessarin: the MT-32's display: HELLO\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Mt32, MainsCallSearchesTheEnvironmentAndTheSetting)
+{
+    Mt32Api api = fake_mt32_api();
+    host_mt32_use_api(&api);
+    std::string env = folder("env");
+    std::string setting = folder("setting");
+    rom(setting, "c", "control mt32_1_06");
+    rom(setting, "p", "pcm mt32_1_06");
+    setenv("TESSARIN_MT32ROMS", env.c_str(), 1);
+    HostSettings settings{};
+    std::snprintf(settings.mt32_roms, sizeof settings.mt32_roms, "%s", setting.c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(host_mt32_open(&settings, root.c_str()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("(mt32_1_06) from " + setting), std::string::npos);
+    EXPECT_EQ(fake_mt32_record()->offered.front().second.rfind(setting, 0), 0u)
+        << "the empty folder offers nothing";
+    unsetenv("TESSARIN_MT32ROMS");
 }
 
 } // namespace
