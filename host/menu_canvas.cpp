@@ -47,7 +47,7 @@ struct FontMetrics {
 
 FontMetrics metrics(const uint8_t* font)
 {
-    return FontMetrics{font[0],           font[1],           word_at(font, 2),
+    return FontMetrics{font[0],          font[1],          word_at(font, 2),
                        word_at(font, 4), word_at(font, 6), word_at(font, 8)};
 }
 
@@ -86,7 +86,8 @@ void plot(int x, int y, uint8_t index, const MenuRect& clip)
     if (y < clip.top || y >= clip.bottom || x < clip.left || x >= clip.right) {
         return;
     }
-    menu_target->pixels[(y - menu_target->origin_y) * MENU_CANVAS_WIDTH + (x - menu_target->origin_x)] = index;
+    menu_target->pixels[(y - menu_target->origin_y) * MENU_CANVAS_WIDTH + (x - menu_target->origin_x)] =
+        index;
 }
 
 bool is_blank(char c)
@@ -170,9 +171,11 @@ void host_canvas_frame_rect(MenuRect rect)
     uint8_t c = menu_target->colour;
     int16_t one = 1;
     if (rect.bottom - rect.top > 1) {
-        host_canvas_fill_rect(c, MenuRect{rect.top, rect.left, static_cast<int16_t>(rect.top + one), rect.right});
+        host_canvas_fill_rect(
+            c, MenuRect{rect.top, rect.left, static_cast<int16_t>(rect.top + one), rect.right});
     }
-    host_canvas_fill_rect(c, MenuRect{static_cast<int16_t>(rect.bottom - one), rect.left, rect.bottom, rect.right});
+    host_canvas_fill_rect(
+        c, MenuRect{static_cast<int16_t>(rect.bottom - one), rect.left, rect.bottom, rect.right});
     MenuRect middle{static_cast<int16_t>(rect.top + one), rect.left, static_cast<int16_t>(rect.bottom - one),
                     static_cast<int16_t>(rect.left + one)};
     host_canvas_fill_rect(c, middle);

@@ -18,7 +18,8 @@ constexpr uint32_t setting(size_t offset)
     return static_cast<uint32_t>(offset + 1);
 }
 
-const MenuLabelEntry SOUND_LABELS[] = {{"AdLib", 0}, {"Roland MT-32", 1}, {"PC speaker", 2}, {"Tandy", 3}, {"None", 4}};
+const MenuLabelEntry SOUND_LABELS[] = {
+    {"AdLib", 0}, {"Roland MT-32", 1}, {"PC speaker", 2}, {"Tandy", 3}, {"None", 4}};
 const MenuLabelEntry SEED_LABELS[] = {{"Timer (default)", -1}};
 const MenuLabelEntry SCALING_LABELS[] = {{"Sharp", 0}, {"Fuzzy", 1}, {"Blurry", 2}};
 const MenuLabelEntry LEVEL_LABELS[] = {{"1x", 0}, {"2x", 1}, {"4x", 2}, {"8x", 3}};
@@ -45,23 +46,27 @@ struct ItemDefinition {
 
 const ItemDefinition GENERAL_ITEMS[] = {
     {1, MENU_ITEM_NUMBER, 0, 4, "Sound",
-     "The sound card, as the original setup's /A options choose it.\nRoland MT-32 needs its ROMs (README); without "
+     "The sound card, as the original setup's /A options choose it.\nRoland MT-32 needs its ROMs (README); "
+     "without "
      "them, the AdLib.\nTakes effect at the next start.",
      &sound_labels, setting(offsetof(HostSettings, sound)), "General/sound", SOUND_NAMES},
     {2, MENU_ITEM_NUMBER, 0, 15, "Volume",
-     "The volume, from 0 (silent) to 15 (full).\nThe game's Alt+V still switches the music and effects.", nullptr,
-     setting(offsetof(HostSettings, volume)), "General/volume", nullptr},
+     "The volume, from 0 (silent) to 15 (full).\nThe game's Alt+V still switches the music and effects.",
+     nullptr, setting(offsetof(HostSettings, volume)), "General/volume", nullptr},
     {3, MENU_ITEM_SWITCH, 0, 1, "Joystick",
-     "A joystick or game controller plugged in is the game's\njoystick (/J, /NJ). Takes effect at the next start.",
+     "A joystick or game controller plugged in is the game's\njoystick (/J, /NJ). Takes effect at the next "
+     "start.",
      nullptr, setting(offsetof(HostSettings, enable_joystick)), "Controller/enable_joystick", nullptr},
-    {4, MENU_ITEM_SWITCH, 0, 1, "Skip the title", "Start without the title sequence (/NT).\nTakes effect at the next start.",
-     nullptr, setting(offsetof(HostSettings, skip_title)), "General/skip_title", nullptr},
+    {4, MENU_ITEM_SWITCH, 0, 1, "Skip the title",
+     "Start without the title sequence (/NT).\nTakes effect at the next start.", nullptr,
+     setting(offsetof(HostSettings, skip_title)), "General/skip_title", nullptr},
     {MENU_ITEM_RANDOM_SEED, MENU_ITEM_NUMBER, -1, 99999, "Random seed",
-     "Timer (default): a different game each time. A number: the\nsame random numbers every time. Type it in; "
+     "Timer (default): a different game each time. A number: the\nsame random numbers every time. Type it "
+     "in; "
      "Delete: Timer.\nTakes effect at the next start.",
      &seed_labels, setting(offsetof(HostSettings, random_seed)), "AdditionalFeatures/random_seed", nullptr},
-    {0, MENU_ITEM_ACTION, 0, 0, "Restore defaults...", "Revert all settings to the default state.", nullptr, 0,
-     nullptr, nullptr},
+    {0, MENU_ITEM_ACTION, 0, 0, "Restore defaults...", "Revert all settings to the default state.", nullptr,
+     0, nullptr, nullptr},
 };
 
 const ItemDefinition VISUALS_ITEMS[] = {
@@ -74,7 +79,8 @@ const ItemDefinition VISUALS_ITEMS[] = {
      nullptr},
     {8, MENU_ITEM_SWITCH, 0, 1, "Use integer scaling",
      "Enable pixel perfect scaling. That is, make all pixels the same size by forcing integer scale "
-     "factors.\nCombining with 4:3 aspect ratio requires at least 1600x1200.\nYou need to compile with SDL 2.0.5 "
+     "factors.\nCombining with 4:3 aspect ratio requires at least 1600x1200.\nYou need to compile with SDL "
+     "2.0.5 "
      "or newer to enable this.",
      nullptr, setting(offsetof(HostSettings, use_integer_scaling)), "General/use_integer_scaling", nullptr},
     {9, MENU_ITEM_NUMBER, 0, 2, "Scaling method",
@@ -108,22 +114,25 @@ struct CheatDefinition {
 };
 
 const CheatDefinition CHEAT_ITEMS[16] = {
-    {"Invulnerable (melee)",
-     "Blows and arrows never wound you in melees (the game's\nown debug switch). You still stagger when hit."},
+    {"Invulnerable (melee)", "Blows and arrows never wound you in melees (the game's\nown debug switch). You "
+                             "still stagger when hit."},
     {"Invulnerable (duel)", "Your opponent's blows never wound you or knock you back."},
     {"One-blow kills (duel, melee)",
      "Your first blow that lands fells your opponent in duels,\nand anyone you strike in melees."},
     {"Invulnerable troops (battle)", "Your units lose no men to the enemy's attacks in battles."},
-    {"Troops never rout (battle)", "Your units never break and flee on their own in battles.\nR still orders the retreat."},
+    {"Troops never rout (battle)",
+     "Your units never break and flee on their own in battles.\nR still orders the retreat."},
     {"Faster troops (battle)", "Your units march and turn faster; the enemy's do not."},
     {"Faster walk (map)", "Walk faster on the province maps.\nA shorter trip also brings fewer encounters."},
-    {"No travel encounters", "Nobody stops you on the province maps:\nno bandits, ronin, pirates or duellists."},
+    {"No travel encounters",
+     "Nobody stops you on the province maps:\nno bandits, ronin, pirates or duellists."},
     {"Faster walk (melee)", "You walk faster in melees (the others do not)."},
-    {"Stealth mode (melee)",
-     "In castles and manors nobody notices you and the alarm\nnever sounds (one raised before stays raised)."},
-    {"Stop ageing", "You and your family stop ageing.\nYour rivals, the lords and their families age as usual."},
-    {"Max honor",
-     "Your honor held at 128, the most the game allows\n(112, plus 16 from a wife, an heir and two more children)."},
+    {"Stealth mode (melee)", "In castles and manors nobody notices you and the alarm\nnever sounds (one "
+                             "raised before stays raised)."},
+    {"Stop ageing",
+     "You and your family stop ageing.\nYour rivals, the lords and their families age as usual."},
+    {"Max honor", "Your honor held at 128, the most the game allows\n(112, plus 16 from a wife, an heir and "
+                  "two more children)."},
     {"Max troops", "Your troops held at 128, the most the game allows."},
     {"Max land", "Your land held at 128, the most the game allows."},
     {"Max swordsmanship", "Your swordsmanship held at 128, the most the game allows."},
@@ -411,8 +420,8 @@ void host_menu_restore_defaults()
                 continue;
             }
             size_t offset = item.settings_offset - 1;
-            std::memcpy(reinterpret_cast<uint8_t*>(settings) + offset, reinterpret_cast<uint8_t*>(&defaults) + offset,
-                        4);
+            std::memcpy(reinterpret_cast<uint8_t*>(settings) + offset,
+                        reinterpret_cast<uint8_t*>(&defaults) + offset, 4);
         }
     }
 }

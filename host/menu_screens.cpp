@@ -129,7 +129,8 @@ void draw_row(MenuItem* item, int r)
         host_canvas_draw_text(rect(20, 170, 300, 200), 0, -1, item->text, MENU_GREY);
     }
     bool available = host_menu_item_available(item) != 0;
-    host_canvas_draw_text(rect(100, 20 + 15 * r, 300, 150), -1, -1, item->title, available ? MENU_WHITE : MENU_GREY);
+    host_canvas_draw_text(rect(100, 20 + 15 * r, 300, 150), -1, -1, item->title,
+                          available ? MENU_WHITE : MENU_GREY);
     switch (item->kind) {
     case MENU_ITEM_SWITCH:
         if (available) {
@@ -156,7 +157,8 @@ void draw_row(MenuItem* item, int r)
     case MENU_ITEM_ACTION:
         if (selected && available && item->id == 0 && (s.activate || clicked)) {
             s.dialog = MENU_DIALOG_RESTORE;
-            std::snprintf(s.dialog_text, sizeof s.dialog_text, "%s", "Restore all settings to their default values?");
+            std::snprintf(s.dialog_text, sizeof s.dialog_text, "%s",
+                          "Restore all settings to their default values?");
         }
         break;
     default:
@@ -285,7 +287,9 @@ void host_menu_draw_dialog()
     const MenuRect ok_box = rect(108, 103, 158, 116);
     const MenuRect cancel_box = rect(162, 103, 212, 116);
     host_canvas_fill_rect(MENU_DARK_GREY, s.dialog_choice == 1 ? ok_box : cancel_box);
-    host_canvas_draw_text(rect(108, 104, 158, 118), 0, 0, "OK", s.dialog_choice == 1 ? MENU_WHITE : MENU_GREY);
-    host_canvas_draw_text(rect(162, 104, 212, 118), 0, 0, "Cancel", s.dialog_choice == 1 ? MENU_GREY : MENU_WHITE);
+    host_canvas_draw_text(rect(108, 104, 158, 118), 0, 0, "OK",
+                          s.dialog_choice == 1 ? MENU_WHITE : MENU_GREY);
+    host_canvas_draw_text(rect(162, 104, 212, 118), 0, 0, "Cancel",
+                          s.dialog_choice == 1 ? MENU_GREY : MENU_WHITE);
     s.choice_drawn = s.dialog_choice;
 }

@@ -49,9 +49,9 @@ void link_buttons()
         int prev, next;
     };
     const Link links[MENU_BUTTON_COUNT] = {
-        {"RESUME", 4, 1},   {"COMMANDS", 0, 2}, {"CHEATS", 1, 3},  {"SETTINGS", 2, 4},
-        {"QUIT GAME", 3, 0}, {"GENERAL", 7, 6},  {"VISUALS", 5, 7}, {"BACK", 6, 5},
-        {"COMMANDS", 9, 9}, {"BACK", 8, 8},     {"CHEATS", 11, 11}, {"BACK", 10, 10},
+        {"RESUME", 4, 1},    {"COMMANDS", 0, 2}, {"CHEATS", 1, 3},   {"SETTINGS", 2, 4},
+        {"QUIT GAME", 3, 0}, {"GENERAL", 7, 6},  {"VISUALS", 5, 7},  {"BACK", 6, 5},
+        {"COMMANDS", 9, 9},  {"BACK", 8, 8},     {"CHEATS", 11, 11}, {"BACK", 10, 10},
     };
     for (int i = 0; i < MENU_BUTTON_COUNT; ++i) {
         MenuButton& b = menu_buttons[i];
@@ -515,8 +515,8 @@ int host_menu_map_input(uint32_t key)
         s.close = 1;
         s.result = MENU_RESULT_PASS_KEY;
         s.pass_scancode = sc;
-        s.pass_modifiers = static_cast<uint16_t>(((key & KEY_CTRL) ? 0x40 : 0) | ((key & KEY_ALT) ? 0x100 : 0) |
-                                                 ((key & KEY_SHIFT) ? 0x1 : 0));
+        s.pass_modifiers = static_cast<uint16_t>(
+            ((key & KEY_CTRL) ? 0x40 : 0) | ((key & KEY_ALT) ? 0x100 : 0) | ((key & KEY_SHIFT) ? 0x1 : 0));
         return 1;
     }
     return 0;

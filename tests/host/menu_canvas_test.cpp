@@ -167,7 +167,8 @@ TEST_F(MenuCanvasTest, FontsKeepTheirMetrics)
         const uint8_t* font;
         int first, last, ascent, descent, max_rows;
     };
-    const Case cases[] = {{host_menu_large_font(), 32, 131, 7, 2, 9}, {host_menu_small_font(), 32, 126, 5, 2, 7}};
+    const Case cases[] = {{host_menu_large_font(), 32, 131, 7, 2, 9},
+                          {host_menu_small_font(), 32, 126, 5, 2, 7}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.font[0], c.first);
         EXPECT_EQ(c.font[1], c.last);

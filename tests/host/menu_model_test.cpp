@@ -80,7 +80,8 @@ TEST_F(MenuModel, NumbersStepWithinTheirBounds)
     key(SDL_SCANCODE_LEFT);
     EXPECT_EQ(label(5), "Timer (default)");
     EXPECT_EQ(settings.random_seed_from_clock, 1);
-    for (SDL_Scancode sc : {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4, SDL_SCANCODE_KP_5}) {
+    for (SDL_Scancode sc :
+         {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4, SDL_SCANCODE_KP_5}) {
         key(sc);
     }
     EXPECT_EQ(label(5), "12345");
@@ -113,8 +114,13 @@ TEST_F(MenuModel, LabelsAndApplyFlags)
         int value;
         std::vector<int> flags;
     };
-    const Case cases[] = {{2, 3, {MENU_APPLY_VOLUME}}, {3, 0, {}}, {4, 1, {}}, {6, 1, {MENU_APPLY_FULLSCREEN}},
-                          {7, 0, {MENU_APPLY_VIDEO}},  {8, 1, {MENU_APPLY_VIDEO}}, {10, 1, {MENU_APPLY_CHEATS}},
+    const Case cases[] = {{2, 3, {MENU_APPLY_VOLUME}},
+                          {3, 0, {}},
+                          {4, 1, {}},
+                          {6, 1, {MENU_APPLY_FULLSCREEN}},
+                          {7, 0, {MENU_APPLY_VIDEO}},
+                          {8, 1, {MENU_APPLY_VIDEO}},
+                          {10, 1, {MENU_APPLY_CHEATS}},
                           {25, 1, {MENU_APPLY_CHEATS}}};
     for (const Case& c : cases) {
         applied.clear();
@@ -133,9 +139,9 @@ TEST_F(MenuModel, KeyNames)
         const char* name;
     };
     const Case cases[] = {
-        {0x3B00, "F1"},     {0x4400, "F10"},    {0x1F00, "Alt+S"},  {0x1000, "Alt+Q"},
-        {0x2C00, "Alt+Z"},  {0x3200, "Alt+M"},  {0x0061, "A"},      {0x0041, "Shift+A"},
-        {0x0031, "1"},      {0x1A00, "0x1A00"}, {0x3300, "0x3300"}, {0x0000, "0x0000"},
+        {0x3B00, "F1"},    {0x4400, "F10"},    {0x1F00, "Alt+S"},  {0x1000, "Alt+Q"},
+        {0x2C00, "Alt+Z"}, {0x3200, "Alt+M"},  {0x0061, "A"},      {0x0041, "Shift+A"},
+        {0x0031, "1"},     {0x1A00, "0x1A00"}, {0x3300, "0x3300"}, {0x0000, "0x0000"},
     };
     for (const Case& c : cases) {
         char text[32];

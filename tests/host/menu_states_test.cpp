@@ -40,8 +40,9 @@ class Menu : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 (std::string("tessarin-menu-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() /
+            (std::string("tessarin-menu-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         cfg = (folder / "Tessarin.cfg").string();
@@ -273,7 +274,7 @@ TEST_F(Menu, ControllerRepeatsAHeldDirection)
     pad_present = true;
     open();
     type({SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}); // CHEATS
-    pad_buttons = 0x1000;                                             // D-pad down held
+    pad_buttons = 0x1000;                                              // D-pad down held
     std::vector<int> steps;
     for (int f = 0; f < 40; ++f) {
         int32_t before = menu_state.selected;
@@ -372,7 +373,7 @@ TEST_F(Menu, CheatChangeWritesNoCfg)
 {
     open();
     type({SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}); // CHEATS
-    type({SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT});                      // Invulnerable (duel)
+    type({SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT});                     // Invulnerable (duel)
     EXPECT_EQ(block.values[1], 1);
     EXPECT_EQ(applied, std::vector<int>{MENU_APPLY_CHEATS});
     type({SDL_SCANCODE_F4});
