@@ -24,6 +24,12 @@ struct MachineEntryPoints {
     int (*rtl_battle_startup)();
     int (*rtl_melee_startup)();
 
+    // The battle's indirect-call dispatcher (a near code offset; the caller
+    // pushed the return offset) and its far-call gate, through which its
+    // run-time calls stored routine pointers.
+    void (*battle_dispatch)(uint16_t offset);
+    void (*battle_picture_refill)(uint16_t segment, uint16_t offset);
+
     // The programs' main routines.
     void (*title_main)();
     void (*duel_main_entry)();
