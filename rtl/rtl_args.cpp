@@ -115,8 +115,10 @@ void rtl_parse_command_line(const RtlModule& m)
     slot = rtl_add(slot, 2);
     uint16_t name_segment = rtl_read16(m, rtl_add(m.program_name, 2));
     uint16_t name = rtl_read16(m, m.program_name);
-    for (;;) {
-        uint8_t c = pc_read8(name_segment, name);
+    // The name is copied within the size counted for it: a name kept from
+    // the data image (no environment) must not run over the area.
+    for (uint16_t copied = 1;; ++copied) {
+        uint8_t c = copied < name_size ? pc_read8(name_segment, name) : 0;
         pc_write8(ss, out, c);
         out = rtl_add(out, 1);
         name = rtl_add(name, 1);

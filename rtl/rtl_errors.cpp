@@ -2,9 +2,12 @@
 // run-time error path, the stack check and the null-pointer check.
 #include "rtl/rtl_families.h"
 
+// A damaged table without its FFFFh end is searched once round the
+// segment, not for ever.
 static uint16_t lookup(const RtlModule& m, uint16_t n)
 {
     uint16_t entry = m.message_table;
+    uint32_t scanned = 0;
     for (;;) {
         uint16_t number = rtl_read16(m, entry);
         if (number == n) {
@@ -14,8 +17,13 @@ static uint16_t lookup(const RtlModule& m, uint16_t n)
             return 0;
         }
         entry = rtl_add(entry, 2);
-        while (rtl_read8(m, entry) != 0) {
+        scanned += 3;
+        while (rtl_read8(m, entry) != 0 && scanned <= 0x10000) {
             entry = rtl_add(entry, 1);
+            ++scanned;
+        }
+        if (scanned > 0x10000) {
+            return 0;
         }
         entry = rtl_add(entry, 1);
     }

@@ -28,9 +28,10 @@ TEST_P(ErrorMapping, ReducesTheCodeByDosVersionAndLooksItUp)
     const RtlModule& m = *GetParam().module;
     use(m);
     fill_error_map(*this, m);
-    for (const MapCase& c : {MapCase{5, 32, 105}, MapCase{5, 33, 105}, MapCase{5, 40, 119}, MapCase{5, 20, 119},
-                             MapCase{5, 2, 102}, MapCase{2, 20, 119}, MapCase{2, 32, 119}, MapCase{3, 0x0900, 9},
-                             MapCase{5, 0x1C00, 28}, MapCase{5, 0xF005, -16}}) {
+    for (const MapCase& c :
+         {MapCase{5, 32, 105}, MapCase{5, 33, 105}, MapCase{5, 40, 119}, MapCase{5, 20, 119},
+          MapCase{5, 2, 102}, MapCase{2, 20, 119}, MapCase{2, 32, 119}, MapCase{3, 0x0900, 9},
+          MapCase{5, 0x1C00, 28}, MapCase{5, 0xF005, -16}}) {
         put8(m.dos_major, c.dos_major);
         cpu.ax = c.ax;
         call(GetParam().fn, {});
@@ -98,14 +99,14 @@ TEST_P(FileCalls, OpenReadCloseStoreResultsOnlyOnSuccess)
     EXPECT_EQ(get8(m.dos_error), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modules, FileCalls,
-    ::testing::Values(FileMembers{"battle", &battle_rtl, rtl_battle_dos_open, rtl_battle_dos_close,
-                                  rtl_battle_dos_read},
-                      FileMembers{"duel", &duel_rtl, rtl_duel_dos_open, rtl_duel_dos_close, rtl_duel_dos_read},
-                      FileMembers{"melee", &melee_rtl, rtl_melee_dos_open, rtl_melee_dos_close,
-                                  rtl_melee_dos_read_entry}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modules, FileCalls,
+                         ::testing::Values(FileMembers{"battle", &battle_rtl, rtl_battle_dos_open,
+                                                       rtl_battle_dos_close, rtl_battle_dos_read},
+                                           FileMembers{"duel", &duel_rtl, rtl_duel_dos_open,
+                                                       rtl_duel_dos_close, rtl_duel_dos_read},
+                                           FileMembers{"melee", &melee_rtl, rtl_melee_dos_open,
+                                                       rtl_melee_dos_close, rtl_melee_dos_read_entry}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RtlMachine, CreateAndWriteWrappers)
 {
@@ -114,9 +115,8 @@ TEST_F(RtlMachine, CreateAndWriteWrappers)
         Fn create, write;
         const RtlModule* module;
     };
-    for (auto [create, write, module] :
-         {Case{rtl_battle_dos_create, rtl_battle_dos_write, &battle_rtl},
-          Case{rtl_melee_dos_create, rtl_melee_dos_write, &melee_rtl}}) {
+    for (auto [create, write, module] : {Case{rtl_battle_dos_create, rtl_battle_dos_write, &battle_rtl},
+                                         Case{rtl_melee_dos_create, rtl_melee_dos_write, &melee_rtl}}) {
         dos = FakeDos{};
         use(*module);
         put_text(NAME, "new");

@@ -110,7 +110,9 @@ void serve21(FakeDos& d)
             break;
         }
         int64_t offset = static_cast<int32_t>((static_cast<uint32_t>(cpu.cx) << 16) | cpu.dx);
-        int64_t base = al == 0 ? 0 : al == 1 ? it->second.position : static_cast<int64_t>(it->second.bytes.size());
+        int64_t base = al == 0   ? 0
+                       : al == 1 ? it->second.position
+                                 : static_cast<int64_t>(it->second.bytes.size());
         it->second.position = static_cast<uint32_t>(base + offset);
         cpu.ax = static_cast<uint16_t>(it->second.position);
         cpu.dx = static_cast<uint16_t>(it->second.position >> 16);

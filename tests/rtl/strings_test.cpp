@@ -88,10 +88,10 @@ class NocaseCompare : public RtlMachine, public ::testing::WithParamInterface<Me
 TEST_P(NocaseCompare, FoldsOnlyLettersAndStopsAtATerminator)
 {
     use(*GetParam().module);
-    for (const CompareCase& c : {CompareCase{"ABC", "abd", 3, -1}, CompareCase{"ABC", "abc", 3, 0},
-                                 CompareCase{"[", "{", 1, -1}, CompareCase{"a", "b", 0, 0},
-                                 CompareCase{"", "a", 5, -1}, CompareCase{"a", "", 5, 1},
-                                 CompareCase{"abX", "abY", 2, 0}, CompareCase{"b", "A", 1, 1}}) {
+    for (const CompareCase& c :
+         {CompareCase{"ABC", "abd", 3, -1}, CompareCase{"ABC", "abc", 3, 0}, CompareCase{"[", "{", 1, -1},
+          CompareCase{"a", "b", 0, 0}, CompareCase{"", "a", 5, -1}, CompareCase{"a", "", 5, 1},
+          CompareCase{"abX", "abY", 2, 0}, CompareCase{"b", "A", 1, 1}}) {
         put_text(A, c.a);
         put_text(B, c.b);
         call(GetParam().fn, {A, B, c.n});
@@ -108,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RtlMachine, MeleeBoundedCompareComparesTheTerminatorToo)
 {
     use(melee_rtl);
-    for (const CompareCase& c : {CompareCase{"ab", "abc", 5, -1}, CompareCase{"abc", "ab", 5, 1},
-                                 CompareCase{"ab", "abc", 2, 0}, CompareCase{"x", "y", 0, 0},
-                                 CompareCase{"\xff", "a", 1, 1}, CompareCase{"same", "same", 9, 0}}) {
+    for (const CompareCase& c :
+         {CompareCase{"ab", "abc", 5, -1}, CompareCase{"abc", "ab", 5, 1}, CompareCase{"ab", "abc", 2, 0},
+          CompareCase{"x", "y", 0, 0}, CompareCase{"\xff", "a", 1, 1}, CompareCase{"same", "same", 9, 0}}) {
         put_text(A, c.a);
         put_text(B, c.b);
         call(rtl_melee_string_compare_bounded, {A, B, c.n});
@@ -154,10 +154,11 @@ TEST_P(LongToText, WritesUnsignedDigitsInAnyRadix)
 {
     use(*GetParam().module);
     for (const LongTextCase& c :
-         {LongTextCase{0, 10, "0"}, LongTextCase{0xFFFFFFFFu, 16, "ffffffff"}, LongTextCase{255, 2, "11111111"},
-          LongTextCase{0xFFFFFFFFu, 10, "4294967295"}, LongTextCase{123456789, 10, "123456789"},
-          LongTextCase{35, 36, "z"}, LongTextCase{8, 8, "10"}}) {
-        call(GetParam().fn, {static_cast<uint16_t>(c.value), static_cast<uint16_t>(c.value >> 16), B, c.radix});
+         {LongTextCase{0, 10, "0"}, LongTextCase{0xFFFFFFFFu, 16, "ffffffff"},
+          LongTextCase{255, 2, "11111111"}, LongTextCase{0xFFFFFFFFu, 10, "4294967295"},
+          LongTextCase{123456789, 10, "123456789"}, LongTextCase{35, 36, "z"}, LongTextCase{8, 8, "10"}}) {
+        call(GetParam().fn,
+             {static_cast<uint16_t>(c.value), static_cast<uint16_t>(c.value >> 16), B, c.radix});
         EXPECT_EQ(cpu.ax, B);
         EXPECT_EQ(text_at(B), c.text);
     }
@@ -204,9 +205,9 @@ TEST_F(RtlMachine, DuelIntToTextHasThreeRadixes)
         uint16_t value, radix;
         const char* text;
     };
-    for (const Case& c : {Case{0, 10, "0"}, Case{0x8000, 10, "-32768"}, Case{1234, 10, "1234"},
-                          Case{0xFFFF, 10, "-1"}, Case{5, 2, "0000000000000101"}, Case{0, 16, "0000"},
-                          Case{0x1A9F, 16, "1:9?"}, Case{5, 7, ""}}) {
+    for (const Case& c :
+         {Case{0, 10, "0"}, Case{0x8000, 10, "-32768"}, Case{1234, 10, "1234"}, Case{0xFFFF, 10, "-1"},
+          Case{5, 2, "0000000000000101"}, Case{0, 16, "0000"}, Case{0x1A9F, 16, "1:9?"}, Case{5, 7, ""}}) {
         put_text(B, "junk");
         call(rtl_duel_int_to_text, {c.value, B, c.radix});
         EXPECT_EQ(cpu.ax, B);
@@ -270,10 +271,11 @@ TEST_F(RtlMachine, BattleLongDivideTruncatesTowardZero)
     struct Case {
         int32_t a, b, q;
     };
-    for (const Case& c : {Case{-7, 2, -3}, Case{7, -2, -3}, Case{-7, -2, 3}, Case{INT32_MIN, -1, INT32_MIN},
-                          Case{100000, 3, 33333}, Case{2147483647, 65536, 32767}, Case{1000000000, 123456, 8100},
-                          Case{0x7FFFFFFF, 0x7FFFFFFF, 1}, Case{0x10000, 0x1FFFF, 0}, Case{5, 7, 0},
-                          Case{-1, 0x12345, 0}, Case{0x40000000, 0x3FFFF, 4096}}) {
+    for (const Case& c :
+         {Case{-7, 2, -3}, Case{7, -2, -3}, Case{-7, -2, 3}, Case{INT32_MIN, -1, INT32_MIN},
+          Case{100000, 3, 33333}, Case{2147483647, 65536, 32767}, Case{1000000000, 123456, 8100},
+          Case{0x7FFFFFFF, 0x7FFFFFFF, 1}, Case{0x10000, 0x1FFFF, 0}, Case{5, 7, 0}, Case{-1, 0x12345, 0},
+          Case{0x40000000, 0x3FFFF, 4096}}) {
         uint32_t a = static_cast<uint32_t>(c.a), b = static_cast<uint32_t>(c.b);
         call(rtl_battle_long_divide,
              {static_cast<uint16_t>(a), static_cast<uint16_t>(a >> 16), static_cast<uint16_t>(b),
