@@ -87,6 +87,7 @@ void serve21(FakeDos& d)
         break;
     }
     case 0x40: {
+        d.write_sizes.push_back(cpu.cx);
         if (d.write_error != 0) {
             cpu.cf = 1;
             cpu.ax = d.write_error;

@@ -31,6 +31,7 @@ struct FakeDos {
     std::map<int, FakeFile> files;      // by handle
     std::vector<uint16_t> calls;        // AX of every int 21h
     std::vector<uint8_t> interrupts;    // every interrupt number
+    std::vector<uint16_t> write_sizes;  // CX of every write
     int write_limit = -1;               // bytes a write accepts; -1 all
     uint16_t write_error = 0;           // a DOS error for every write
     bool refuse_resize = false;
