@@ -67,3 +67,19 @@ void pc_fill(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count)
         *pc_mem(segment, static_cast<uint16_t>(offset + i)) = value;
     }
 }
+
+uint32_t pc_copy_text(char* out, uint32_t capacity, uint16_t segment, uint16_t offset)
+{
+    uint32_t length = 0;
+    while (length + 1 < capacity) {
+        char c = static_cast<char>(*pc_mem(segment, static_cast<uint16_t>(offset + length)));
+        if (c == '\0') {
+            break;
+        }
+        out[length++] = c;
+    }
+    if (capacity > 0) {
+        out[length] = '\0';
+    }
+    return length;
+}

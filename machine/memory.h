@@ -61,4 +61,7 @@ inline void pc_write32(uint16_t segment, uint16_t offset, uint32_t value)
 // the offset wrapping within the segment.
 void pc_copy_in(uint16_t segment, uint16_t offset, const uint8_t* source, uint32_t count);
 void pc_copy_out(uint8_t* target, uint16_t segment, uint16_t offset, uint32_t count);
+// Copies a NUL-ended text from segment:offset into out (at most capacity - 1
+// characters, always ended); answers its length.
+uint32_t pc_copy_text(char* out, uint32_t capacity, uint16_t segment, uint16_t offset);
 void pc_fill(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count);

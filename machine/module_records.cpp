@@ -23,13 +23,28 @@ bool vector8_is(uint16_t segment, uint16_t offset)
     return pc_read16(0, 0x20) == offset && pc_read16(0, 0x22) == segment;
 }
 
-bool title_active() { return pc_read8(0x2F4F, 0x1BAF) != 0; }
-void title_tick() { bump_four(0x2F4F, 0x1BA8); }
+bool title_active()
+{
+    return pc_read8(0x2F4F, 0x1BAF) != 0;
+}
+void title_tick()
+{
+    bump_four(0x2F4F, 0x1BA8);
+}
 
-bool realm_active() { return pc_read8(0x41E2, 0x303F) != 0; }
-void realm_tick() { bump_four(0x41E2, 0x3038); }
+bool realm_active()
+{
+    return pc_read8(0x41E2, 0x303F) != 0;
+}
+void realm_tick()
+{
+    bump_four(0x41E2, 0x3038);
+}
 
-bool duel_active() { return vector8_is(0x2CFF, 0x01FD); }
+bool duel_active()
+{
+    return vector8_is(0x2CFF, 0x01FD);
+}
 void duel_tick()
 {
     pc_write16(0x2DF6, 0x22C2, static_cast<uint16_t>(pc_read16(0x2DF6, 0x22C2) + 1));
@@ -39,10 +54,19 @@ void duel_tick()
     }
 }
 
-bool battle_active() { return vector8_is(0x304F, 0x015F); }
-void battle_tick() { pc_write16(0x3109, 0x1B44, static_cast<uint16_t>(pc_read16(0x3109, 0x1B44) + 1)); }
+bool battle_active()
+{
+    return vector8_is(0x304F, 0x015F);
+}
+void battle_tick()
+{
+    pc_write16(0x3109, 0x1B44, static_cast<uint16_t>(pc_read16(0x3109, 0x1B44) + 1));
+}
 
-bool melee_active() { return pc_read8(0x3886, 0x46AB) != 0; }
+bool melee_active()
+{
+    return pc_read8(0x3886, 0x46AB) != 0;
+}
 void melee_tick()
 {
     bump_four(0x3886, 0x46C6);

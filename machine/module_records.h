@@ -7,9 +7,9 @@
 
 struct ModuleTimerRecord {
     uint16_t data_segment;
-    uint16_t block_base;      // B: the module's timer block
-    uint16_t skip_countdown;  // C: the skip countdown byte
-    uint8_t service_calls;    // 1: the sound driver's timer service is called
+    uint16_t block_base;     // B: the module's timer block
+    uint16_t skip_countdown; // C: the skip countdown byte
+    uint8_t service_calls;   // 1: the sound driver's timer service is called
     bool (*is_active)();
     void (*tick)();
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/exepack_builder.h"
 #include "tests/support/mz_builder.h"
 
 namespace {
@@ -58,6 +59,23 @@ void GameFolder::remove(const std::string& name)
 bool GameFolder::exists(const std::string& name) const
 {
     return std::filesystem::exists(file(name));
+}
+
+void GameFolder::patch(const std::string& name, std::size_t offset, uint8_t value)
+{
+    std::FILE* file = std::fopen(this->file(name).c_str(), "r+b");
+    if (file == nullptr || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 ||
+        std::fputc(value, file) == EOF) {
+        std::abort();
+    }
+    std::fclose(file);
+}
+
+std::vector<uint8_t> GameFolder::small_packed_program(uint16_t image_paragraphs, uint8_t marker)
+{
+    std::vector<uint8_t> image(static_cast<size_t>(image_paragraphs) * 16, 0x90);
+    image[0] = marker;
+    return ExepackBuilder().image(image).entry(0, 0).stack(0, 0x100).build();
 }
 
 std::vector<uint8_t> GameFolder::small_program(uint16_t image_paragraphs, uint8_t marker)

@@ -2,6 +2,7 @@
 // in upper or lower case, with any file left out or damaged on request.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class GameFolder {
     void write(const std::string& name, const std::vector<uint8_t>& bytes);
     void remove(const std::string& name);
     bool exists(const std::string& name) const;
+    // Overwrites one byte of a file (a damaged copy of a good file).
+    void patch(const std::string& name, std::size_t offset, uint8_t value);
 
     // SUNDRY.EXE, NAUDIO.MRV, PIXELDRV.EXE (image of driver_paragraphs
     // paragraphs), GLYPHS.MRV and the sound driver of the letter, as small
@@ -30,6 +33,8 @@ class GameFolder {
 
     // A small plain program whose image holds the marker bytes at offset 0.
     static std::vector<uint8_t> small_program(uint16_t image_paragraphs, uint8_t marker);
+    // The same program, EXEPACK-packed.
+    static std::vector<uint8_t> small_packed_program(uint16_t image_paragraphs, uint8_t marker);
 
   private:
     std::string path_;

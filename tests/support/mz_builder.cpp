@@ -1,6 +1,7 @@
 // MZ files for the loader's tests.
 #include "tests/support/mz_builder.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -50,18 +51,28 @@ MzBuilder& MzBuilder::header_paragraphs(uint16_t paragraphs)
     return *this;
 }
 
+MzBuilder& MzBuilder::table_after_image()
+{
+    table_after_image_ = true;
+    return *this;
+}
+
 std::vector<uint8_t> MzBuilder::build() const
 {
-    const std::size_t table = 28;
-    std::size_t header_bytes = table + relocations_.size() * 4;
+    std::size_t table = 28;
+    std::size_t header_bytes = table + (table_after_image_ ? 0 : relocations_.size() * 4);
     uint16_t paragraphs = static_cast<uint16_t>((header_bytes + 15) / 16);
     if (header_paragraphs_ > paragraphs) {
         paragraphs = header_paragraphs_;
     }
-    std::vector<uint8_t> out(static_cast<std::size_t>(paragraphs) * 16, 0);
+    std::vector<uint8_t> out(static_cast<std::size_t>(paragraphs) * 16 + image_.size(), 0);
     out[0] = 'M';
     out[1] = 'Z';
-    std::size_t total = out.size() + image_.size();
+    std::size_t total = out.size();
+    if (table_after_image_) {
+        table = total;
+        out.resize(total + relocations_.size() * 4, 0);
+    }
     put16(out, 2, static_cast<uint16_t>(total % 512));
     put16(out, 4, static_cast<uint16_t>((total + 511) / 512));
     put16(out, 6, static_cast<uint16_t>(relocations_.size()));
@@ -77,6 +88,6 @@ std::vector<uint8_t> MzBuilder::build() const
         put16(out, table + i * 4, relocations_[i].offset);
         put16(out, table + i * 4 + 2, relocations_[i].segment);
     }
-    out.insert(out.end(), image_.begin(), image_.end());
+    std::copy(image_.begin(), image_.end(), out.begin() + static_cast<std::ptrdiff_t>(paragraphs) * 16);
     return out;
 }

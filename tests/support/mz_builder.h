@@ -18,6 +18,9 @@ class MzBuilder {
     MzBuilder& alloc(uint16_t min_alloc, uint16_t max_alloc);
     MzBuilder& relocation(uint16_t segment, uint16_t offset);
     MzBuilder& header_paragraphs(uint16_t paragraphs);
+    // Puts the relocation table behind the image, where cutting the file cuts
+    // the table (the sizes in the header still count the image only).
+    MzBuilder& table_after_image();
     std::vector<uint8_t> build() const;
 
     const std::vector<uint8_t>& image_bytes() const { return image_; }
@@ -27,5 +30,6 @@ class MzBuilder {
     uint16_t cs_ = 0, ip_ = 0, ss_ = 0, sp_ = 0x100;
     uint16_t min_alloc_ = 0, max_alloc_ = 0xFFFF;
     uint16_t header_paragraphs_ = 0; // 0: as small as the relocations allow
+    bool table_after_image_ = false;
     std::vector<MzRelocation> relocations_;
 };

@@ -1,0 +1,507 @@
+// The OPL2 chip of the AdLib card. Port writes are timed: the timers answer
+// at once, but register writes wait in a queue until the renderer reaches
+// their emulated time, so music keeps its timing inside a frame. The chip
+// model works in integers on the log-sine and exponent tables; only the
+// resampling to the output rate uses floating point.
+#include "sound/opl2.h"
+
+#include <cstring>
+
+OplDevice opl;
+
+namespace {
+
+// Low five bits of an operator register to the operator, -1 for none.
+constexpr int8_t SLOT_OPERATOR[32] = {0,  1,  2,  3,  4,  5,  -1, -1, 6,  7,  8,  9,  10, 11, -1, -1,
+                                      12, 13, 14, 15, 16, 17, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+constexpr int OP_BASS_MODULATOR = 12;
+constexpr int OP_HIHAT = 13;
+constexpr int OP_TOM = 14;
+constexpr int OP_BASS_CARRIER = 15;
+constexpr int OP_SNARE = 16;
+constexpr int OP_CYMBAL = 17;
+
+constexpr uint8_t BD_DEEP_TREMOLO = 0x80;
+constexpr uint8_t BD_DEEP_VIBRATO = 0x40;
+constexpr uint8_t BD_RHYTHM = 0x20;
+
+constexpr uint32_t LOG_SILENT = 0x1000;
+
+// The timers' clock follows the port times but never goes back: when a
+// frame's time steps back behind an earlier access, the difference becomes
+// a lasting skew, so the timers keep counting the ticks that pass.
+uint64_t timer_clock(uint64_t time)
+{
+    uint64_t t = time + opl.timer_skew;
+    if (t < opl.timer_time) {
+        opl.timer_skew += opl.timer_time - t;
+        t = opl.timer_time;
+    }
+    opl.timer_time = t;
+    return t;
+}
+
+void timer_update(uint64_t t)
+{
+    if ((opl.timer_control & 0x01) && !(opl.timer_control & 0x40) &&
+        t >= opl.timer1_start + uint64_t(256 - opl.timer1_count) * OPL_TIMER1_TICKS) {
+        opl.status |= OPL_STATUS_TIMER1 | OPL_STATUS_IRQ;
+    }
+    if ((opl.timer_control & 0x02) && !(opl.timer_control & 0x20) &&
+        t >= opl.timer2_start + uint64_t(256 - opl.timer2_count) * OPL_TIMER2_TICKS) {
+        opl.status |= OPL_STATUS_TIMER2 | OPL_STATUS_IRQ;
+    }
+}
+
+void timer_write_control(uint8_t value, uint64_t t)
+{
+    timer_update(t);
+    if (value & 0x80) {
+        opl.status = 0;
+        return;
+    }
+    // A timer already running is not restarted.
+    if (!(opl.timer_control & 0x01) && (value & 0x01)) {
+        opl.timer1_start = t;
+    }
+    if (!(opl.timer_control & 0x02) && (value & 0x02)) {
+        opl.timer2_start = t;
+    }
+    opl.timer_control = value;
+    if (value & 0x40) {
+        opl.status &= uint8_t(~OPL_STATUS_TIMER1);
+    }
+    if (value & 0x20) {
+        opl.status &= uint8_t(~OPL_STATUS_TIMER2);
+    }
+    if (!(opl.status & (OPL_STATUS_TIMER1 | OPL_STATUS_TIMER2))) {
+        opl.status = 0;
+    }
+}
+
+// A note starts only when the first key bit comes on; a second key (the
+// channel's and a drum's) neither restarts nor, going off alone, ends it.
+void set_key(int op, uint8_t bit, bool on)
+{
+    OplOperator& o = opl.operators[op];
+    uint8_t key = on ? uint8_t(o.key | bit) : uint8_t(o.key & ~bit);
+    if (o.key == 0 && key != 0) {
+        o.state = OPL_ATTACK;
+        o.phase_acc = 0;
+    } else if (o.key != 0 && key == 0) {
+        o.state = OPL_RELEASE;
+    }
+    o.key = key;
+}
+
+void apply_operator_write(uint8_t reg, uint8_t value)
+{
+    int op = SLOT_OPERATOR[reg & 0x1F];
+    if (op < 0) {
+        return;
+    }
+    OplOperator& o = opl.operators[op];
+    switch (reg & 0xE0) {
+    case 0x20:
+        o.am = (value >> 7) & 1;
+        o.vib = (value >> 6) & 1;
+        o.egt = (value >> 5) & 1;
+        o.ksr = (value >> 4) & 1;
+        o.mult = value & 0x0F;
+        break;
+    case 0x40:
+        o.ksl = value >> 6;
+        o.tl = value & 0x3F;
+        break;
+    case 0x60:
+        o.ar = value >> 4;
+        o.dr = value & 0x0F;
+        break;
+    case 0x80:
+        o.sl = value >> 4;
+        o.rr = value & 0x0F;
+        break;
+    case 0xE0:
+        o.waveform = value & 3;
+        break;
+    default:
+        break;
+    }
+}
+
+void apply_write(uint8_t reg, uint8_t value)
+{
+    if (reg == 0x01) {
+        opl.reg01 = value;
+    } else if (reg == 0x08) {
+        opl.reg08 = value;
+    } else if (reg == 0xBD) {
+        opl.reg_bd = value;
+        bool rhythm = (value & BD_RHYTHM) != 0;
+        set_key(OP_BASS_MODULATOR, OPL_KEY_DRUM, rhythm && (value & 0x10));
+        set_key(OP_BASS_CARRIER, OPL_KEY_DRUM, rhythm && (value & 0x10));
+        set_key(OP_SNARE, OPL_KEY_DRUM, rhythm && (value & 0x08));
+        set_key(OP_TOM, OPL_KEY_DRUM, rhythm && (value & 0x04));
+        set_key(OP_CYMBAL, OPL_KEY_DRUM, rhythm && (value & 0x02));
+        set_key(OP_HIHAT, OPL_KEY_DRUM, rhythm && (value & 0x01));
+    } else if ((reg >= 0x20 && reg <= 0x95) || (reg >= 0xE0 && reg <= 0xF5)) {
+        apply_operator_write(reg, value);
+    } else if (reg >= 0xA0 && reg <= 0xA8) {
+        OplChannel& ch = opl.channels[reg - 0xA0];
+        ch.fnum = uint16_t((ch.fnum & 0x300) | value);
+    } else if (reg >= 0xB0 && reg <= 0xB8) {
+        int c = reg - 0xB0;
+        OplChannel& ch = opl.channels[c];
+        ch.fnum = uint16_t((ch.fnum & 0xFF) | ((value & 3) << 8));
+        ch.block = (value >> 2) & 7;
+        bool on = (value & 0x20) != 0;
+        set_key(opl_channel_operator[c], OPL_KEY_CHANNEL, on);
+        set_key(opl_channel_operator[c] + 3, OPL_KEY_CHANNEL, on);
+    } else if (reg >= 0xC0 && reg <= 0xC8) {
+        OplChannel& ch = opl.channels[reg - 0xC0];
+        ch.connection = value & 1;
+        ch.feedback = (value >> 1) & 7;
+    }
+}
+
+// The effective rate of an envelope register, -1 when the register is 0.
+int envelope_rate(const OplOperator& o, const OplChannel& ch, uint8_t r)
+{
+    if (r == 0) {
+        return -1;
+    }
+    int note_bit = (opl.reg08 & 0x40) ? (ch.fnum >> 8) & 1 : (ch.fnum >> 9) & 1;
+    int key_scale = ch.block * 2 + note_bit;
+    if (!o.ksr) {
+        key_scale >>= 2;
+    }
+    int rate = r * 4 + key_scale;
+    return rate > 63 ? 63 : rate;
+}
+
+int envelope_increment(int rate, uint32_t k)
+{
+    if (rate < 0) {
+        return 0;
+    }
+    if (rate <= 51) {
+        int s = 12 - rate / 4;
+        if (k & ((1u << s) - 1)) {
+            return 0;
+        }
+        return opl_envelope_increments[rate & 3][(k >> s) & 7];
+    }
+    if (rate <= 55) {
+        return opl_envelope_increments[4 + (rate & 3)][k & 7];
+    }
+    if (rate <= 59) {
+        return opl_envelope_increments[8 + (rate & 3)][k & 7];
+    }
+    return opl_envelope_increments[12][0];
+}
+
+void envelope_step(OplOperator& o, uint32_t k)
+{
+    const OplChannel& ch = opl.channels[o.channel];
+    switch (o.state) {
+    case OPL_ATTACK:
+        if (o.ar != 0) {
+            int rate = envelope_rate(o, ch, o.ar);
+            if (rate >= 60) {
+                o.level = 0;
+            } else {
+                int i = envelope_increment(rate, k);
+                if (i != 0) {
+                    o.level += (~o.level * i) >> 3;
+                }
+            }
+        }
+        if (o.level <= 0) {
+            o.level = 0;
+            o.state = OPL_DECAY;
+        }
+        break;
+    case OPL_DECAY: {
+        int32_t sustain = o.sl == 15 ? 496 : o.sl * 16;
+        o.level += envelope_increment(envelope_rate(o, ch, o.dr), k);
+        if (o.level >= sustain) {
+            o.level = sustain;
+            o.state = OPL_SUSTAIN;
+        }
+        break;
+    }
+    case OPL_SUSTAIN:
+        if (o.egt) {
+            break;
+        }
+        [[fallthrough]];
+    default:
+        o.level += envelope_increment(envelope_rate(o, ch, o.rr), k);
+        if (o.level > OPL_LEVEL_SILENT) {
+            o.level = OPL_LEVEL_SILENT;
+        }
+        break;
+    }
+}
+
+void phase_step(OplOperator& o)
+{
+    const OplChannel& ch = opl.channels[o.channel];
+    uint32_t f = ch.fnum;
+    if (o.vib) {
+        uint32_t pos = opl.vibrato_pos;
+        uint32_t d = 0;
+        if ((pos & 3) == 2) {
+            d = (f >> 7) & 7;
+        } else if (pos & 1) {
+            d = (f >> 8) & 3;
+        }
+        if (!(opl.reg_bd & BD_DEEP_VIBRATO)) {
+            d >>= 1;
+        }
+        f = pos >= 4 ? f - d : f + d;
+    }
+    o.phase_acc += (((f << ch.block) >> 1) * opl_mult_table[o.mult]) >> 1;
+    o.phase = uint16_t((o.phase_acc >> 9) & 0x3FF);
+}
+
+// Hi-hat, snare and top cymbal take phases made from the hi-hat's and the
+// cymbal's phases and the noise, in place of their own.
+void rhythm_phases()
+{
+    uint32_t hh = opl.operators[OP_HIHAT].phase;
+    uint32_t tc = opl.operators[OP_CYMBAL].phase;
+    uint32_t noise = opl.noise & 1;
+    uint32_t x = (((hh >> 2) ^ (hh >> 7)) | ((hh >> 3) ^ (tc >> 5)) | ((tc >> 3) ^ (tc >> 5))) & 1;
+    opl.operators[OP_HIHAT].phase = uint16_t((x << 9) + (x != noise ? 0xD0 : 0x34));
+    opl.operators[OP_CYMBAL].phase = uint16_t((x << 9) + 0x80);
+    uint32_t hh8 = (hh >> 8) & 1;
+    opl.operators[OP_SNARE].phase = uint16_t((hh8 << 9) + ((hh8 ^ noise) << 8));
+}
+
+int32_t channel_output(int c)
+{
+    const OplChannel& ch = opl.channels[c];
+    int mi = opl_channel_operator[c];
+    int ci = mi + 3;
+    bool rhythm = (opl.reg_bd & BD_RHYTHM) != 0;
+    if (rhythm && c >= 7) {
+        int32_t m = opl_operator_output(mi, 0);
+        return 2 * (m + opl_operator_output(ci, 0));
+    }
+    const OplOperator& mo = opl.operators[mi];
+    int32_t feedback = 0;
+    if (ch.feedback != 0) {
+        feedback = (mo.prev_output + mo.output) >> (9 - ch.feedback);
+    }
+    int32_t m = opl_operator_output(mi, feedback);
+    if (rhythm && c == 6) {
+        return 2 * opl_operator_output(ci, ch.connection ? 0 : m);
+    }
+    if (ch.connection) {
+        return opl_operator_output(ci, 0) + m;
+    }
+    return opl_operator_output(ci, m);
+}
+
+} // namespace
+
+void opl_reset()
+{
+    std::memset(&opl, 0, sizeof opl);
+    for (int c = 0; c < OPL_CHANNELS; ++c) {
+        opl.operators[opl_channel_operator[c]].channel = uint8_t(c);
+        opl.operators[opl_channel_operator[c] + 3].channel = uint8_t(c);
+    }
+    for (OplOperator& o : opl.operators) {
+        o.level = OPL_LEVEL_SILENT;
+        o.state = OPL_RELEASE;
+    }
+    opl.noise = 1;
+}
+
+int opl_port_write(uint16_t port, uint8_t value, uint64_t time)
+{
+    if (port != OPL_INDEX_PORT && port != OPL_DATA_PORT) {
+        return 0;
+    }
+    uint64_t t = timer_clock(time);
+    if (time < opl.last_port_time) {
+        time = opl.last_port_time;
+    }
+    opl.last_port_time = time;
+    if (port == OPL_INDEX_PORT) {
+        opl.index = value;
+        return 1;
+    }
+    switch (opl.index) {
+    case 0x02:
+        opl.timer1_count = value;
+        break;
+    case 0x03:
+        opl.timer2_count = value;
+        break;
+    case 0x04:
+        timer_write_control(value, t);
+        break;
+    default:
+        break;
+    }
+    OplWriteQueue& q = opl.queue;
+    if (uint16_t(q.head + 1) != q.tail) {
+        q.entries[q.head] = OplQueuedWrite{time, opl.index, value};
+        q.head = uint16_t(q.head + 1);
+    }
+    return 1;
+}
+
+int opl_port_read(uint16_t port, uint64_t time, uint8_t* value)
+{
+    if (port != OPL_INDEX_PORT && port != OPL_DATA_PORT) {
+        return 0;
+    }
+    timer_update(timer_clock(time));
+    if (value != nullptr) {
+        *value = opl.status;
+    }
+    return 1;
+}
+
+int32_t opl_operator_output(int op, int32_t modulation)
+{
+    OplOperator& o = opl.operators[op];
+    const OplChannel& ch = opl.channels[o.channel];
+    o.prev_output = o.output;
+
+    int32_t ksl = opl_ksl_table[ch.fnum >> 6] * 4 - (8 - ch.block) * 32;
+    if (ksl < 0) {
+        ksl = 0;
+    }
+    int32_t a = o.level + o.tl * 4 + (ksl >> opl_ksl_shift[o.ksl]);
+    if (o.am) {
+        int32_t p = opl.tremolo_pos;
+        int32_t tremolo = p <= 104 ? p : 210 - p;
+        a += tremolo >> ((opl.reg_bd & BD_DEEP_TREMOLO) ? 2 : 4);
+    }
+    if (a > OPL_LEVEL_SILENT) {
+        a = OPL_LEVEL_SILENT;
+    }
+
+    uint32_t q = uint32_t(int32_t(o.phase) + modulation);
+    uint32_t index = q & 0xFF;
+    if (q & 0x100) {
+        index = 255 - index;
+    }
+    uint32_t waveform = (opl.reg01 & 0x20) ? o.waveform : 0;
+    uint32_t log_value = opl_logsin_table[index];
+    bool invert = false;
+    switch (waveform) {
+    case 0:
+        invert = (q & 0x200) != 0;
+        break;
+    case 1:
+        if (q & 0x200) {
+            log_value = LOG_SILENT;
+        }
+        break;
+    case 2:
+        break;
+    default:
+        log_value = (q & 0x100) ? LOG_SILENT : opl_logsin_table[q & 0xFF];
+        break;
+    }
+    uint32_t t = log_value + uint32_t(a) * 8;
+    if (t > 8191) {
+        t = 8191;
+    }
+    int32_t out = (int32_t(opl_exp_table[t & 0xFF]) * 2) >> (t >> 8);
+    if (invert) {
+        out = -out - 1;
+    }
+    o.output = out;
+    return out;
+}
+
+void opl_chip_sample()
+{
+    OplWriteQueue& q = opl.queue;
+    while (q.tail != q.head && q.entries[q.tail].time <= opl.chip_time) {
+        apply_write(q.entries[q.tail].reg, q.entries[q.tail].value);
+        q.tail = uint16_t(q.tail + 1);
+    }
+
+    const uint32_t k = opl.envelope_counter;
+    for (OplOperator& o : opl.operators) {
+        envelope_step(o, k);
+        phase_step(o);
+    }
+    if (opl.reg_bd & BD_RHYTHM) {
+        rhythm_phases();
+    }
+
+    int32_t sum = 0;
+    for (int c = 0; c < OPL_CHANNELS; ++c) {
+        sum += channel_output(c);
+    }
+
+    ++opl.envelope_counter;
+    ++opl.lfo_counter;
+    if (opl.lfo_counter % 64 == 0) {
+        opl.tremolo_pos = uint8_t((opl.tremolo_pos + 1) % 210);
+    }
+    if (opl.lfo_counter % 1024 == 0) {
+        opl.vibrato_pos = uint8_t((opl.vibrato_pos + 1) % 8);
+    }
+    uint32_t bit = (opl.noise ^ (opl.noise >> 14)) & 1;
+    opl.noise = (opl.noise >> 1) | (bit << 22);
+
+    opl.prev_output = opl.last_output;
+    opl.last_output = sum * 25 / 16;
+    opl.chip_time += OPL_TICKS_PER_CHIP_SAMPLE;
+}
+
+int opl_render_samples(uint64_t now, int rate, int16_t* samples, int n)
+{
+    // Never more than half a second of catching up after a silence.
+    if (now > OPL_MAX_CATCH_UP && opl.render_pos < double(now - OPL_MAX_CATCH_UP)) {
+        opl.render_pos = double(now - OPL_MAX_CATCH_UP);
+    }
+    if (double(opl.chip_time + OPL_TICKS_PER_CHIP_SAMPLE) < opl.render_pos) {
+        uint64_t pos = uint64_t(opl.render_pos);
+        opl.chip_time = pos - pos % OPL_TICKS_PER_CHIP_SAMPLE;
+    }
+    if (rate <= 0 || samples == nullptr) {
+        return 0;
+    }
+    const double step = double(OPL_TICK_RATE) / rate;
+    int count = 0;
+    while (count < n) {
+        double next = opl.render_pos + step;
+        if (next > double(now)) {
+            break;
+        }
+        while (double(opl.chip_time) <= opl.render_pos) {
+            opl_chip_sample();
+        }
+        double h = double(opl.chip_time);
+        double f = opl.last_output;
+        double g = opl.prev_output;
+        int32_t out = int32_t(g + (f - g) * (1.0 - (h - opl.render_pos) / OPL_TICKS_PER_CHIP_SAMPLE));
+        int32_t mixed = samples[count] + out;
+        if (mixed > 32767) {
+            mixed = 32767;
+        } else if (mixed < -32768) {
+            mixed = -32768;
+        }
+        samples[count] = int16_t(mixed);
+        opl.render_pos = next;
+        ++count;
+    }
+    return count;
+}
+
+void opl_render(uint64_t now, int rate, int16_t* samples, int n)
+{
+    opl_render_samples(now, rate, samples, n);
+}

@@ -1,0 +1,27 @@
+// A whole run of the machine against a FakeHost, a synthetic game folder and
+// fake programs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "machine/entry_points.h"
+#include "machine/hooks.h"
+#include "machine/run.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/fake_programs.h"
+#include "tests/support/game_folder.h"
+
+class MachineRun : public ::testing::Test {
+  protected:
+    MachineRun() : host(folder.path())
+    {
+        folder.add_resident_files('A');
+        folder.add_program_files();
+    }
+
+    int run() { return mod_run_game(host.host()); }
+
+    GameFolder folder;
+    FakeHost host;
+    FakePrograms programs;
+};

@@ -1,0 +1,120 @@
+// The fake host: callbacks find the one live FakeHost (user_data stays null,
+// as the real host leaves it).
+#include "tests/support/fake_host.h"
+
+#include <cstdlib>
+
+FakeHost* FakeHost::current = nullptr;
+
+FakeHost::FakeHost(const std::string& game_folder) : folder_(game_folder)
+{
+    if (current != nullptr) {
+        std::abort(); // one fake host at a time
+    }
+    current = this;
+    host_.present_frame = present_frame;
+    host_.now_us = now_us;
+    host_.sleep_until = sleep_until;
+    host_.key_available = key_available;
+    host_.key_read = key_read;
+    host_.year = 1989;
+    host_.month = 10;
+    host_.day = 25;
+    host_.hour = 12;
+    host_.minute = 0;
+    host_.second = 0;
+    host_.hundredths = 0;
+    host_.game_folder = folder_.c_str();
+    host_.no_title = 0;
+    host_.user_data = nullptr;
+    host_.sound_letter = 'A';
+    host_.sound_out = sound_out;
+    host_.midi_out = midi_out;
+    host_.joystick_read = nullptr;
+    host_.random_seed = 0x123456789ABCDEFull;
+    host_.fast_poll_hint = nullptr;
+}
+
+FakeHost::~FakeHost()
+{
+    current = nullptr;
+}
+
+void FakeHost::set_joystick(std::vector<FakeJoystickState> script)
+{
+    joystick_script = std::move(script);
+    host_.joystick_read = joystick_read;
+}
+
+void FakeHost::present_frame(void*)
+{
+    ++current->frames;
+    if (current->on_frame) {
+        current->on_frame(current->frames);
+    }
+}
+
+uint64_t FakeHost::now_us(void*)
+{
+    current->now += current->now_step;
+    return current->now;
+}
+
+void FakeHost::sleep_until(void*, uint64_t deadline)
+{
+    ++current->sleep_calls;
+    current->sleep_deadlines.push_back(deadline);
+    if (deadline > current->now) {
+        current->now = deadline;
+    }
+}
+
+int FakeHost::key_available(void*)
+{
+    return current->keys.empty() ? 0 : 1;
+}
+
+uint16_t FakeHost::key_read(void*)
+{
+    if (current->keys.empty()) {
+        return 0;
+    }
+    uint16_t key = current->keys.front();
+    current->keys.pop_front();
+    return key;
+}
+
+void FakeHost::sound_out(void*, const int16_t* samples, int count)
+{
+    if (count > 0) {
+        current->sample_blocks.emplace_back(samples, samples + count);
+    }
+}
+
+void FakeHost::midi_out(void*, uint8_t byte, uint64_t time)
+{
+    current->midi.emplace_back(byte, time);
+}
+
+int32_t FakeHost::joystick_read(void*, int32_t* x, int32_t* y)
+{
+    FakeHost* self = current;
+    if (self->joystick_script.empty()) {
+        return -1;
+    }
+    size_t index = self->joystick_reads < self->joystick_script.size() ? self->joystick_reads
+                                                                       : self->joystick_script.size() - 1;
+    ++self->joystick_reads;
+    const FakeJoystickState& state = self->joystick_script[index];
+    if (state.buttons < 0) {
+        return -1;
+    }
+    *x = state.x;
+    *y = state.y;
+    return state.buttons;
+}
+
+void FakeHost::fast_poll_hint(void*, int site)
+{
+    current->poll_hints.push_back(site);
+}

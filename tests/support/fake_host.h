@@ -1,0 +1,64 @@
+// A HostInterface for the tests: a virtual clock (sleep_until jumps to the
+// deadline and counts the calls), a scripted key ring, recorders for frames,
+// samples and MIDI bytes, an optional scripted joystick, a fixed start date.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "machine/host_interface.h"
+
+struct FakeJoystickState {
+    int32_t x = 0, y = 0;
+    int32_t buttons = 0; // -1: no device answers
+};
+
+class FakeHost {
+  public:
+    explicit FakeHost(const std::string& game_folder = ".");
+    ~FakeHost();
+    FakeHost(const FakeHost&) = delete;
+    FakeHost& operator=(const FakeHost&) = delete;
+
+    HostInterface* host() { return &host_; }
+
+    // The joystick slot is filled only when a script is given.
+    void set_joystick(std::vector<FakeJoystickState> script);
+    void enable_fast_poll_hint() { host_.fast_poll_hint = fast_poll_hint; }
+    // Keys to hand out, oldest first.
+    void push_key(uint16_t key_word) { keys.push_back(key_word); }
+
+    // Each present_frame call runs this, when set (after counting).
+    std::function<void(uint64_t frame)> on_frame;
+
+    uint64_t now = 1000000; // virtual host time, microseconds
+    uint64_t now_step = 0;  // added at every now_us call
+    uint64_t frames = 0;    // present_frame calls
+    uint64_t sleep_calls = 0;
+    std::vector<uint64_t> sleep_deadlines;
+    std::deque<uint16_t> keys;
+    std::vector<std::vector<int16_t>> sample_blocks;
+    std::vector<std::pair<uint8_t, uint64_t>> midi;
+    std::vector<FakeJoystickState> joystick_script;
+    size_t joystick_reads = 0;
+    std::vector<int> poll_hints;
+
+  private:
+    static FakeHost* current;
+    static void present_frame(void*);
+    static uint64_t now_us(void*);
+    static void sleep_until(void*, uint64_t deadline);
+    static int key_available(void*);
+    static uint16_t key_read(void*);
+    static void sound_out(void*, const int16_t* samples, int count);
+    static void midi_out(void*, uint8_t byte, uint64_t time);
+    static int32_t joystick_read(void*, int32_t* x, int32_t* y);
+    static void fast_poll_hint(void*, int site);
+
+    std::string folder_;
+    HostInterface host_{};
+};
