@@ -66,6 +66,7 @@ void rtl_long_divide(const RtlModule& m)
         uint16_t divisor = static_cast<uint16_t>(b);
         if (divisor == 0) {
             rtl_divide_error(m, m.long_divide_fault);
+            // a handler's answer stands as the result
             f.leave();
             rtl_return(8);
             return;

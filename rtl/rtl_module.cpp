@@ -4,6 +4,7 @@
 
 #include "machine/fatal.h"
 #include "machine/interrupts.h"
+#include "machine/traps.h"
 
 bool rtl_enter(const RtlModule& m, TraceId id)
 {
@@ -54,5 +55,5 @@ void rtl_exit_program(const RtlModule& m, uint8_t status)
 
 void rtl_divide_error(const RtlModule&, uint16_t code_offset)
 {
-    pc_fatal("recode: divide error at %04X (no handler)\n", code_offset);
+    pc_divide_error(code_offset);
 }

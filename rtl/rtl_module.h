@@ -198,5 +198,6 @@ void rtl_call_far_pointer(const RtlModule& m, uint16_t segment, uint16_t offset,
 // DOS terminate takes; does not return.
 [[noreturn]] void rtl_exit_program(const RtlModule& m, uint8_t status);
 
-// The emulated divide error of the instruction at the code offset.
+// The emulated divide error of the instruction at the code offset; comes
+// back only where a handler of the program took it (its answer in DX:AX).
 void rtl_divide_error(const RtlModule& m, uint16_t code_offset);
