@@ -40,7 +40,6 @@ constexpr RtlModule make_duel()
     m.zero_area_size = 14138;
     m.main_return = 0x364E;
     m.main = duel_call_main;
-    m.main_returns_status = true;
     m.divide_routine = 0x3652;
     m.near_table_first = m.near_table_end = m.far_table_first = m.far_table_end = 11258;
     m.near_table_return = 0x37C9;

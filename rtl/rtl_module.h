@@ -86,7 +86,6 @@ struct RtlModule {
     uint16_t stack_offset, zero_area, zero_area_size;
     uint16_t main_return; // return offset pushed before main
     void (*main)();
-    bool main_returns_status;
     uint16_t divide_routine; // the library's int 0 routine
     uint16_t near_table_first, near_table_end, far_table_first, far_table_end;
     uint16_t near_table_return, far_table_return, banner_hook_return, exit_routine_return;

@@ -344,3 +344,55 @@ TEST_F(RtlMachine, InnerPartsReportTheirTraceIds)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RtlMachine, DuelFarCallGateRunsItsTwoRefillRoutines)
+{
+    use(duel_rtl);
+    for (uint16_t i = 0; i < 600; ++i) {
+        pc_write8(0x5000, static_cast<uint16_t>(0x0100 + i), static_cast<uint8_t>(i));
+    }
+    put16(12354, 0x0100);
+    put16(12356, 0x5000);
+    uint16_t sp = cpu.sp;
+    pc_push(RTL_CODE_SEGMENT);
+    pc_push(0x1234);
+    duel_picture_refill(0x1000, 0x245A);
+    EXPECT_EQ(cpu.sp, sp) << "the far return";
+    EXPECT_EQ(cpu.ax, 512);
+    EXPECT_EQ(get16(19900), 11520);
+    EXPECT_EQ(get8(11520 + 300), static_cast<uint8_t>(300));
+    EXPECT_EQ(get16(12354), 0x0300);
+
+    dos.files[5] = FakeFile{"picture bytes", 0};
+    put16(12352, 5);
+    pc_push(RTL_CODE_SEGMENT);
+    pc_push(0x1234);
+    duel_picture_refill(RTL_CODE_SEGMENT, 0x249E);
+    EXPECT_EQ(cpu.sp, sp);
+    EXPECT_EQ(cpu.ax, 13);
+    EXPECT_EQ(text_at(11520).substr(0, 13), "picture bytes");
+    EXPECT_EQ(dos.calls.back(), 0x3F00);
+
+    EXPECT_DEATH(duel_picture_refill(0x2000, 0x245A), "recode: call to 2000:245A, which is not known");
+    EXPECT_DEATH(duel_picture_refill(0, 0x1234), "recode: call to 0000:1234, which is not known");
+}
+
+TEST_F(RtlMachine, DuelFarRoutineTableCallsThroughItsGate)
+{
+    use(duel_rtl);
+    dos.files[5] = FakeFile{"x", 0};
+    put16(12352, 5);
+    put16(0x7000, 0x249E);
+    put16(0x7002, 0x1000);
+    cpu.si = 0x7000;
+    cpu.di = 0x7004;
+    pc_push(0xCAFE);
+    uint16_t sp = static_cast<uint16_t>(cpu.sp + 2);
+    rtl_duel_run_far_routine_table();
+    EXPECT_EQ(cpu.sp, sp);
+    EXPECT_EQ(get8(11520), 'x');
+}
+
+} // namespace
