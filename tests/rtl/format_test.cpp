@@ -267,3 +267,54 @@ TEST_F(Format, PrintErrorWritesTheTextAndTheErrnoMessage)
 }
 
 } // namespace
+
+namespace {
+
+// The melee's copy of the engine differs by its switches; the battle's
+// offsets stand in for its own here.
+RtlModule with_melee_switches()
+{
+    RtlModule m = battle_rtl;
+    m.format_switches = melee_rtl.format_switches;
+    return m;
+}
+const RtlModule* engine_module = nullptr;
+
+TEST_F(Format, MeleeSwitchesOfTheEngine)
+{
+    const RtlModule melee_switched = with_melee_switches();
+    struct Case {
+        const char* format;
+        std::vector<uint16_t> args;
+        const char* battle;
+        const char* melee;
+    };
+    const Case cases[] = {
+        {"%05s", {TEXT + 4}, "000ef", "   ef"},
+        {"%6p", {0x5678, 0x1234}, "1234:5678", "  1234:  5678"},
+        {"%-11p|", {0x5678, 0x1234}, "1234:5678  |", "1234       :5678       |"},
+        {"%hp", {0x5678, 0x1234}, "1234:5678", "5678"},
+        {"%lq!", {}, "q!", "lq!"},
+        {"%l%d", {5}, "5", "l5"},
+    };
+    for (const Case& c : cases) {
+        for (const RtlModule* m : {&battle_rtl, &melee_switched}) {
+            put_text(FMT, c.format);
+            uint16_t stream = 0x7900;
+            put16(stream, OUT);
+            put16(stream + 2, 0x7FFF);
+            put16(stream + 4, OUT);
+            put8(stream + 6, RTL_STREAM_WRITE | RTL_STREAM_STRING);
+            uint16_t args = 0x7A00;
+            for (size_t i = 0; i < c.args.size(); ++i) {
+                put16(static_cast<uint16_t>(args + 2 * i), c.args[i]);
+            }
+            pc_fill(ds, OUT, 0, 32);
+            engine_module = m;
+            call([] { rtl_format_engine(*engine_module); }, {stream, FMT, args});
+            EXPECT_EQ(text_at(OUT), m == &battle_rtl ? c.battle : c.melee) << c.format;
+        }
+    }
+}
+
+} // namespace
