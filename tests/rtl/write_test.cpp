@@ -295,3 +295,28 @@ TEST_F(RtlMachine, MeleeTemporaryBufferForItsStandardStreams)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<TraceId> write_trace;
+
+TEST_F(RtlMachine, BattleWriteReportsThePartsItRunsThrough)
+{
+    use(battle_rtl, STACK);
+    runtime_hooks.battle_trace_hook = [](TraceId id) { write_trace.push_back(id); };
+    put16(battle_rtl.stack_limit, 0x1000);
+    put8(battle_rtl.handle_flags + 5, RTL_HANDLE_TEXT);
+    put_text(BUF, "a\n");
+    call(rtl_battle_file_write, {5, BUF, 2});
+    auto id = [](uint16_t offset) { return trace_id(0x1000, offset); };
+    EXPECT_EQ(write_trace, (std::vector<TraceId>{id(0x8022), id(0x814A), id(0x80C8), id(0x8108)}));
+    write_trace.clear();
+    put8(battle_rtl.handle_flags + 5, 0);
+    call(rtl_battle_file_write, {5, BUF, 2});
+    EXPECT_EQ(write_trace, (std::vector<TraceId>{id(0x8022), id(0x8116)}));
+    write_trace.clear();
+    call(rtl_battle_file_write, {30, BUF, 2});
+    EXPECT_EQ(write_trace, (std::vector<TraceId>{id(0x8022), id(0x743D), id(0x7450)}));
+}
+
+} // namespace
