@@ -46,6 +46,12 @@ struct MachineEntryPoints {
     // The strategic program's main, started with the start-register record.
     void (*realm_main)();
 
+    // The programs' far-call gates that refill the picture decoder's input.
+    void (*title_picture_refill)(uint16_t segment, uint16_t offset);
+    void (*duel_picture_refill)(uint16_t segment, uint16_t offset);
+    void (*battle_picture_refill)(uint16_t segment, uint16_t offset);
+    void (*melee_picture_refill)(uint16_t segment, uint16_t offset);
+
     // Sound drivers at D000h (entry 0-6) and the sound chips.
     void (*sdrv_speaker_entry)(int entry);
     void (*sdrv_tandy_entry)(int entry);
