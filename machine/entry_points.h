@@ -33,10 +33,9 @@ struct MachineEntryPoints {
     int (*rtl_melee_startup)();
 
     // The battle's indirect-call dispatcher (a near code offset; the caller
-    // pushed the return offset) and its far-call gate, through which its
-    // run-time calls stored routine pointers.
+    // pushed the return offset), through which its run-time calls stored
+    // near routine pointers; far ones go through battle_picture_refill.
     void (*battle_dispatch)(uint16_t offset);
-    void (*battle_picture_refill)(uint16_t segment, uint16_t offset);
 
     // The programs' main routines.
     void (*title_main)();
