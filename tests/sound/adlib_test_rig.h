@@ -63,6 +63,7 @@ struct AdlibRig {
     AdlibRig()
     {
         writes.clear();
+        chip_present = true;
         opl_reset();
         emulated_now = 0;
         runtime_hooks.port_in_hook = port_in;
