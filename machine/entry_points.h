@@ -55,6 +55,9 @@ struct MachineEntryPoints {
     OverrideHook battle_cheat_override;
     OverrideHook melee_cheat_override;
     void (*realm_frame_cheats)();
+    // The walk-map cheat's idle step of the strategic game: non-zero when it
+    // has cut the idle wait short.
+    int (*realm_idle_cheat)();
 };
 
 extern MachineEntryPoints entry_points;

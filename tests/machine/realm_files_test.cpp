@@ -1,0 +1,363 @@
+// The strategic program's file layer: handles, creation with the safe
+// replace, reads, writes, intdos, streams and traces.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "machine/dos.h"
+#include "machine/memory.h"
+#include "machine/realm_files.h"
+#include "machine/realm_module.h"
+#include "tests/support/game_folder.h"
+
+namespace {
+
+constexpr uint16_t DS = REALM_DATA_SEGMENT;
+constexpr uint16_t NAME = 0x0100;
+constexpr uint16_t MODE = 0x0180;
+constexpr uint16_t HANDLE = 0x01C0;
+constexpr uint16_t COUNT = 0x01C2;
+constexpr uint16_t BUFFER = 0x0200;
+constexpr uint16_t IN_BLOCK = 0x0300;
+constexpr uint16_t OUT_BLOCK = 0x0320;
+
+class RealmFiles : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        link.game_folder = folder.path().c_str();
+        link.files_writable = 1;
+        mod_realm_init(pc_mem(DS, 0), DS, HAND_OVER_SEGMENT, &link);
+        // Room for four stream records.
+        pc_write16(DS, REALM_STREAMS_END_WORD, REALM_STREAMS_FIRST + 3 * 8);
+    }
+    void TearDown() override
+    {
+        dos_realm_close_all_handles();
+        mod_realm_init(nullptr, 0, HAND_OVER_SEGMENT, nullptr);
+    }
+
+    void text(uint16_t offset, const char* value)
+    {
+        pc_copy_in(DS, offset, reinterpret_cast<const uint8_t*>(value),
+                   static_cast<uint32_t>(std::strlen(value) + 1));
+    }
+    std::string contents(const std::string& name)
+    {
+        std::ifstream in(folder.file(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> listing()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    uint16_t create(const char* name)
+    {
+        text(NAME, name);
+        pc_write16(DS, HANDLE, 0xAAAA);
+        return dos_realm_create(NAME, 0, HANDLE);
+    }
+    uint16_t open(const char* name)
+    {
+        text(NAME, name);
+        pc_write16(DS, HANDLE, 0xAAAA);
+        return dos_realm_open(NAME, 0, HANDLE);
+    }
+    uint16_t write(uint16_t handle, const char* bytes)
+    {
+        uint16_t n = static_cast<uint16_t>(std::strlen(bytes));
+        pc_copy_in(DS, BUFFER, reinterpret_cast<const uint8_t*>(bytes), n);
+        return dos_realm_write(handle, BUFFER, DS, n, COUNT);
+    }
+    uint16_t fopen(const char* name, const char* mode)
+    {
+        text(NAME, name);
+        text(MODE, mode);
+        return dos_realm_fopen(NAME, MODE);
+    }
+    void fill_handles()
+    {
+        folder.write("FILLER", {0});
+        for (int i = REALM_FIRST_FILE_HANDLE; i < REALM_HANDLE_COUNT; ++i) {
+            ASSERT_EQ(open("FILLER"), 0);
+        }
+    }
+
+    GameFolder folder;
+    RealmModuleLink link{};
+};
+
+TEST_F(RealmFiles, CreateUsesUpperCaseThenTheExistingSpelling)
+{
+    ASSERT_EQ(create("save.dat"), 0);
+    uint16_t handle = pc_read16(DS, HANDLE);
+    EXPECT_EQ(handle, REALM_FIRST_FILE_HANDLE);
+    EXPECT_EQ(write(handle, "slot data"), 0);
+    EXPECT_EQ(pc_read16(DS, COUNT), 9);
+    EXPECT_EQ(dos_realm_close_handle(handle), 0);
+    EXPECT_EQ(listing(), std::vector<std::string>{"SAVE.DAT"});
+    EXPECT_EQ(contents("SAVE.DAT"), "slot data");
+
+    // An existing file in another case is found and emptied.
+    std::filesystem::rename(folder.file("SAVE.DAT"), folder.file("Save.Dat"));
+    ASSERT_EQ(create("SAVE.DAT"), 0);
+    EXPECT_EQ(dos_realm_close_handle(pc_read16(DS, HANDLE)), 0);
+    EXPECT_EQ(listing(), std::vector<std::string>{"Save.Dat"});
+    EXPECT_EQ(contents("Save.Dat"), "");
+}
+
+TEST_F(RealmFiles, SaveReplacesTheOldFileOnlyAtItsClose)
+{
+    folder.write("GAMES.SAV", {'o', 'l', 'd'});
+    ASSERT_EQ(create("GAMES.SAV"), 0);
+    uint16_t handle = pc_read16(DS, HANDLE);
+    write(handle, "new");
+    EXPECT_EQ(contents("GAMES.SAV"), "old");
+    EXPECT_EQ(dos_realm_close_handle(handle), 0);
+    EXPECT_EQ(contents("GAMES.SAV"), "new");
+    EXPECT_EQ(listing(), std::vector<std::string>{"GAMES.SAV"});
+
+    // The module's end completes a file left open.
+    ASSERT_EQ(create("GAMES.SAV"), 0);
+    write(pc_read16(DS, HANDLE), "newer");
+    dos_realm_close_all_handles();
+    EXPECT_EQ(contents("GAMES.SAV"), "newer");
+}
+
+TEST_F(RealmFiles, FailedSaveKeepsTheOldFileAndIsReported)
+{
+    folder.write("GAMES.SAV", {'o', 'l', 'd'});
+    // The file being written lands on a full device.
+    std::filesystem::create_symlink("/dev/full", folder.file("GAMES.SAV.tmp"));
+    ASSERT_EQ(create("GAMES.SAV"), 0);
+    uint16_t handle = pc_read16(DS, HANDLE);
+    EXPECT_EQ(write(handle, "new"), 0); // buffered for now
+    testing::internal::CaptureStderr();
+    EXPECT_NE(dos_realm_close_handle(handle), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("the old file is kept"), std::string::npos);
+    EXPECT_EQ(contents("GAMES.SAV"), "old");
+    EXPECT_FALSE(dos_realm_handle_open(handle));
+
+    // A write too large for the buffer fails at once: count and error.
+    std::filesystem::create_symlink("/dev/full", folder.file("GAMES.SAV.tmp"));
+    ASSERT_EQ(create("GAMES.SAV"), 0);
+    handle = pc_read16(DS, HANDLE);
+    pc_fill(DS, BUFFER, 'x', 0x8000);
+    EXPECT_EQ(dos_realm_write(handle, BUFFER, DS, 0x8000, COUNT), DOS_ERROR_WRITE_FAULT);
+    EXPECT_LT(pc_read16(DS, COUNT), 0x8000);
+    testing::internal::CaptureStderr();
+    EXPECT_NE(dos_realm_close_handle(handle), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(contents("GAMES.SAV"), "old");
+}
+
+TEST_F(RealmFiles, NamesThatAreNotPlainDosNamesAreNotCreated)
+{
+    std::filesystem::create_directory(folder.file("SUB"));
+    const char* names[] = {"../ESCAPE",   "SUB/FILE", "SUB\\FILE", "C:FILE", "..",  "",
+                           "TOOLONGNAME", "A.LONG",   "A B",       "NAME.",  ".DAT"};
+    for (const char* name : names) {
+        EXPECT_EQ(create(name), DOS_ERROR_ACCESS_DENIED) << name;
+        EXPECT_EQ(pc_read16(DS, HANDLE), 0xAAAA) << name;
+        EXPECT_EQ(fopen(name, "wb"), 0) << name;
+    }
+    EXPECT_EQ(listing(), std::vector<std::string>{"SUB"});
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder.path()).parent_path() / "ESCAPE"));
+    EXPECT_FALSE(dos_realm_handle_open(REALM_FIRST_FILE_HANDLE));
+}
+
+TEST_F(RealmFiles, FullTableCreatesNothing)
+{
+    folder.write("SCORES.DAT", {'k', 'e', 'e', 'p'});
+    fill_handles();
+    EXPECT_EQ(create("SCORES.DAT"), DOS_ERROR_NO_HANDLE);
+    EXPECT_EQ(fopen("SCORES.DAT", "w"), 0);
+    EXPECT_EQ(open("FILLER"), DOS_ERROR_NO_HANDLE);
+    dos_realm_close_all_handles();
+    EXPECT_EQ(contents("SCORES.DAT"), "keep");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"FILLER", "SCORES.DAT"}));
+}
+
+TEST_F(RealmFiles, WithoutWritingAllowedNothingIsCreated)
+{
+    link.files_writable = 0;
+    EXPECT_EQ(create("SAVE.DAT"), 0);
+    EXPECT_EQ(pc_read16(DS, HANDLE), 19);
+    EXPECT_EQ(write(19, "abc"), 0);
+    EXPECT_EQ(pc_read16(DS, COUNT), 3);
+    EXPECT_EQ(dos_realm_close_handle(19), DOS_ERROR_BAD_HANDLE);
+
+    uint16_t stream = fopen("SCORES.DAT", "w");
+    ASSERT_NE(stream, 0);
+    EXPECT_EQ(dos_realm_fwrite(BUFFER, 4, 3, stream), 3);
+    EXPECT_EQ(dos_realm_fclose(stream), 0);
+    EXPECT_TRUE(listing().empty());
+
+    // No link at all: nothing written either.
+    mod_realm_init(pc_mem(DS, 0), DS, HAND_OVER_SEGMENT, nullptr);
+    EXPECT_EQ(create("SAVE.DAT"), 0);
+    EXPECT_EQ(pc_read16(DS, HANDLE), 19);
+    EXPECT_TRUE(listing().empty());
+}
+
+TEST_F(RealmFiles, OpenReadAndClose)
+{
+    folder.write("PROVINCE.07", {10, 20, 30, 40, 50});
+    EXPECT_EQ(open("nothing.here"), DOS_ERROR_NOT_FOUND);
+    EXPECT_EQ(pc_read16(DS, HANDLE), 0xAAAA);
+    std::filesystem::create_directory(folder.file("MAPS"));
+    EXPECT_EQ(open("maps"), DOS_ERROR_NOT_FOUND);
+
+    ASSERT_EQ(open("province.07"), 0);
+    uint16_t handle = pc_read16(DS, HANDLE);
+    EXPECT_EQ(handle, REALM_FIRST_FILE_HANDLE);
+    EXPECT_EQ(dos_realm_read(handle, 0xFFFE, 0x6000, 4, COUNT), 0);
+    EXPECT_EQ(pc_read16(DS, COUNT), 4);
+    EXPECT_EQ(pc_read8(0x6000, 0xFFFF), 20);
+    EXPECT_EQ(pc_read8(0x6000, 0x0000), 30);
+    EXPECT_EQ(dos_realm_read(handle, 0, 0x6000, 100, COUNT), 0);
+    EXPECT_EQ(pc_read16(DS, COUNT), 1);
+
+    EXPECT_EQ(dos_realm_close_handle(handle), 0);
+    EXPECT_EQ(dos_realm_close_handle(handle), DOS_ERROR_BAD_HANDLE);
+    EXPECT_EQ(dos_realm_close_handle(20), DOS_ERROR_BAD_HANDLE);
+}
+
+TEST_F(RealmFiles, TraceLines)
+{
+    setenv("REALM_DEBUG_FILES", "", 1);
+    folder.write("A.DAT", {1});
+    testing::internal::CaptureStderr();
+    open("a.dat");
+    pc_write16(DS, COUNT, 0x5555);
+    EXPECT_EQ(dos_realm_read(3, 0x0010, 0x2000, 100, COUNT), DOS_ERROR_BAD_HANDLE);
+    create("b.dat");
+    fopen("a.dat", "rb");
+    std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(trace, "realm: open a.dat -> ok\n"
+                     "realm: read 3 2000:0010 100 (not open)\n"
+                     "realm: create " +
+                         folder.path() +
+                         "/B.DAT -> ok\n"
+                         "realm: fopen a.dat rb -> ok\n");
+    EXPECT_EQ(pc_read16(DS, COUNT), 0x5555);
+}
+
+TEST_F(RealmFiles, IntdosSeeksAndReportsOtherFunctions)
+{
+    folder.write("HUNDRED", std::vector<uint8_t>(100, 1));
+    ASSERT_EQ(open("HUNDRED"), 0);
+    uint16_t handle = pc_read16(DS, HANDLE);
+    auto block = [&](uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+        pc_write16(DS, IN_BLOCK, ax);
+        pc_write16(DS, IN_BLOCK + 2, bx);
+        pc_write16(DS, IN_BLOCK + 4, cx);
+        pc_write16(DS, IN_BLOCK + 6, dx);
+        pc_write16(DS, IN_BLOCK + 8, 0x1111);
+        pc_write16(DS, IN_BLOCK + 10, 0x2222);
+        pc_write16(DS, IN_BLOCK + 12, 0x7777);
+        return dos_realm_intdos(IN_BLOCK, OUT_BLOCK);
+    };
+    EXPECT_EQ(block(0x4202, handle, 0xFFFF, 0xFFFE), 0x0062);
+    EXPECT_EQ(pc_read16(DS, OUT_BLOCK + 6), 0);
+    EXPECT_EQ(pc_read16(DS, OUT_BLOCK + 8), 0x1111);
+    EXPECT_EQ(pc_read16(DS, OUT_BLOCK + 12), 0);
+    EXPECT_EQ(block(0x4200, handle, 0, 10), 10);
+    EXPECT_EQ(dos_realm_read(handle, BUFFER, DS, 200, COUNT), 0);
+    EXPECT_EQ(pc_read16(DS, COUNT), 90);
+
+    // A seek before the start is refused and reported.
+    EXPECT_EQ(block(0x4200, handle, 0xFFFF, 0xFFF0), DOS_ERROR_SEEK);
+    EXPECT_EQ(pc_read16(DS, OUT_BLOCK + 12), 1);
+    // A bad handle changes nothing further.
+    EXPECT_EQ(block(0x4200, 12, 0, 5), 0x4200);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(block(0x3E00, handle, 0, 0), 0x3E00);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "realm: intdos AH=3E\n");
+    EXPECT_EQ(pc_read16(DS, OUT_BLOCK + 12), 0);
+    EXPECT_TRUE(dos_realm_handle_open(handle));
+}
+
+TEST_F(RealmFiles, StreamsReadWholeItems)
+{
+    folder.write("TABLE.DAT", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    uint16_t stream = fopen("table.dat", "rb");
+    ASSERT_EQ(stream, REALM_STREAMS_FIRST);
+    EXPECT_EQ(pc_read8(DS, stream + REALM_STREAM_FLAG), 1);
+    EXPECT_EQ(pc_read8(DS, stream + REALM_STREAM_FILE), REALM_FIRST_FILE_HANDLE);
+    EXPECT_EQ(dos_realm_fread(BUFFER, 5, 3, stream), 2);
+    EXPECT_EQ(pc_read8(DS, BUFFER + 11), 12);
+    EXPECT_EQ(dos_realm_fread(BUFFER, 1, 1, stream), 0);
+    EXPECT_EQ(dos_realm_fread(BUFFER, 0xFFFF, 1, stream), 0);
+    EXPECT_EQ(dos_realm_fread(BUFFER, 1, 1, 0), 0);
+    EXPECT_EQ(dos_realm_fclose(stream), 0);
+    EXPECT_EQ(pc_read8(DS, stream + REALM_STREAM_FLAG), 0);
+    EXPECT_EQ(pc_read8(DS, stream + REALM_STREAM_FILE), 0xFF);
+    EXPECT_EQ(dos_realm_fclose(stream), 0xFFFF);
+    EXPECT_EQ(dos_realm_fclose(0), 0xFFFF);
+    EXPECT_FALSE(dos_realm_handle_open(REALM_FIRST_FILE_HANDLE));
+}
+
+TEST_F(RealmFiles, StreamsWriteThroughTheSafeReplace)
+{
+    folder.write("HALL.DAT", {'o', 'l', 'd'});
+    uint16_t stream = fopen("hall.dat", "wb");
+    ASSERT_NE(stream, 0);
+    EXPECT_EQ(pc_read8(DS, stream + REALM_STREAM_FLAG), 2);
+    text(BUFFER, "abcdefghijkl");
+    EXPECT_EQ(dos_realm_fwrite(BUFFER, 4, 3, stream), 3);
+    EXPECT_EQ(dos_realm_fwrite(BUFFER, 0, 3, stream), 0);
+    EXPECT_EQ(contents("HALL.DAT"), "old");
+    EXPECT_EQ(dos_realm_fclose(stream), 0);
+    EXPECT_EQ(contents("HALL.DAT"), "abcdefghijkl");
+
+    std::filesystem::create_symlink("/dev/full", folder.file("HALL.DAT.tmp"));
+    stream = fopen("HALL.DAT", "w");
+    dos_realm_fwrite(BUFFER, 4, 1, stream);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dos_realm_fclose(stream), 0xFFFF);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(contents("HALL.DAT"), "abcdefghijkl");
+}
+
+TEST_F(RealmFiles, StreamRecordsAndModes)
+{
+    folder.write("X", {1});
+    EXPECT_EQ(fopen("X", "a"), 0);
+    EXPECT_EQ(fopen("absent", "r"), 0);
+    EXPECT_EQ(pc_read8(DS, REALM_STREAMS_FIRST + REALM_STREAM_FLAG), 0);
+    EXPECT_FALSE(dos_realm_handle_open(REALM_FIRST_FILE_HANDLE));
+
+    // Four records fit; the fifth finds the last one in use.
+    uint16_t streams[4];
+    for (int i = 0; i < 4; ++i) {
+        streams[i] = fopen("X", "r");
+        EXPECT_EQ(streams[i], REALM_STREAMS_FIRST + 8 * i);
+    }
+    EXPECT_EQ(fopen("X", "r"), 0);
+    dos_realm_fclose(streams[1]);
+    EXPECT_EQ(fopen("X", "r"), streams[1]);
+}
+
+TEST_F(RealmFiles, PrintMessage)
+{
+    text(0x0400, "Disk full");
+    testing::internal::CaptureStderr();
+    dos_realm_print_message(0x0400);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "realm: Disk full\n");
+}
+
+} // namespace
