@@ -24,8 +24,8 @@ const uint16_t mt32_handlers[MT32_HANDLER_COUNT] = {
 const SoundDriverInterface mt32_driver = {
     "RAUDIO.MRV",
     MT32_DATA_SEGMENT,
-    {MT32_ENTRY_INIT, MT32_ENTRY_COMMAND, MT32_ENTRY_TIMER_TICK, MT32_ENTRY_TIMER_SERVICE, MT32_ENTRY_SET_MODE,
-     MT32_ENTRY_QUERY, MT32_ENTRY_STOP},
+    {MT32_ENTRY_INIT, MT32_ENTRY_COMMAND, MT32_ENTRY_TIMER_TICK, MT32_ENTRY_TIMER_SERVICE,
+     MT32_ENTRY_SET_MODE, MT32_ENTRY_QUERY, MT32_ENTRY_STOP},
     MT32_COMMAND_TABLE,
     MT32_HIGHEST_COMMAND,
     true,
@@ -428,7 +428,8 @@ uint16_t measure_interval(uint16_t passes)
 
 // FFh ends a header or block; a block without one ends at the end of
 // the segment.
-template <typename Send> void send_until_end(uint16_t from, Send send)
+template <typename Send>
+void send_until_end(uint16_t from, Send send)
 {
     for (uint32_t k = 0; from + k <= 0xFFFFu; ++k) {
         uint8_t b = rd8(static_cast<uint16_t>(from + k));
@@ -801,7 +802,8 @@ void mt32drv_silence()
 {
     mt32drv_reset_records();
     for (uint8_t c = 9; c >= 1; --c) {
-        for (uint8_t b : {static_cast<uint8_t>(0xB0 + c), uint8_t{0x7B}, uint8_t{0x00}, uint8_t{0x07}, uint8_t{0x64}}) {
+        for (uint8_t b :
+             {static_cast<uint8_t>(0xB0 + c), uint8_t{0x7B}, uint8_t{0x00}, uint8_t{0x07}, uint8_t{0x64}}) {
             mt32drv_send_byte(b);
         }
     }

@@ -240,7 +240,8 @@ void handler(uint16_t offset)
         return;
     }
     case 728: {
-        uint16_t r = rotate_right3(static_cast<uint16_t>(pc_read16(SDRV_CODE_SEGMENT, SPK_TICK_COUNT) + 0x9249u));
+        uint16_t r =
+            rotate_right3(static_cast<uint16_t>(pc_read16(SDRV_CODE_SEGMENT, SPK_TICK_COUNT) + 0x9249u));
         wr8(186, static_cast<uint8_t>(rd8(186) ^ (r & 0x0F)));
         wr8(188, static_cast<uint8_t>(r & 0x3F));
         wr16(190, static_cast<uint16_t>(((r & 0x7F3Fu) >> 3) | 0x07E0u));
@@ -527,7 +528,8 @@ void spkdrv_play_tune(uint16_t tune)
                     break;
                 }
             }
-            pc_port_out(PORT_SPEAKER, static_cast<uint8_t>(cs8(SPK_PULSE_BASE) | (fired ? (0x02 & pulse_mask) : 0)));
+            pc_port_out(PORT_SPEAKER,
+                        static_cast<uint8_t>(cs8(SPK_PULSE_BASE) | (fired ? (0x02 & pulse_mask) : 0)));
         }
     }
     wr16(SPK_RESULT, result);
