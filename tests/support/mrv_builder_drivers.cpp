@@ -102,6 +102,8 @@ Mt32MrvBuilder::Mt32MrvBuilder() : MrvBuilder(0x1010 + 10300, 0x101)
     for (int k = 0; k < MT32_HANDLER_COUNT; ++k) {
         command(MT32_COMMAND_TABLE, static_cast<uint16_t>(2 * k), mt32_handlers[k]);
     }
+    // The table's last word, n = 86.
+    command(MT32_COMMAND_TABLE, 86, 2098);
     data16(MT32_BASE_PORT, 0x330);
     data_bytes(MT32_SYSEX_HEADER, {0xF0, 0x41, 0x10, 0x16, 0x12, 0xFF});
     for (int i = 0; i < MT32_BLOCK_COUNT; ++i) {
