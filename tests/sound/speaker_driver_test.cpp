@@ -151,6 +151,26 @@ TEST(SpeakerDriver, PriorityKeysAndRepeats)
     EXPECT_EQ(d16(SPK_NEXT_SEGMENT), 134);
 }
 
+TEST(SpeakerDriver, SweepAndTheNoiseOfTheLastTick)
+{
+    SpeakerRig rig;
+    rig.image.segment(232, 5, 3, 0, 1000, 10);
+    rig.image.segment(242, 5, 0, 0, 3000, 0); // zero ticks: left at the next tick
+    rig.start();
+    rig.handler(523);
+    EXPECT_EQ(rig.tick(), SDRV_RATE_FAST);
+    EXPECT_EQ(pit.channels[2].reload, 1010u);
+    rig.tick(); // ticks become 1: base FFFFh, mask FFFFh, a fresh seed
+    EXPECT_EQ(pit.channels[2].reload, 0x1248u);
+    rig.tick();
+    EXPECT_EQ(pit.channels[2].reload, 0x1248u) << "no divisor once the segment's ticks are 0";
+    rig.tick(); // loads the zero-tick segment: no divisor written
+    EXPECT_EQ(d16(SPK_DIVISOR), 3000);
+    EXPECT_EQ(pit.channels[2].reload, 0x1248u);
+    EXPECT_EQ(rig.tick(), SDRV_RATE_NORMAL);
+    EXPECT_EQ(d16(SPK_PRIORITY), 0);
+}
+
 TEST(SpeakerDriver, RefusedCommandsChangeNothing)
 {
     SpeakerRig rig;
