@@ -6,9 +6,13 @@
 #include "machine/entry_points.h"
 #include "rtl/rtl_battle.h"
 #include "rtl/rtl_duel.h"
+#include "sound/adlib_driver.h"
 #include "sound/mpu401.h"
+#include "sound/mt32_driver.h"
 #include "sound/opl2.h"
+#include "sound/speaker_driver.h"
 #include "sound/tandy.h"
+#include "sound/tandy_driver.h"
 
 void host_register_entry_points()
 {
@@ -22,6 +26,10 @@ void host_register_entry_points()
     entry_points.melee_cheat_override = melee_cheat_hook;
     entry_points.realm_frame_cheats = host_apply_stat_cheats;
     entry_points.realm_idle_cheat = host_walk_map_cheat;
+    entry_points.sdrv_speaker_entry = sdrv_speaker_entry;
+    entry_points.sdrv_tandy_entry = sdrv_tandy_entry;
+    entry_points.sdrv_adlib_entry = sdrv_adlib_entry;
+    entry_points.sdrv_mt32_entry = sdrv_mt32_entry;
     entry_points.tandy_reset = tandy_reset;
     entry_points.tandy_port_write = tandy_port_write;
     entry_points.tandy_render = tandy_render;
