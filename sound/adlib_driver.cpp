@@ -6,6 +6,7 @@
 #include "sound/adlib_driver.h"
 
 #include "machine/cpu.h"
+#include "machine/flag_members.h"
 #include "machine/hooks.h"
 #include "machine/memory.h"
 #include "machine/ports.h"
@@ -30,21 +31,23 @@ const SoundDriverInterface adlib_driver = {
 
 namespace {
 
+// The driver's variables, tables and sequences, through its own members of
+// the memory helper family.
 uint8_t rd8(uint16_t offset)
 {
-    return pc_read8(ADLIB_DATA_SEGMENT, offset);
+    return pc_adlibdrv_mem_read8(ADLIB_DATA_SEGMENT, offset);
 }
 uint16_t rd16(uint16_t offset)
 {
-    return pc_read16(ADLIB_DATA_SEGMENT, offset);
+    return pc_adlibdrv_mem_read16(ADLIB_DATA_SEGMENT, offset);
 }
 void wr8(uint16_t offset, uint8_t value)
 {
-    pc_write8(ADLIB_DATA_SEGMENT, offset, value);
+    pc_adlibdrv_mem_write8(ADLIB_DATA_SEGMENT, offset, value);
 }
 void wr16(uint16_t offset, uint16_t value)
 {
-    pc_write16(ADLIB_DATA_SEGMENT, offset, value);
+    pc_adlibdrv_mem_write16(ADLIB_DATA_SEGMENT, offset, value);
 }
 uint16_t at(uint16_t base, unsigned k)
 {

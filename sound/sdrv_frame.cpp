@@ -5,6 +5,7 @@
 #include "machine/fatal.h"
 #include "machine/hooks.h"
 #include "machine/memory.h"
+#include "machine/ports.h"
 
 void sdrv_run_entry(const SoundDriverInterface& driver, int index)
 {
@@ -77,7 +78,7 @@ bool sdrv_wait_frame()
     if (runtime_hooks.wait_hook == nullptr) {
         return false;
     }
-    runtime_hooks.wait_hook();
+    pc_wait_frame_call();
     return true;
 }
 
