@@ -60,7 +60,8 @@ void draw_character(const GfxSegment& page, uint16_t p, uint16_t glyph, uint16_t
     for (uint16_t r = 0; r < rows; ++r) {
         uint32_t bits =
             static_cast<uint32_t>(gfx_ds8(glyph)) << 8 | gfx_ds8(static_cast<uint16_t>(glyph + 1));
-        bits = (bits << skip) & 0xFFFF;
+        // A 16-bit shift by 16 or more leaves nothing, as on the 8086.
+        bits = skip < 16 ? (bits << skip) & 0xFFFF : 0;
         for (int c = 0; c < columns; ++c) {
             bool set = (bits & 0x8000) != 0;
             if (set) {

@@ -7,8 +7,7 @@
 namespace {
 
 // Descriptor fields.
-constexpr uint16_t H_START = 0, H_ROVER = 2, H_END = 6, H_LINK = 8, H_FIRST_SEGMENT = 10, H_LAST_SEGMENT = 14,
-                   H_GRANULARITY = 16, H_BUDGET = 20;
+constexpr uint16_t H_START = 0, H_ROVER = 2, H_END = 6, H_GRANULARITY = 16, H_BUDGET = 20;
 
 constexpr uint32_t BREAK_FAILED = 0xFFFFFFFFu;
 
