@@ -76,8 +76,8 @@ TEST(EgagfxImages, DoubleWidthRowsUseTheDitherPairsOfTheRowParity)
     std::vector<uint8_t> row = {3, 0, 0, 0};
     uint16_t image = build_image(4, {row, row});
     // Row 0: pixels 0, 1 = 3, 12; pixels 2..7 = 0, 15 pairs.
-    EXPECT_EQ(pc_read8(image, 8 + 0), 0x95); // plane 0: pixel 0 (3), 3, 5, 7 (15)
-    EXPECT_EQ(pc_read8(image, 8 + 2), 0x55); // plane 2: pixel 1 (12), 3, 5, 7 (15)
+    EXPECT_EQ(pc_read8(image, 8 + 0), 0x95);  // plane 0: pixel 0 (3), 3, 5, 7 (15)
+    EXPECT_EQ(pc_read8(image, 8 + 2), 0x55);  // plane 2: pixel 1 (12), 3, 5, 7 (15)
     EXPECT_EQ(pc_read8(image, 16 + 0), 0x6A); // row 1: 12, 3, 15, 0, 15, 0, 15, 0
 }
 

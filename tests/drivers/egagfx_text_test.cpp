@@ -77,13 +77,14 @@ TEST(EgagfxText, LeftClipSkipsWholeCharactersAndCutsTheNext)
 {
     ega_test_machine();
     ega_put_window(WINDOW, 0, 40, 0, 200, 199);
-    ega_put_text(TEXT, "A\x83" "BCDE");
+    ega_put_text(TEXT, "A\x83"
+                       "BCDE");
     uint16_t pen = ega_call(19, {WINDOW, static_cast<uint16_t>(-20), 0, TEXT});
     // q = 2, r = 4: C from its fifth column at x0; the skipped colour code is not applied.
     EXPECT_EQ(pen, 4 + 8 + 8);
     for (int r = 0; r < 8; ++r) {
-        EXPECT_EQ(row_text(r, 39, 60), "." + glyph_text('C', r, 4, 4) + glyph_text('D', r, 0, 8) +
-                                           glyph_text('E', r, 0, 8) + ".")
+        EXPECT_EQ(row_text(r, 39, 60),
+                  "." + glyph_text('C', r, 4, 4) + glyph_text('D', r, 0, 8) + glyph_text('E', r, 0, 8) + ".")
             << r;
     }
     EXPECT_EQ(ega_pixel(0xA000, 40, 0), 15);
@@ -93,7 +94,8 @@ TEST(EgagfxText, ColourCodesCarryOverInTheWindow)
 {
     ega_test_machine();
     ega_put_window(WINDOW, 0, 0, 0, 319, 199, 0, 2);
-    ega_put_text(TEXT, "A\x85" "B");
+    ega_put_text(TEXT, "A\x85"
+                       "B");
     ega_call(19, {WINDOW, 0, 0, TEXT});
     EXPECT_EQ(ega_pixel(0xA000, 0, 0), 2);
     EXPECT_EQ(ega_pixel(0xA000, 8, 0), 5);
@@ -191,8 +193,8 @@ TEST(EgagfxText, LoadFontReplacesTheSlotsGlyphs)
     }
     // Caller's copy in its data segment: widths, header, glyphs.
     std::vector<uint8_t> block(f.widths);
-    block.insert(block.end(), {f.first, f.last, f.bytes_per_row, f.fixed_width, f.height, f.spacing,
-                               f.extra_rows, 0});
+    block.insert(block.end(),
+                 {f.first, f.last, f.bytes_per_row, f.fixed_width, f.height, f.spacing, f.extra_rows, 0});
     block.insert(block.end(), f.glyphs.begin(), f.glyphs.end());
     ega_put_bytes(0x0600, block);
     ega_call(13, {2, static_cast<uint16_t>(0x0600 + 4 + 8)});
