@@ -1,6 +1,7 @@
 // The one place that joins the machine to the code built above it.
 #include "host/entry_table.h"
 
+#include "drivers/drivers.h"
 #include "machine/entry_points.h"
 #include "sound/mpu401.h"
 #include "sound/opl2.h"
@@ -8,6 +9,7 @@
 
 void host_register_entry_points()
 {
+    drivers_register_entry_points();
     entry_points.tandy_reset = tandy_reset;
     entry_points.tandy_port_write = tandy_port_write;
     entry_points.tandy_render = tandy_render;

@@ -10,12 +10,20 @@
 #include "machine/hooks.h"
 
 using MidiSink = void (*)(uint8_t byte, uint64_t time);
+struct PictureDecoderLayout;
 
 struct MachineEntryPoints {
     // Resident graphics driver, the melee's planar driver, resident services.
     void (*gfx_entry)(int entry);
     void (*melee_driver_entry)(int entry);
     void (*svc_entry)(uint8_t interrupt_number);
+    // The picture decoder, called by the modules' picture stubs; the
+    // results are the header's height or size word, and PIC_OK or
+    // PIC_DAMAGED (machine/picture_layout.h).
+    uint16_t (*pic_read_header)(const PictureDecoderLayout* layout);
+    uint16_t (*pic_read_header_word)(const PictureDecoderLayout* layout);
+    int (*pic_decode_pixels)(const PictureDecoderLayout* layout, uint16_t offset, uint16_t segment,
+                             uint16_t count);
 
     // The programs' C start-ups; each ends through its module's exit, and a
     // start-up that returns by itself answers its result.
@@ -31,6 +39,12 @@ struct MachineEntryPoints {
     void (*melee_main)();
     // The strategic program's main, started with the start-register record.
     void (*realm_main)();
+
+    // The programs' far-call gates that refill the picture decoder's input.
+    void (*title_picture_refill)(uint16_t segment, uint16_t offset);
+    void (*duel_picture_refill)(uint16_t segment, uint16_t offset);
+    void (*battle_picture_refill)(uint16_t segment, uint16_t offset);
+    void (*melee_picture_refill)(uint16_t segment, uint16_t offset);
 
     // Sound drivers at D000h (entry 0-6) and the sound chips.
     void (*sdrv_speaker_entry)(int entry);
@@ -55,6 +69,9 @@ struct MachineEntryPoints {
     OverrideHook battle_cheat_override;
     OverrideHook melee_cheat_override;
     void (*realm_frame_cheats)();
+    // The walk-map cheat's idle step of the strategic game: non-zero when it
+    // has cut the idle wait short.
+    int (*realm_idle_cheat)();
 };
 
 extern MachineEntryPoints entry_points;

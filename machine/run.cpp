@@ -14,6 +14,7 @@
 #include "machine/hooks.h"
 #include "machine/memory.h"
 #include "machine/pit.h"
+#include "machine/ports.h"
 #include "machine/sequence.h"
 #include "machine/time_base.h"
 
@@ -107,6 +108,7 @@ bool mod_load_machine(HostInterface* host)
     std::memset(pc_linear(0), 0, 0xA0000);
     std::memset(pc_linear(0xD0000), 0, 0x10000);
     bios_reset();
+    pc_ports_reset();
     std::memset(pc_hand_over_block(), 0, HAND_OVER_SIZE);
 
     set_vector(0x00, 0xF000, 0xCA60);

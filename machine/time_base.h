@@ -18,15 +18,31 @@ extern uint64_t frame_index;
 extern uint64_t frame_deadline_us;
 extern uint64_t run_start_us;
 extern uint64_t generator_state;
+// 1 between a retrace read of port 3DAh and the next frame end.
+extern uint8_t in_retrace;
+// The frame's mono samples, filled anew at every frame end.
+extern int16_t sample_block[SAMPLE_BLOCK_MAX];
 
 // Resets the time base for a new run: time, frames and the deadline.
 void pc_time_base_reset(uint64_t now_us);
 
-// Runs every frame whose deadline has passed; answers the clamp floor.
+// One frame: its timer interrupts, the per-frame cheats, the presentation,
+// the deadline and the frame's sound.
+void pc_frame_tick();
+// Runs every frame whose deadline has passed, never sleeping; answers the
+// floor emulated time was clamped to.
 uint64_t pc_catch_up();
-// Sleeps until the next deadline when it is ahead and runs at least one
-// frame; answers the clamp floor.
+// Sleeps until the next deadline when it is ahead, runs at least one frame
+// and every further one that is due; clamps like pc_catch_up.
 uint64_t pc_wait_next_frame();
+
+// The loaded sound driver's entry (0-6) as the timer calls it: the whole
+// CpuState kept, a far return address 1234h:0000h pushed; answers its AX.
+uint16_t mod_sound_driver_call(int entry);
+
+// The MPU-401's data sink: the byte to the host's midi_out with its time in
+// 44100 Hz samples.
+void mod_midi_out(uint8_t byte, uint64_t time);
 
 // Link callbacks of the modules.
 void mod_title_wait(void* user_data, uint16_t value);

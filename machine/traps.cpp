@@ -1,10 +1,14 @@
-// The divide-error trap. No divide-error handler of the game programs is
-// emulated yet, so every divide error ends the run with its message.
+// The divide-error trap: the game program's own handler when the machine
+// knows it, else the designed end of the run.
 #include "machine/traps.h"
 
+#include "machine/divide_handlers.h"
 #include "machine/fatal.h"
 
 void pc_divide_error(uint16_t code_offset)
 {
+    if (pc_divide_error_handled(code_offset)) {
+        return;
+    }
     pc_fatal("recode: divide error at %04X (no handler)\n", code_offset);
 }

@@ -3,6 +3,7 @@
 // program.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct SequenceCase {
     int result;
     Log log;
 };
+
+void PrintTo(const SequenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 constexpr RealmStep fight(int kind)
 {

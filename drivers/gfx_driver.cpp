@@ -1,0 +1,182 @@
+// The graphics driver's entry table and its body: a dispatch over the
+// entries' code offsets, each entry ending with the far return its caller
+// expects; a return into the driver's own segment goes on there.
+#include "drivers/gfx_driver.h"
+
+#include "drivers/gfx_internal.h"
+#include "machine/cpu.h"
+#include "machine/fatal.h"
+#include "machine/interrupts.h"
+#include "machine/ports.h"
+#include "machine/vga.h"
+
+const uint16_t GFX_ENTRY_OFFSETS[GFX_ENTRY_COUNT] = {
+    0x282, 0x268, 0x74C, 0x092, 0x132, 0xB0E, 0x4CF, 0x7B2, 0x612, 0x2A4, 0x408, 0xB5F,
+    0xD40, 0xABE, 0x238, 0x112, 0x5E6, 0x1B6, 0x4EC, 0xB88, 0x7A3, 0x2F0, 0x30A, 0x272,
+    0x0E6, 0x1B4, 0x955, 0x3DE, 0x887, 0x699, 0x6B6, 0x633, 0x4A3, 0x2BD, 0x324, 0x1E4,
+    0x1B5, 0x1AE, 0x35C, 0xBA2, 0xBB1, 0xC8A, 0xBF3, 0xC44, 0x25A, 0x243, 0x55C, 0x95F,
+};
+
+namespace {
+
+uint16_t entry_sp;
+
+void gfx_nop() {}
+
+void gfx_nop_20()
+{
+    // Calls an empty routine of the driver on the way: nothing to see.
+}
+
+using EntryBody = void (*)();
+const EntryBody ENTRY_BODIES[GFX_ENTRY_COUNT] = {
+    gfx_alloc_page,
+    gfx_largest_free,
+    gfx_grab_image,
+    gfx_recolour_rect,
+    gfx_apply_page_palette,
+    gfx_char_width,
+    gfx_fill_page,
+    gfx_draw_image_clipped,
+    gfx_release_work_buffer,
+    gfx_free_page,
+    gfx_dissolve_page,
+    gfx_font_height,
+    gfx_nop,
+    gfx_load_font,
+    gfx_lookup_word,
+    gfx_set_page_palette,
+    gfx_alloc_work_buffer,
+    gfx_put_row,
+    gfx_copy_rect,
+    gfx_draw_text,
+    gfx_nop_20,
+    gfx_screen_off,
+    gfx_screen_on,
+    gfx_set_page_segment,
+    gfx_set_palette,
+    gfx_picture_palette,
+    gfx_set_shake,
+    gfx_show_page,
+    gfx_draw_image,
+    gfx_image_end,
+    gfx_image_add_row,
+    gfx_image_begin,
+    gfx_swap_page,
+    gfx_set_mode_13h,
+    gfx_plot,
+    gfx_fill_spans,
+    gfx_nop,
+    gfx_set_colour,
+    gfx_draw_line,
+    gfx_text_clip_all,
+    gfx_text_clip_left,
+    gfx_text_unclipped,
+    gfx_text_clip_right,
+    gfx_text_clip_vertical,
+    gfx_select_page,
+    gfx_select_page_window,
+    gfx_copy_spans,
+    gfx_flicker_step,
+};
+
+int entry_at(uint16_t code_offset)
+{
+    for (int i = 0; i < GFX_ENTRY_COUNT; ++i) {
+        if (GFX_ENTRY_OFFSETS[i] == code_offset) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void gfx_entry(int entry)
+{
+    if (entry < 0 || entry >= GFX_ENTRY_COUNT) {
+        return;
+    }
+    gfx_driver_body(GFX_ENTRY_OFFSETS[entry]);
+}
+
+void gfx_driver_body(uint16_t code_offset)
+{
+    uint16_t saved_entry_sp = entry_sp;
+    for (;;) {
+        cpu.cs = GFX_CS;
+        int entry = entry_at(code_offset);
+        if (entry < 0) {
+            pc_fatal_unknown_call(GFX_CS, code_offset);
+        }
+        entry_sp = cpu.sp;
+        ENTRY_BODIES[entry]();
+        uint16_t return_offset = pc_pop();
+        uint16_t return_segment = pc_pop();
+        if (return_segment != GFX_CS) {
+            break;
+        }
+        code_offset = return_offset;
+    }
+    entry_sp = saved_entry_sp;
+}
+
+uint16_t gfx_arg(int index)
+{
+    return pc_read16(cpu.ss, static_cast<uint16_t>(entry_sp + 4 + 2 * index));
+}
+
+GfxWindow gfx_read_window(uint16_t offset)
+{
+    uint16_t w[9];
+    for (int i = 0; i < 9; ++i) {
+        w[i] = pc_read16(cpu.ds, static_cast<uint16_t>(offset + 2 * i));
+    }
+    return GfxWindow{w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]};
+}
+
+void gfx_wait_retrace()
+{
+    while ((pc_port_in(0x3DA) & 0x08) == 0) {
+    }
+}
+
+void gfx_dos(uint8_t ah)
+{
+    pc_set_hi(cpu.ax, ah);
+    pc_soft_interrupt(0x21);
+}
+
+void gfx_lookup_word()
+{
+    cpu.ax = gfx_cs16(static_cast<uint16_t>(gfx_var::DRIVER_INFO + gfx_arg(0)));
+}
+
+namespace {
+bool planar_video(uint16_t segment)
+{
+    return planar_mode != 0 && segment >= 0xA000 && segment < 0xB000;
+}
+} // namespace
+
+GfxSegment::GfxSegment(uint16_t value) : segment(value), base(nullptr)
+{
+    // The hand-over block is only 1 KB: no direct view of 64 KB there.
+    if (!planar_video(value) && value != hand_over_segment) {
+        base = pc_mem(value, 0);
+    }
+}
+
+uint8_t GfxSegment::gfx_slow_read(uint16_t segment, uint16_t offset)
+{
+    return planar_video(segment) ? vga_planar_read8(segment, offset) : pc_read8(segment, offset);
+}
+
+void GfxSegment::gfx_slow_write(uint16_t segment, uint16_t offset, uint8_t value)
+{
+    if (planar_video(segment)) {
+        vga_planar_write8(segment, offset, value);
+    } else {
+        pc_write8(segment, offset, value);
+    }
+}

@@ -1,0 +1,187 @@
+// The resident services. The joystick is measured by polling port 201h
+// after starting its timers; direction readings scale the deflection by the
+// widest seen so far on that side, which widens as the stick travels.
+#include "drivers/services.h"
+
+#include "machine/cpu.h"
+#include "machine/fatal.h"
+#include "machine/interrupts.h"
+#include "machine/memory.h"
+#include "machine/ports.h"
+
+namespace {
+
+uint16_t entry_sp;
+
+uint16_t var(uint16_t offset, int axis)
+{
+    return pc_read16(SVC_DS, static_cast<uint16_t>(offset + 2 * axis));
+}
+void set_var(uint16_t offset, int axis, uint16_t value)
+{
+    pc_write16(SVC_DS, static_cast<uint16_t>(offset + 2 * axis), value);
+}
+
+void key_poll()
+{
+    cpu.ax = 0x0100;
+    pc_soft_interrupt(0x16);
+    cpu.ax = cpu.zf != 0 ? 0xFFFF : 0;
+}
+
+void key_read()
+{
+    cpu.ax = 0;
+    pc_soft_interrupt(0x16);
+}
+
+void char_input()
+{
+    pc_set_hi(cpu.ax, 0x01);
+    pc_soft_interrupt(0x21);
+}
+
+void clear_shift_state()
+{
+    pc_write8(0x0040, 0x0017, static_cast<uint8_t>(pc_read8(0x0040, 0x0017) & 0xF0));
+}
+
+void joystick_button()
+{
+    uint16_t button = pc_read16(cpu.ds, static_cast<uint16_t>(entry_sp + 4));
+    uint8_t value = pc_port_in(0x201);
+    cpu.ax = ((~value >> ((button + 4) & 15)) & 1) != 0 ? 1 : 0;
+}
+
+void measure()
+{
+    pc_port_out(0x201, 0);
+    uint16_t counts[2] = {0, 0};
+    for (uint32_t polls = 0; polls < 0xFFFF; ++polls) {
+        uint8_t value = pc_port_in(0x201);
+        if ((value & 3) == 0) {
+            break;
+        }
+        counts[0] = static_cast<uint16_t>(counts[0] + (value & 1));
+        counts[1] = static_cast<uint16_t>(counts[1] + ((value >> 1) & 1));
+    }
+    set_var(svc_var::JOY_COUNT, 0, counts[0]);
+    set_var(svc_var::JOY_COUNT, 1, counts[1]);
+}
+
+void joystick_calibrate()
+{
+    measure();
+    for (int axis = 0; axis < 2; ++axis) {
+        uint16_t count = var(svc_var::JOY_COUNT, axis);
+        set_var(svc_var::JOY_CENTRE, axis, count);
+        set_var(svc_var::JOY_MIN, axis, count);
+        set_var(svc_var::JOY_MAX, axis, count);
+        cpu.ax = count;
+    }
+}
+
+// The 8086 divide of a deflection by its range. A zero range (or one the
+// deflection passes) cannot follow a calibration; SUNDRY has no handler.
+bool divide(uint32_t dividend, uint16_t divisor, uint16_t* quotient)
+{
+    if (divisor == 0 || dividend / divisor > 0xFFFF) {
+        pc_fatal("recode: divide error at %04X (no handler)\n", 170);
+    }
+    *quotient = static_cast<uint16_t>(dividend / divisor);
+    return true;
+}
+
+void joystick_direction()
+{
+    measure();
+    for (int axis = 0; axis < 2; ++axis) {
+        uint16_t c = var(svc_var::JOY_COUNT, axis);
+        uint16_t centre = var(svc_var::JOY_CENTRE, axis);
+        uint16_t d = static_cast<uint16_t>(c - centre);
+        uint8_t value = 0;
+        if (d == 0) {
+            value = 0;
+        } else if (c > centre) {
+            if (c >= var(svc_var::JOY_MAX, axis)) {
+                set_var(svc_var::JOY_MAX, axis, c);
+                set_var(svc_var::JOY_POS_RANGE, axis, d);
+                value = 127;
+            } else {
+                uint16_t q;
+                if (!divide(static_cast<uint32_t>(d) << 16, var(svc_var::JOY_POS_RANGE, axis), &q)) {
+                    return;
+                }
+                value = static_cast<uint8_t>((q / 2) >> 8);
+            }
+        } else {
+            uint16_t e = static_cast<uint16_t>(-d);
+            if (var(svc_var::JOY_MIN, axis) >= c) {
+                set_var(svc_var::JOY_MIN, axis, c);
+                set_var(svc_var::JOY_NEG_RANGE, axis, e);
+                value = 0x81;
+            } else {
+                uint16_t q;
+                if (!divide(static_cast<uint32_t>(e) << 16, var(svc_var::JOY_NEG_RANGE, axis), &q)) {
+                    return;
+                }
+                value = static_cast<uint8_t>(static_cast<uint16_t>(-(q / 2)) >> 8);
+            }
+        }
+        pc_write8(SVC_DS, static_cast<uint16_t>(svc_var::JOY_RESULT + axis), value);
+    }
+    cpu.ax = pc_read16(SVC_DS, svc_var::JOY_RESULT);
+}
+
+struct Service {
+    uint8_t number;
+    uint16_t offset;
+    void (*body)();
+};
+const Service SERVICES[] = {
+    {0x5A, 76, key_poll},
+    {0x5B, 71, key_read},
+    {0x5C, 66, char_input},
+    {0x5D, 90, clear_shift_state},
+    {0x5E, 90, clear_shift_state},
+    {0x5F, 108, joystick_button},
+    {0x60, 128, joystick_calibrate},
+    {0x61, 170, joystick_direction},
+};
+
+} // namespace
+
+void svc_entry(uint8_t interrupt_number)
+{
+    for (const Service& service : SERVICES) {
+        if (service.number == interrupt_number) {
+            svc_body(service.offset);
+            return;
+        }
+    }
+}
+
+void svc_body(uint16_t code_offset)
+{
+    for (;;) {
+        cpu.cs = SVC_CS;
+        const Service* found = nullptr;
+        for (const Service& service : SERVICES) {
+            if (service.offset == code_offset) {
+                found = &service;
+                break;
+            }
+        }
+        if (found == nullptr) {
+            pc_fatal_unknown_call(SVC_CS, code_offset);
+        }
+        entry_sp = cpu.sp;
+        found->body();
+        uint16_t return_offset = pc_pop();
+        uint16_t return_segment = pc_pop();
+        if (return_segment != SVC_CS) {
+            return;
+        }
+        code_offset = return_offset;
+    }
+}
