@@ -316,3 +316,69 @@ TEST(EgagfxDissolve, DissolveOfTheDisplayedPageDoesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EgagfxDoubleWidth, SpansCopiesAndRecolouringDoubleTheirColumns)
+{
+    ega_test_machine(true, 2);
+    select_page(0);
+    colour(9);
+    put_span(3, 5, 6);
+    cpu.ax = 3;
+    cpu.cx = 3;
+    cpu.bx = TABLES;
+    ega_call(35);
+    for (int x = 0; x < 20; ++x) {
+        EXPECT_EQ(ega_pixel(0xA000, x, 3, 80), x >= 10 && x <= 13 ? 9 : 0) << x;
+    }
+    ega_call(36);
+
+    // Span copy: columns >> 2, so x 8..11 are the bytes 2..2 (pixels 16-23).
+    for (int x = 0; x < 64; ++x) {
+        ega_set_pixel(0xA400, x, 7, static_cast<uint8_t>(1 + x % 15), 80);
+    }
+    put_span(7, 8, 11, 400);
+    cpu.ax = 7;
+    cpu.cx = 7;
+    cpu.bx = TABLES;
+    cpu.si = 1;
+    cpu.di = 0;
+    ega_call(46);
+    for (int x = 0; x < 32; ++x) {
+        EXPECT_EQ(ega_pixel(0xA000, x, 7, 80), x >= 16 && x < 24 ? 1 + x % 15 : 0) << x;
+    }
+
+    // Recolour and copy: x and width doubled.
+    ega_put_window(SOURCE, 1, 0, 0, 319, 199);
+    ega_call(3, {SOURCE, 2, 7, 3, 1, 5, 12});
+    for (int x = 0; x < 16; ++x) {
+        uint8_t original = static_cast<uint8_t>(1 + x % 15);
+        EXPECT_EQ(ega_pixel(0xA400, x, 7, 80), (x >= 4 && x < 10 && original == 5) ? 12 : original) << x;
+    }
+    ega_put_window(TARGET, 0, 0, 0, 319, 199);
+    ega_call(18, {SOURCE, 1, 7, 5, 1, TARGET, 20, 50});
+    for (int x = 0; x < 10; ++x) {
+        EXPECT_EQ(ega_pixel(0xA000, 40 + x, 50, 80), ega_pixel(0xA400, 2 + x, 7, 80)) << x;
+    }
+    EXPECT_EQ(ega_pixel(0xA000, 50, 50, 80), 0);
+}
+
+TEST(EgagfxDoubleWidth, ImagesDoubleTheirXAndWidth)
+{
+    ega_test_machine(true, 2);
+    ASSERT_NE(ega_call(16), 0);
+    for (int x = 0; x < 12; ++x) {
+        ega_set_pixel(0xA400, 20 + x, 3, 7, 80);
+    }
+    // Grab 6 game pixels from x 10 (screen 20): 12 screen pixels.
+    uint16_t image = ega_call(2, {1, 10, 3, 6, 1});
+    EXPECT_EQ(pc_read16(image, 0), 6);
+    ega_put_window(SOURCE, 0, 1, 0, 319, 199);
+    ega_call(28, {SOURCE, 2, 9, image});
+    for (int x = 0; x < 20; ++x) {
+        EXPECT_EQ(ega_pixel(0xA000, x, 9, 80), x >= 6 && x < 18 ? 7 : 0) << x;
+    }
+}
+
+} // namespace
