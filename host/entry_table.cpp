@@ -2,7 +2,10 @@
 #include "host/entry_table.h"
 
 #include "drivers/drivers.h"
+#include "host/cheats.h"
 #include "machine/entry_points.h"
+#include "rtl/rtl_battle.h"
+#include "rtl/rtl_duel.h"
 #include "sound/mpu401.h"
 #include "sound/opl2.h"
 #include "sound/tandy.h"
@@ -10,6 +13,15 @@
 void host_register_entry_points()
 {
     drivers_register_entry_points();
+    entry_points.rtl_battle_startup = rtl_battle_startup;
+    entry_points.rtl_duel_startup = rtl_duel_startup;
+    entry_points.duel_picture_refill = duel_picture_refill;
+    entry_points.realm_cheat_override = strategic_cheat_hook;
+    entry_points.duel_cheat_override = duel_cheat_hook;
+    entry_points.battle_cheat_override = battle_cheat_hook;
+    entry_points.melee_cheat_override = melee_cheat_hook;
+    entry_points.realm_frame_cheats = host_apply_stat_cheats;
+    entry_points.realm_idle_cheat = host_walk_map_cheat;
     entry_points.tandy_reset = tandy_reset;
     entry_points.tandy_port_write = tandy_port_write;
     entry_points.tandy_render = tandy_render;

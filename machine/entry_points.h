@@ -32,6 +32,11 @@ struct MachineEntryPoints {
     int (*rtl_battle_startup)();
     int (*rtl_melee_startup)();
 
+    // The battle's indirect-call dispatcher (a near code offset; the caller
+    // pushed the return offset), through which its run-time calls stored
+    // near routine pointers; far ones go through battle_picture_refill.
+    void (*battle_dispatch)(uint16_t offset);
+
     // The programs' main routines.
     void (*title_main)();
     void (*duel_main_entry)();

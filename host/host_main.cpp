@@ -1,0 +1,369 @@
+// Start-up: the game's folder, the environment, the settings, the seed and
+// the sound card, SDL with the joystick, audio device and window; then the
+// machine's run; and the one end sequence every way out of the program runs.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "host/cheat_flags.h"
+#include "host/host.h"
+#include "host/menu.h"
+#include "host/mt32.h"
+#include "machine/host_seam.h"
+
+HostSettings host_settings;
+HostInterface host_record;
+bool fast_mode = false;
+bool joystick_switch = true;
+char game_dir[GAMEDIR_MAX];
+char cfg_path[SETTINGS_PATH_MAX];
+SDL_Window* host_window = nullptr;
+SDL_Renderer* host_renderer = nullptr;
+SDL_AudioDeviceID audio_device = 0;
+
+namespace {
+
+const char USAGE[] =
+    "usage: tessarin GAMEDIR [/NT] [/NJ] [/AA|/AR|/AI|/AT|/AN]\n"
+    "  GAMEDIR: the game's files (the original floppy's; without it, the program's folder if the game is "
+    "there)\n"
+    "  /NT: no title; /NJ: no joystick; the sound: /AA the AdLib's (the default), /AR the MT-32's, /AI the "
+    "IBM "
+    "speaker's, /AT Tandy's, /AN none\n";
+
+constexpr int ARGUMENTS_MAX = 64;
+char* arguments[ARGUMENTS_MAX];
+MenuContext menu_context;
+bool sdl_started = false;
+int run_result = 0;
+
+void message(const char* text)
+{
+    std::fprintf(stderr, "tessarin: %s\n", text);
+}
+
+void show_box(const char* text)
+{
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Kestrune", text, nullptr);
+}
+
+bool is_folder(const char* path)
+{
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool same_option(const char* argument, const char* option)
+{
+    return SDL_strcasecmp(argument, option) == 0;
+}
+
+bool is_sound_option(const char* argument)
+{
+    return (argument[0] == '-' || argument[0] == '/') && (argument[1] == 'A' || argument[1] == 'a') &&
+           argument[2] != '\0';
+}
+
+bool is_known_option(const char* argument)
+{
+    return same_option(argument, "/NT") || same_option(argument, "/NJ") || same_option(argument, "/J") ||
+           is_sound_option(argument);
+}
+
+bool holds_game(const char* folder)
+{
+    char path[SETTINGS_PATH_MAX];
+    for (const char* name : {"OVERTURE.EXE", "overture.exe"}) {
+        int n = std::snprintf(path, sizeof path, "%s/%s", folder, name);
+        if (n < 0 || n >= static_cast<int>(sizeof path))
+            continue;
+        FILE* file = std::fopen(path, "rb");
+        if (file) {
+            std::fclose(file);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The game's folder when the first argument does not give it: the
+// program's folder, then the current one.
+bool search_game_folder()
+{
+    char* base = SDL_GetBasePath();
+    const char* candidates[2] = {base, "."};
+    bool found = false;
+    for (const char* candidate : candidates) {
+        if (!candidate || found)
+            continue;
+        size_t length = std::strlen(candidate);
+        if (length >= GAMEDIR_MAX)
+            continue;
+        std::memcpy(game_dir, candidate, length + 1);
+        if (length > 1 && (game_dir[length - 1] == '/' || game_dir[length - 1] == '\\'))
+            game_dir[length - 1] = '\0';
+        found = holds_game(game_dir);
+    }
+    SDL_free(base);
+    return found;
+}
+
+void finish_recordings()
+{
+    host_wav_finish();
+    host_midi_finish();
+}
+
+void fill_interface(const std::tm& start)
+{
+    host_record.present_frame = host_present_frame;
+    host_record.now_us = host_now_us;
+    host_record.sleep_until = host_sleep_until;
+    host_record.key_available = host_key_available;
+    host_record.key_read = host_key_read;
+    host_record.year = start.tm_year + 1900;
+    host_record.month = start.tm_mon + 1;
+    host_record.day = start.tm_mday;
+    host_record.hour = start.tm_hour;
+    host_record.minute = start.tm_min;
+    host_record.second = start.tm_sec;
+    host_record.hundredths = 0;
+    host_record.game_folder = arguments[1];
+    host_record.no_title = host_settings.skip_title ? 1 : 0;
+    host_record.user_data = nullptr;
+    int32_t sound = host_settings.sound;
+    host_record.sound_letter = "ARITN"[sound >= 0 && sound <= 4 ? sound : 0];
+    host_record.sound_out = host_sound_out;
+    host_record.midi_out = host_midi_out;
+    host_record.joystick_read = host_joystick_read;
+    host_record.fast_poll_hint = fast_mode ? host_fast_poll_hint : nullptr;
+    joystick_switch = host_settings.enable_joystick != 0;
+}
+
+} // namespace
+
+void host_apply_settings(int flags)
+{
+    if (flags & MENU_APPLY_CHEATS)
+        host_cheats_from_menu(&cheat_menu_block, &cheat_flags);
+    if ((flags & MENU_APPLY_FULLSCREEN) && host_window)
+        SDL_SetWindowFullscreen(host_window,
+                                host_settings.start_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (flags & MENU_APPLY_VIDEO)
+        host_video_setup();
+}
+
+void host_shutdown(int exit_code)
+{
+    host_menu_close();
+    finish_recordings();
+    if (audio_device) {
+        SDL_CloseAudioDevice(audio_device);
+        audio_device = 0;
+    }
+    if (run_result < 0) {
+        char text[1400];
+        std::snprintf(text, sizeof text,
+                      "tessarin: the game's files are not all in %s (SUNDRY.EXE, NAUDIO.MRV, PIXELDRV.EXE, "
+                      "GLYPHS.MRV, OVERTURE.EXE, ...)\n",
+                      arguments[1]);
+        std::fputs(text, stderr);
+        show_box(text);
+    }
+    if (sdl_started)
+        SDL_Quit();
+    std::fflush(stderr);
+    std::exit(exit_code);
+}
+
+void host_main(int argc, char** argv, RunGameEntry run_game)
+{
+    // 1. The game's folder.
+    int count = 0;
+    if (argc >= 2 && (is_folder(argv[1]) || !is_known_option(argv[1]))) {
+        for (int i = 0; i < argc && i < ARGUMENTS_MAX - 1; ++i)
+            arguments[count++] = argv[i];
+    } else {
+        if (!search_game_folder()) {
+            std::fputs(USAGE, stderr);
+            show_box(USAGE);
+            std::exit(2);
+        }
+        arguments[count++] = argc > 0 ? argv[0] : const_cast<char*>("tessarin");
+        arguments[count++] = game_dir;
+        for (int i = 1; i < argc && count < ARGUMENTS_MAX - 1; ++i)
+            arguments[count++] = argv[i];
+    }
+    arguments[count] = nullptr;
+
+    // 2-5. The environment.
+    host_automation_load();
+    const char* cheats = std::getenv("TESSARIN_CHEATS");
+    if (cheats && cheats[0] != '\0')
+        host_parse_cheats(cheats, &cheat_flags, message);
+    host_pictures_load();
+    if (const char* frames = std::getenv("TESSARIN_FRAMES"))
+        frame_limit = host_parse_frame_limit(frames, message);
+    fast_mode = std::getenv("TESSARIN_FAST") != nullptr;
+
+    // 6. The time and the settings.
+    std::time_t now = std::time(nullptr);
+    std::tm start{};
+    if (std::tm* local = std::localtime(&now))
+        start = *local;
+    host_settings_defaults(&host_settings);
+    cfg_path[0] = '\0';
+    if (fast_mode) {
+        start = std::tm{};
+        start.tm_year = 89;
+        start.tm_mon = 9;
+        start.tm_mday = 25;
+        start.tm_hour = 12;
+    } else {
+        char* base = SDL_GetBasePath();
+        host_settings_load(&host_settings, base, arguments[1], cfg_path);
+        SDL_free(base);
+    }
+
+    // 7. The interface record.
+    fill_interface(start);
+
+    // 8. The seed.
+    if (const char* seed = std::getenv("TESSARIN_SEED"))
+        host_record.random_seed = std::strtoull(seed, nullptr, 0);
+    else if (fast_mode)
+        host_record.random_seed = 0;
+    else if (host_settings.random_seed_from_clock)
+        host_record.random_seed = static_cast<uint64_t>(now);
+    else
+        host_record.random_seed = host_settings.random_seed;
+    std::fprintf(stderr, "tessarin: random seed %llu (TESSARIN_SEED=%llu repeats it)\n",
+                 static_cast<unsigned long long>(host_record.random_seed),
+                 static_cast<unsigned long long>(host_record.random_seed));
+
+    // 9-10. The options.
+    for (int i = 2; i < count; ++i) {
+        const char* argument = arguments[i];
+        if (same_option(argument, "/NT"))
+            host_record.no_title = 1;
+        else if (same_option(argument, "/NJ"))
+            joystick_switch = false;
+        else if (same_option(argument, "/J"))
+            joystick_switch = true;
+        else if (is_sound_option(argument))
+            host_record.sound_letter =
+                static_cast<char>(std::toupper(static_cast<unsigned char>(argument[2])));
+    }
+    if (!std::strchr("ITARN", host_record.sound_letter) || host_record.sound_letter == '\0') {
+        std::fputs(
+            "tessarin: the reconstruction has the AdLib's sound driver (/AA), the IBM speaker's (/AI), "
+            "Tandy's (/AT), the MT-32's (/AR) or none (/AN)\n",
+            stderr);
+        host_record.sound_letter = 'A';
+    }
+
+    // 11-12. The MIDI recording and the MT-32.
+    if (const char* midi = std::getenv("TESSARIN_MIDI"))
+        host_midi_open(midi);
+    if (host_record.sound_letter == 'R' && !host_mt32_open(&host_settings, arguments[1]))
+        host_record.sound_letter = 'A';
+
+    // 13. SDL; the sound is started on its own so that a system without
+    // one still plays the game, silent.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "tessarin: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    sdl_started = true;
+    bool audio_started = false;
+    if (host_record.sound_letter != 'N') {
+        audio_started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!audio_started)
+            std::fprintf(stderr, "tessarin: no sound: %s\n", SDL_GetError());
+    }
+    pc_set_fatal_callback(finish_recordings);
+
+    // 14. The joystick.
+    const char* joy = std::getenv("TESSARIN_JOY");
+    joystick_script_given = joy != nullptr;
+    if (joy)
+        joystick_script = host_parse_joy(joy, message);
+    else if (joystick_switch && SDL_NumJoysticks() > 0)
+        host_joystick_open(0, true);
+    if (!joystick_switch)
+        host_record.joystick_read = nullptr;
+
+    // 15. The audio device.
+    if (audio_started && !fast_mode) {
+        SDL_AudioSpec wanted;
+        SDL_zero(wanted);
+        wanted.freq = 44100;
+        wanted.format = AUDIO_S16LSB;
+        wanted.channels = 2;
+        wanted.samples = 1024;
+        audio_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        if (audio_device)
+            SDL_PauseAudioDevice(audio_device, 0);
+        else
+            std::fprintf(stderr, "tessarin: no sound: %s\n", SDL_GetError());
+    }
+
+    // 16. The WAV recording.
+    if (const char* wav = std::getenv("TESSARIN_WAV"))
+        host_wav_open(wav);
+
+    // 17-18. The window and the renderer; without vertical sync, since the
+    // machine's own deadline paces the frames.
+    int width = host_settings.window_width ? host_settings.window_width : 960;
+    int height = host_settings.window_height ? host_settings.window_height
+                                             : (host_settings.use_correct_aspect_ratio ? 720 : 600);
+    Uint32 window_flags = SDL_WINDOW_RESIZABLE;
+    if (host_settings.start_fullscreen)
+        window_flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    host_window = SDL_CreateWindow("Kestrune", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   window_flags);
+    if (!host_window) {
+        std::fprintf(stderr, "tessarin: cannot create the window: %s\n", SDL_GetError());
+        host_shutdown(1);
+    }
+    if (host_settings.start_fullscreen)
+        SDL_ShowCursor(SDL_DISABLE);
+    host_renderer = SDL_CreateRenderer(host_window, -1, SDL_RENDERER_ACCELERATED);
+    if (!host_renderer)
+        host_renderer = SDL_CreateRenderer(host_window, -1, 0);
+    if (!host_renderer) {
+        std::fprintf(stderr, "tessarin: cannot create the renderer: %s\n", SDL_GetError());
+        host_shutdown(1);
+    }
+    // The software renderer waits for the refresh unless told not to.
+    SDL_RenderSetVSync(host_renderer, 0);
+    host_video_setup();
+
+    // 19. The menu.
+    menu_context.settings = &host_settings;
+    menu_context.window = host_window;
+    menu_context.renderer = host_renderer;
+    menu_context.apply = host_apply_settings;
+    menu_context.controller_state = host_controller_read;
+    // A path the menu's buffer would cut names another file: none is written.
+    if (std::strlen(cfg_path) < sizeof menu_context.cfg_path)
+        std::memcpy(menu_context.cfg_path, cfg_path, std::strlen(cfg_path) + 1);
+    menu_context.cheat_levels = &cheat_menu_block;
+    host_cheats_to_menu(&cheat_flags, &cheat_menu_block);
+    host_menu_init(&menu_context);
+
+    // 20-21. The game, then the end.
+    run_result = run_game(&host_record);
+    if (run_result < 0)
+        host_shutdown(1);
+    if (run_result != 0) {
+        std::fprintf(stderr, "tessarin: the game ended with exit code %d\n", run_result);
+        host_shutdown(1);
+    }
+    host_shutdown(0);
+}

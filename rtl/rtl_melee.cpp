@@ -1,0 +1,219 @@
+// The melee's run-time record and the wrappers of its members shared with
+// the battle's and the duel's families.
+#include "rtl/rtl_melee.h"
+
+#include "rtl/rtl_families.h"
+
+namespace {
+
+constexpr TraceId id(uint16_t offset)
+{
+    return trace_id(0x1000, offset);
+}
+
+constexpr RtlModule make_melee()
+{
+    RtlModule m{};
+    m.name = "melee";
+    m.data_segment = 0x3886;
+    m.trace_hook = &RuntimeHooks::melee_trace_hook;
+    m.override_hook = &RuntimeHooks::melee_override_hook;
+    m.override_skips = true;
+    m.errno_word = 20085;
+    m.psp_segment = 20091;
+    m.dos_major = 20093;
+    m.dos_error = 20096;
+    m.handle_count = 20098;
+    m.handle_flags = 20100;
+    m.argc = 20120;
+    m.argv = 20122;
+    m.envp = 20124;
+    m.program_name = 20126;
+    m.stack_limit = 20142;
+    m.return_save = 20144;
+    m.error_map = 20146;
+    m.getch_slot = 20772;
+    m.stream_table = 20168;
+    m.stream_extra_table = 20328;
+    m.extra_by_handle = true;
+    m.stream_buffer_count = 20166;
+    m.temp_buffer = 29566;
+    m.temp_saved_flag = 29350;
+    m.format.arg_ptr = 29366;
+    m.format.precision_given = 29356;
+    m.format.pad_char = 29364;
+    m.format_switches = {false, false, true, true};
+    m.random_seed = 20908;
+    m.month_end_days = 20800;
+    RtlTraceIds& i = m.ids;
+    i.parse_command_line = id(0xE2A4);
+    i.find_environment_value = id(0xF6B2);
+    i.error_code_return = id(0xE536);
+    i.minus_one_return = id(0xE541);
+    i.dos_error_return = id(0xE54E);
+    i.dos_error_to_errno = id(0xE554);
+    i.dos_close = id(0xFD32);
+    i.dos_create = id(0xFD47);
+    i.dos_open = id(0xFD60);
+    i.dos_write = id(0xFD7F);
+    i.dos_read = id(0xFD78);
+    i.file_seek = id(0xF16E);
+    i.is_device = id(0xF708);
+    i.key_available = id(0xF7AA);
+    i.stack_available = id(0xF310);
+    i.file_write_raw = id(0xF28E);
+    i.stream_temp_buffer = id(0xE786);
+    i.string_length = id(0xF5D2);
+    i.far_copy = id(0xF89C);
+    i.long_to_text_core = id(0xFC9A);
+    i.text_to_long = id(0xF650);
+    i.text_to_long_inner = id(0xF654);
+    i.random_seed = id(0xFCFA);
+    i.random_next = id(0xFD0C);
+    i.daylight_test = id(0xFA58);
+    return m;
+}
+
+} // namespace
+
+constinit const RtlModule melee_rtl = make_melee();
+
+void rtl_melee_parse_command_line()
+{
+    rtl_parse_command_line(melee_rtl);
+}
+
+void rtl_melee_find_environment_value()
+{
+    rtl_find_environment_value(melee_rtl);
+}
+
+void rtl_melee_dos_error_to_errno()
+{
+    rtl_dos_error_to_errno(melee_rtl);
+}
+
+void rtl_melee_dos_error_return()
+{
+    rtl_dos_error_return(melee_rtl);
+}
+
+void rtl_melee_dos_close()
+{
+    rtl_dos_close(melee_rtl);
+}
+
+void rtl_melee_dos_create()
+{
+    rtl_dos_create(melee_rtl);
+}
+
+void rtl_melee_dos_open()
+{
+    rtl_dos_open(melee_rtl);
+}
+
+void rtl_melee_dos_write()
+{
+    rtl_dos_write(melee_rtl);
+}
+
+void rtl_melee_dos_read_entry()
+{
+    rtl_dos_read(melee_rtl);
+}
+
+void rtl_melee_dos_read()
+{
+    rtl_dos_read_body(melee_rtl);
+}
+
+void rtl_melee_file_seek()
+{
+    rtl_file_seek(melee_rtl);
+}
+
+void rtl_melee_is_device()
+{
+    rtl_is_device(melee_rtl);
+}
+
+void rtl_melee_key_available()
+{
+    rtl_key_available(melee_rtl);
+}
+
+void rtl_melee_stack_available()
+{
+    rtl_stack_available(melee_rtl);
+}
+
+void rtl_melee_file_write_raw()
+{
+    rtl_file_write_raw(melee_rtl);
+}
+
+void rtl_melee_stream_temp_buffer()
+{
+    rtl_stream_temp_buffer(melee_rtl);
+}
+
+void rtl_melee_format_read_number()
+{
+    rtl_format_read_number(melee_rtl);
+}
+
+void rtl_melee_string_length_entry()
+{
+    rtl_string_length(melee_rtl, true);
+}
+
+void rtl_melee_string_length()
+{
+    rtl_string_length_body(melee_rtl, true);
+}
+
+void rtl_melee_string_copy()
+{
+    rtl_string_copy(melee_rtl, true);
+}
+
+void rtl_melee_string_compare_bounded()
+{
+    rtl_string_compare_bounded(melee_rtl);
+}
+
+void rtl_melee_string_compare_nocase_bounded()
+{
+    rtl_string_compare_nocase_bounded(melee_rtl);
+}
+
+void rtl_melee_far_copy()
+{
+    rtl_far_copy(melee_rtl);
+}
+
+void rtl_melee_long_to_text()
+{
+    rtl_long_to_text(melee_rtl);
+}
+
+void rtl_melee_text_to_long()
+{
+    rtl_text_to_long(melee_rtl);
+}
+
+void rtl_melee_random_seed()
+{
+    rtl_random_seed(melee_rtl);
+}
+
+void rtl_melee_random_next()
+{
+    rtl_random_next(melee_rtl);
+}
+
+void rtl_melee_is_daylight_saving()
+{
+    rtl_is_daylight_saving(melee_rtl);
+}

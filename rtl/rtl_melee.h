@@ -1,0 +1,38 @@
+// The melee's members of the run-time families (BRAWL.EXE, data segment
+// 3886h) that the battle's and the duel's programs share; the rest of the
+// melee's copy joins the same families. A non-zero override answer takes
+// the call.
+#pragma once
+
+#include "rtl/rtl_module.h"
+
+extern const RtlModule melee_rtl;
+
+void rtl_melee_parse_command_line();
+void rtl_melee_find_environment_value();
+void rtl_melee_dos_error_to_errno();
+void rtl_melee_dos_error_return();
+void rtl_melee_dos_close();
+void rtl_melee_dos_create();
+void rtl_melee_dos_open();
+void rtl_melee_dos_write();
+void rtl_melee_dos_read_entry();
+void rtl_melee_dos_read();
+void rtl_melee_file_seek();
+void rtl_melee_is_device();
+void rtl_melee_key_available();
+void rtl_melee_stack_available();
+void rtl_melee_file_write_raw();
+void rtl_melee_stream_temp_buffer();
+void rtl_melee_format_read_number();
+void rtl_melee_string_length_entry();
+void rtl_melee_string_length();
+void rtl_melee_string_copy();
+void rtl_melee_string_compare_bounded();
+void rtl_melee_string_compare_nocase_bounded();
+void rtl_melee_far_copy();
+void rtl_melee_long_to_text();
+void rtl_melee_text_to_long();
+void rtl_melee_random_seed();
+void rtl_melee_random_next();
+void rtl_melee_is_daylight_saving();

@@ -1,0 +1,202 @@
+// The per-module descriptor of the game programs' C run-time: where each
+// program keeps the library's variables, the TraceIds of its members, its
+// hook policy and its format-engine switches. Every family is written once
+// over this record; a module's members are thin wrappers passing its record.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "machine/cpu.h"
+#include "machine/hooks.h"
+#include "machine/memory.h"
+
+// The segment the programs' code was loaded at.
+constexpr uint16_t RTL_CODE_SEGMENT = 0x27CC;
+
+constexpr uint8_t RTL_HANDLE_DEVICE = 0x40;
+constexpr uint8_t RTL_HANDLE_TEXT = 0x80;
+constexpr uint8_t RTL_HANDLE_APPEND = 0x20;
+
+constexpr uint8_t RTL_STREAM_READ = 0x01;
+constexpr uint8_t RTL_STREAM_WRITE = 0x02;
+constexpr uint8_t RTL_STREAM_UNBUFFERED = 0x04;
+constexpr uint8_t RTL_STREAM_OWN_BUFFER = 0x08;
+constexpr uint8_t RTL_STREAM_EOF = 0x10;
+constexpr uint8_t RTL_STREAM_ERROR = 0x20;
+constexpr uint8_t RTL_STREAM_STRING = 0x40;
+constexpr uint8_t RTL_STREAM_READ_WRITE = 0x80;
+constexpr uint8_t RTL_STREAM_RUNTIME_BUFFER = 0x01;
+
+constexpr uint16_t RTL_HEAP_END = 0xFFFE;
+constexpr uint16_t RTL_HEAP_REQUEST_LIMIT = 0xFFEE;
+
+// Offsets of the format engine's words (RtlFormatState); 0 = not carried.
+struct RtlFormatOffsets {
+    uint16_t alternate, out_stream, pointer_conversion, upper_case, size_flags, plus_sign, left_adjust,
+        arg_ptr, blank_sign, precision_given, unsigned_value, out_count, out_errors, precision,
+        pointer_default_precision, convert_buffer, width, prefix_radix, pad_char;
+};
+
+// Where two copies of the format engine were written differently.
+struct RtlFormatSwitches {
+    bool zero_pad_strings;      // %05s pads with '0'
+    bool pointer_width_split;   // %p with a width splits it between the halves
+    bool short_pointer_h;       // %hp prints one word
+    bool size_then_unknown_run; // a size letter before an unknown conversion starts the run at the letter
+};
+
+// TraceIds of the members (0: the module has no such member, or its
+// callers report it).
+struct RtlTraceIds {
+    TraceId startup, init, restore_vectors, run_routine_table, run_far_routine_table;
+    TraceId message_text, message_write, error_banner, fatal_error_exit, stack_check, null_pointer_check;
+    TraceId parse_command_line, build_environment, startup_alloc, find_environment_value;
+    TraceId error_code_return, minus_one_return, dos_error_return, dos_error_to_errno;
+    TraceId dos_create, dos_open, dos_close, dos_read, dos_write, file_seek, dos_call, interrupt_call;
+    TraceId is_device, read_key, key_available;
+    TraceId heap_alloc, heap_search, heap_expand, heap_grow, heap_get_memory, heap_break, heap_resize_segment,
+        stack_available;
+    TraceId file_write, file_write_direct, file_write_text_return, file_write_raw, file_write_free_stack;
+    TraceId stream_get_buffer, stream_flush_char, stream_temp_buffer;
+    TraceId format_engine, format_to_string, format_to_string_va, print_error, format_read_number,
+        format_char_in_set, format_put_char, format_put_padding, format_put_text, format_string_field,
+        format_integer, format_float, format_number_field, format_put_sign, format_put_hex_prefix;
+    TraceId string_length, string_copy, string_append, string_copy_bounded, string_compare_bounded,
+        string_compare_nocase_bounded, far_copy, long_to_text, long_to_text_core, int_to_text, int_to_text_10,
+        int_to_text_2, int_to_text_16, text_to_long, text_to_long_inner, absolute_value;
+    TraceId long_multiply, long_divide, random_seed, random_next;
+    TraceId bounded_copy_by_caller; // reported before a call of the bounded copy
+    TraceId current_time, time_conversion, time_zone_setup, time_zone_body, time_text_to_long, daylight_test;
+};
+
+struct RtlModule {
+    const char* name;
+    uint16_t data_segment;
+    TraceHook RuntimeHooks::*trace_hook;
+    OverrideHook RuntimeHooks::*override_hook;
+    bool override_skips; // a non-zero override answer takes the call
+
+    // Calls through stored near pointers (the caller pushed the return
+    // offset) and far pointers; empty: the unknown-call report (FFFFh).
+    void (*near_call)(uint16_t offset);
+    void (*far_call)(uint16_t segment, uint16_t offset);
+
+    // Start-up constants.
+    uint16_t stack_offset, zero_area, zero_area_size;
+    uint16_t main_return; // return offset pushed before main
+    void (*main)();
+    uint16_t divide_routine; // the library's int 0 routine
+    uint16_t near_table_first, near_table_end, far_table_first, far_table_end;
+    uint16_t near_table_return, far_table_return, banner_hook_return, exit_routine_return;
+
+    // RtlGlobals.
+    uint16_t data_size, stack_top, exit_routine, segment_table, segment_table_last, file_info_marker,
+        saved_divide_vector, errno_word, psp_segment, dos_major, dos_minor, dos_error, handle_count,
+        handle_flags, argc, argv, envp, program_name, extra_vector, banner_hook, stack_limit, return_save,
+        error_map, heap, getch_slot, float_hook, float_args, message_table;
+
+    // Streams.
+    uint16_t stream_table, stream_extra_table;
+    bool extra_by_handle;
+    uint16_t stream_buffer_count, stdout_buffer, stderr_buffer, temp_buffer, temp_saved_flag;
+
+    // Formatted output.
+    RtlFormatOffsets format;
+    RtlFormatSwitches format_switches;
+    uint16_t format_flag_chars, null_text_far, null_text_near, float_convert_hook, float_trim_hook,
+        float_point_hook, float_sign_hook, error_separator, error_line_end, error_texts, error_text_count;
+
+    // Random numbers and time.
+    uint16_t random_seed;
+    uint16_t timezone, daylight, tzname_std, tzname_dst, tz_done, tz_variable_name, month_end_days,
+        char_classes;
+
+    // Code offsets of the divide instructions whose faults are reported.
+    uint16_t long_divide_fault;
+
+    RtlTraceIds ids;
+};
+
+// ---- Entering and leaving members ----
+
+// Sets CS and reports the TraceId (0: its callers report it); true when the
+// module's override took the call.
+bool rtl_enter(const RtlModule& m, TraceId id);
+
+// push bp; mov bp, sp ... mov sp, bp; pop bp.
+struct RtlFrame {
+    RtlFrame()
+    {
+        pc_push(cpu.bp);
+        cpu.bp = cpu.sp;
+    }
+    uint16_t arg(int index) const;
+    void leave() const
+    {
+        cpu.sp = cpu.bp;
+        cpu.bp = pc_pop();
+    }
+};
+
+// The near return: pops the return offset, and callee-popped bytes.
+inline void rtl_return(uint16_t popped = 0)
+{
+    pc_pop();
+    cpu.sp = static_cast<uint16_t>(cpu.sp + popped);
+}
+
+// A near call of a member as the DOS program made it: the arguments pushed
+// last first, the return offset, the body, then the caller removes them.
+template <typename F>
+void rtl_call(uint16_t return_offset, std::initializer_list<uint16_t> args, F body)
+{
+    const uint16_t* last = args.begin() + args.size();
+    while (last != args.begin()) {
+        pc_push(*--last);
+    }
+    pc_push(return_offset);
+    body();
+    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
+}
+
+// ---- Data-segment access ----
+
+inline uint8_t rtl_read8(const RtlModule& m, uint16_t offset)
+{
+    return pc_read8(m.data_segment, offset);
+}
+inline void rtl_write8(const RtlModule& m, uint16_t offset, uint8_t value)
+{
+    pc_write8(m.data_segment, offset, value);
+}
+inline uint16_t rtl_read16(const RtlModule& m, uint16_t offset)
+{
+    return pc_read16(m.data_segment, offset);
+}
+inline void rtl_write16(const RtlModule& m, uint16_t offset, uint16_t value)
+{
+    pc_write16(m.data_segment, offset, value);
+}
+inline uint16_t rtl_add(uint16_t a, int b)
+{
+    return static_cast<uint16_t>(a + b);
+}
+
+// ---- Reaching DOS, stored pointers and the end of the program ----
+
+// Raises the interrupt on the CpuState; true when the carry came back set.
+bool rtl_interrupt(uint8_t number);
+
+// A call through a stored near pointer (return offset pushed here).
+void rtl_call_near_pointer(const RtlModule& m, uint16_t offset, uint16_t return_offset);
+// A call through a stored far pointer (return address 27CC:return pushed).
+void rtl_call_far_pointer(const RtlModule& m, uint16_t segment, uint16_t offset, uint16_t return_offset);
+
+// The module's exit with the status: int 21h AH=4Ch, which the module's
+// DOS terminate takes; does not return.
+[[noreturn]] void rtl_exit_program(const RtlModule& m, uint8_t status);
+
+// The emulated divide error of the instruction at the code offset; comes
+// back only where a handler of the program took it (its answer in DX:AX).
+void rtl_divide_error(const RtlModule& m, uint16_t code_offset);

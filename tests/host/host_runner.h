@@ -1,0 +1,53 @@
+// Runs the real host in a child process with a stand-in for the machine's
+// run entry: arguments, environment and folder as given, standard error
+// captured, the exit code returned.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "machine/host_interface.h"
+
+struct HostRun {
+    int exit_code = -1;
+    std::string err;
+};
+
+// The game as the test plays it; runs in the child, inside host_main.
+using StubGame = std::function<int(HostInterface*)>;
+
+class HostRunner {
+  public:
+    HostRunner();
+    ~HostRunner();
+    HostRunner(const HostRunner&) = delete;
+    HostRunner& operator=(const HostRunner&) = delete;
+
+    // The child's current folder, a fresh temporary one.
+    const std::string& folder() const { return folder_; }
+    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+    void write_file(const std::string& name, const std::string& bytes) const;
+    std::string read_file(const std::string& name) const;
+
+    void set_env(const std::string& name, const std::string& value) { env_.emplace_back(name, value); }
+    void set_game(StubGame game) { game_ = std::move(game); }
+
+    // argv[0] is added.
+    HostRun run(const std::vector<std::string>& arguments);
+    // The same in two halves, for a test that acts while the host runs.
+    int start(const std::vector<std::string>& arguments);
+    HostRun wait(int child);
+
+  private:
+    std::string folder_;
+    std::vector<std::pair<std::string, std::string>> env_;
+    StubGame game_;
+};
+
+// The stub's own report lines, as the game would print them.
+void stub_say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Mode 13h: a test card of 16 vertical bars, colour i with DAC entry i.
+void stub_draw_card(int colour_offset = 0);

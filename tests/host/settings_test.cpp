@@ -1,0 +1,252 @@
+// The settings parser, the .cfg precedence and the writer of Tessarin.cfg.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/settings.h"
+
+namespace {
+
+std::vector<std::string> messages;
+
+void collect(const char* message)
+{
+    messages.push_back(message);
+}
+
+HostSettings parsed(const std::string& text)
+{
+    HostSettings settings;
+    host_settings_defaults(&settings);
+    messages.clear();
+    host_settings_parse(&settings, text.c_str(), "t.ini", collect);
+    return settings;
+}
+
+TEST(HostSettings, Defaults)
+{
+    HostSettings settings;
+    std::memset(&settings, 0x55, sizeof settings);
+    host_settings_defaults(&settings);
+    EXPECT_EQ(settings.start_fullscreen, 0);
+    EXPECT_EQ(settings.use_correct_aspect_ratio, 1);
+    EXPECT_EQ(settings.volume, 15);
+    EXPECT_EQ(settings.enable_joystick, 1);
+    EXPECT_EQ(settings.random_seed_from_clock, 1);
+    EXPECT_EQ(settings.mt32_roms[0], '\0');
+    EXPECT_EQ(settings.random_seed, 0u);
+}
+
+TEST(HostSettings, ValuesByKind)
+{
+    struct Case {
+        std::string line;
+        int32_t HostSettings::*field;
+        int32_t expected;
+        bool bad;
+    };
+    const Case cases[] = {
+        {"volume = 16", &HostSettings::volume, 15, true},
+        {"volume = 15x", &HostSettings::volume, 15, true},
+        {"volume = 0x0F", &HostSettings::volume, 15, false},
+        {"volume = 015", &HostSettings::volume, 13, false},
+        {"volume =", &HostSettings::volume, 15, true},
+        {"volume = 99999999999999999999", &HostSettings::volume, 15, true},
+        {"window_width = auto", &HostSettings::window_width, 0, false},
+        {"window_width = AUTO", &HostSettings::window_width, 0, false},
+        {"window_width = -5", &HostSettings::window_width, 0, true},
+        {"window_width = 16384", &HostSettings::window_width, 16384, false},
+        {"scaling_type = 1", &HostSettings::scaling_type, 0, true},
+        {"scaling_type = Fuzzy", &HostSettings::scaling_type, 1, false},
+        {"sound = MT32", &HostSettings::sound, 1, false},
+        {"sound = none ; remark", &HostSettings::sound, 4, false},
+        {"start_fullscreen = Yes", &HostSettings::start_fullscreen, 1, false},
+        {"use_correct_aspect_ratio = off", &HostSettings::use_correct_aspect_ratio, 0, false},
+        {"use_correct_aspect_ratio = 2", &HostSettings::use_correct_aspect_ratio, 1, true},
+        {"volume = DEFAULT", &HostSettings::volume, 15, false},
+    };
+    for (const Case& c : cases) {
+        HostSettings settings = parsed("[General]\n" + c.line + "\n");
+        EXPECT_EQ(settings.*c.field, c.expected) << c.line;
+        EXPECT_EQ(messages.size(), c.bad ? 1u : 0u) << c.line;
+    }
+    parsed("[General]\nvolume = 16\n");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "t.ini:2: bad value '16' for 'volume' (kept as it was)");
+}
+
+TEST(HostSettings, TheSeedAndTheRomFolder)
+{
+    HostSettings settings = parsed("[AdditionalFeatures]\nrandom_seed = -1\n");
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(settings.random_seed_from_clock, 1);
+    settings = parsed("[AdditionalFeatures]\nrandom_seed = 18446744073709551615\n");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(settings.random_seed, 18446744073709551615ull);
+    EXPECT_EQ(settings.random_seed_from_clock, 0);
+    settings = parsed("[AdditionalFeatures]\nrandom_seed = 5\nrandom_seed = default\n");
+    EXPECT_EQ(settings.random_seed_from_clock, 1);
+    EXPECT_EQ(settings.random_seed, 0u);
+
+    settings = parsed("[General]\nmt32_roms = /roms/mt32   ; the real one\n");
+    EXPECT_STREQ(settings.mt32_roms, "/roms/mt32");
+    settings = parsed("[General]\nmt32_roms = /x\nmt32_roms =\n");
+    EXPECT_STREQ(settings.mt32_roms, "");
+    settings = parsed("[General]\nmt32_roms = " + std::string(400, 'r') + "\n");
+    EXPECT_EQ(std::strlen(settings.mt32_roms), 255u);
+}
+
+TEST(HostSettings, MessagesWithLineNumbers)
+{
+    parsed("volume = 3\n[General\n[Sound]\nfoo = 1\n[General]\njunk\nfoo = 1\n\n  ; only a remark\r\n"
+           "[Controller] trailing\nenable_joystick = no\r\n[AdditionalFeatures]\nvolume = 3\n");
+    const std::vector<std::string> expected = {
+        "t.ini:1: 'volume' outside a known section",
+        "t.ini:2: bad section line",
+        "t.ini:3: unknown section [Sound]",
+        "t.ini:4: 'foo' outside a known section",
+        "t.ini:6: expected key = value",
+        "t.ini:7: unknown option 'foo' in [General]",
+        "t.ini:13: unknown option 'volume' in [AdditionalFeatures]",
+    };
+    EXPECT_EQ(messages, expected);
+    HostSettings settings = parsed("[general]\nvolume = 3\n[ General ]\nvolume = 4\n");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "t.ini:2: 'volume' outside a known section");
+    EXPECT_EQ(settings.volume, 4);
+}
+
+TEST(HostSettings, OnlyTheFirst1023CharactersOfALineCount)
+{
+    // The value's digits past the cut are not seen, so 1 remains.
+    std::string line = "volume = " + std::string(1023 - 10, ' ') + "1" + "5";
+    HostSettings settings = parsed("[General]\n" + line + "\n");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(settings.volume, 1);
+    std::string long_line = "[General]\nvolume = 7 ;" + std::string(1500, 'x') + "\nskip_title = 1\n";
+    settings = parsed(long_line);
+    EXPECT_EQ(settings.volume, 7);
+    EXPECT_EQ(settings.skip_title, 1);
+}
+
+class SettingsFiles : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tessarin-settings-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        ASSERT_NE(mkdtemp(buffer.data()), nullptr);
+        folder = buffer.data();
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::string path(const char* name) const { return folder + "/" + name; }
+    void write(const char* name, const std::string& text) const { std::ofstream(path(name)) << text; }
+    void set_time(const char* name, long seconds) const
+    {
+        struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        utimensat(AT_FDCWD, path(name).c_str(), times, 0);
+    }
+    std::string folder;
+};
+
+TEST_F(SettingsFiles, TheCfgIsReadUnlessTheIniIsNewer)
+{
+    write("Tessarin.ini", "[General]\nvolume = 3\n");
+    write("Tessarin.cfg", "[General]\nvolume = 9\n");
+    struct Case {
+        long ini_time;
+        long cfg_time;
+        int read;
+    };
+    for (Case c : {Case{100, 200, 1}, Case{200, 200, 1}, Case{300, 200, 0}}) {
+        set_time("Tessarin.ini", c.ini_time);
+        set_time("Tessarin.cfg", c.cfg_time);
+        HostSettings settings;
+        host_settings_defaults(&settings);
+        EXPECT_EQ(host_settings_read_cfg(&settings, path("Tessarin.cfg").c_str(),
+                                         path("Tessarin.ini").c_str(), collect),
+                  c.read);
+        EXPECT_EQ(settings.volume, c.read ? 9 : 15);
+    }
+    HostSettings settings;
+    host_settings_defaults(&settings);
+    EXPECT_EQ(host_settings_read_cfg(&settings, "", path("Tessarin.ini").c_str(), collect), 0);
+    EXPECT_EQ(host_settings_read_cfg(&settings, path("none.cfg").c_str(), "", collect), 0);
+    EXPECT_EQ(host_settings_read_cfg(&settings, path("Tessarin.cfg").c_str(), "", collect), 1);
+}
+
+TEST_F(SettingsFiles, WritingTessarinCfg)
+{
+    HostSettings settings;
+    host_settings_defaults(&settings);
+    settings.sound = 3;
+    settings.volume = 7;
+    settings.scaling_type = SCALING_BLURRY;
+    settings.window_width = 800;
+    settings.random_seed_from_clock = 0;
+    settings.random_seed = 42;
+    ASSERT_EQ(host_settings_write_cfg(&settings, path("Tessarin.cfg").c_str()), 1);
+    std::stringstream text;
+    text << std::ifstream(path("Tessarin.cfg")).rdbuf();
+    EXPECT_EQ(
+        text.str(),
+        "; Tessarin.cfg: the settings of Tessarin's in-game menu (Tessarin.ini's syntax). They are read "
+        "after\n; Tessarin.ini unless Tessarin.ini is newer. Delete this file to go back to Tessarin.ini's "
+        "settings.\n"
+        "\n[General]\nsound = tandy\nvolume = 7\nskip_title = false\nstart_fullscreen = false\n"
+        "use_correct_aspect_ratio = true\nuse_integer_scaling = false\nscaling_type = blurry\n"
+        "\n[Controller]\nenable_joystick = true\n"
+        "\n[AdditionalFeatures]\nrandom_seed = 42\n");
+    EXPECT_FALSE(std::filesystem::exists(path("Tessarin.cfg.tmp")));
+
+    // Read back, it gives the same record but for what it does not hold.
+    HostSettings back;
+    host_settings_defaults(&back);
+    messages.clear();
+    ASSERT_EQ(host_settings_read_file(&back, path("Tessarin.cfg").c_str(), collect), 1);
+    EXPECT_TRUE(messages.empty());
+    settings.window_width = 0;
+    EXPECT_EQ(std::memcmp(&back, &settings, sizeof back), 0);
+
+    EXPECT_EQ(host_settings_write_cfg(&settings, ""), 0);
+    EXPECT_EQ(host_settings_write_cfg(&settings, path("no/such/Tessarin.cfg").c_str()), 0);
+}
+
+TEST_F(SettingsFiles, AFailedWriteKeepsTheOldFile)
+{
+    write("Tessarin.cfg", "[General]\nvolume = 9\n");
+    // A folder in the temporary file's place makes the write fail.
+    std::filesystem::create_directory(path("Tessarin.cfg.tmp"));
+    HostSettings settings;
+    host_settings_defaults(&settings);
+    EXPECT_EQ(host_settings_write_cfg(&settings, path("Tessarin.cfg").c_str()), 0);
+    std::stringstream text;
+    text << std::ifstream(path("Tessarin.cfg")).rdbuf();
+    EXPECT_EQ(text.str(), "[General]\nvolume = 9\n");
+}
+
+TEST_F(SettingsFiles, ABigFileIsReadWhole)
+{
+    std::string text = "[General]\n";
+    while (text.size() < 200000)
+        text += "; filler line of a long remark that only makes the file bigger than its first buffer\n";
+    text += "volume = 4\n";
+    write("big.ini", text);
+    HostSettings settings;
+    host_settings_defaults(&settings);
+    ASSERT_EQ(host_settings_read_file(&settings, path("big.ini").c_str(), collect), 1);
+    EXPECT_EQ(settings.volume, 4);
+    EXPECT_EQ(host_settings_read_file(&settings, path("none.ini").c_str(), collect), 0);
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+// The program's start from its command line, settings and environment: the
+// usage text, the game's folder, the seed, the sound letter, the options,
+// the cheats, the settings files' messages and the end status.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "host/cheat_flags.h"
+#include "host/host.h"
+#include "tests/host/host_runner.h"
+
+namespace {
+
+const char USAGE[] =
+    "usage: tessarin GAMEDIR [/NT] [/NJ] [/AA|/AR|/AI|/AT|/AN]\n"
+    "  GAMEDIR: the game's files (the original floppy's; without it, the program's folder if the game is "
+    "there)\n"
+    "  /NT: no title; /NJ: no joystick; the sound: /AA the AdLib's (the default), /AR the MT-32's, /AI the "
+    "IBM "
+    "speaker's, /AT Tandy's, /AN none\n";
+
+// What the game saw of the interface record.
+int report_interface(HostInterface* host)
+{
+    stub_say("folder %s no_title %d letter %c joystick %s fast %s seed %llu date %d-%d-%d %d:%d:%d",
+             host->game_folder, host->no_title, host->sound_letter, host->joystick_read ? "on" : "off",
+             host->fast_poll_hint ? "yes" : "no", static_cast<unsigned long long>(host->random_seed),
+             host->year, host->month, host->day, host->hour, host->minute, host->second);
+    return 0;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(HostStartUp, WithoutAGameFolderTheUsageTextAndExitTwo)
+{
+    HostRunner runner;
+    HostRun run = runner.run({});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, USAGE);
+    // A lone option gets the search too.
+    run = runner.run({"/NT"});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, USAGE);
+}
+
+TEST(HostStartUp, TheGameFolderFromTheCurrentFolder)
+{
+    HostRunner runner;
+    runner.write_file("overture.exe", "MZ");
+    runner.set_game(report_interface);
+    HostRun run = runner.run({"/NT"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "stub: folder . no_title 1 ")) << run.err;
+}
+
+TEST(HostStartUp, MissingFilesMessageAndExitOne)
+{
+    HostRunner runner;
+    runner.set_game([](HostInterface*) { return -1; });
+    // A mistyped absolute path is a game folder, not an option.
+    HostRun run = runner.run({"/no/such/kestrune"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(contains(run.err, "tessarin: the game's files are not all in /no/such/kestrune (SUNDRY.EXE, "
+                                  "NAUDIO.MRV, PIXELDRV.EXE, GLYPHS.MRV, OVERTURE.EXE, ...)\n"))
+        << run.err;
+    EXPECT_FALSE(contains(run.err, "usage:"));
+}
+
+TEST(HostStartUp, ASequenceEndingWithAnotherCodeExitsNonZero)
+{
+    HostRunner runner;
+    runner.set_game([](HostInterface*) { return 99; });
+    HostRun run = runner.run({"."});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(contains(run.err, "tessarin: the game ended with exit code 99\n")) << run.err;
+}
+
+TEST(HostStartUp, OptionsAndSoundLetters)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string expected;
+        std::string message;
+    };
+    const std::string letter_message = "tessarin: the reconstruction has the AdLib's sound driver (/AA), the "
+                                       "IBM speaker's (/AI), Tandy's (/AT), "
+                                       "the MT-32's (/AR) or none (/AN)\n";
+    const Case cases[] = {
+        {{"."}, "no_title 0 letter A joystick on", ""},
+        {{".", "/nt", "/ai"}, "no_title 1 letter I joystick on", ""},
+        {{".", "-NT", "-at"}, "no_title 0 letter T joystick on", ""},
+        {{".", "/nj"}, "letter A joystick off", ""},
+        {{".", "/NJ", "/j"}, "letter A joystick on", ""},
+        {{".", "/AN", "/AX"}, "letter A", letter_message},
+        {{".", "/ar"},
+         "letter A",
+         "tessarin: no MT-32 emulation (libmt32emu was not found)\ntessarin: the AdLib's sound instead\n"},
+    };
+    for (const Case& c : cases) {
+        HostRunner runner;
+        runner.set_game(report_interface);
+        HostRun run = runner.run(c.arguments);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_TRUE(contains(run.err, c.expected)) << c.arguments.back() << ": " << run.err;
+        if (!c.message.empty()) {
+            EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+        }
+    }
+}
+
+TEST(HostStartUp, TheSeedLineAndItsSources)
+{
+    struct Case {
+        const char* seed; // null: not set
+        const char* ini;
+        bool fast;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"0x10", "", false, "tessarin: random seed 16 (TESSARIN_SEED=16 repeats it)\n"},
+        {"0", "[AdditionalFeatures]\nrandom_seed = clock\n", false,
+         "tessarin: random seed 0 (TESSARIN_SEED=0 repeats it)\n"},
+        {nullptr, "[AdditionalFeatures]\nrandom_seed = 1234\n", false,
+         "tessarin: random seed 1234 (TESSARIN_SEED=1234 repeats it)\n"},
+        {nullptr, "[AdditionalFeatures]\nrandom_seed = 1234\n", true,
+         "tessarin: random seed 0 (TESSARIN_SEED=0 repeats it)\n"},
+    };
+    for (const Case& c : cases) {
+        HostRunner runner;
+        runner.write_file("Tessarin.ini", c.ini);
+        if (c.seed)
+            runner.set_env("TESSARIN_SEED", c.seed);
+        if (c.fast)
+            runner.set_env("TESSARIN_FAST", "");
+        runner.set_game(report_interface);
+        HostRun run = runner.run({"."});
+        EXPECT_TRUE(contains(run.err, c.line)) << run.err;
+    }
+}
+
+TEST(HostStartUp, FastModeFixesTheDateAndInstallsTheHint)
+{
+    HostRunner runner;
+    runner.set_env("TESSARIN_FAST", "1");
+    runner.write_file("Tessarin.ini", "[General]\nskip_title = true\n");
+    runner.set_game(report_interface);
+    HostRun run = runner.run({"."});
+    EXPECT_TRUE(contains(run.err, "no_title 0 letter A joystick on fast yes seed 0 date 1989-10-25 12:0:0"))
+        << run.err;
+    // The settings files are not read in fast mode.
+    EXPECT_FALSE(contains(run.err, "settings from"));
+}
+
+TEST(HostStartUp, CheatsFromTheEnvironment)
+{
+    HostRunner runner;
+    runner.set_env("TESSARIN_CHEATS", "walk_map=8, max_honor max_honorx,stealth=x faster_troops=20");
+    runner.set_game([](HostInterface*) {
+        stub_say("walk_map %d level %d max_honor %d stealth %d faster_troops %d", cheat_flags.walk_map,
+                 cheat_menu_block.values[6], cheat_flags.max_honor, cheat_flags.stealth,
+                 cheat_flags.faster_troops);
+        return 0;
+    });
+    HostRun run = runner.run({"."});
+    EXPECT_TRUE(contains(run.err, "tessarin: TESSARIN_CHEATS: no cheat \"max_honorx\"\n")) << run.err;
+    EXPECT_TRUE(contains(run.err, "tessarin: TESSARIN_CHEATS: \"stealth=x\" has no number after '='\n"));
+    EXPECT_TRUE(contains(run.err, "tessarin: TESSARIN_CHEATS: faster_troops=20 is clamped to 8 (1 to 8)\n"));
+    EXPECT_TRUE(contains(run.err, "stub: walk_map 8 level 3 max_honor 1 stealth 0 faster_troops 8"))
+        << run.err;
+}
+
+TEST(HostStartUp, SettingsFilesWithTheirMessagesAndPrecedence)
+{
+    HostRunner runner;
+    runner.write_file("Tessarin.ini", "[General]\nvolume = 16\nskip_title = yes\n[general]\nsound = tandy\n");
+    runner.set_game(report_interface);
+    HostRun run = runner.run({"."});
+    EXPECT_TRUE(contains(run.err, "tessarin: Tessarin.ini:2: bad value '16' for 'volume' (kept as it was)\n"))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "tessarin: Tessarin.ini:4: unknown section [general]\n"));
+    EXPECT_TRUE(contains(run.err, "tessarin: Tessarin.ini:5: 'sound' outside a known section\n"));
+    EXPECT_TRUE(contains(run.err, "tessarin: settings from Tessarin.ini\n"));
+    EXPECT_TRUE(contains(run.err, "no_title 1 letter A"));
+
+    // A newer Tessarin.cfg wins over the .ini; the option over both.
+    runner.write_file("Tessarin.cfg", "[General]\nsound = speaker\n");
+    struct timespec times[2] = {{1000, 0}, {1000, 0}};
+    utimensat(AT_FDCWD, runner.path("Tessarin.ini").c_str(), times, 0);
+    run = runner.run({"."});
+    EXPECT_TRUE(contains(run.err, "tessarin: the in-game menu's settings from Tessarin.cfg\n")) << run.err;
+    EXPECT_TRUE(contains(run.err, "letter I"));
+    run = runner.run({".", "/AT"});
+    EXPECT_TRUE(contains(run.err, "letter T"));
+
+    // An older one is ignored.
+    struct timespec older[2] = {{500, 0}, {500, 0}};
+    utimensat(AT_FDCWD, runner.path("Tessarin.cfg").c_str(), older, 0);
+    run = runner.run({"."});
+    EXPECT_FALSE(contains(run.err, "in-game menu's settings")) << run.err;
+    EXPECT_TRUE(contains(run.err, "letter A"));
+}
+
+TEST(HostStartUp, WithoutTessarinIniTheCfgInTheGameFolder)
+{
+    HostRunner runner;
+    std::string game = runner.path("game");
+    mkdir(game.c_str(), 0755);
+    runner.write_file("game/Tessarin.cfg", "[General]\nsound = none\n");
+    runner.set_game(report_interface);
+    HostRun run = runner.run({"game"});
+    EXPECT_TRUE(contains(run.err, "tessarin: the in-game menu's settings from game/Tessarin.cfg\n"))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "letter N"));
+}
+
+TEST(HostStartUp, AnAudioSystemThatCannotStartRunsSilent)
+{
+    HostRunner runner;
+    runner.set_env("SDL_AUDIODRIVER", "no-such-driver");
+    runner.set_game([](HostInterface*) {
+        stub_say("audio device %u", audio_device);
+        return 0;
+    });
+    HostRun run = runner.run({"."});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(contains(run.err, "tessarin: no sound: ")) << run.err;
+    EXPECT_TRUE(contains(run.err, "stub: audio device 0"));
+}
+
+TEST(HostStartUp, AWindowThatCannotBeCreatedIsReported)
+{
+    HostRunner runner;
+    runner.set_env("SDL_VIDEODRIVER", "offscreen-no-such");
+    runner.set_game(report_interface);
+    HostRun run = runner.run({"."});
+    // Either SDL cannot start at all, or the window cannot be made: a
+    // message and exit 1 both ways, and the game never runs.
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(contains(run.err, "tessarin: ")) << run.err;
+    EXPECT_FALSE(contains(run.err, "stub:"));
+}
+
+TEST(HostStartUp, TheRendererWaitsForNoRefresh)
+{
+    HostRunner runner;
+    runner.set_game([](HostInterface*) {
+        SDL_RendererInfo info;
+        SDL_GetRendererInfo(host_renderer, &info);
+        stub_say("vsync %d", (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0);
+        return 0;
+    });
+    HostRun run = runner.run({"."});
+    EXPECT_TRUE(contains(run.err, "stub: vsync 0")) << run.err;
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+// A real window under Xvfb: a real key press reaches the game, and the
+// screen shows what the game drew. Skipped where Xvfb or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "machine/memory.h"
+#include "machine/vga.h"
+#include "tests/host/host_runner.h"
+
+// The X libraries SDL loads keep allocations past SDL_Quit, which unloads
+// them; the leak check is off in the child that runs the X11 window only.
+static int x11_child = 0;
+extern "C" int __lsan_is_turned_off()
+{
+    return x11_child;
+}
+
+namespace {
+
+bool file_exists(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+std::string read_all(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string command_output(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+uint32_t xwd_field(const std::string& fb, int index, bool big_endian)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint8_t byte = static_cast<uint8_t>(fb[index * 4 + (big_endian ? i : 3 - i)]);
+        value = (value << 8) | byte;
+    }
+    return value;
+}
+
+// Pixels of the colour on Xvfb's screen, read from its XWD frame buffer file.
+long count_screen_pixels(const std::string& fb, uint32_t rgb)
+{
+    if (fb.size() < 100)
+        return -1;
+    bool big_endian = xwd_field(fb, 0, true) < 0x10000;
+    uint32_t header_size = xwd_field(fb, 0, big_endian);
+    uint32_t width = xwd_field(fb, 4, big_endian);
+    uint32_t height = xwd_field(fb, 5, big_endian);
+    uint32_t bits = xwd_field(fb, 11, big_endian);
+    uint32_t line = xwd_field(fb, 12, big_endian);
+    uint32_t colours = xwd_field(fb, 19, big_endian);
+    size_t image = header_size + static_cast<size_t>(colours) * 12;
+    if (bits != 32 || image + static_cast<size_t>(line) * height > fb.size())
+        return -1;
+    long count = 0;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            size_t at = image + static_cast<size_t>(y) * line + x * 4;
+            uint32_t pixel = static_cast<uint8_t>(fb[at]) | (static_cast<uint8_t>(fb[at + 1]) << 8) |
+                             (static_cast<uint8_t>(fb[at + 2]) << 16);
+            count += pixel == rgb ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+void fill_screen(uint8_t index)
+{
+    for (uint32_t i = 0; i < 64000; ++i)
+        *pc_mem(0xA000, static_cast<uint16_t>(i)) = index;
+}
+
+// Presents frames until the test's flag file appears or ten seconds pass.
+bool present_until(HostInterface* host, bool (*done)(HostInterface*))
+{
+    for (int f = 0; f < 700; ++f) {
+        host->present_frame(host->user_data);
+        if (done(host))
+            return true;
+        host->sleep_until(host->user_data, host->now_us(host->user_data) + 14268);
+    }
+    return false;
+}
+
+TEST(HostWindow, ARealKeyPressAndTheWindowsPicture)
+{
+    if (!file_exists("/usr/bin/Xvfb") || !file_exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+
+    HostRunner runner;
+    int display = 40 + static_cast<int>(getpid() % 400);
+    while (file_exists("/tmp/.X11-unix/X" + std::to_string(display)))
+        ++display;
+    std::string name = ":" + std::to_string(display);
+    pid_t server = fork();
+    if (server == 0) {
+        execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-fbdir",
+              runner.folder().c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
+    for (int i = 0; i < 100 && !file_exists(socket); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!file_exists(socket)) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        GTEST_SKIP() << "Xvfb did not start";
+    }
+
+    runner.set_env("DISPLAY", name);
+    runner.set_env("SDL_VIDEODRIVER", "x11");
+    runner.set_game([](HostInterface* host) {
+        x11_child = 1;
+        stub_draw_card();
+        bool got = present_until(host, [](HostInterface* h) { return h->key_available(h->user_data) != 0; });
+        stub_say("key %04X", got ? host->key_read(host->user_data) : 0);
+        vga_dac[3][0] = 63;
+        vga_dac[3][1] = 0;
+        vga_dac[3][2] = 0;
+        fill_screen(3);
+        host->present_frame(host->user_data);
+        stub_say("ready");
+        present_until(host, [](HostInterface*) { return access("done", F_OK) == 0; });
+        return 0;
+    });
+    int child = runner.start({"."});
+
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+        window =
+            command_output("DISPLAY=" + name + " xdotool search --name '^Kestrune$' 2>/dev/null | head -1");
+        if (window.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(window.empty());
+    window.erase(window.find_last_not_of("\n") + 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::system(
+        ("DISPLAY=" + name + " xdotool windowfocus --sync " + window + " key Return 2>/dev/null").c_str());
+
+    std::string err;
+    for (int i = 0; i < 100 && err.find("stub: ready") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        err = read_all(runner.path(".stderr"));
+    }
+    // A few frames more for the server to take the picture.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    long red = count_screen_pixels(read_all(runner.path("Xvfb_screen0")), 0xFF0000);
+    runner.write_file("done", "");
+    HostRun run = runner.wait(child);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.err.find("stub: key 1C0D"), std::string::npos) << run.err;
+    // The 960 by 720 window, all of it the game's red picture.
+    EXPECT_GE(red, 960L * 700) << run.err;
+}
+
+} // namespace
