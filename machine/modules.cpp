@@ -570,23 +570,29 @@ void mod_melee_calibrate_notify()
 // --- palette callbacks -------------------------------------------------------
 
 namespace {
-// The driver entry sees a far return address 27CCh:0000h and the arguments
-// 0 and the word; the frame lies below callback_stack_top so that it never
-// overwrites the live stack of the code that called the decoder.
+// The four modules' driver sees a far return address 27CCh:0000h.
 void palette_through_driver(uint16_t word)
 {
+    pc_palette_through_driver(word, 2, PROGRAM_LOAD_SEGMENT, 0x0000);
+}
+} // namespace
+
+// The frame lies below callback_stack_top so that it never overwrites the
+// live stack of the code that called the decoder.
+void pc_palette_through_driver(uint16_t word, uint16_t gap, uint16_t return_segment, uint16_t return_offset)
+{
     uint16_t saved_sp = cpu.sp;
-    uint16_t top = callback_stack_top;
-    pc_stack_write16(cpu.ss, static_cast<uint16_t>(top - 2), word);
-    pc_stack_write16(cpu.ss, static_cast<uint16_t>(top - 4), 0x0000);
-    pc_stack_write16(cpu.ss, static_cast<uint16_t>(top - 6), PROGRAM_LOAD_SEGMENT);
-    pc_stack_write16(cpu.ss, static_cast<uint16_t>(top - 8), 0x0000);
-    cpu.sp = static_cast<uint16_t>(top - 8);
+    uint16_t at = static_cast<uint16_t>(callback_stack_top - gap);
+    pc_stack_write16(cpu.ss, at, word);
+    pc_stack_write16(cpu.ss, static_cast<uint16_t>(at - 2), 0x0000);
+    pc_stack_write16(cpu.ss, static_cast<uint16_t>(at - 4), return_segment);
+    pc_stack_write16(cpu.ss, static_cast<uint16_t>(at - 6), return_offset);
+    cpu.sp = static_cast<uint16_t>(at - 6);
     PC_ENTRY(gfx_entry)(25);
     cpu.sp = saved_sp;
 }
 
-void load_registers(const RegisterRecord& r, uint16_t data_segment)
+void pc_load_register_record(const RegisterRecord& r, uint16_t data_segment)
 {
     cpu.sp = r.sp;
     cpu.bp = r.bp;
@@ -600,7 +606,6 @@ void load_registers(const RegisterRecord& r, uint16_t data_segment)
     cpu.ds = data_segment;
     cpu.ss = data_segment;
 }
-} // namespace
 
 void pic_title_palette(uint16_t word)
 {
@@ -623,27 +628,27 @@ void pic_melee_palette(uint16_t word)
 
 void mod_title_run_with_registers(const RegisterRecord& record)
 {
-    load_registers(record, current_data_segment);
+    pc_load_register_record(record, current_data_segment);
     PC_ENTRY(title_main)();
 }
 
 void mod_duel_run_with_registers(const RegisterRecord& record)
 {
-    load_registers(record, DUEL_DATA_SEGMENT);
+    pc_load_register_record(record, DUEL_DATA_SEGMENT);
     PC_ENTRY(duel_main_entry)();
     mod_duel_exit(cpu.ax);
 }
 
 void mod_battle_run_with_registers(const RegisterRecord& record)
 {
-    load_registers(record, BATTLE_DATA_SEGMENT);
+    pc_load_register_record(record, BATTLE_DATA_SEGMENT);
     PC_ENTRY(battle_main)();
     mod_battle_exit(cpu.ax);
 }
 
 void mod_melee_run_with_registers(const RegisterRecord& record)
 {
-    load_registers(record, MELEE_DATA_SEGMENT);
+    pc_load_register_record(record, MELEE_DATA_SEGMENT);
     mod_melee_main_entry();
     mod_melee_exit(cpu.ax);
 }

@@ -75,11 +75,19 @@ void pic_duel_palette(uint16_t word);
 void pic_battle_palette(uint16_t word);
 void pic_melee_palette(uint16_t word);
 
-// A saved register record, for the entries that start a main without its
-// C start-up (nothing in the game calls them).
+// A register record: the strategic main's start registers, and the saved
+// records of the entries that start a main without its C start-up (nothing
+// in the game calls those).
 struct RegisterRecord {
     uint16_t sp, bp, si, di, es, ax, bx, cx, dx;
 };
+// Loads the record's registers, with DS = SS = the data segment.
+void pc_load_register_record(const RegisterRecord& record, uint16_t data_segment);
+
+// Calls graphics entry 25 (the palette) from a frame built below
+// callback_stack_top, gap bytes under it: the word, 0000h, then the far
+// return address the driver sees.
+void pc_palette_through_driver(uint16_t word, uint16_t gap, uint16_t return_segment, uint16_t return_offset);
 void mod_title_run_with_registers(const RegisterRecord& record);
 void mod_duel_run_with_registers(const RegisterRecord& record);
 void mod_battle_run_with_registers(const RegisterRecord& record);

@@ -307,17 +307,8 @@ void mod_realm_unhook_keyboard()
 
 void pic_realm_palette(uint16_t word)
 {
-    // The driver sees the far return address 4131h:0090h and the arguments
-    // 0 and the word, below callback_stack_top.
-    uint16_t saved_sp = cpu.sp;
-    uint16_t top = callback_stack_top;
-    pc_stack_write16(cpu.ss, static_cast<uint16_t>(top - 4), word);
-    pc_stack_write16(cpu.ss, static_cast<uint16_t>(top - 6), 0x0000);
-    pc_stack_write16(cpu.ss, static_cast<uint16_t>(top - 8), 0x4131);
-    pc_stack_write16(cpu.ss, static_cast<uint16_t>(top - 10), 0x0090);
-    cpu.sp = static_cast<uint16_t>(top - 10);
-    PC_ENTRY(gfx_entry)(25);
-    cpu.sp = saved_sp;
+    // The driver sees the far return address 4131h:0090h.
+    pc_palette_through_driver(word, 4, 0x4131, 0x0090);
 }
 
 void mod_realm_driver_gate(int number)

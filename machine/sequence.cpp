@@ -24,8 +24,8 @@
 int module_exit_code = MODULE_EXIT_NOT_LOADED;
 int fight_exit_code = MODULE_EXIT_NOT_LOADED;
 
-const RealmStartRegisters realm_start_registers{0x9754, 0x0000, 0x396A, 0x396A, 0x2773,
-                                                0x80D3, 0xFFFF, 0x7FE5, 0x80D3};
+const RegisterRecord realm_start_registers{0x9754, 0x0000, 0x396A, 0x396A, 0x2773,
+                                           0x80D3, 0xFFFF, 0x7FE5, 0x80D3};
 
 namespace {
 
@@ -304,18 +304,7 @@ void mod_realm_start()
     current_data_segment = 0;
     mod_realm_init(pc_mem(ds, 0), ds, HAND_OVER_SEGMENT, &realm_link);
     set_records(&realm_keyboard_record, ds, &realm_timer_record);
-    const RealmStartRegisters& r = realm_start_registers;
-    cpu.sp = r.sp;
-    cpu.bp = r.bp;
-    cpu.si = r.si;
-    cpu.di = r.di;
-    cpu.es = r.es;
-    cpu.ax = r.ax;
-    cpu.bx = r.bx;
-    cpu.cx = r.cx;
-    cpu.dx = r.dx;
-    cpu.ss = ds;
-    cpu.ds = ds;
+    pc_load_register_record(realm_start_registers, ds);
     PC_ENTRY(realm_main)();
     // A main that returns ends the strategic run with the code as it stands.
     throw RealmLoadJump{};

@@ -6,6 +6,7 @@
 
 #include "machine/cpu.h"
 #include "machine/game_files.h"
+#include "machine/modules.h"
 
 // Builds the process frame for the named program and loads it at 27CCh.
 bool mod_prepare_dos(const char* file_name, ExeLoadInfo* entry);
@@ -24,10 +25,7 @@ void mod_fight_hand_over(void* user_data, int fight_kind);
 int mod_run_sequence();
 
 // The registers the strategic program's main starts with.
-struct RealmStartRegisters {
-    uint16_t sp, bp, si, di, es, ax, bx, cx, dx;
-};
-extern const RealmStartRegisters realm_start_registers;
+extern const RegisterRecord realm_start_registers;
 
 // The link exit callbacks.
 void mod_title_set_exit_code(void* user_data, int code);
