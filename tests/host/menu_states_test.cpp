@@ -1,6 +1,7 @@
 // The in-game menu driven as the event pump drives it: SDL events in,
 // menu frames, results, the drawn layer and Tessarin.cfg out.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -41,8 +42,8 @@ class Menu : public ::testing::Test {
     void SetUp() override
     {
         folder =
-            fs::temp_directory_path() /
-            (std::string("tessarin-menu-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            fs::temp_directory_path() / (std::string("tessarin-menu-") + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         cfg = (folder / "Tessarin.cfg").string();

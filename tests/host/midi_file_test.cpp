@@ -1,6 +1,7 @@
 // The MIDI assembler and the standard MIDI file it writes, checked byte by
 // byte and by an independent reader.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,9 +23,9 @@ class MidiFile : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        path = fs::temp_directory_path() /
-               (std::string("tessarin-midi-") +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".mid");
+        path = fs::temp_directory_path() / (std::string("tessarin-midi-") +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                            "-" + std::to_string(getpid()) + ".mid");
         fs::remove(path);
         ASSERT_TRUE(host_midi_file_open(path.c_str()));
     }

@@ -2,6 +2,7 @@
 // and midi_out against the fake libmt32emu, in-process and loaded as a
 // module through SDL.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <SDL.h>
 
@@ -25,9 +26,8 @@ class Mt32 : public ::testing::Test {
     void SetUp() override
     {
         host_mt32_reset();
-        root = fs::temp_directory_path() /
-               ("tessarin-mt32-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("tessarin-mt32-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root);
         // SDL's preference folder goes into the test's own folder.

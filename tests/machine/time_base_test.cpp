@@ -22,21 +22,11 @@
 
 namespace {
 
-std::optional<FakeHost> fake_host;
 FakeHost* host = nullptr;
 
-// A fresh fake host at the given time, installed as the machine's host.
 void new_host(uint64_t now_us, bool with_joystick = false)
 {
-    fake_host.reset();
-    fake_host.emplace();
-    host = &*fake_host;
-    host->now = now_us;
-    host->enable_fast_poll_hint();
-    if (with_joystick) {
-        host->set_joystick({{0, 0, 0}});
-    }
-    host_interface = host->host();
+    host = &fake_host_install(now_us, with_joystick);
 }
 
 int frames()

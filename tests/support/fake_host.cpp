@@ -3,6 +3,9 @@
 #include "tests/support/fake_host.h"
 
 #include <cstdlib>
+#include <optional>
+
+#include "machine/run.h"
 
 FakeHost* FakeHost::current = nullptr;
 
@@ -117,4 +120,19 @@ int32_t FakeHost::joystick_read(void*, int32_t* x, int32_t* y)
 void FakeHost::fast_poll_hint(void*, int site)
 {
     current->poll_hints.push_back(site);
+}
+
+FakeHost& fake_host_install(uint64_t now_us, bool with_joystick)
+{
+    static std::optional<FakeHost> installed;
+    installed.reset();
+    installed.emplace();
+    FakeHost& host = *installed;
+    host.now = now_us;
+    host.enable_fast_poll_hint();
+    if (with_joystick) {
+        host.set_joystick({{0, 0, 0}});
+    }
+    host_interface = host.host();
+    return host;
 }

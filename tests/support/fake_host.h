@@ -62,3 +62,7 @@ class FakeHost {
     std::string folder_;
     HostInterface host_{};
 };
+
+// A fresh fake host at the given time (with the fast-mode hint, and a
+// joystick at rest when asked), installed as the machine's host.
+FakeHost& fake_host_install(uint64_t now_us, bool with_joystick = false);

@@ -1,6 +1,8 @@
 // The speaker, Tandy and MT-32 driver images and the machine they play in.
 #include "tests/support/mrv_builder_drivers.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -275,7 +277,8 @@ std::vector<std::string> run_lines(const std::string& command)
 
 SoxStat sox_stat(const std::vector<int16_t>& samples, const std::string& name, double from_s, double length_s)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tessarin_sound";
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tessarin_sound-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string path = (dir / (name + ".wav")).string();
     write_wav(path, samples);
