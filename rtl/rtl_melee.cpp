@@ -4,7 +4,15 @@
 
 #include "rtl/rtl_families.h"
 
+#include "machine/entry_points.h"
+#include "machine/modules.h"
+
 namespace {
+
+void melee_far_call(uint16_t segment, uint16_t offset)
+{
+    PC_ENTRY(melee_picture_refill)(segment, offset);
+}
 
 constexpr TraceId id(uint16_t offset)
 {
@@ -19,6 +27,38 @@ constexpr RtlModule make_melee()
     m.trace_hook = &RuntimeHooks::melee_trace_hook;
     m.override_hook = &RuntimeHooks::melee_override_hook;
     m.override_skips = true;
+    m.stack_offset = 0xAF0E;
+    m.zero_area = 21832;
+    m.zero_area_size = 22984;
+    m.main_return = 0xE0B3;
+    m.main = mod_melee_main_entry;
+    m.module_exit = mod_melee_exit;
+    m.divide_routine = 0xE0B7;
+    m.near_table_first = m.near_table_end = m.far_table_first = m.far_table_end = 21312;
+    m.near_table_return = 0xE22F;
+    m.far_table_return = 0xE242;
+    m.far_call = melee_far_call;
+    m.overflow_banner_return = 0xE04D;
+    m.overflow_message_return = 0xE053;
+    m.init_return = 0xE09A;
+    m.environment_return = 0xE09F;
+    m.arguments_return = 0xE0A2;
+    m.init_float_return = 0xE112;
+    m.init_float_second_return = 0xE128;
+    m.init_far_table_return = 0xE190;
+    m.init_near_table_return = 0xE199;
+    m.float_first_args = 21304;
+    m.float_hook = 21300;
+    m.float_args = 21308;
+    m.data_size = 19972;
+    m.stack_top = 19974;
+    m.exit_routine = 19976;
+    m.segment_table = 19978;
+    m.file_info_marker = 20060;
+    m.saved_divide_vector = 20073;
+    m.dos_minor = 20094;
+    m.extra_vector = 20134;
+    m.message_table = 21622;
     m.errno_word = 20085;
     m.psp_segment = 20091;
     m.dos_major = 20093;
@@ -46,6 +86,13 @@ constexpr RtlModule make_melee()
     m.random_seed = 20908;
     m.month_end_days = 20800;
     RtlTraceIds& i = m.ids;
+    i.startup = id(0xE022);
+    i.init = id(0xE0D6);
+    i.build_environment = id(0xE432);
+    i.startup_alloc = id(0xE4EC);
+    i.run_routine_table = id(0xE223);
+    i.run_far_routine_table = id(0xE232);
+    i.restore_vectors = id(0xE1F6);
     i.parse_command_line = id(0xE2A4);
     i.find_environment_value = id(0xF6B2);
     i.error_code_return = id(0xE536);
@@ -216,4 +263,39 @@ void rtl_melee_random_next()
 void rtl_melee_is_daylight_saving()
 {
     rtl_is_daylight_saving(melee_rtl);
+}
+
+int rtl_melee_startup()
+{
+    return rtl_startup(melee_rtl);
+}
+
+void rtl_melee_init()
+{
+    rtl_init(melee_rtl);
+}
+
+void rtl_melee_build_environment()
+{
+    rtl_build_environment(melee_rtl);
+}
+
+void rtl_melee_startup_alloc()
+{
+    rtl_startup_alloc(melee_rtl);
+}
+
+void rtl_melee_run_routine_table()
+{
+    rtl_run_routine_table(melee_rtl);
+}
+
+void rtl_melee_run_far_routine_table()
+{
+    rtl_run_far_routine_table(melee_rtl);
+}
+
+void rtl_melee_restore_vectors()
+{
+    rtl_restore_vectors(melee_rtl);
 }

@@ -8,6 +8,13 @@
 
 extern const RtlModule melee_rtl;
 
+int rtl_melee_startup();
+void rtl_melee_init();
+void rtl_melee_build_environment();
+void rtl_melee_startup_alloc();
+void rtl_melee_run_routine_table();
+void rtl_melee_run_far_routine_table();
+void rtl_melee_restore_vectors();
 void rtl_melee_parse_command_line();
 void rtl_melee_find_environment_value();
 void rtl_melee_dos_error_to_errno();

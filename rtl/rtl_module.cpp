@@ -12,7 +12,8 @@ bool rtl_enter(const RtlModule& m, TraceId id)
     if (id == 0) {
         return false; // reported by its callers
     }
-    bool taken = pc_hooks_enter(runtime_hooks.*m.trace_hook, runtime_hooks.*m.override_hook, id);
+    OverrideHook override_hook = m.override_hook != nullptr ? runtime_hooks.*m.override_hook : nullptr;
+    bool taken = pc_hooks_enter(runtime_hooks.*m.trace_hook, override_hook, id);
     return taken && m.override_skips;
 }
 
