@@ -79,9 +79,18 @@ constexpr RtlModule make_melee()
     m.stream_buffer_count = 20166;
     m.temp_buffer = 29566;
     m.temp_saved_flag = 29350;
-    m.format.arg_ptr = 29366;
-    m.format.precision_given = 29356;
-    m.format.pad_char = 29364;
+    // No pointer-conversion words in this copy.
+    m.format = {29384, 29386, 0,     29376, 29378, 29380, 29374, 29366, 29354, 29356,
+                29358, 29360, 29362, 29382, 0,     29368, 29370, 29372, 29364};
+    m.format_buffer_size = 352;
+    m.format_frame_size = 354;
+    m.format_flag_chars = 20464;
+    m.null_text_far = 20450;
+    m.null_text_near = 20457;
+    m.float_convert_hook = 20492;
+    m.float_trim_hook = 20494;
+    m.float_point_hook = 20498;
+    m.float_sign_hook = 20500;
     m.format_switches = {false, false, true, true};
     m.random_seed = 20908;
     m.month_end_days = 20800;
@@ -94,6 +103,17 @@ constexpr RtlModule make_melee()
     i.run_far_routine_table = id(0xE232);
     i.restore_vectors = id(0xE1F6);
     i.parse_command_line = id(0xE2A4);
+    i.format_engine = id(0xE92A);
+    i.format_integer = id(0xEBEE);
+    i.format_string_field = id(0xED24);
+    i.format_float = id(0xEE12);
+    i.format_put_char = id(0xEEB4);
+    i.format_put_padding = id(0xEEF6);
+    i.format_put_text = id(0xEF54);
+    i.format_number_field = id(0xEFBC);
+    i.format_char_in_set = id(0xF044);
+    i.format_put_sign = id(0xF082);
+    i.format_put_hex_prefix = id(0xF09A);
     i.find_environment_value = id(0xF6B2);
     i.error_code_return = id(0xE536);
     i.minus_one_return = id(0xE541);
@@ -298,4 +318,59 @@ void rtl_melee_run_far_routine_table()
 void rtl_melee_restore_vectors()
 {
     rtl_restore_vectors(melee_rtl);
+}
+
+void rtl_melee_format_engine()
+{
+    rtl_format_engine(melee_rtl);
+}
+
+void rtl_melee_format_integer()
+{
+    rtl_format_integer(melee_rtl);
+}
+
+void rtl_melee_format_string_field()
+{
+    rtl_format_string_field(melee_rtl);
+}
+
+void rtl_melee_format_float()
+{
+    rtl_format_float(melee_rtl);
+}
+
+void rtl_melee_format_put_char()
+{
+    rtl_format_put_char(melee_rtl);
+}
+
+void rtl_melee_format_put_padding()
+{
+    rtl_format_put_padding(melee_rtl);
+}
+
+void rtl_melee_format_put_text()
+{
+    rtl_format_put_text(melee_rtl);
+}
+
+void rtl_melee_format_number_field()
+{
+    rtl_format_number_field(melee_rtl);
+}
+
+void rtl_melee_format_char_in_set()
+{
+    rtl_format_char_in_set(melee_rtl);
+}
+
+void rtl_melee_format_put_sign()
+{
+    rtl_format_put_sign(melee_rtl);
+}
+
+void rtl_melee_format_put_hex_prefix()
+{
+    rtl_format_put_hex_prefix(melee_rtl);
 }

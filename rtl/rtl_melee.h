@@ -32,6 +32,18 @@ void rtl_melee_stack_available();
 void rtl_melee_file_write_raw();
 void rtl_melee_stream_temp_buffer();
 void rtl_melee_format_read_number();
+void rtl_melee_format_engine();
+void rtl_melee_format_integer();
+void rtl_melee_format_string_field();
+void rtl_melee_format_float();
+void rtl_melee_format_put_char();
+void rtl_melee_format_put_padding();
+void rtl_melee_format_put_text();
+void rtl_melee_format_number_field();
+void rtl_melee_format_char_in_set();
+void rtl_melee_format_put_sign();
+void rtl_melee_format_put_hex_prefix();
+
 void rtl_melee_string_length_entry();
 void rtl_melee_string_length();
 void rtl_melee_string_copy();

@@ -117,6 +117,8 @@ struct RtlModule {
     // Formatted output.
     RtlFormatOffsets format;
     RtlFormatSwitches format_switches;
+    uint16_t format_buffer_size; // the engine's text buffer below BP (0: 354)
+    uint16_t format_frame_size;  // what the engine's stack probe reserves (0: 356)
     uint16_t format_flag_chars, null_text_far, null_text_near, float_convert_hook, float_trim_hook,
         float_point_hook, float_sign_hook, error_separator, error_line_end, error_texts, error_text_count;
 
