@@ -8,7 +8,7 @@
 
 bool rtl_enter(const RtlModule& m, TraceId id)
 {
-    cpu.cs = RTL_CODE_SEGMENT;
+    cpu.cs = m.code_segment != 0 ? m.code_segment : RTL_CODE_SEGMENT;
     if (id == 0) {
         return false; // reported by its callers
     }

@@ -73,6 +73,7 @@ struct RtlTraceIds {
 struct RtlModule {
     const char* name;
     uint16_t data_segment;
+    uint16_t code_segment; // CS as loaded (0: RTL_CODE_SEGMENT)
     TraceHook RuntimeHooks::*trace_hook;
     OverrideHook RuntimeHooks::*override_hook;
     bool override_skips; // a non-zero override answer takes the call

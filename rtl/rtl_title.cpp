@@ -78,6 +78,13 @@ constexpr RtlModule make_title()
     i.run_routine_table = id(0x5205);
     i.run_far_routine_table = id(0x5214);
     i.fatal_error_exit = id(0x59DA);
+    i.string_length = id(0x5562);
+    i.string_copy = id(0x5530);
+    i.string_append = id(0x54F0);
+    i.far_copy = id(0x56D2);
+    i.string_compare_nocase_bounded = id(0x5750);
+    i.string_copy_bounded = id(0x6764);
+    i.long_multiply = id(0x58C2);
     return m;
 }
 
@@ -103,4 +110,39 @@ void rtl_title_run_routine_table()
 void rtl_title_run_far_routine_table()
 {
     rtl_run_far_routine_table(title_rtl);
+}
+
+void rtl_title_string_length()
+{
+    rtl_string_length(title_rtl, true);
+}
+
+void rtl_title_string_copy()
+{
+    rtl_string_copy(title_rtl, true);
+}
+
+void rtl_title_string_append()
+{
+    rtl_string_append(title_rtl);
+}
+
+void rtl_title_far_copy()
+{
+    rtl_far_copy(title_rtl);
+}
+
+void rtl_title_string_compare_nocase_bounded()
+{
+    rtl_string_compare_nocase_bounded(title_rtl);
+}
+
+void rtl_title_string_copy_bounded()
+{
+    rtl_string_copy_bounded(title_rtl);
+}
+
+void rtl_title_long_multiply()
+{
+    rtl_long_multiply(title_rtl);
 }
