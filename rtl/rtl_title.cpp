@@ -70,6 +70,7 @@ constexpr RtlModule make_title()
     m.argv = 8220;
     m.envp = 8222;
     m.message_table = 9388;
+    m.random_seed = 8506;
     RtlTraceIds& i = m.ids;
     i.startup = id(0x5006);
     i.init = id(0x50B8);
@@ -85,6 +86,8 @@ constexpr RtlModule make_title()
     i.string_compare_nocase_bounded = id(0x5750);
     i.string_copy_bounded = id(0x6764);
     i.long_multiply = id(0x58C2);
+    i.random_seed = id(0x57D4);
+    i.random_next = id(0x57E6);
     return m;
 }
 
@@ -145,4 +148,14 @@ void rtl_title_string_copy_bounded()
 void rtl_title_long_multiply()
 {
     rtl_long_multiply(title_rtl);
+}
+
+void rtl_title_random_seed()
+{
+    rtl_random_seed(title_rtl);
+}
+
+void rtl_title_random_next()
+{
+    rtl_random_next(title_rtl);
 }

@@ -17,3 +17,5 @@ void rtl_title_far_copy();
 void rtl_title_string_compare_nocase_bounded();
 void rtl_title_string_copy_bounded();
 void rtl_title_long_multiply();
+void rtl_title_random_seed();
+void rtl_title_random_next();

@@ -90,6 +90,21 @@ TEST_P(Members, LongMultiplyRemovesItsArguments)
     EXPECT_EQ(product, static_cast<uint32_t>(0x12345u * 0xFFFFFFFDu));
 }
 
+TEST_F(RtlMachine, TitleRandomNumbersFollowTheSeed)
+{
+    use(title_rtl);
+    put16(8508, 0x7777);
+    call(rtl_title_random_seed, {1});
+    EXPECT_EQ(cpu.ax, 1);
+    EXPECT_EQ(get16(8508), 0) << "seeding clears the high word";
+    std::vector<uint16_t> values;
+    for (int i = 0; i < 5; ++i) {
+        call(rtl_title_random_next, {});
+        values.push_back(cpu.ax);
+    }
+    EXPECT_EQ(values, (std::vector<uint16_t>{41, 18467, 6334, 26500, 19169}));
+}
+
 INSTANTIATE_TEST_SUITE_P(TitleAndStrategic, Members, ::testing::ValuesIn(forms),
                          [](const auto& info) { return std::string(info.param.module->name); });
 
