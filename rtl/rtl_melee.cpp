@@ -136,6 +136,7 @@ constexpr RtlModule make_melee()
     i.text_to_long = id(0xF650);
     i.text_to_long_inner = id(0xF654);
     i.random_seed = id(0xFCFA);
+    i.long_multiply = id(0xFE40);
     i.random_next = id(0xFD0C);
     i.daylight_test = id(0xFA58);
     return m;
@@ -373,4 +374,9 @@ void rtl_melee_format_put_sign()
 void rtl_melee_format_put_hex_prefix()
 {
     rtl_format_put_hex_prefix(melee_rtl);
+}
+
+void rtl_melee_long_multiply()
+{
+    rtl_long_multiply(melee_rtl);
 }

@@ -3,6 +3,7 @@
 // leaves it, and each module's hook policy.
 #include "machine/modules.h"
 #include "rtl/rtl_families.h"
+#include "rtl/rtl_melee.h"
 #include "rtl/rtl_realm.h"
 #include "rtl/rtl_title.h"
 #include "tests/rtl/rtl_fixture.h"
@@ -103,6 +104,17 @@ TEST_F(RtlMachine, TitleRandomNumbersFollowTheSeed)
         values.push_back(cpu.ax);
     }
     EXPECT_EQ(values, (std::vector<uint16_t>{41, 18467, 6334, 26500, 19169}));
+}
+
+TEST_F(RtlMachine, MeleeLongMultiplyRemovesItsArguments)
+{
+    use(melee_rtl);
+    call(rtl_melee_long_multiply, {0x0000, 0x0001, 0x0000, 0x0001}, 8); // 2^16 * 2^16
+    EXPECT_EQ(cpu.dx, 0);
+    EXPECT_EQ(cpu.ax, 0);
+    call(rtl_melee_long_multiply, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, 8); // -1 * -1
+    EXPECT_EQ(cpu.dx, 0);
+    EXPECT_EQ(cpu.ax, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(TitleAndStrategic, Members, ::testing::ValuesIn(forms),
