@@ -8,15 +8,29 @@ namespace {
 // What the engine's conversion buffer (BP-354 up to its frame) holds: a
 // sign, the digits or zeros of the precision, and the terminator.
 constexpr uint16_t CONVERT_BUFFER_SIZE = 354;
-constexpr uint16_t PRECISION_CAP = CONVERT_BUFFER_SIZE - 2;
+constexpr uint16_t FRAME_SIZE = 356;
 
+uint16_t buffer_size(const RtlModule& m)
+{
+    return m.format_buffer_size != 0 ? m.format_buffer_size : CONVERT_BUFFER_SIZE;
+}
+
+// A precision's zeros with a sign and the terminator stay in the buffer.
+uint16_t precision_cap(const RtlModule& m)
+{
+    return static_cast<uint16_t>(buffer_size(m) - 2);
+}
+
+// A word the module does not carry (offset 0) reads 0 and takes no writes.
 uint16_t get(const RtlModule& m, uint16_t RtlFormatOffsets::*field)
 {
-    return rtl_read16(m, m.format.*field);
+    return m.format.*field != 0 ? rtl_read16(m, m.format.*field) : 0;
 }
 void set(const RtlModule& m, uint16_t RtlFormatOffsets::*field, uint16_t value)
 {
-    rtl_write16(m, m.format.*field, value);
+    if (m.format.*field != 0) {
+        rtl_write16(m, m.format.*field, value);
+    }
 }
 
 using F = RtlFormatOffsets;
@@ -300,8 +314,8 @@ void rtl_format_integer(const RtlModule& m)
     uint16_t count = text_length(m, digits);
     if (get(m, &F::precision_given) != 0) {
         uint16_t precision = get(m, &F::precision);
-        if (precision > PRECISION_CAP) {
-            precision = PRECISION_CAP;
+        if (precision > precision_cap(m)) {
+            precision = precision_cap(m);
         }
         for (; count < precision; ++count) {
             rtl_write8(m, out, '0');
@@ -339,8 +353,8 @@ void rtl_format_float(const RtlModule& m)
     if (letter == 'g' && get(m, &F::precision) == 0) {
         set(m, &F::precision, 1);
     }
-    if (get(m, &F::precision) > PRECISION_CAP) {
-        set(m, &F::precision, PRECISION_CAP);
+    if (get(m, &F::precision) > precision_cap(m)) {
+        set(m, &F::precision, precision_cap(m));
     }
     uint16_t buffer = get(m, &F::convert_buffer);
     uint16_t base = static_cast<uint16_t>(m.ids.format_float);
@@ -462,7 +476,7 @@ void rtl_format_engine(const RtlModule& m)
         return;
     }
     RtlFrame f;
-    cpu.ax = 356;
+    cpu.ax = m.format_frame_size != 0 ? m.format_frame_size : FRAME_SIZE;
     pc_push(ret_of(m.ids.format_engine, 6));
     rtl_stack_check(m);
     uint16_t saved_si = cpu.si, saved_di = cpu.di;
@@ -470,7 +484,7 @@ void rtl_format_engine(const RtlModule& m)
     pc_push(cpu.di);
     uint16_t stream = f.arg(0);
     uint16_t si = f.arg(1);
-    set(m, &F::convert_buffer, rtl_add(cpu.bp, -354));
+    set(m, &F::convert_buffer, static_cast<uint16_t>(cpu.bp - buffer_size(m)));
     set(m, &F::arg_ptr, f.arg(2));
     set(m, &F::out_stream, stream);
     set(m, &F::out_errors, 0);

@@ -4,7 +4,15 @@
 
 #include "rtl/rtl_families.h"
 
+#include "machine/entry_points.h"
+#include "machine/modules.h"
+
 namespace {
+
+void melee_far_call(uint16_t segment, uint16_t offset)
+{
+    PC_ENTRY(melee_picture_refill)(segment, offset);
+}
 
 constexpr TraceId id(uint16_t offset)
 {
@@ -19,6 +27,38 @@ constexpr RtlModule make_melee()
     m.trace_hook = &RuntimeHooks::melee_trace_hook;
     m.override_hook = &RuntimeHooks::melee_override_hook;
     m.override_skips = true;
+    m.stack_offset = 0xAF0E;
+    m.zero_area = 21832;
+    m.zero_area_size = 22984;
+    m.main_return = 0xE0B3;
+    m.main = mod_melee_main_entry;
+    m.module_exit = mod_melee_exit;
+    m.divide_routine = 0xE0B7;
+    m.near_table_first = m.near_table_end = m.far_table_first = m.far_table_end = 21312;
+    m.near_table_return = 0xE22F;
+    m.far_table_return = 0xE242;
+    m.far_call = melee_far_call;
+    m.overflow_banner_return = 0xE04D;
+    m.overflow_message_return = 0xE053;
+    m.init_return = 0xE09A;
+    m.environment_return = 0xE09F;
+    m.arguments_return = 0xE0A2;
+    m.init_float_return = 0xE112;
+    m.init_float_second_return = 0xE128;
+    m.init_far_table_return = 0xE190;
+    m.init_near_table_return = 0xE199;
+    m.float_first_args = 21304;
+    m.float_hook = 21300;
+    m.float_args = 21308;
+    m.data_size = 19972;
+    m.stack_top = 19974;
+    m.exit_routine = 19976;
+    m.segment_table = 19978;
+    m.file_info_marker = 20060;
+    m.saved_divide_vector = 20073;
+    m.dos_minor = 20094;
+    m.extra_vector = 20134;
+    m.message_table = 21622;
     m.errno_word = 20085;
     m.psp_segment = 20091;
     m.dos_major = 20093;
@@ -39,14 +79,41 @@ constexpr RtlModule make_melee()
     m.stream_buffer_count = 20166;
     m.temp_buffer = 29566;
     m.temp_saved_flag = 29350;
-    m.format.arg_ptr = 29366;
-    m.format.precision_given = 29356;
-    m.format.pad_char = 29364;
+    // No pointer-conversion words in this copy.
+    m.format = {29384, 29386, 0,     29376, 29378, 29380, 29374, 29366, 29354, 29356,
+                29358, 29360, 29362, 29382, 0,     29368, 29370, 29372, 29364};
+    m.format_buffer_size = 352;
+    m.format_frame_size = 354;
+    m.format_flag_chars = 20464;
+    m.null_text_far = 20450;
+    m.null_text_near = 20457;
+    m.float_convert_hook = 20492;
+    m.float_trim_hook = 20494;
+    m.float_point_hook = 20498;
+    m.float_sign_hook = 20500;
     m.format_switches = {false, false, true, true};
     m.random_seed = 20908;
     m.month_end_days = 20800;
     RtlTraceIds& i = m.ids;
+    i.startup = id(0xE022);
+    i.init = id(0xE0D6);
+    i.build_environment = id(0xE432);
+    i.startup_alloc = id(0xE4EC);
+    i.run_routine_table = id(0xE223);
+    i.run_far_routine_table = id(0xE232);
+    i.restore_vectors = id(0xE1F6);
     i.parse_command_line = id(0xE2A4);
+    i.format_engine = id(0xE92A);
+    i.format_integer = id(0xEBEE);
+    i.format_string_field = id(0xED24);
+    i.format_float = id(0xEE12);
+    i.format_put_char = id(0xEEB4);
+    i.format_put_padding = id(0xEEF6);
+    i.format_put_text = id(0xEF54);
+    i.format_number_field = id(0xEFBC);
+    i.format_char_in_set = id(0xF044);
+    i.format_put_sign = id(0xF082);
+    i.format_put_hex_prefix = id(0xF09A);
     i.find_environment_value = id(0xF6B2);
     i.error_code_return = id(0xE536);
     i.minus_one_return = id(0xE541);
@@ -69,6 +136,7 @@ constexpr RtlModule make_melee()
     i.text_to_long = id(0xF650);
     i.text_to_long_inner = id(0xF654);
     i.random_seed = id(0xFCFA);
+    i.long_multiply = id(0xFE40);
     i.random_next = id(0xFD0C);
     i.daylight_test = id(0xFA58);
     return m;
@@ -216,4 +284,99 @@ void rtl_melee_random_next()
 void rtl_melee_is_daylight_saving()
 {
     rtl_is_daylight_saving(melee_rtl);
+}
+
+int rtl_melee_startup()
+{
+    return rtl_startup(melee_rtl);
+}
+
+void rtl_melee_init()
+{
+    rtl_init(melee_rtl);
+}
+
+void rtl_melee_build_environment()
+{
+    rtl_build_environment(melee_rtl);
+}
+
+void rtl_melee_startup_alloc()
+{
+    rtl_startup_alloc(melee_rtl);
+}
+
+void rtl_melee_run_routine_table()
+{
+    rtl_run_routine_table(melee_rtl);
+}
+
+void rtl_melee_run_far_routine_table()
+{
+    rtl_run_far_routine_table(melee_rtl);
+}
+
+void rtl_melee_restore_vectors()
+{
+    rtl_restore_vectors(melee_rtl);
+}
+
+void rtl_melee_format_engine()
+{
+    rtl_format_engine(melee_rtl);
+}
+
+void rtl_melee_format_integer()
+{
+    rtl_format_integer(melee_rtl);
+}
+
+void rtl_melee_format_string_field()
+{
+    rtl_format_string_field(melee_rtl);
+}
+
+void rtl_melee_format_float()
+{
+    rtl_format_float(melee_rtl);
+}
+
+void rtl_melee_format_put_char()
+{
+    rtl_format_put_char(melee_rtl);
+}
+
+void rtl_melee_format_put_padding()
+{
+    rtl_format_put_padding(melee_rtl);
+}
+
+void rtl_melee_format_put_text()
+{
+    rtl_format_put_text(melee_rtl);
+}
+
+void rtl_melee_format_number_field()
+{
+    rtl_format_number_field(melee_rtl);
+}
+
+void rtl_melee_format_char_in_set()
+{
+    rtl_format_char_in_set(melee_rtl);
+}
+
+void rtl_melee_format_put_sign()
+{
+    rtl_format_put_sign(melee_rtl);
+}
+
+void rtl_melee_format_put_hex_prefix()
+{
+    rtl_format_put_hex_prefix(melee_rtl);
+}
+
+void rtl_melee_long_multiply()
+{
+    rtl_long_multiply(melee_rtl);
 }

@@ -8,6 +8,13 @@
 
 extern const RtlModule melee_rtl;
 
+int rtl_melee_startup();
+void rtl_melee_init();
+void rtl_melee_build_environment();
+void rtl_melee_startup_alloc();
+void rtl_melee_run_routine_table();
+void rtl_melee_run_far_routine_table();
+void rtl_melee_restore_vectors();
 void rtl_melee_parse_command_line();
 void rtl_melee_find_environment_value();
 void rtl_melee_dos_error_to_errno();
@@ -25,6 +32,18 @@ void rtl_melee_stack_available();
 void rtl_melee_file_write_raw();
 void rtl_melee_stream_temp_buffer();
 void rtl_melee_format_read_number();
+void rtl_melee_format_engine();
+void rtl_melee_format_integer();
+void rtl_melee_format_string_field();
+void rtl_melee_format_float();
+void rtl_melee_format_put_char();
+void rtl_melee_format_put_padding();
+void rtl_melee_format_put_text();
+void rtl_melee_format_number_field();
+void rtl_melee_format_char_in_set();
+void rtl_melee_format_put_sign();
+void rtl_melee_format_put_hex_prefix();
+
 void rtl_melee_string_length_entry();
 void rtl_melee_string_length();
 void rtl_melee_string_copy();
@@ -33,6 +52,7 @@ void rtl_melee_string_compare_nocase_bounded();
 void rtl_melee_far_copy();
 void rtl_melee_long_to_text();
 void rtl_melee_text_to_long();
+void rtl_melee_long_multiply();
 void rtl_melee_random_seed();
 void rtl_melee_random_next();
 void rtl_melee_is_daylight_saving();

@@ -8,11 +8,12 @@
 
 bool rtl_enter(const RtlModule& m, TraceId id)
 {
-    cpu.cs = RTL_CODE_SEGMENT;
+    cpu.cs = m.code_segment != 0 ? m.code_segment : RTL_CODE_SEGMENT;
     if (id == 0) {
         return false; // reported by its callers
     }
-    bool taken = pc_hooks_enter(runtime_hooks.*m.trace_hook, runtime_hooks.*m.override_hook, id);
+    OverrideHook override_hook = m.override_hook != nullptr ? runtime_hooks.*m.override_hook : nullptr;
+    bool taken = pc_hooks_enter(runtime_hooks.*m.trace_hook, override_hook, id);
     return taken && m.override_skips;
 }
 

@@ -73,6 +73,7 @@ struct RtlTraceIds {
 struct RtlModule {
     const char* name;
     uint16_t data_segment;
+    uint16_t code_segment; // CS as loaded (0: RTL_CODE_SEGMENT)
     TraceHook RuntimeHooks::*trace_hook;
     OverrideHook RuntimeHooks::*override_hook;
     bool override_skips; // a non-zero override answer takes the call
@@ -89,6 +90,19 @@ struct RtlModule {
     uint16_t divide_routine; // the library's int 0 routine
     uint16_t near_table_first, near_table_end, far_table_first, far_table_end;
     uint16_t near_table_return, far_table_return, banner_hook_return, exit_routine_return;
+    // Return offsets the start-up pushes (0: the battle's layout, offsets
+    // from the start-up's own): the stack-overflow banner and message, the
+    // initialisation, the environment and the argument set-up.
+    uint16_t overflow_banner_return, overflow_message_return, init_return, environment_return,
+        arguments_return;
+    // Return offsets inside the initialisation (0: the battle's layout): the
+    // two floating-point start-up calls, the far and the near table walk.
+    uint16_t init_float_return, init_float_second_return, init_far_table_return, init_near_table_return;
+    uint16_t float_first_args; // AX and DX/DS of the first floating-point call; 0: DX = DS = PSP
+    bool empty_setup;          // the environment and argument set-up are empty routines
+    // When set, main's status goes straight to the module exit (signed);
+    // else the program ends through int 21h AH=4Ch.
+    void (*module_exit)(int code);
 
     // RtlGlobals.
     uint16_t data_size, stack_top, exit_routine, segment_table, segment_table_last, file_info_marker,
@@ -104,6 +118,8 @@ struct RtlModule {
     // Formatted output.
     RtlFormatOffsets format;
     RtlFormatSwitches format_switches;
+    uint16_t format_buffer_size; // the engine's text buffer below BP (0: 354)
+    uint16_t format_frame_size;  // what the engine's stack probe reserves (0: 356)
     uint16_t format_flag_chars, null_text_far, null_text_near, float_convert_hook, float_trim_hook,
         float_point_hook, float_sign_hook, error_separator, error_line_end, error_texts, error_text_count;
 

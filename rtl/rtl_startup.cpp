@@ -3,6 +3,18 @@
 // initialiser-table walkers and the restoring of the saved vectors.
 #include "rtl/rtl_families.h"
 
+static uint16_t or_default(uint16_t value, uint16_t fallback)
+{
+    return value != 0 ? value : fallback;
+}
+
+// An empty routine of the program: reported, then straight back.
+static void empty_routine(const RtlModule& m, TraceId id)
+{
+    rtl_enter(m, id);
+    rtl_return();
+}
+
 static void near_call_member(uint16_t return_offset, void (*member)(const RtlModule&), const RtlModule& m)
 {
     pc_push(return_offset);
@@ -30,8 +42,9 @@ int rtl_startup(const RtlModule& m)
     uint32_t sp = static_cast<uint32_t>(cpu.sp) + m.stack_offset;
     if (sp > 0xFFFF) {
         cpu.ds = ds;
-        rtl_call(static_cast<uint16_t>(m.ids.startup), {}, [&] { rtl_error_banner(m); });
-        rtl_call(static_cast<uint16_t>(m.ids.startup), {0}, [&] { rtl_message_write(m); });
+        uint16_t start = static_cast<uint16_t>(m.ids.startup);
+        rtl_call(or_default(m.overflow_banner_return, start), {}, [&] { rtl_error_banner(m); });
+        rtl_call(or_default(m.overflow_message_return, start), {0}, [&] { rtl_message_write(m); });
         rtl_exit_program(m, 255);
     }
     cpu.sp = static_cast<uint16_t>(sp & 0xFFFE);
@@ -50,9 +63,17 @@ int rtl_startup(const RtlModule& m)
         rtl_write8(m, rtl_add(m.zero_area, i), 0);
     }
     uint16_t base = static_cast<uint16_t>(m.ids.startup);
-    near_call_member(rtl_add(base, 0x70), rtl_init, m);
-    near_call_member(rtl_add(base, 0x73), rtl_build_environment, m);
-    near_call_member(rtl_add(base, 0x76), rtl_parse_command_line, m);
+    near_call_member(or_default(m.init_return, rtl_add(base, 0x70)), rtl_init, m);
+    cpu.ds = ds;
+    if (m.empty_setup) {
+        pc_push(m.environment_return);
+        empty_routine(m, m.ids.build_environment);
+        pc_push(m.arguments_return);
+        empty_routine(m, m.ids.parse_command_line);
+    } else {
+        near_call_member(or_default(m.environment_return, rtl_add(base, 0x73)), rtl_build_environment, m);
+        near_call_member(or_default(m.arguments_return, rtl_add(base, 0x76)), rtl_parse_command_line, m);
+    }
     cpu.bp = 0;
     pc_push(rtl_read16(m, m.envp));
     pc_push(rtl_read16(m, m.argv));
@@ -60,6 +81,10 @@ int rtl_startup(const RtlModule& m)
     pc_push(m.main_return);
     m.main();
     // main came back: its AX is the program's status.
+    if (m.module_exit != nullptr) {
+        pc_push(cpu.ax);
+        m.module_exit(static_cast<int16_t>(cpu.ax));
+    }
     rtl_exit_program(m, pc_lo(cpu.ax));
 }
 
@@ -128,9 +153,18 @@ void rtl_init(const RtlModule& m)
     uint16_t hook_segment = rtl_read16(m, rtl_add(m.float_hook, 2));
     if (hook_segment != 0) {
         uint16_t hook_offset = rtl_read16(m, m.float_hook);
+        uint16_t init = static_cast<uint16_t>(m.ids.init);
         cpu.bx = 0;
-        cpu.ds = cpu.dx = psp;
-        rtl_call_far_pointer(m, hook_segment, hook_offset, rtl_add(static_cast<uint16_t>(m.ids.init), 0x30));
+        if (m.float_first_args != 0) {
+            cpu.es = psp;
+            cpu.si = pc_read16(psp, 0x2C);
+            cpu.ax = rtl_read16(m, m.float_first_args);
+            cpu.ds = cpu.dx = rtl_read16(m, rtl_add(m.float_first_args, 2));
+        } else {
+            cpu.ds = cpu.dx = psp;
+        }
+        rtl_call_far_pointer(m, hook_segment, hook_offset,
+                             or_default(m.init_float_return, rtl_add(init, 0x30)));
         if (cpu.cf != 0) {
             cpu.ds = ds;
             rtl_fatal_error(m, 2);
@@ -138,7 +172,8 @@ void rtl_init(const RtlModule& m)
         cpu.bx = 3;
         cpu.ax = rtl_read16(m, m.float_args);
         cpu.ds = cpu.dx = rtl_read16(m, rtl_add(m.float_args, 2));
-        rtl_call_far_pointer(m, hook_segment, hook_offset, rtl_add(static_cast<uint16_t>(m.ids.init), 0x40));
+        rtl_call_far_pointer(m, hook_segment, hook_offset,
+                             or_default(m.init_float_second_return, rtl_add(init, 0x40)));
         cpu.ds = ds;
     }
 
@@ -151,7 +186,12 @@ void rtl_init(const RtlModule& m)
                 match = pc_read8(env, rtl_add(p, i)) == rtl_read8(m, rtl_add(m.file_info_marker, i));
             }
             if (match) {
-                uint8_t n = pc_read8(env, rtl_add(p, 12));
+                // The count comes from outside: never past the flag table.
+                uint16_t n = pc_read8(env, rtl_add(p, 12));
+                uint16_t table = rtl_read16(m, m.handle_count);
+                if (n > table) {
+                    n = table;
+                }
                 for (uint16_t i = 0; i < n; ++i) {
                     uint8_t b = pc_read8(env, rtl_add(p, 13 + i));
                     rtl_write8(m, rtl_add(m.handle_flags, i), b == 0xFF ? 0 : b);
@@ -183,10 +223,10 @@ void rtl_init(const RtlModule& m)
     uint16_t base = static_cast<uint16_t>(m.ids.init);
     cpu.si = m.far_table_first;
     cpu.di = m.far_table_end;
-    near_call_member(rtl_add(base, 0x110), rtl_run_far_routine_table, m);
+    near_call_member(or_default(m.init_far_table_return, rtl_add(base, 0x110)), rtl_run_far_routine_table, m);
     cpu.si = m.near_table_first;
     cpu.di = m.near_table_end;
-    near_call_member(rtl_add(base, 0x119), rtl_run_routine_table, m);
+    near_call_member(or_default(m.init_near_table_return, rtl_add(base, 0x119)), rtl_run_routine_table, m);
     cpu.ds = cpu.ss;
     rtl_return();
 }

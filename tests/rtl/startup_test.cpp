@@ -267,6 +267,7 @@ class Startup : public RtlMachine {
         pc_write16(0, 0, 0x1111);
         pc_write16(0, 2, 0x2222);
         put16(m.message_table, 0xFFFF);
+        put16(m.handle_count, 20);
     }
     int run(int (*startup)())
     {

@@ -1,0 +1,21 @@
+// The title program's members of the run-time families (data segment
+// 2F4Fh). The title reports to its trace hook only; it has no override.
+#pragma once
+
+#include "rtl/rtl_module.h"
+
+extern const RtlModule title_rtl;
+
+int rtl_title_startup();
+void rtl_title_init();
+void rtl_title_run_routine_table();
+void rtl_title_run_far_routine_table();
+void rtl_title_string_length();
+void rtl_title_string_copy();
+void rtl_title_string_append();
+void rtl_title_far_copy();
+void rtl_title_string_compare_nocase_bounded();
+void rtl_title_string_copy_bounded();
+void rtl_title_long_multiply();
+void rtl_title_random_seed();
+void rtl_title_random_next();
