@@ -6,6 +6,8 @@
 #include "machine/entry_points.h"
 #include "rtl/rtl_battle.h"
 #include "rtl/rtl_duel.h"
+#include "rtl/rtl_melee.h"
+#include "rtl/rtl_title.h"
 #include "sound/adlib_driver.h"
 #include "sound/mpu401.h"
 #include "sound/mt32_driver.h"
@@ -19,6 +21,8 @@ void host_register_entry_points()
     drivers_register_entry_points();
     entry_points.rtl_battle_startup = rtl_battle_startup;
     entry_points.rtl_duel_startup = rtl_duel_startup;
+    entry_points.rtl_melee_startup = rtl_melee_startup;
+    entry_points.rtl_title_startup = rtl_title_startup;
     entry_points.duel_picture_refill = duel_picture_refill;
     entry_points.realm_cheat_override = strategic_cheat_hook;
     entry_points.duel_cheat_override = duel_cheat_hook;
