@@ -162,10 +162,16 @@ TEST(HostWindow, ARealKeyPressAndTheWindowsPicture)
     ASSERT_FALSE(window.empty());
     window.erase(window.find_last_not_of("\n") + 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::system(
-        ("DISPLAY=" + name + " xdotool windowfocus --sync " + window + " key Return 2>/dev/null").c_str());
-
+    // Under load the window may not take the focus at once: press again
+    // until the game has read a key.
     std::string err;
+    for (int i = 0; i < 20 && err.find("stub: key") == std::string::npos; ++i) {
+        std::system(("DISPLAY=" + name + " xdotool windowfocus --sync " + window + " key Return 2>/dev/null")
+                        .c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        err = read_all(runner.path(".stderr"));
+    }
+
     for (int i = 0; i < 100 && err.find("stub: ready") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         err = read_all(runner.path(".stderr"));
