@@ -97,7 +97,7 @@ int run_title()
     return mod_title_run(PSP, 0x3000, 0x0800);
 }
 
-TEST(ProgramLifecyclePart2, MeleeMainsReturnedStatusEndsTheModule)
+TEST(MeleeTitleLifecycle, MeleeMainsReturnedStatusEndsTheModule)
 {
     prepare_process();
     prepare_image(melee_rtl);
@@ -132,7 +132,7 @@ TEST(ProgramLifecyclePart2, MeleeMainsReturnedStatusEndsTheModule)
     EXPECT_EQ(traced, expected);
 }
 
-TEST(ProgramLifecyclePart2, MeleeStackThatDoesNotFitEndsWith255)
+TEST(MeleeTitleLifecycle, MeleeStackThatDoesNotFitEndsWith255)
 {
     prepare_process();
     prepare_image(melee_rtl);
@@ -141,7 +141,7 @@ TEST(ProgramLifecyclePart2, MeleeStackThatDoesNotFitEndsWith255)
     EXPECT_EQ(exits, std::vector<int>{255});
 }
 
-TEST(ProgramLifecyclePart2, InheritedHandleFlagsStopAtTheirTable)
+TEST(MeleeTitleLifecycle, InheritedHandleFlagsStopAtTheirTable)
 {
     // A marker entry whose count claims 60 handles: only the table's 20
     // are taken, the words behind the table stay as they were.
@@ -167,7 +167,7 @@ TEST(ProgramLifecyclePart2, InheritedHandleFlagsStopAtTheirTable)
     EXPECT_EQ(pc_read16(MELEE_DATA_SEGMENT, main_envp), 0);
 }
 
-TEST(ProgramLifecyclePart2, TitleMainGetsTheImagesArgumentsAndEndsTheModule)
+TEST(MeleeTitleLifecycle, TitleMainGetsTheImagesArgumentsAndEndsTheModule)
 {
     prepare_process();
     prepare_image(title_rtl);
@@ -198,7 +198,7 @@ TEST(ProgramLifecyclePart2, TitleMainGetsTheImagesArgumentsAndEndsTheModule)
     EXPECT_EQ(first, expected);
 }
 
-TEST(ProgramLifecyclePart2, TitleMainsReturnedStatusGoesToTheModuleExit)
+TEST(MeleeTitleLifecycle, TitleMainsReturnedStatusGoesToTheModuleExit)
 {
     prepare_process();
     prepare_image(title_rtl);
