@@ -2,6 +2,8 @@
 // passes through (DOS error code to the C error number).
 #include "rtl/rtl_families.h"
 
+#include "machine/interrupts.h"
+
 // The mapping itself (register interface: AL code, AH 0 or a C error number).
 static uint16_t map_error(const RtlModule& m, uint16_t ax)
 {
@@ -48,11 +50,10 @@ static void mapped(const RtlModule& m)
     cpu.ax = map_error(m, cpu.ax);
 }
 
-void rtl_error_code_form(const RtlModule& m)
+// The three ends of the DOS-calling members, entered with the carry of the
+// last DOS call: 0 or the DOS error code; AX as it stands or -1; 0 or -1.
+static void error_code_body(const RtlModule& m)
 {
-    if (rtl_enter(m, m.ids.error_code_return)) {
-        return;
-    }
     if (cpu.cf == 0) {
         cpu.ax = 0;
         return;
@@ -62,16 +63,74 @@ void rtl_error_code_form(const RtlModule& m)
     cpu.ax = code;
 }
 
-void rtl_minus_one_form(const RtlModule& m)
+static void minus_one_body(const RtlModule& m)
 {
-    if (rtl_enter(m, m.ids.minus_one_return)) {
-        return;
-    }
     if (cpu.cf == 0) {
         return;
     }
     mapped(m);
     cpu.ax = cpu.dx = 0xFFFF;
+}
+
+static void zero_body(const RtlModule& m)
+{
+    if (cpu.cf == 0) {
+        cpu.ax = 0;
+        return;
+    }
+    minus_one_body(m);
+}
+
+void rtl_error_code_form(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.error_code_return)) {
+        return;
+    }
+    error_code_body(m);
+}
+
+void rtl_minus_one_form(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.minus_one_return)) {
+        return;
+    }
+    minus_one_body(m);
+}
+
+// The same ends as members of their own: the member that jumps to one
+// leaves its frame to it (mov sp, bp; pop bp; ret).
+static void end_frame()
+{
+    cpu.sp = cpu.bp;
+    cpu.bp = pc_pop();
+    rtl_return();
+}
+
+void rtl_dos_return_zero(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.dos_return_zero)) {
+        return;
+    }
+    zero_body(m);
+    end_frame();
+}
+
+void rtl_dos_return_code(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.error_code_return)) {
+        return;
+    }
+    error_code_body(m);
+    end_frame();
+}
+
+void rtl_dos_return_value(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.minus_one_return)) {
+        return;
+    }
+    minus_one_body(m);
+    end_frame();
 }
 
 void rtl_errno_form(const RtlModule& m)
@@ -252,7 +311,10 @@ static void block_interrupt(const RtlModule& m, uint8_t number, uint16_t in, uin
     cpu.dx = rtl_read16(m, rtl_add(in, 6));
     cpu.si = rtl_read16(m, rtl_add(in, 8));
     cpu.di = rtl_read16(m, rtl_add(in, 10));
+    // BP is the member's frame whatever the interrupt's handler does with it.
+    uint16_t saved_bp = cpu.bp;
     bool carry = rtl_interrupt(number);
+    cpu.bp = saved_bp;
     rtl_write16(m, out, cpu.ax);
     rtl_write16(m, rtl_add(out, 2), cpu.bx);
     rtl_write16(m, rtl_add(out, 4), cpu.cx);
@@ -289,6 +351,22 @@ void rtl_interrupt_call(const RtlModule& m)
     RtlFrame f;
     block_interrupt(m, pc_lo(f.arg(0)), f.arg(1), f.arg(2));
     f.leave();
+    rtl_return();
+}
+
+// int86 through the machine's own, with the module's error variables; the
+// whole CpuState comes back as it was but for AX, the interrupt's AX.
+void rtl_int86_call(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.interrupt_call)) {
+        return;
+    }
+    uint16_t number = pc_read16(cpu.ss, rtl_add(cpu.sp, 2));
+    uint16_t in = pc_read16(cpu.ss, rtl_add(cpu.sp, 4));
+    uint16_t out = pc_read16(cpu.ss, rtl_add(cpu.sp, 6));
+    Int86ErrorVariables errors{m.dos_error, m.dos_major, m.error_map, m.errno_word};
+    uint16_t ax = pc_int86_regs(pc_lo(number), in, out, errors);
+    cpu.ax = ax;
     rtl_return();
 }
 
@@ -368,5 +446,23 @@ void rtl_key_available(const RtlModule& m)
         rtl_interrupt(0x21);
         cpu.ax &= 0x00FF;
     }
+    rtl_return();
+}
+
+// _bios_keybrd(service): int 16h with AH = service; the "key ready" service
+// answers 0 when none waits (ZF set).
+void rtl_bios_keyboard(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.bios_keyboard)) {
+        return;
+    }
+    RtlFrame f;
+    uint8_t service = pc_lo(f.arg(0));
+    cpu.ax = static_cast<uint16_t>(service << 8);
+    rtl_interrupt(0x16);
+    if (service == 1 && cpu.zf != 0) {
+        cpu.ax = 0;
+    }
+    f.leave();
     rtl_return();
 }

@@ -112,6 +112,11 @@ constexpr RtlModule make_duel()
     i.time_zone_body = id(0x4DC4);
     i.time_text_to_long = id(0x4782);
     i.daylight_test = id(0x4E74);
+    // Files.
+    m.getch_slot = 10718;
+    i.dos_call = id(0x4CEE);
+    i.bios_keyboard = id(0x5126);
+    i.read_key = id(0x48BA);
     return m;
 }
 
@@ -304,4 +309,20 @@ void rtl_duel_long_multiply()
 void rtl_duel_current_time()
 {
     rtl_current_time(duel_rtl);
+}
+
+// Files.
+void rtl_duel_dos_call()
+{
+    rtl_dos_call(duel_rtl);
+}
+
+void rtl_duel_bios_keyboard()
+{
+    rtl_bios_keyboard(duel_rtl);
+}
+
+void rtl_duel_read_key()
+{
+    rtl_read_key(duel_rtl);
 }

@@ -42,3 +42,8 @@ void rtl_duel_int_to_text();
 void rtl_duel_absolute_value();
 void rtl_duel_long_multiply();
 void rtl_duel_current_time();
+
+// Files.
+void rtl_duel_dos_call();
+void rtl_duel_bios_keyboard();
+void rtl_duel_read_key();

@@ -100,3 +100,12 @@ void rtl_current_time(const RtlModule& m);
 void rtl_is_daylight_saving(const RtlModule& m);
 uint32_t rtl_time_conversion(const RtlModule& m, uint16_t years_since_1980, uint16_t month, uint16_t day,
                              uint16_t hour, uint16_t minute, uint16_t second);
+
+// Files.
+void rtl_dos_return_zero(const RtlModule& m);
+void rtl_dos_return_code(const RtlModule& m);
+void rtl_dos_return_value(const RtlModule& m);
+void rtl_int86_call(const RtlModule& m);
+void rtl_bios_keyboard(const RtlModule& m);
+void rtl_file_write_finish(const RtlModule& m);
+void rtl_file_write_binary(const RtlModule& m);

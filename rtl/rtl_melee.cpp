@@ -139,6 +139,13 @@ constexpr RtlModule make_melee()
     i.long_multiply = id(0xFE40);
     i.random_next = id(0xFD0C);
     i.daylight_test = id(0xFA58);
+    // Files.
+    i.file_write = id(0xF1E8);
+    i.file_write_direct = id(0xF2DC);
+    i.file_write_text_return = id(0xF2CE);
+    i.dos_call = id(0xF854);
+    i.interrupt_call = id(0xF7D6);
+    m.write_stack_minimum = 169;
     return m;
 }
 
@@ -379,4 +386,40 @@ void rtl_melee_format_put_hex_prefix()
 void rtl_melee_long_multiply()
 {
     rtl_long_multiply(melee_rtl);
+}
+
+// Files.
+void rtl_melee_file_write()
+{
+    rtl_file_write(melee_rtl);
+}
+
+void rtl_melee_file_write_finish()
+{
+    rtl_file_write_finish(melee_rtl);
+}
+
+void rtl_melee_file_write_binary()
+{
+    rtl_file_write_binary(melee_rtl);
+}
+
+void rtl_melee_dos_call()
+{
+    rtl_dos_call(melee_rtl);
+}
+
+void rtl_melee_interrupt_call()
+{
+    rtl_interrupt_call(melee_rtl);
+}
+
+void rtl_melee_dos_return_code()
+{
+    rtl_dos_return_code(melee_rtl);
+}
+
+void rtl_melee_dos_return_value()
+{
+    rtl_dos_return_value(melee_rtl);
 }

@@ -56,3 +56,15 @@ void rtl_melee_long_multiply();
 void rtl_melee_random_seed();
 void rtl_melee_random_next();
 void rtl_melee_is_daylight_saving();
+
+// Files.
+void rtl_melee_file_write();
+// The end and the binary path of write, entered in write's frame (the
+// dispatcher's F2CE and F2DC): they return to write's caller.
+void rtl_melee_file_write_finish();
+void rtl_melee_file_write_binary();
+void rtl_melee_dos_call();
+void rtl_melee_interrupt_call();
+// Ends jumped to with write's or a wrapper's frame and the DOS carry.
+void rtl_melee_dos_return_code();
+void rtl_melee_dos_return_value();

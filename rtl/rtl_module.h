@@ -68,6 +68,8 @@ struct RtlTraceIds {
     TraceId long_multiply, long_divide, random_seed, random_next;
     TraceId bounded_copy_by_caller; // reported before a call of the bounded copy
     TraceId current_time, time_conversion, time_zone_setup, time_zone_body, time_text_to_long, daylight_test;
+    // Files.
+    TraceId dos_return_zero, bios_keyboard;
 };
 
 struct RtlModule {
@@ -132,6 +134,9 @@ struct RtlModule {
     uint16_t long_divide_fault;
 
     RtlTraceIds ids;
+
+    // Files.
+    uint16_t write_stack_minimum; // free stack a text write needs (0: 168)
 };
 
 // ---- Entering and leaving members ----

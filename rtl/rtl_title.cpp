@@ -88,6 +88,26 @@ constexpr RtlModule make_title()
     i.long_multiply = id(0x58C2);
     i.random_seed = id(0x57D4);
     i.random_next = id(0x57E6);
+    // Files.
+    m.errno_word = 8183;
+    m.dos_error = 8194;
+    m.error_map = 8512;
+    m.stack_limit = 9348;
+    m.write_stack_minimum = 169;
+    i.dos_error_to_errno = id(0x5A7C);
+    i.dos_open = id(0x5878);
+    i.dos_close = id(0x584A);
+    i.dos_read = id(0x5890);
+    i.dos_return_zero = id(0x5A56);
+    i.error_code_return = id(0x5A5E);
+    i.minus_one_return = id(0x5A69);
+    i.file_write = id(0x5E36);
+    i.file_write_direct = id(0x5F2A);
+    i.file_write_text_return = id(0x5F1C);
+    i.file_write_raw = id(0x5EDC);
+    i.stack_available = id(0x6366);
+    i.interrupt_call = id(0x560C);
+    i.dos_call = id(0x568A);
     return m;
 }
 
@@ -158,4 +178,65 @@ void rtl_title_random_seed()
 void rtl_title_random_next()
 {
     rtl_random_next(title_rtl);
+}
+
+// Files.
+void rtl_title_dos_error_to_errno()
+{
+    rtl_dos_error_to_errno(title_rtl);
+}
+
+void rtl_title_dos_open()
+{
+    rtl_dos_open(title_rtl);
+}
+
+void rtl_title_dos_close()
+{
+    rtl_dos_close(title_rtl);
+}
+
+void rtl_title_dos_read()
+{
+    rtl_dos_read(title_rtl);
+}
+
+void rtl_title_dos_return_zero()
+{
+    rtl_dos_return_zero(title_rtl);
+}
+
+void rtl_title_dos_return_code()
+{
+    rtl_dos_return_code(title_rtl);
+}
+
+void rtl_title_dos_return_value()
+{
+    rtl_dos_return_value(title_rtl);
+}
+
+void rtl_title_file_write()
+{
+    rtl_file_write(title_rtl);
+}
+
+void rtl_title_file_write_raw()
+{
+    rtl_file_write_raw(title_rtl);
+}
+
+void rtl_title_stack_available()
+{
+    rtl_stack_available(title_rtl);
+}
+
+void rtl_title_interrupt_call()
+{
+    rtl_int86_call(title_rtl);
+}
+
+void rtl_title_dos_call()
+{
+    rtl_dos_call(title_rtl);
 }

@@ -19,3 +19,18 @@ void rtl_title_string_copy_bounded();
 void rtl_title_long_multiply();
 void rtl_title_random_seed();
 void rtl_title_random_next();
+
+// Files.
+void rtl_title_dos_error_to_errno();
+void rtl_title_dos_open();
+void rtl_title_dos_close();
+void rtl_title_dos_read();
+// Ends jumped to with a wrapper's frame and the DOS carry.
+void rtl_title_dos_return_zero();
+void rtl_title_dos_return_code();
+void rtl_title_dos_return_value();
+void rtl_title_file_write();
+void rtl_title_file_write_raw();
+void rtl_title_stack_available();
+void rtl_title_interrupt_call();
+void rtl_title_dos_call();

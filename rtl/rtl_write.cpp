@@ -89,9 +89,8 @@ void error_return(const RtlModule& m)
     rtl_minus_one_form(m);
 }
 
-void direct_write(const RtlModule& m, uint16_t handle, uint16_t buffer, uint16_t count)
+void direct_write_body(const RtlModule& m, uint16_t handle, uint16_t buffer, uint16_t count)
 {
-    rtl_enter(m, m.ids.file_write_direct);
     if (count == 0) {
         cpu.ax = 0;
         return;
@@ -112,6 +111,25 @@ void direct_write(const RtlModule& m, uint16_t handle, uint16_t buffer, uint16_t
     cpu.ax = 0x1C00;
     cpu.cf = 1;
     error_return(m);
+}
+
+void direct_write(const RtlModule& m, uint16_t handle, uint16_t buffer, uint16_t count)
+{
+    rtl_enter(m, m.ids.file_write_direct);
+    direct_write_body(m, handle, buffer, count);
+}
+
+// The text-mode end in write's frame: the bytes DOS took less the CRs put
+// in (a borrow is a failure), the stack given back, SI and DI restored.
+void finish_body(const RtlModule& m)
+{
+    uint16_t total = get_local(-2), inserted = get_local(-4);
+    cpu.ax = static_cast<uint16_t>(total - inserted);
+    cpu.cf = total < inserted ? 1 : 0;
+    text_unwind();
+    if (cpu.cf != 0) {
+        error_return(m);
+    }
 }
 
 void write_body(const RtlModule& m)
@@ -171,7 +189,8 @@ void write_body(const RtlModule& m)
         uint16_t limit = rtl_read16(m, m.stack_limit);
         cpu.ax = limit < cpu.sp ? static_cast<uint16_t>(cpu.sp - limit) : 0;
     }
-    if (cpu.ax < 168) {
+    uint16_t minimum = m.write_stack_minimum != 0 ? m.write_stack_minimum : 168;
+    if (cpu.ax < minimum) {
         rtl_fatal_error(m, 0);
     }
     uint16_t size = cpu.ax < 552 ? 128 : 512;
@@ -213,13 +232,7 @@ void write_body(const RtlModule& m)
         return done();
     }
     rtl_enter(m, m.ids.file_write_text_return);
-    uint16_t total = get_local(-2), inserted = get_local(-4);
-    cpu.ax = static_cast<uint16_t>(total - inserted);
-    cpu.cf = total < inserted ? 1 : 0;
-    text_unwind();
-    if (cpu.cf != 0) {
-        error_return(m);
-    }
+    finish_body(m);
     done();
 }
 
@@ -268,6 +281,32 @@ void rtl_file_write_raw(const RtlModule& m)
     if (!chunk(m, return_offset) && cpu.cf != 0) {
         error_return(m);
     }
+}
+
+// The end and the binary path as entries of their own, run in the frame of
+// the write that reached them (the melee's dispatcher calls them by offset):
+// both leave write's frame and return to write's caller.
+void rtl_file_write_finish(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.file_write_text_return)) {
+        return;
+    }
+    finish_body(m);
+    cpu.sp = cpu.bp;
+    cpu.bp = pc_pop();
+    rtl_return();
+}
+
+void rtl_file_write_binary(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.file_write_direct)) {
+        return;
+    }
+    uint16_t handle = get_local(4), buffer = get_local(6), count = get_local(8);
+    direct_write_body(m, handle, buffer, count);
+    cpu.sp = cpu.bp;
+    cpu.bp = pc_pop();
+    rtl_return();
 }
 
 void rtl_stream_get_buffer(const RtlModule& m)
