@@ -278,9 +278,21 @@ void rtl_file_write_body(const RtlModule& m)
 void rtl_file_write_raw(const RtlModule& m)
 {
     uint16_t return_offset = pc_pop();
-    if (!chunk(m, return_offset) && cpu.cf != 0) {
+    if (chunk(m, return_offset)) {
+        return;
+    }
+    // Abandoned: the write itself ends here, back to write's caller.
+    uint16_t ax = cpu.ax;
+    uint8_t cf = cpu.cf;
+    text_unwind();
+    cpu.ax = ax;
+    cpu.cf = cf;
+    if (cf != 0) {
         error_return(m);
     }
+    cpu.sp = cpu.bp;
+    cpu.bp = pc_pop();
+    rtl_return();
 }
 
 // The end and the binary path as entries of their own, run in the frame of
