@@ -3,6 +3,7 @@
 #include "rtl/rtl_battle.h"
 #include "rtl/rtl_duel.h"
 #include "rtl/rtl_melee.h"
+#include "rtl/rtl_title.h"
 #include "tests/rtl/rtl_fixture.h"
 
 namespace {
@@ -65,6 +66,12 @@ TEST_P(Write, NothingWrittenIsAnErrorExceptCtrlZOnADevice)
                        "abc"),
               0);
     EXPECT_EQ(write(5, "abc"), -1);
+    EXPECT_EQ(write(5, "\x1a"), 0) << "a device that takes nothing";
+    flags(5, 0);
+    put16(m->errno_word, 0);
+    EXPECT_EQ(write(5, "\x1a"), -1) << "a full disk";
+    EXPECT_EQ(get16(m->errno_word), 28);
+    EXPECT_EQ(get8(m->dos_error), 0);
     flags(5, RTL_HANDLE_DEVICE | RTL_HANDLE_TEXT);
     EXPECT_EQ(write(5, "\x1a\n"), 0) << "text mode: the caller's first byte decides";
     dos.write_limit = -1;
@@ -79,6 +86,7 @@ TEST_P(Write, TextModeTurnsLineFeedsIntoCrLf)
     flags(5, RTL_HANDLE_TEXT);
     EXPECT_EQ(write(5, "A\nB"), 3);
     EXPECT_EQ(dos.written[5], "A\r\nB");
+    EXPECT_EQ(dos.write_sizes, std::vector<uint16_t>{4}) << "one chunk";
     dos.written.clear();
     dos.write_sizes.clear();
     EXPECT_EQ(write(5, "no line feed"), 12);
@@ -136,6 +144,30 @@ TEST_P(Write, ShortWritesAndErrorsDuringTheConversion)
     EXPECT_EQ(cpu.sp, STACK);
 }
 
+TEST_P(Write, OneLineFeedInAFullBufferGoesOutInTwoChunks)
+{
+    flags(5, RTL_HANDLE_TEXT);
+    std::string data(600, 'x');
+    data[300] = '\n';
+    EXPECT_EQ(write(5, data), 600);
+    EXPECT_EQ(dos.write_sizes, (std::vector<uint16_t>{512, 89}));
+    EXPECT_EQ(dos.written[5], std::string(300, 'x') + "\r\n" + std::string(299, 'x'));
+}
+
+TEST_P(Write, NothingToWriteStillMovesAnAppendHandle)
+{
+    for (uint8_t mode : {uint8_t{0}, RTL_HANDLE_TEXT}) {
+        dos.files[5] = FakeFile{"12345", 1};
+        dos.calls.clear();
+        flags(5, static_cast<uint8_t>(RTL_HANDLE_APPEND | mode));
+        cpu.dx = 0x2222;
+        EXPECT_EQ(write(5, ""), 0);
+        EXPECT_EQ(dos.calls, std::vector<uint16_t>{0x4202}) << "no DOS write";
+        EXPECT_EQ(dos.files[5].position, 5u);
+        EXPECT_TRUE(dos.write_sizes.empty());
+    }
+}
+
 TEST_P(Write, AppendMovesToTheEndFirst)
 {
     dos.files[5] = FakeFile{"12345", 0};
@@ -151,7 +183,9 @@ TEST_P(Write, AppendMovesToTheEndFirst)
 INSTANTIATE_TEST_SUITE_P(Modules, Write,
                          ::testing::Values(Member{"battle", &battle_rtl, rtl_battle_file_write},
                                            Member{"duel", &duel_rtl, rtl_duel_file_write_entry},
-                                           Member{"duel_body", &duel_rtl, rtl_duel_file_write}),
+                                           Member{"duel_body", &duel_rtl, rtl_duel_file_write},
+                                           Member{"melee", &melee_rtl, rtl_melee_file_write},
+                                           Member{"title", &title_rtl, rtl_title_file_write}),
                          member_name);
 
 TEST_F(RtlMachine, TooLittleStackForTheConversionIsFatal)
@@ -317,6 +351,264 @@ TEST_F(RtlMachine, BattleWriteReportsThePartsItRunsThrough)
     write_trace.clear();
     call(rtl_battle_file_write, {30, BUF, 2});
     EXPECT_EQ(write_trace, (std::vector<TraceId>{id(0x8022), id(0x743D), id(0x7450)}));
+}
+
+} // namespace
+
+// ---- The conversion's stack floor, the chunk writer and the melee's entries ----
+
+namespace {
+
+constexpr uint16_t DATA = 0x3000;
+constexpr uint16_t TOP = 0x6000;
+
+struct FloorCase {
+    const char* name;
+    const RtlModule* module;
+    void (*fn)();
+    uint16_t fatal_at; // the most free stack that is still fatal
+};
+void PrintTo(const FloorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Writes to handle 2 (the run-time's messages) echoed to stderr, so that a
+// death test sees them.
+int echo_messages(uint8_t number)
+{
+    if (number == 0x21 && pc_hi(cpu.ax) == 0x40 && cpu.bx == 2) {
+        for (uint16_t i = 0; i < cpu.cx; ++i) {
+            std::fputc(pc_read8(cpu.ds, static_cast<uint16_t>(cpu.dx + i)), stderr);
+        }
+    }
+    return fake_interrupt(number);
+}
+
+class StackFloor : public RtlMachine, public ::testing::WithParamInterface<FloorCase> {
+  protected:
+    const RtlModule* m = nullptr;
+    void SetUp() override
+    {
+        m = GetParam().module;
+        use(*m, TOP);
+        runtime_hooks.interrupt_hook = echo_messages;
+        uint16_t table = m->message_table;
+        for (auto [number, text] : {std::pair<uint16_t, const char*>{0, "stack overflow"},
+                                    {252, "run-time error "},
+                                    {255, "R6000\r\n- "}}) {
+            put16(table, number);
+            put_text(static_cast<uint16_t>(table + 2), text);
+            table = static_cast<uint16_t>(table + 3 + std::string(text).size());
+        }
+        put16(table, 0xFFFF);
+        put8(static_cast<uint16_t>(m->handle_flags + 5), RTL_HANDLE_TEXT);
+        put_text(DATA, "\n");
+    }
+    // The free stack the write measures, as in the write table above.
+    void free_stack(uint16_t bytes) { put16(m->stack_limit, static_cast<uint16_t>(TOP - 22 - bytes)); }
+    void fatal_write()
+    {
+        try {
+            call(GetParam().fn, {5, DATA, 1});
+        } catch (const ProgramExit& exit) {
+            std::fprintf(stderr, "ended with status %d\n", exit.status);
+            std::abort();
+        }
+        std::fprintf(stderr, "write came back\n");
+        std::exit(0);
+    }
+};
+
+TEST_P(StackFloor, TooLittleFreeStackIsTheStackOverflow)
+{
+    free_stack(static_cast<uint16_t>(GetParam().fatal_at + 1));
+    call(GetParam().fn, {5, DATA, 1});
+    EXPECT_EQ(cpu.ax, 1);
+    EXPECT_EQ(dos.written[5], "\r\n");
+    free_stack(GetParam().fatal_at);
+    // The run-time's banner and message 0, then the end of the program.
+    EXPECT_DEATH(fatal_write(), "run-time error R6000.*stack overflow.*(recode: |ended with status 255)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, StackFloor,
+                         ::testing::Values(FloorCase{"battle", &battle_rtl, rtl_battle_file_write, 167},
+                                           FloorCase{"duel", &duel_rtl, rtl_duel_file_write_entry, 167},
+                                           FloorCase{"melee", &melee_rtl, rtl_melee_file_write, 168},
+                                           FloorCase{"title", &title_rtl, rtl_title_file_write, 168}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// write's frame as the conversion leaves it for the chunk writer and the
+// finish: handle, buffer and count, the locals, SI and DI saved.
+class WriteFrame : public RtlMachine {
+  protected:
+    uint16_t caller_sp = 0;
+    void enter(const RtlModule& m, uint16_t handle, uint16_t count, uint16_t total, uint16_t inserted)
+    {
+        use(m, TOP);
+        for (int i = 0; i < 20; ++i) {
+            put8(static_cast<uint16_t>(m.error_map + i), static_cast<uint8_t>(100 + i));
+        }
+        pc_push(count);
+        pc_push(DATA);
+        pc_push(handle);
+        caller_sp = cpu.sp;
+        pc_push(0xCAFE);
+        pc_push(cpu.bp);
+        cpu.bp = cpu.sp;
+        cpu.sp = static_cast<uint16_t>(cpu.sp - 8);
+        pc_write16(cpu.ss, static_cast<uint16_t>(cpu.bp - 2), total);
+        pc_write16(cpu.ss, static_cast<uint16_t>(cpu.bp - 4), inserted);
+        cpu.di = 0xD1D1;
+        cpu.si = 0x5151;
+        pc_push(cpu.di);
+        pc_push(cpu.si);
+        pc_write16(cpu.ss, static_cast<uint16_t>(cpu.bp - 8), cpu.sp);
+    }
+    // Back in write's caller with its SI, DI and BP.
+    void expect_returned()
+    {
+        EXPECT_EQ(cpu.sp, caller_sp);
+        EXPECT_EQ(cpu.bp, 0x1111);
+        EXPECT_EQ(cpu.si, 0x5151);
+        EXPECT_EQ(cpu.di, 0xD1D1);
+    }
+    uint16_t total() { return pc_read16(cpu.ss, static_cast<uint16_t>(cpu.bp - 2)); }
+};
+
+using ChunkFn = void (*)();
+
+class ChunkWriter : public WriteFrame, public ::testing::WithParamInterface<Member> {
+  protected:
+    // A chunk of the bytes at the carved buffer, DX its start and DI the
+    // write position.
+    void chunk(const std::string& bytes)
+    {
+        uint16_t start = static_cast<uint16_t>(cpu.sp - 0x200);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            pc_write8(cpu.ss, static_cast<uint16_t>(start + i), static_cast<uint8_t>(bytes[i]));
+        }
+        cpu.dx = start;
+        cpu.di = static_cast<uint16_t>(start + bytes.size());
+        cpu.ax = 0xA0A0;
+        cpu.bx = 0xB0B0;
+        cpu.cx = 0xC0C0;
+        pc_push(0x7777);
+        GetParam().fn();
+    }
+};
+
+TEST_P(ChunkWriter, EmptiesTheBufferIntoWritesTotal)
+{
+    const RtlModule& m = *GetParam().module;
+    enter(m, 5, 10, 7, 0);
+    uint16_t sp = cpu.sp;
+    chunk("ab\r\n");
+    EXPECT_EQ(cpu.sp, sp) << "back to the conversion";
+    EXPECT_EQ(cpu.di, cpu.dx);
+    EXPECT_EQ(total(), 11);
+    EXPECT_EQ(dos.written[5], "ab\r\n");
+    EXPECT_EQ(cpu.ax, 0xA0A0);
+    EXPECT_EQ(cpu.bx, 0xB0B0);
+    EXPECT_EQ(cpu.cx, 0xC0C0);
+    chunk("");
+    EXPECT_EQ(cpu.sp, sp);
+    EXPECT_EQ(dos.write_sizes.size(), 1u) << "nothing to write: no DOS call";
+
+    dos.write_error = 5;
+    chunk("cd");
+    expect_returned();
+    EXPECT_EQ(cpu.ax, 0xFFFF) << "a failing DOS write ends the write";
+    EXPECT_EQ(get16(m.errno_word), 9);
+    EXPECT_EQ(get8(m.dos_error), 5);
+
+    enter(m, 5, 10, 0, 0);
+    dos.write_error = 0;
+    dos.write_limit = 0;
+    chunk("cd");
+    expect_returned();
+    EXPECT_EQ(cpu.ax, 0xFFFF);
+    EXPECT_EQ(get16(m.errno_word), 28);
+
+    enter(m, 5, 10, 0, 0);
+    put8(static_cast<uint16_t>(m.handle_flags + 5), RTL_HANDLE_DEVICE);
+    put8(DATA, 0x1A);
+    chunk("cd");
+    expect_returned();
+    EXPECT_EQ(cpu.ax, 0) << "Ctrl-Z to a device that takes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, ChunkWriter,
+                         ::testing::Values(Member{"battle", &battle_rtl, rtl_battle_file_write_raw},
+                                           Member{"duel", &duel_rtl, rtl_duel_file_write_raw},
+                                           Member{"melee", &melee_rtl, rtl_melee_file_write_raw},
+                                           Member{"title", &title_rtl, rtl_title_file_write_raw}),
+                         member_name);
+
+std::vector<TraceId> entries_seen;
+
+TEST_F(WriteFrame, MeleeFinishAndBinaryPathRunInTheCallersFrame)
+{
+    runtime_hooks.melee_trace_hook = [](TraceId id) { entries_seen.push_back(id); };
+    enter(melee_rtl, 5, 3, 10, 3);
+    pc_push(0x7777); // the dispatcher's return offset
+    rtl_melee_file_write_finish();
+    expect_returned();
+    EXPECT_EQ(cpu.ax, 7);
+
+    enter(melee_rtl, 5, 3, 1, 2);
+    pc_push(0x7777);
+    rtl_melee_file_write_finish();
+    expect_returned();
+    EXPECT_EQ(cpu.ax, 0xFFFF) << "fewer bytes taken than CRs put in";
+
+    enter(melee_rtl, 5, 3, 0, 0);
+    put_text(DATA, "a\nb");
+    uint16_t sp = caller_sp;
+    pc_push(0x7777);
+    rtl_melee_file_write_binary();
+    EXPECT_EQ(cpu.sp, sp);
+    EXPECT_EQ(cpu.bp, 0x1111);
+    EXPECT_EQ(cpu.ax, 3);
+    EXPECT_EQ(dos.written[5], "a\nb");
+    auto id = [](uint16_t offset) { return trace_id(0x1000, offset); };
+    EXPECT_EQ(entries_seen,
+              (std::vector<TraceId>{id(0xF2CE), id(0xF2CE), id(0xE541), id(0xE554), id(0xF2DC)}))
+        << "the borrow ends through the AX-or-minus-one return";
+}
+
+std::vector<TraceId> write_seen;
+
+TEST_F(RtlMachine, TitleAndMeleeWritesReportThePartsTheyRunThrough)
+{
+    auto id = [](uint16_t offset) { return trace_id(0x1000, offset); };
+    runtime_hooks.title_trace_hook = [](TraceId t) { write_seen.push_back(t); };
+    runtime_hooks.melee_trace_hook = [](TraceId t) { write_seen.push_back(t); };
+    struct Case {
+        const RtlModule* module;
+        void (*fn)();
+        std::vector<TraceId> text, binary;
+    };
+    for (const Case& c : {Case{&title_rtl,
+                               rtl_title_file_write,
+                               {id(0x5E36), id(0x6366), id(0x5EDC), id(0x5F1C)},
+                               {id(0x5E36), id(0x5F2A)}},
+                          Case{&melee_rtl,
+                               rtl_melee_file_write,
+                               {id(0xF1E8), id(0xF310), id(0xF28E), id(0xF2CE)},
+                               {id(0xF1E8), id(0xF2DC)}}}) {
+        use(*c.module, TOP);
+        put16(c.module->stack_limit, 0x1000);
+        put8(static_cast<uint16_t>(c.module->handle_flags + 5), RTL_HANDLE_TEXT);
+        put_text(DATA, "a\n");
+        write_seen.clear();
+        call(c.fn, {5, DATA, 2});
+        EXPECT_EQ(write_seen, c.text);
+        put8(static_cast<uint16_t>(c.module->handle_flags + 5), 0);
+        write_seen.clear();
+        call(c.fn, {5, DATA, 2});
+        EXPECT_EQ(write_seen, c.binary);
+    }
 }
 
 } // namespace
