@@ -100,3 +100,15 @@ void rtl_current_time(const RtlModule& m);
 void rtl_is_daylight_saving(const RtlModule& m);
 uint32_t rtl_time_conversion(const RtlModule& m, uint16_t years_since_1980, uint16_t month, uint16_t day,
                              uint16_t hour, uint16_t minute, uint16_t second);
+
+// Time and strings.
+void rtl_date_to_seconds(const RtlModule& m);
+void rtl_set_time_zone(const RtlModule& m);
+void rtl_set_time_zone_once(const RtlModule& m);
+void rtl_time_record(const RtlModule& m);
+void rtl_string_upper(const RtlModule& m);
+void rtl_string_compare_nocase(const RtlModule& m);
+void rtl_memory_move(const RtlModule& m);
+void rtl_port_read_byte(const RtlModule& m);
+void rtl_set_jump(const RtlModule& m);
+void rtl_long_jump(const RtlModule& m);

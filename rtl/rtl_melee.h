@@ -56,3 +56,9 @@ void rtl_melee_long_multiply();
 void rtl_melee_random_seed();
 void rtl_melee_random_next();
 void rtl_melee_is_daylight_saving();
+
+// Time and strings.
+void rtl_melee_current_time();
+void rtl_melee_date_to_seconds();
+void rtl_melee_set_time_zone();
+void rtl_melee_string_copy_bounded();

@@ -68,6 +68,9 @@ struct RtlTraceIds {
     TraceId long_multiply, long_divide, random_seed, random_next;
     TraceId bounded_copy_by_caller; // reported before a call of the bounded copy
     TraceId current_time, time_conversion, time_zone_setup, time_zone_body, time_text_to_long, daylight_test;
+    // Time and strings.
+    TraceId environment_compare; // the lookup's bounded compare, reported before each one
+    TraceId string_upper, string_compare_nocase, memory_move, port_read_byte, set_jump, long_jump;
 };
 
 struct RtlModule {
@@ -132,6 +135,12 @@ struct RtlModule {
     uint16_t long_divide_fault;
 
     RtlTraceIds ids;
+
+    // Time and strings.
+    uint16_t time_conversion_return; // the current time calls the conversion with its arguments (0: inline)
+    bool char_classes_signed;        // a character indexes its class sign-extended
+    bool string_word_append;         // the append moves words and answers the destination
+    uint16_t key_check_ax;           // AX of the key check's DOS call (0: 0B00h)
 };
 
 // ---- Entering and leaving members ----
