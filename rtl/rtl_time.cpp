@@ -126,6 +126,14 @@ void time_zone_body(const RtlModule& m)
     }
 }
 
+void time_zone_once(const RtlModule& m)
+{
+    if (rtl_read16(m, m.tz_done) == 0) {
+        rtl_write16(m, m.tz_done, 1);
+        time_zone_body(m);
+    }
+}
+
 void time_zone_setup(const RtlModule& m)
 {
     if (m.tz_done == 0) {
@@ -133,12 +141,8 @@ void time_zone_setup(const RtlModule& m)
         rtl_call(rtl_add(low_offset(m.ids.time_conversion), 0x9C), {}, [&] { rtl_set_time_zone(m); });
         return;
     }
-    if (rtl_enter(m, m.ids.time_zone_setup)) {
-        return;
-    }
-    if (rtl_read16(m, m.tz_done) == 0) {
-        rtl_write16(m, m.tz_done, 1);
-        time_zone_body(m);
+    if (!rtl_enter(m, m.ids.time_zone_setup)) {
+        time_zone_once(m);
     }
 }
 
@@ -260,10 +264,7 @@ void rtl_set_time_zone_once(const RtlModule& m)
     if (rtl_enter(m, m.ids.time_zone_setup)) {
         return;
     }
-    if (rtl_read16(m, m.tz_done) == 0) {
-        rtl_write16(m, m.tz_done, 1);
-        time_zone_body(m);
-    }
+    time_zone_once(m);
     rtl_return();
 }
 

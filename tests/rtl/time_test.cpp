@@ -500,6 +500,25 @@ TEST_F(TitleTime, SetsTheZoneUpOnceAndStoresTheResult)
               (std::vector<uint16_t>{0x2A00, 0x2C00, 0x2A00}));
 }
 
+TEST_F(TitleTime, TheOnceMemberRunsTheSetUpOnlyWhileNotReady)
+{
+    put_environment(title_rtl, {"TZ=EST5EDT"});
+    call(rtl_title_set_time_zone_once, {});
+    EXPECT_EQ(get16(title_rtl.timezone), 18000);
+    EXPECT_EQ(get16(title_rtl.tz_done), 1);
+    put_environment(title_rtl, {"TZ=GMT0"});
+    call(rtl_title_set_time_zone_once, {});
+    EXPECT_EQ(get16(title_rtl.timezone), 18000) << "ready: nothing again";
+    EXPECT_EQ(get16(title_rtl.tz_done), 1);
+    put16(title_rtl.tz_done, 5); // what the data image brings counts as ready
+    call(rtl_title_set_time_zone_once, {});
+    EXPECT_EQ(get16(title_rtl.tz_done), 5);
+    EXPECT_EQ(text_at(STD_NAME), "EST");
+    call(rtl_title_set_time_zone, {});
+    EXPECT_EQ(text_at(STD_NAME), "GMT") << "the set-up itself runs at every call";
+    EXPECT_EQ(get16(title_rtl.daylight), 0);
+}
+
 TEST_F(TitleTime, MidnightBetweenTheDateReads)
 {
     put16(title_rtl.tz_done, 1);
