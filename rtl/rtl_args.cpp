@@ -244,6 +244,9 @@ void rtl_find_environment_value(const RtlModule& m)
                 break;
             }
             bool match = rtl_read8(m, rtl_add(entry, n)) == '=';
+            if (match) {
+                rtl_enter(m, m.ids.environment_compare);
+            }
             for (uint16_t i = 0; match && i < n; ++i) {
                 match = rtl_read8(m, rtl_add(entry, i)) == rtl_read8(m, rtl_add(name, i));
             }

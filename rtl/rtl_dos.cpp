@@ -442,7 +442,7 @@ void rtl_key_available(const RtlModule& m)
     if (rtl_read8(m, rtl_add(m.getch_slot, 1)) == 0) {
         cpu.ax = 0x00FF;
     } else {
-        cpu.ax = 0x0B00;
+        cpu.ax = m.key_check_ax != 0 ? m.key_check_ax : 0x0B00;
         rtl_interrupt(0x21);
         cpu.ax &= 0x00FF;
     }

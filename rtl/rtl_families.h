@@ -109,3 +109,15 @@ void rtl_int86_call(const RtlModule& m);
 void rtl_bios_keyboard(const RtlModule& m);
 void rtl_file_write_finish(const RtlModule& m);
 void rtl_file_write_binary(const RtlModule& m);
+
+// Time and strings.
+void rtl_date_to_seconds(const RtlModule& m);
+void rtl_set_time_zone(const RtlModule& m);
+void rtl_set_time_zone_once(const RtlModule& m);
+void rtl_time_record(const RtlModule& m);
+void rtl_string_upper(const RtlModule& m);
+void rtl_string_compare_nocase(const RtlModule& m);
+void rtl_memory_move(const RtlModule& m);
+void rtl_port_read_byte(const RtlModule& m);
+void rtl_set_jump(const RtlModule& m);
+void rtl_long_jump(const RtlModule& m);

@@ -146,6 +146,18 @@ constexpr RtlModule make_melee()
     i.dos_call = id(0xF854);
     i.interrupt_call = id(0xF7D6);
     m.write_stack_minimum = 169;
+    // Time and strings.
+    m.timezone = 20838;
+    m.daylight = 20842;
+    m.tzname_std = 20844;
+    m.tzname_dst = 20846;
+    m.tz_variable_name = 20826;
+    m.char_classes = 20508; // the class of c at 20509 + c
+    m.char_classes_signed = true;
+    i.current_time = id(0xF8BA);
+    i.time_conversion = id(0xFB2C);
+    i.time_zone_body = id(0xF9A8);
+    i.string_copy_bounded = id(0xF5EE);
     return m;
 }
 
@@ -422,4 +434,25 @@ void rtl_melee_dos_return_code()
 void rtl_melee_dos_return_value()
 {
     rtl_dos_return_value(melee_rtl);
+}
+
+// Time and strings.
+void rtl_melee_current_time()
+{
+    rtl_time_record(melee_rtl);
+}
+
+void rtl_melee_date_to_seconds()
+{
+    rtl_date_to_seconds(melee_rtl);
+}
+
+void rtl_melee_set_time_zone()
+{
+    rtl_set_time_zone(melee_rtl);
+}
+
+void rtl_melee_string_copy_bounded()
+{
+    rtl_string_copy_bounded(melee_rtl);
 }

@@ -68,3 +68,9 @@ void rtl_melee_interrupt_call();
 // Ends jumped to with write's or a wrapper's frame and the DOS carry.
 void rtl_melee_dos_return_code();
 void rtl_melee_dos_return_value();
+
+// Time and strings.
+void rtl_melee_current_time();
+void rtl_melee_date_to_seconds();
+void rtl_melee_set_time_zone();
+void rtl_melee_string_copy_bounded();

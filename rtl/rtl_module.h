@@ -70,6 +70,9 @@ struct RtlTraceIds {
     TraceId current_time, time_conversion, time_zone_setup, time_zone_body, time_text_to_long, daylight_test;
     // Files.
     TraceId dos_return_zero, bios_keyboard;
+    // Time and strings.
+    TraceId environment_compare; // the lookup's bounded compare, reported before each one
+    TraceId string_upper, string_compare_nocase, memory_move, port_read_byte, set_jump, long_jump;
 };
 
 struct RtlModule {
@@ -137,6 +140,11 @@ struct RtlModule {
 
     // Files.
     uint16_t write_stack_minimum; // free stack a text write needs (0: 168)
+    // Time and strings.
+    uint16_t time_conversion_return; // the current time calls the conversion with its arguments (0: inline)
+    bool char_classes_signed;        // a character indexes its class sign-extended
+    bool string_word_append;         // the append moves words and answers the destination
+    uint16_t key_check_ax;           // AX of the key check's DOS call (0: 0B00h)
 };
 
 // ---- Entering and leaving members ----

@@ -30,6 +30,11 @@ constexpr RtlModule make_realm()
     i.far_copy = id(0x0868);
     i.string_compare_nocase_bounded = id(0x091C);
     i.long_multiply = id(0x0B4A);
+    // Time and strings.
+    m.string_word_append = true;
+    i.string_upper = id(0x0974);
+    i.string_compare_nocase = id(0x08DA);
+    i.memory_move = id(0x0996);
     return m;
 }
 
@@ -74,4 +79,20 @@ void rtl_realm_string_compare_nocase_bounded()
 void rtl_realm_long_multiply()
 {
     far_member([] { rtl_long_multiply(realm_rtl); });
+}
+
+// Time and strings.
+void rtl_realm_string_upper()
+{
+    far_member([] { rtl_string_upper(realm_rtl); });
+}
+
+void rtl_realm_string_compare_nocase()
+{
+    far_member([] { rtl_string_compare_nocase(realm_rtl); });
+}
+
+void rtl_realm_memory_move()
+{
+    far_member([] { rtl_memory_move(realm_rtl); });
 }

@@ -15,3 +15,8 @@ void rtl_realm_string_append();
 void rtl_realm_far_copy();
 void rtl_realm_string_compare_nocase_bounded();
 void rtl_realm_long_multiply();
+
+// Time and strings.
+void rtl_realm_string_upper();
+void rtl_realm_string_compare_nocase();
+void rtl_realm_memory_move();

@@ -1,14 +1,40 @@
 // Strings, the far copy and the number-to-text and text-to-number
-// conversions of the run-time, on zero-terminated texts in the data segment.
+// conversions of the run-time, on zero-terminated texts in the data segment;
+// also the memory move and the title's key check, port read and jump buffer.
 #include "rtl/rtl_families.h"
 
+#include "machine/ports.h"
+
+// The scan's count starts at FFFFh: a segment without a 0 byte gives FFFEh.
 static uint16_t text_length(const RtlModule& m, uint16_t text)
 {
     uint16_t n = 0;
-    while (n != 0xFFFF && rtl_read8(m, rtl_add(text, n)) != 0) {
+    while (n != 0xFFFE && rtl_read8(m, rtl_add(text, n)) != 0) {
         ++n;
     }
     return n;
+}
+
+// The upward copy of the library's movs steps: an odd destination byte
+// first, then words, then a last byte.
+static void copy_up(const RtlModule& m, uint16_t destination, uint16_t source, uint16_t count, bool by_source)
+{
+    uint16_t d = destination, s = source;
+    if (count != 0 && ((by_source ? s : d) & 1) != 0) {
+        rtl_write8(m, d, rtl_read8(m, s));
+        d = rtl_add(d, 1);
+        s = rtl_add(s, 1);
+        --count;
+    }
+    for (; count >= 2; count = static_cast<uint16_t>(count - 2)) {
+        uint16_t word = rtl_read16(m, s);
+        rtl_write16(m, d, word);
+        d = rtl_add(d, 2);
+        s = rtl_add(s, 2);
+    }
+    if (count != 0) {
+        rtl_write8(m, d, rtl_read8(m, s));
+    }
 }
 
 void rtl_string_length_body(const RtlModule& m, bool scan)
@@ -38,22 +64,9 @@ void rtl_string_copy_body(const RtlModule& m, bool word_copy)
     RtlFrame f;
     uint16_t destination = f.arg(0), source = f.arg(1);
     if (word_copy) {
-        uint16_t count = rtl_add(text_length(m, source), 1);
-        uint16_t d = destination, s = source;
-        if ((d & 1) != 0) {
-            rtl_write8(m, d++, rtl_read8(m, s++));
-            --count;
-        }
-        for (; count >= 2; count = static_cast<uint16_t>(count - 2)) {
-            uint16_t word = rtl_read16(m, s);
-            rtl_write16(m, d, word);
-            d = rtl_add(d, 2);
-            s = rtl_add(s, 2);
-        }
-        if (count != 0) {
-            rtl_write8(m, d, rtl_read8(m, s));
-        }
+        copy_up(m, destination, source, rtl_add(text_length(m, source), 1), false);
         cpu.ax = destination;
+        cpu.es = cpu.ds;
     } else {
         uint8_t byte;
         do {
@@ -83,6 +96,16 @@ void rtl_string_append(const RtlModule& m)
     }
     RtlFrame f;
     uint16_t destination = f.arg(0), source = f.arg(1);
+    if (m.string_word_append) {
+        // The source's parity decides the first byte step here.
+        copy_up(m, rtl_add(destination, text_length(m, destination)), source,
+                rtl_add(text_length(m, source), 1), true);
+        cpu.ax = destination;
+        cpu.es = cpu.ds;
+        f.leave();
+        rtl_return();
+        return;
+    }
     destination = rtl_add(destination, text_length(m, destination));
     uint8_t byte;
     do {
@@ -169,6 +192,7 @@ void rtl_string_compare_nocase_bounded(const RtlModule& m)
             cpu.ax = x < y ? 0xFFFF : 1;
         }
     }
+    cpu.cx = cpu.ax;
     f.leave();
     rtl_return();
 }
@@ -352,5 +376,131 @@ void rtl_absolute_value(const RtlModule& m)
     uint16_t value = f.arg(0);
     cpu.ax = (value & 0x8000) != 0 ? static_cast<uint16_t>(0u - value) : value;
     f.leave();
+    rtl_return();
+}
+
+void rtl_string_upper(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.string_upper)) {
+        return;
+    }
+    RtlFrame f;
+    uint16_t text = f.arg(0);
+    for (uint16_t p = text;; p = rtl_add(p, 1)) {
+        uint8_t c = rtl_read8(m, p);
+        if (c == 0) {
+            break;
+        }
+        if (c >= 'a' && c <= 'z') {
+            rtl_write8(m, p, static_cast<uint8_t>(c - 0x20));
+        }
+    }
+    cpu.ax = text;
+    f.leave();
+    rtl_return();
+}
+
+void rtl_string_compare_nocase(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.string_compare_nocase)) {
+        return;
+    }
+    RtlFrame f;
+    uint16_t a = f.arg(0), b = f.arg(1);
+    auto fold = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 0x20) : c; };
+    uint8_t result = 0;
+    for (uint8_t loop = 0xFF; loop != 0;) {
+        uint8_t y = rtl_read8(m, b), x = rtl_read8(m, a);
+        a = rtl_add(a, 1);
+        b = rtl_add(b, 1);
+        loop = y;
+        if (x == y) {
+            continue;
+        }
+        uint8_t fx = fold(x), fy = fold(y);
+        if (fx != fy) {
+            result = fx < fy ? 0xFF : 0x01;
+            break;
+        }
+        loop = fy;
+    }
+    cpu.ax = static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(result)));
+    f.leave();
+    rtl_return();
+}
+
+void rtl_memory_move(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.memory_move)) {
+        return;
+    }
+    RtlFrame f;
+    uint16_t destination = f.arg(0), source = f.arg(1), n = f.arg(2);
+    cpu.ax = destination;
+    cpu.es = cpu.ds;
+    if (n != 0) {
+        if (destination <= source || destination >= rtl_add(source, n)) {
+            copy_up(m, destination, source, n, false);
+        } else {
+            // The destination overlaps the source above its start: backward.
+            cpu.df = 1;
+            for (uint16_t i = n; i != 0; --i) {
+                uint16_t k = static_cast<uint16_t>(i - 1);
+                rtl_write8(m, rtl_add(destination, k), rtl_read8(m, rtl_add(source, k)));
+            }
+            cpu.df = 0;
+        }
+    }
+    f.leave();
+    rtl_return();
+}
+
+void rtl_port_read_byte(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.port_read_byte)) {
+        return;
+    }
+    RtlFrame f;
+    cpu.dx = f.arg(0);
+    cpu.ax = pc_port_in(cpu.dx);
+    f.leave();
+    rtl_return();
+}
+
+// setjmp's register half: BP, DI, SI, the stack offset of the return
+// offset and the return offset itself; the jump is the machine's.
+void rtl_set_jump(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.set_jump)) {
+        return;
+    }
+    uint16_t buffer = pc_read16(cpu.ss, rtl_add(cpu.sp, 2));
+    cpu.bx = buffer;
+    rtl_write16(m, buffer, cpu.bp);
+    rtl_write16(m, rtl_add(buffer, 2), cpu.di);
+    rtl_write16(m, rtl_add(buffer, 4), cpu.si);
+    rtl_write16(m, rtl_add(buffer, 6), cpu.sp);
+    rtl_write16(m, rtl_add(buffer, 8), pc_read16(cpu.ss, cpu.sp));
+    cpu.ax = 0;
+    rtl_return();
+}
+
+// longjmp's register half, without a frame: the registers and stack of the
+// setjmp call, AX the value (0 becomes 1), BX the buffer for the machine.
+void rtl_long_jump(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.long_jump)) {
+        return;
+    }
+    uint16_t buffer = pc_read16(cpu.ss, rtl_add(cpu.sp, 2));
+    uint16_t value = pc_read16(cpu.ss, rtl_add(cpu.sp, 4));
+    cpu.ax = value != 0 ? value : 1;
+    cpu.bx = buffer;
+    cpu.di = rtl_read16(m, rtl_add(buffer, 2));
+    cpu.si = rtl_read16(m, rtl_add(buffer, 4));
+    cpu.sp = rtl_read16(m, rtl_add(buffer, 6));
+    cpu.cx = rtl_read16(m, rtl_add(buffer, 8));
+    pc_write16(cpu.ss, cpu.sp, cpu.cx);
+    cpu.bp = rtl_read16(m, buffer);
     rtl_return();
 }

@@ -108,6 +108,34 @@ constexpr RtlModule make_title()
     i.stack_available = id(0x6366);
     i.interrupt_call = id(0x560C);
     i.dos_call = id(0x568A);
+    // Time and strings.
+    m.timezone = 9278;
+    m.daylight = 9282;
+    m.tzname_std = 9284;
+    m.tzname_dst = 9286;
+    m.tz_variable_name = 9266;
+    m.month_end_days = 9240;
+    m.char_classes = 8242; // the class of c at 8243 + c
+    m.char_classes_signed = true;
+    m.tz_done = 17542;
+    m.time_conversion_return = 0x573B;
+    m.getch_slot = 8814;
+    m.key_check_ax = 0x0BFF;
+    m.string_word_append = true;
+    i.current_time = id(0x56FE);
+    i.time_conversion = id(0x5F96);
+    i.time_zone_setup = id(0x63D0);
+    i.time_zone_body = id(0x63E0);
+    i.daylight_test = id(0x6490);
+    i.find_environment_value = id(0x6790);
+    i.environment_compare = id(0x68B2);
+    i.string_compare_bounded = id(0x68B2);
+    i.text_to_long = id(0x678C);
+    i.text_to_long_inner = id(0x68EC);
+    i.key_available = id(0x55FC);
+    i.port_read_byte = id(0x56F0);
+    i.long_jump = id(0x5829);
+    i.set_jump = id(0x580C);
     return m;
 }
 
@@ -239,4 +267,65 @@ void rtl_title_interrupt_call()
 void rtl_title_dos_call()
 {
     rtl_dos_call(title_rtl);
+}
+
+// Time and strings.
+void rtl_title_current_time()
+{
+    rtl_current_time(title_rtl);
+}
+
+void rtl_title_date_to_seconds()
+{
+    rtl_date_to_seconds(title_rtl);
+}
+
+void rtl_title_set_time_zone_once()
+{
+    rtl_set_time_zone_once(title_rtl);
+}
+
+void rtl_title_set_time_zone()
+{
+    rtl_set_time_zone(title_rtl);
+}
+
+void rtl_title_is_daylight_saving()
+{
+    rtl_is_daylight_saving(title_rtl);
+}
+
+void rtl_title_find_environment_value()
+{
+    rtl_find_environment_value(title_rtl);
+}
+
+void rtl_title_string_compare_bounded()
+{
+    rtl_string_compare_bounded(title_rtl);
+}
+
+void rtl_title_text_to_long()
+{
+    rtl_text_to_long(title_rtl);
+}
+
+void rtl_title_key_available()
+{
+    rtl_key_available(title_rtl);
+}
+
+void rtl_title_port_read_byte()
+{
+    rtl_port_read_byte(title_rtl);
+}
+
+void rtl_title_long_jump()
+{
+    rtl_long_jump(title_rtl);
+}
+
+void rtl_title_set_jump()
+{
+    rtl_set_jump(title_rtl);
 }

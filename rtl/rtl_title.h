@@ -34,3 +34,17 @@ void rtl_title_file_write_raw();
 void rtl_title_stack_available();
 void rtl_title_interrupt_call();
 void rtl_title_dos_call();
+
+// Time and strings.
+void rtl_title_current_time();
+void rtl_title_date_to_seconds();
+void rtl_title_set_time_zone_once();
+void rtl_title_set_time_zone();
+void rtl_title_is_daylight_saving();
+void rtl_title_find_environment_value();
+void rtl_title_string_compare_bounded();
+void rtl_title_text_to_long();
+void rtl_title_key_available();
+void rtl_title_port_read_byte();
+void rtl_title_long_jump();
+void rtl_title_set_jump();

@@ -31,7 +31,7 @@ void serve21(FakeDos& d)
     }
     case 0x2C:
         cpu.cx = static_cast<uint16_t>((d.hour << 8) | d.minute);
-        cpu.dx = static_cast<uint16_t>(d.second << 8);
+        cpu.dx = static_cast<uint16_t>((d.second << 8) | d.hundredths);
         break;
     case 0x30:
         cpu.ax = d.dos_version;

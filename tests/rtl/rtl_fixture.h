@@ -44,6 +44,8 @@ struct FakeDos {
     uint16_t dos_version = 0x0005;
     uint16_t device_info_handles = 0x1F; // handles 0-4 that are devices (bit per handle)
     int date_reads = 0;
+    // Time and strings.
+    uint8_t hundredths = 0;
 };
 
 extern FakeDos* fake_dos;

@@ -3,6 +3,7 @@
 #include "rtl/rtl_battle.h"
 #include "rtl/rtl_duel.h"
 #include "rtl/rtl_melee.h"
+#include "rtl/rtl_title.h"
 #include "tests/rtl/rtl_fixture.h"
 
 namespace {
@@ -62,18 +63,48 @@ TEST_F(RtlMachine, MeleeCopyAnswersTheDestinationAndDuelAppends)
     EXPECT_EQ(text_at(B), "abcd");
 }
 
-TEST_F(RtlMachine, DuelBoundedCopyFillsWithZerosOrLeavesNoTerminator)
+class BoundedCopy : public RtlMachine, public ::testing::WithParamInterface<Member> {};
+
+TEST_P(BoundedCopy, FillsWithZerosOrLeavesNoTerminator)
 {
-    use(duel_rtl);
+    use(*GetParam().module);
+    struct Case {
+        const char* source;
+        uint16_t n;
+        std::string written; // then 'z' where nothing was written
+    };
+    for (const Case& c : {Case{"ab", 5, std::string("ab\0\0\0z", 6)}, Case{"abcdef", 3, "abcz"},
+                          Case{"abc", 3, "abcz"}, Case{"", 2, std::string("\0\0z", 3)}, Case{"ab", 0, "z"}}) {
+        put_text(A, c.source);
+        pc_fill(ds, B, 'z', 8);
+        call(GetParam().fn, {B, A, c.n});
+        EXPECT_EQ(cpu.ax, B);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(pc_mem(ds, B)), c.written.size()), c.written)
+            << c.source << " " << c.n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, BoundedCopy,
+                         ::testing::Values(Member{"duel", &duel_rtl, rtl_duel_string_copy_bounded},
+                                           Member{"melee", &melee_rtl, rtl_melee_string_copy_bounded},
+                                           Member{"title", &title_rtl, rtl_title_string_copy_bounded}),
+                         member_name);
+
+TEST_F(RtlMachine, MeleeBoundedCopyReportsItsOwnTraceId)
+{
+    use(melee_rtl);
+    static std::vector<TraceId> traced;
+    runtime_hooks.melee_trace_hook = [](TraceId id) { traced.push_back(id); };
+    runtime_hooks.melee_override_hook = [](TraceId) { return 1; };
     put_text(A, "ab");
-    pc_fill(ds, B, 'z', 8);
-    call(rtl_duel_string_copy_bounded, {B, A, 5});
-    EXPECT_EQ(cpu.ax, B);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(pc_mem(ds, B)), 6), std::string("ab\0\0\0z", 6));
-    put_text(A, "abcdef");
-    pc_fill(ds, B, 'z', 8);
-    call(rtl_duel_string_copy_bounded, {B, A, 3});
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(pc_mem(ds, B)), 4), "abcz");
+    put_text(B, "zz");
+    pc_push(3);
+    pc_push(A);
+    pc_push(B);
+    pc_push(0xCAFE);
+    rtl_melee_string_copy_bounded();
+    EXPECT_EQ(traced, (std::vector<TraceId>{trace_id(0x1000, 0xF5EE)}));
+    EXPECT_EQ(text_at(B), "zz") << "the override took the call";
 }
 
 struct CompareCase {

@@ -74,11 +74,43 @@ TEST_P(Members, StringsAndCopies)
     EXPECT_EQ(cpu.ax, 0);
     invoke(f.compare, {A, B, 6});
     EXPECT_EQ(cpu.ax, 0xFFFF);
+    EXPECT_EQ(cpu.cx, cpu.ax) << "CX ends with the result";
     pc_fill(0x5000, 0x10, 0, 8);
     put_text(A, "pqrs");
     invoke(f.far_copy, {ds, A, 0x5000, 0x10, 3});
     EXPECT_EQ(text_at(0x10, 0x5000), "pqr");
     EXPECT_EQ(cpu.es, 0x5000);
+    invoke(f.copy, {B, A});
+    EXPECT_EQ(cpu.es, ds) << "the copy's string steps leave ES = DS";
+}
+
+TEST_P(Members, AppendAnswersTheDestinationAndStepsByTheSourceParity)
+{
+    const Form& f = GetParam();
+    use(*f.module);
+    put_text(C, "");
+    put_text(A, "");
+    invoke(f.append, {C, A});
+    EXPECT_EQ(cpu.ax, C);
+    EXPECT_EQ(get8(C), 0);
+    // The source overlaps the destination's end: an even source moves one
+    // word (c and its 0 byte), where byte steps would smear the c.
+    pc_fill(ds, A, 'z', 8);
+    put_text(A, "abc");
+    invoke(f.append, {A, static_cast<uint16_t>(A + 2)});
+    EXPECT_EQ(cpu.ax, A);
+    EXPECT_EQ(text_at(A), "abcc");
+    EXPECT_EQ(get8(A + 5), 'z');
+}
+
+TEST_P(Members, LengthOfASegmentWithoutATerminator)
+{
+    const Form& f = GetParam();
+    use(*f.module);
+    cpu.ss = 0x1000; // the stack elsewhere, so that no 0 byte is in the segment
+    pc_fill(ds, 0, 'x', 0x10000);
+    invoke(f.length, {A});
+    EXPECT_EQ(cpu.ax, 0xFFFE) << "the scan's count runs out";
 }
 
 TEST_P(Members, LongMultiplyRemovesItsArguments)
@@ -119,6 +151,182 @@ TEST_F(RtlMachine, MeleeLongMultiplyRemovesItsArguments)
 
 INSTANTIATE_TEST_SUITE_P(TitleAndStrategic, Members, ::testing::ValuesIn(forms),
                          [](const auto& info) { return std::string(info.param.module->name); });
+
+// ---- The strategic program's own members ----
+
+class Strategic : public Members {};
+
+TEST_P(Strategic, UpperCaseTouchesOnlyLowerCaseLetters)
+{
+    use(realm_rtl);
+    put_text(A, "az`{@[_09 Kestrune\x80\xE1\xFF");
+    put_text(A + 22, "q"); // behind the terminator
+    invoke(rtl_realm_string_upper, {A});
+    EXPECT_EQ(cpu.ax, A);
+    EXPECT_EQ(text_at(A), "AZ`{@[_09 KESTRUNE\x80\xE1\xFF");
+    EXPECT_EQ(text_at(A + 22), "q");
+    put_text(A, "");
+    invoke(rtl_realm_string_upper, {A});
+    EXPECT_EQ(cpu.ax, A);
+}
+
+TEST_P(Strategic, CompareNocaseFoldsToLowerCase)
+{
+    use(realm_rtl);
+    struct Case {
+        const char* a;
+        const char* b;
+        int16_t result;
+    };
+    for (const Case& c : {Case{"_", "A", -1}, Case{"_", "a", -1}, Case{"A", "_", 1}, Case{"abc", "ABC", 0},
+                          Case{"Kestrune", "KESTRUNE", 0}, Case{"ab", "abc", -1}, Case{"abc", "ab", 1},
+                          Case{"", "", 0}, Case{"", "a", -1}, Case{"[", "{", -1}, Case{"b", "A", 1},
+                          Case{"a\x80", "A\x80", 0}, Case{"\xE1", "a", 1}}) {
+        put_text(A, c.a);
+        put_text(B, c.b);
+        invoke(rtl_realm_string_compare_nocase, {A, B});
+        EXPECT_EQ(static_cast<int16_t>(cpu.ax), c.result) << c.a << " / " << c.b;
+    }
+}
+
+TEST_P(Strategic, MemoryMoveCopiesBackwardOnlyIntoItsSource)
+{
+    use(realm_rtl);
+    cpu.df = 0;
+    put_text(A, "abcdef");
+    invoke(rtl_realm_memory_move, {static_cast<uint16_t>(A + 1), A, 5});
+    EXPECT_EQ(cpu.ax, A + 1);
+    EXPECT_EQ(text_at(A), "aabcde") << "shifted up by one";
+    EXPECT_EQ(cpu.df, 0) << "the backward copy clears DF again";
+    put_text(A, "abcdef");
+    invoke(rtl_realm_memory_move, {A, static_cast<uint16_t>(A + 1), 5});
+    EXPECT_EQ(cpu.ax, A);
+    EXPECT_EQ(text_at(A), "bcdeff") << "shifted down by one";
+    put_text(A, "abcdef");
+    invoke(rtl_realm_memory_move, {static_cast<uint16_t>(A + 1), A, 0});
+    EXPECT_EQ(text_at(A), "abcdef") << "n = 0 moves nothing";
+    EXPECT_EQ(cpu.ax, A + 1);
+    pc_fill(ds, B, 'z', 10);
+    invoke(rtl_realm_memory_move, {static_cast<uint16_t>(B + 1), A, 7});
+    EXPECT_EQ(text_at(B + 1), "abcdef") << "odd destination, apart";
+    EXPECT_EQ(get8(B), 'z');
+    EXPECT_EQ(get8(B + 8), 'z');
+    EXPECT_EQ(cpu.es, ds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strategic, Strategic, ::testing::Values(forms[1]),
+                         [](const auto& info) { return std::string(info.param.module->name); });
+
+// ---- The title's own members ----
+
+TEST_F(RtlMachine, TitleKeyCheckAsksDosOnlyWithoutAPushedBackCharacter)
+{
+    use(title_rtl);
+    put16(8814, 0x0041); // 'A' waits in the slot
+    dos.key_ready = 0;
+    call(rtl_title_key_available, {});
+    EXPECT_EQ(cpu.ax, 0x00FF);
+    EXPECT_TRUE(dos.calls.empty());
+    put16(8814, 0xFFFF); // the slot is empty
+    call(rtl_title_key_available, {});
+    EXPECT_EQ(cpu.ax, 0);
+    dos.key_ready = 0xFF;
+    call(rtl_title_key_available, {});
+    EXPECT_EQ(cpu.ax, 0x00FF);
+    EXPECT_EQ(dos.calls, (std::vector<uint16_t>{0x0BFF, 0x0BFF}));
+}
+
+TEST_F(RtlMachine, TitlePortReadGivesTheByte)
+{
+    use(title_rtl);
+    runtime_hooks.port_in_hook = [](uint16_t port) {
+        return static_cast<uint8_t>(port == 0x0201 ? 0xA7 : 0);
+    };
+    cpu.ax = 0xFFFF;
+    call(rtl_title_port_read_byte, {0x0201});
+    EXPECT_EQ(cpu.ax, 0x00A7);
+    EXPECT_EQ(cpu.dx, 0x0201);
+}
+
+TEST_F(RtlMachine, TitleJumpBufferAndTheLongJumpRegisters)
+{
+    use(title_rtl);
+    constexpr uint16_t BUFFER = 9598;
+    cpu.bp = 0x1B0B;
+    cpu.si = 0x5151;
+    cpu.di = 0xD1D1;
+    pc_push(BUFFER);
+    uint16_t call_sp = static_cast<uint16_t>(cpu.sp - 2);
+    pc_push(0x5A5A); // the setjmp call's return offset
+    rtl_title_set_jump();
+    EXPECT_EQ(cpu.ax, 0);
+    EXPECT_EQ(cpu.bx, BUFFER);
+    EXPECT_EQ(cpu.sp, call_sp + 2);
+    EXPECT_EQ(get16(BUFFER), 0x1B0B);
+    EXPECT_EQ(get16(BUFFER + 2), 0xD1D1);
+    EXPECT_EQ(get16(BUFFER + 4), 0x5151);
+    EXPECT_EQ(get16(BUFFER + 6), call_sp);
+    EXPECT_EQ(get16(BUFFER + 8), 0x5A5A);
+
+    for (uint16_t value : {0, 7}) {
+        // Deeper down, with other registers and the return place overwritten.
+        cpu.sp = static_cast<uint16_t>(call_sp - 0x40);
+        cpu.bp = cpu.si = cpu.di = 0x9999;
+        pc_write16(cpu.ss, call_sp, 0x0000);
+        pc_push(value);
+        pc_push(BUFFER);
+        pc_push(0x7777);
+        rtl_title_long_jump();
+        EXPECT_EQ(cpu.ax, value == 0 ? 1 : value);
+        EXPECT_EQ(cpu.bx, BUFFER);
+        EXPECT_EQ(cpu.cx, 0x5A5A);
+        EXPECT_EQ(cpu.bp, 0x1B0B);
+        EXPECT_EQ(cpu.si, 0x5151);
+        EXPECT_EQ(cpu.di, 0xD1D1);
+        EXPECT_EQ(cpu.sp, call_sp + 2) << "as right after the setjmp call returned";
+        EXPECT_EQ(pc_read16(cpu.ss, call_sp), 0x5A5A);
+    }
+}
+
+TEST_F(RtlMachine, TitleTextToLongAndBoundedCompare)
+{
+    use(title_rtl);
+    static std::vector<TraceId> traced;
+    runtime_hooks.title_trace_hook = [](TraceId id) { traced.push_back(id); };
+    put_text(A, " \t-12x");
+    call(rtl_title_text_to_long, {A});
+    EXPECT_EQ(dx_ax(), static_cast<uint32_t>(-12));
+    EXPECT_EQ(traced, (std::vector<TraceId>{trace_id(0x1000, 0x678C), trace_id(0x1000, 0x68EC)}));
+    put_text(A, "TZ=EST");
+    put_text(B, "TZ");
+    call(rtl_title_string_compare_bounded, {A, B, 2});
+    EXPECT_EQ(cpu.ax, 0);
+    call(rtl_title_string_compare_bounded, {A, B, 3});
+    EXPECT_NE(cpu.ax, 0);
+}
+
+TEST_F(RtlMachine, TitleEnvironmentLookup)
+{
+    use(title_rtl);
+    put16(8222, 0x7200);
+    put16(0x7200, 0x7210);
+    put16(0x7202, 0x7220);
+    put16(0x7204, 0x7230);
+    put16(0x7206, 0);
+    put_text(0x7210, "TZX=1");
+    put_text(0x7220, "T");
+    put_text(0x7230, "TZ=GMT0");
+    put_text(A, "TZ");
+    call(rtl_title_find_environment_value, {A});
+    EXPECT_EQ(cpu.ax, 0x7233);
+    put_text(A, "PATH");
+    call(rtl_title_find_environment_value, {A});
+    EXPECT_EQ(cpu.ax, 0);
+    put16(8222, 0);
+    put_text(A, "TZ");
+    call(rtl_title_find_environment_value, {A});
+    EXPECT_EQ(cpu.ax, 0) << "no array";
+}
 
 TEST(HookPolicy, TheStrategicProgramGoesOnAndTheTitleOnlyTraces)
 {
