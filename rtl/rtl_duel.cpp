@@ -112,6 +112,8 @@ constexpr RtlModule make_duel()
     i.time_zone_body = id(0x4DC4);
     i.time_text_to_long = id(0x4782);
     i.daylight_test = id(0x4E74);
+    // Random numbers.
+    i.random_next = id(0x5100);
     return m;
 }
 
@@ -304,4 +306,10 @@ void rtl_duel_long_multiply()
 void rtl_duel_current_time()
 {
     rtl_current_time(duel_rtl);
+}
+
+// Random numbers.
+void rtl_duel_random_next()
+{
+    rtl_random_next(duel_rtl);
 }

@@ -42,3 +42,6 @@ void rtl_duel_int_to_text();
 void rtl_duel_absolute_value();
 void rtl_duel_long_multiply();
 void rtl_duel_current_time();
+
+// Random numbers (seed at DS:10854/10856).
+void rtl_duel_random_next();

@@ -100,3 +100,14 @@ void rtl_current_time(const RtlModule& m);
 void rtl_is_daylight_saving(const RtlModule& m);
 uint32_t rtl_time_conversion(const RtlModule& m, uint16_t years_since_1980, uint16_t month, uint16_t day,
                              uint16_t hour, uint16_t minute, uint16_t second);
+
+// Long arithmetic.
+void rtl_long_remainder(const RtlModule& m);
+void rtl_ulong_divide(const RtlModule& m);
+void rtl_long_multiply_assign(const RtlModule& m);
+void rtl_long_divide_assign(const RtlModule& m);
+// Integer to text through the 32-bit stage (value, buffer, radix; signed in
+// radix 10); the stage alone takes DX:AX, CX = radix, DI = buffer, BL = the
+// sign flag, with the entry's BP, SI and DI on the stack, and ends the entry.
+void rtl_int_to_text_by_stage(const RtlModule& m);
+void rtl_long_to_text_stage(const RtlModule& m);

@@ -56,3 +56,7 @@ void rtl_melee_long_multiply();
 void rtl_melee_random_seed();
 void rtl_melee_random_next();
 void rtl_melee_is_daylight_saving();
+
+// Long arithmetic. Its callers report the divide's TraceId
+// (ids.long_divide_by_caller) and skip it on a non-zero override answer.
+void rtl_melee_long_divide();

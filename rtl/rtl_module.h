@@ -68,6 +68,9 @@ struct RtlTraceIds {
     TraceId long_multiply, long_divide, random_seed, random_next;
     TraceId bounded_copy_by_caller; // reported before a call of the bounded copy
     TraceId current_time, time_conversion, time_zone_setup, time_zone_body, time_text_to_long, daylight_test;
+    // Long arithmetic.
+    TraceId long_remainder, ulong_divide, long_multiply_assign, long_divide_assign;
+    TraceId long_divide_by_caller; // reported before a call of the long divide
 };
 
 struct RtlModule {
@@ -132,6 +135,23 @@ struct RtlModule {
     uint16_t long_divide_fault;
 
     RtlTraceIds ids;
+
+    // Long arithmetic.
+    bool far_members; // a call between the module's members pushes its code segment
+    void (*long_multiply_member)();
+    void (*long_divide_member)();
+    // Code offsets of the word divides after the first (long_divide_fault):
+    // the single-word path's second (0: the first error's answer is the
+    // result) and the shifted path's.
+    uint16_t long_divide_low_fault, long_divide_shifted_fault;
+    uint16_t long_remainder_fault, long_remainder_low_fault, long_remainder_shifted_fault;
+    uint16_t ulong_divide_fault, ulong_divide_low_fault, ulong_divide_shifted_fault;
+    // Non-zero: the divide forms q times the divisor by calling its multiply
+    // (the return offset), with no carry test.
+    uint16_t long_divide_multiply_return;
+    // Return offsets of the calls of the multiply and the divide (random
+    // number: 0, the product without the call).
+    uint16_t random_multiply_return, multiply_assign_return, divide_assign_return;
 };
 
 // ---- Entering and leaving members ----

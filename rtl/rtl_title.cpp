@@ -88,6 +88,9 @@ constexpr RtlModule make_title()
     i.long_multiply = id(0x58C2);
     i.random_seed = id(0x57D4);
     i.random_next = id(0x57E6);
+    // Long arithmetic: the random step calls the multiply.
+    m.long_multiply_member = rtl_title_long_multiply;
+    m.random_multiply_return = 0x57F9;
     return m;
 }
 
