@@ -176,8 +176,12 @@ void rtl_long_multiply(const RtlModule& m)
     RtlFrame f;
     uint32_t a = stack_long(rtl_add(cpu.bp, 4)), b = stack_long(rtl_add(cpu.bp, 8));
     set_dx_ax(rtl_long_product(a, b));
-    cpu.cx = static_cast<uint16_t>(a); // the multiply leaves its operands' words in BX and CX
     cpu.bx = static_cast<uint16_t>(b);
+    if ((a >> 16) != 0 || (b >> 16) != 0) {
+        // CX holds the sum of the cross products; the one-product path leaves it.
+        cpu.cx = static_cast<uint16_t>(static_cast<uint32_t>(a >> 16) * static_cast<uint16_t>(b) +
+                                       static_cast<uint32_t>(static_cast<uint16_t>(a)) * (b >> 16));
+    }
     f.leave();
     rtl_return(8);
 }
