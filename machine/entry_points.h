@@ -36,6 +36,10 @@ struct MachineEntryPoints {
     // pushed the return offset), through which its run-time calls stored
     // near routine pointers; far ones go through battle_picture_refill.
     void (*battle_dispatch)(uint16_t offset);
+    // The melee's indirect-call dispatcher (a near code offset; the caller
+    // pushed the return offset), through which its run-time calls stored
+    // near routine pointers; far ones go through melee_picture_refill.
+    void (*melee_dispatch)(uint16_t offset);
 
     // The programs' main routines.
     void (*title_main)();

@@ -117,6 +117,8 @@ constexpr RtlModule make_duel()
     i.dos_call = id(0x4CEE);
     i.bios_keyboard = id(0x5126);
     i.read_key = id(0x48BA);
+    // Random numbers.
+    i.random_next = id(0x5100);
     return m;
 }
 
@@ -325,4 +327,10 @@ void rtl_duel_bios_keyboard()
 void rtl_duel_read_key()
 {
     rtl_read_key(duel_rtl);
+}
+
+// Random numbers.
+void rtl_duel_random_next()
+{
+    rtl_random_next(duel_rtl);
 }

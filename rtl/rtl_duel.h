@@ -47,3 +47,6 @@ void rtl_duel_current_time();
 void rtl_duel_dos_call();
 void rtl_duel_bios_keyboard();
 void rtl_duel_read_key();
+
+// Random numbers (seed at DS:10854/10856).
+void rtl_duel_random_next();

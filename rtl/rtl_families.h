@@ -121,3 +121,14 @@ void rtl_memory_move(const RtlModule& m);
 void rtl_port_read_byte(const RtlModule& m);
 void rtl_set_jump(const RtlModule& m);
 void rtl_long_jump(const RtlModule& m);
+
+// Long arithmetic.
+void rtl_long_remainder(const RtlModule& m);
+void rtl_ulong_divide(const RtlModule& m);
+void rtl_long_multiply_assign(const RtlModule& m);
+void rtl_long_divide_assign(const RtlModule& m);
+// Integer to text through the 32-bit stage (value, buffer, radix; signed in
+// radix 10); the stage alone takes DX:AX, CX = radix, DI = buffer, BL = the
+// sign flag, with the entry's BP, SI and DI on the stack, and ends the entry.
+void rtl_int_to_text_by_stage(const RtlModule& m);
+void rtl_long_to_text_stage(const RtlModule& m);

@@ -14,6 +14,11 @@ void melee_far_call(uint16_t segment, uint16_t offset)
     PC_ENTRY(melee_picture_refill)(segment, offset);
 }
 
+void melee_near_call(uint16_t offset)
+{
+    PC_ENTRY(melee_dispatch)(offset);
+}
+
 constexpr TraceId id(uint16_t offset)
 {
     return trace_id(0x1000, offset);
@@ -158,6 +163,15 @@ constexpr RtlModule make_melee()
     i.time_conversion = id(0xFB2C);
     i.time_zone_body = id(0xF9A8);
     i.string_copy_bounded = id(0xF5EE);
+    // Long arithmetic and the dispatcher of stored near pointers.
+    m.near_call = melee_near_call;
+    m.long_multiply_member = rtl_melee_long_multiply;
+    m.long_divide_fault = 0xFDE2;
+    m.long_divide_low_fault = 0xFDE9;
+    m.long_divide_shifted_fault = 0xFE07;
+    m.long_divide_multiply_return = 0xFE18;
+    m.random_multiply_return = 0xFD1F;
+    i.long_divide_by_caller = id(0xFD9C);
     return m;
 }
 
@@ -455,4 +469,10 @@ void rtl_melee_set_time_zone()
 void rtl_melee_string_copy_bounded()
 {
     rtl_string_copy_bounded(melee_rtl);
+}
+
+// Long arithmetic.
+void rtl_melee_long_divide()
+{
+    rtl_long_divide(melee_rtl);
 }

@@ -74,3 +74,7 @@ void rtl_melee_current_time();
 void rtl_melee_date_to_seconds();
 void rtl_melee_set_time_zone();
 void rtl_melee_string_copy_bounded();
+
+// Long arithmetic. Its callers report the divide's TraceId
+// (ids.long_divide_by_caller) and skip it on a non-zero override answer.
+void rtl_melee_long_divide();

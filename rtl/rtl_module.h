@@ -73,6 +73,9 @@ struct RtlTraceIds {
     // Time and strings.
     TraceId environment_compare; // the lookup's bounded compare, reported before each one
     TraceId string_upper, string_compare_nocase, memory_move, port_read_byte, set_jump, long_jump;
+    // Long arithmetic.
+    TraceId long_remainder, ulong_divide, long_multiply_assign, long_divide_assign;
+    TraceId long_divide_by_caller; // reported before a call of the long divide
 };
 
 struct RtlModule {
@@ -145,6 +148,22 @@ struct RtlModule {
     bool char_classes_signed;        // a character indexes its class sign-extended
     bool string_word_append;         // the append moves words and answers the destination
     uint16_t key_check_ax;           // AX of the key check's DOS call (0: 0B00h)
+    // Long arithmetic.
+    bool far_members; // a call between the module's members pushes its code segment
+    void (*long_multiply_member)();
+    void (*long_divide_member)();
+    // Code offsets of the word divides after the first (long_divide_fault):
+    // the single-word path's second (0: the first error's answer is the
+    // result) and the shifted path's.
+    uint16_t long_divide_low_fault, long_divide_shifted_fault;
+    uint16_t long_remainder_fault, long_remainder_low_fault, long_remainder_shifted_fault;
+    uint16_t ulong_divide_fault, ulong_divide_low_fault, ulong_divide_shifted_fault;
+    // Non-zero: the divide forms q times the divisor by calling its multiply
+    // (the return offset), with no carry test.
+    uint16_t long_divide_multiply_return;
+    // Return offsets of the calls of the multiply and the divide (random
+    // number: 0, the product without the call).
+    uint16_t random_multiply_return, multiply_assign_return, divide_assign_return;
 };
 
 // ---- Entering and leaving members ----

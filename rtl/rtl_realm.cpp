@@ -35,6 +35,32 @@ constexpr RtlModule make_realm()
     i.string_upper = id(0x0974);
     i.string_compare_nocase = id(0x08DA);
     i.memory_move = id(0x0996);
+    // Long arithmetic.
+    m.far_members = true;
+    m.long_multiply_member = rtl_realm_long_multiply;
+    m.long_divide_member = rtl_realm_long_divide;
+    m.long_divide_fault = 0x0AF2;
+    m.long_divide_low_fault = 0x0AF9;
+    m.long_divide_shifted_fault = 0x0B16;
+    m.long_remainder_fault = 0x0BC0;
+    m.long_remainder_low_fault = 0x0BC5;
+    m.long_remainder_shifted_fault = 0x0BE7;
+    m.ulong_divide_fault = 0x0C7C;
+    m.ulong_divide_low_fault = 0x0C83;
+    m.ulong_divide_shifted_fault = 0x0CA0;
+    m.multiply_assign_return = 0x0C5A;
+    m.divide_assign_return = 0x0C36;
+    m.random_multiply_return = 0x0A31;
+    m.random_seed = 13564;
+    i.long_divide = id(0x0AAE);
+    i.long_remainder = id(0x0B7E);
+    i.ulong_divide = id(0x0C68);
+    i.long_multiply_assign = id(0x0C44);
+    i.long_divide_assign = id(0x0C20);
+    i.int_to_text = id(0x06F8);
+    i.long_to_text_core = id(0x150E);
+    i.random_seed = id(0x0A0A);
+    i.random_next = id(0x0A1C);
     return m;
 }
 
@@ -95,4 +121,60 @@ void rtl_realm_string_compare_nocase()
 void rtl_realm_memory_move()
 {
     far_member([] { rtl_memory_move(realm_rtl); });
+}
+
+// Long arithmetic.
+void rtl_realm_long_divide()
+{
+    far_member([] { rtl_long_divide(realm_rtl); });
+}
+
+void rtl_realm_long_remainder()
+{
+    far_member([] { rtl_long_remainder(realm_rtl); });
+}
+
+void rtl_realm_ulong_divide()
+{
+    far_member([] { rtl_ulong_divide(realm_rtl); });
+}
+
+void rtl_realm_long_multiply_assign()
+{
+    far_member([] { rtl_long_multiply_assign(realm_rtl); });
+}
+
+void rtl_realm_long_divide_assign()
+{
+    far_member([] { rtl_long_divide_assign(realm_rtl); });
+}
+
+void rtl_realm_int_to_text()
+{
+    far_member([] { rtl_int_to_text_by_stage(realm_rtl); });
+}
+
+void rtl_realm_long_to_text_core()
+{
+    // Entered by a jump from an entry whose frame (BP, then SI and DI) lies
+    // above the far return address: the return segment goes as in
+    // far_member, the frame moving up by its word.
+    uint16_t di = pc_pop(), si = pc_pop(), bp = pc_pop(), offset = pc_pop();
+    pc_pop();
+    pc_push(offset);
+    pc_push(bp);
+    cpu.bp = cpu.sp;
+    pc_push(si);
+    pc_push(di);
+    rtl_long_to_text_stage(realm_rtl);
+}
+
+void rtl_realm_random_seed()
+{
+    far_member([] { rtl_random_seed(realm_rtl); });
+}
+
+void rtl_realm_random_next()
+{
+    far_member([] { rtl_random_next(realm_rtl); });
 }

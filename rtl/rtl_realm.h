@@ -20,3 +20,16 @@ void rtl_realm_long_multiply();
 void rtl_realm_string_upper();
 void rtl_realm_string_compare_nocase();
 void rtl_realm_memory_move();
+
+// Long arithmetic, number conversion and random numbers (seed at
+// DS:13564/13566).
+void rtl_realm_long_divide();
+void rtl_realm_long_remainder();
+void rtl_realm_ulong_divide();
+void rtl_realm_long_multiply_assign();
+void rtl_realm_long_divide_assign();
+void rtl_realm_int_to_text();
+// The conversion stage of rtl_realm_int_to_text, entered by its jump.
+void rtl_realm_long_to_text_core();
+void rtl_realm_random_seed();
+void rtl_realm_random_next();

@@ -136,6 +136,9 @@ constexpr RtlModule make_title()
     i.port_read_byte = id(0x56F0);
     i.long_jump = id(0x5829);
     i.set_jump = id(0x580C);
+    // Long arithmetic: the random step calls the multiply.
+    m.long_multiply_member = rtl_title_long_multiply;
+    m.random_multiply_return = 0x57F9;
     return m;
 }
 
