@@ -100,3 +100,10 @@ void rtl_current_time(const RtlModule& m);
 void rtl_is_daylight_saving(const RtlModule& m);
 uint32_t rtl_time_conversion(const RtlModule& m, uint16_t years_since_1980, uint16_t month, uint16_t day,
                              uint16_t hour, uint16_t minute, uint16_t second);
+// Errors and heap.
+void rtl_heap_free(const RtlModule& m);
+void rtl_heap_grow_body(const RtlModule& m);
+void rtl_heap_resize_segment_body(const RtlModule& m);
+void rtl_dos_free_memory(const RtlModule& m);
+// An empty routine of the program: reported, then straight back.
+void rtl_empty_routine(const RtlModule& m, TraceId id);
