@@ -160,6 +160,7 @@ constexpr RtlModule make_melee()
     m.banner_second_return = 0xE262;
     m.fatal_banner_return = 0xE0CA;
     m.fatal_message_return = 0xE0CD;
+    m.restore_float_return = 0xE203;
     i.message_text = id(0xE498);
     i.message_write = id(0xE4C3);
     i.error_banner = id(0xE246);

@@ -148,6 +148,7 @@ struct RtlModule {
     // (empty: the family's).
     void (*build_environment_member)();
     void (*parse_command_line_member)();
+    uint16_t restore_float_return; // the vector restore's floating-point call (0: its offset + 10h)
 };
 
 // ---- Entering and leaving members ----

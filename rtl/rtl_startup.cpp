@@ -58,9 +58,13 @@ int rtl_startup(const RtlModule& m)
     rtl_interrupt(0x21);
     rtl_write16(m, m.psp_segment, psp);
     cpu.ds = ds;
+    cpu.es = ds;
+    cpu.df = 0;
     for (uint16_t i = 0; i < m.zero_area_size; ++i) {
         rtl_write8(m, rtl_add(m.zero_area, i), 0);
     }
+    cpu.ax = cpu.cx = 0;
+    cpu.di = rtl_add(m.zero_area, m.zero_area_size);
     uint16_t base = static_cast<uint16_t>(m.ids.startup);
     near_call_member(or_default(m.init_return, rtl_add(base, 0x70)), rtl_init, m);
     cpu.ds = ds;
@@ -171,7 +175,7 @@ void rtl_init(const RtlModule& m)
                              or_default(m.init_float_return, rtl_add(init, 0x30)));
         if (cpu.cf != 0) {
             cpu.ds = ds;
-            rtl_fatal_error(m, 2);
+            rtl_fatal_error_exit(m);
         }
         cpu.bx = 3;
         cpu.ax = rtl_read16(m, m.float_args);
@@ -244,8 +248,9 @@ void rtl_restore_vectors(const RtlModule& m)
     uint16_t hook_segment = rtl_read16(m, rtl_add(m.float_hook, 2));
     if (hook_segment != 0) {
         cpu.bx = 2;
-        rtl_call_far_pointer(m, hook_segment, rtl_read16(m, m.float_hook),
-                             rtl_add(static_cast<uint16_t>(m.ids.restore_vectors), 0x10));
+        rtl_call_far_pointer(
+            m, hook_segment, rtl_read16(m, m.float_hook),
+            or_default(m.restore_float_return, rtl_add(static_cast<uint16_t>(m.ids.restore_vectors), 0x10)));
         cpu.ds = ds;
     }
     set_vector(0, rtl_read16(m, rtl_add(m.saved_divide_vector, 2)), rtl_read16(m, m.saved_divide_vector), ds);
