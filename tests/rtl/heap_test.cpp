@@ -434,6 +434,22 @@ TEST_F(TitleHeap, FreeMarksOnlyTheHeaderAndZeroIsNothing)
     EXPECT_EQ(get16(0x9006), 6) << "neighbours are merged only by a search";
 }
 
+TEST_F(TitleHeap, FailedSearchReportsItsFailureExit)
+{
+    use(title_rtl, 0x8F00);
+    static std::vector<TraceId>* seen = &traced;
+    traced.clear();
+    runtime_hooks.title_trace_hook = [](TraceId id) { seen->push_back(id); };
+    put16(title_rtl.segment_table, 0x9000);
+    put16(title_rtl.segment_table + 2, ds);
+    put16(title_rtl.data_size, 0xBFFF);
+    call(rtl_title_heap_alloc, {0xFFED});
+    EXPECT_EQ(cpu.ax, 0);
+    ASSERT_GE(traced.size(), 2u);
+    EXPECT_EQ(traced.front(), trace_id(0x1000, 0x638A));
+    EXPECT_EQ(traced.back(), trace_id(0x1000, 0x66D3));
+}
+
 int refusing_free(uint8_t number)
 {
     if (number == 0x21 && pc_hi(cpu.ax) == 0x49 && cpu.es == 0x7000) {
