@@ -2,6 +2,11 @@
 // run-time error path, the stack check and the null-pointer check.
 #include "rtl/rtl_families.h"
 
+static uint16_t or_default(uint16_t value, uint16_t fallback)
+{
+    return value != 0 ? value : fallback;
+}
+
 // A damaged table without its FFFFh end is searched once round the
 // segment, not for ever.
 static uint16_t lookup(const RtlModule& m, uint16_t n)
@@ -35,6 +40,7 @@ void rtl_message_text(const RtlModule& m)
         return;
     }
     RtlFrame f;
+    cpu.es = m.data_segment;
     cpu.ax = lookup(m, f.arg(0));
     f.leave();
     rtl_return();
@@ -45,8 +51,13 @@ void rtl_message_write_body(const RtlModule& m)
     RtlFrame f;
     uint16_t n = f.arg(0);
     uint16_t text;
-    if (m.ids.message_text != 0) {
-        rtl_call(rtl_add(static_cast<uint16_t>(m.ids.message_write), 6), {n}, [&] { rtl_message_text(m); });
+    if (m.message_lookup_inline) {
+        rtl_enter(m, m.ids.message_text);
+        cpu.es = m.data_segment;
+        text = lookup(m, n);
+    } else if (m.ids.message_text != 0) {
+        rtl_call(or_default(m.message_lookup_return, rtl_add(static_cast<uint16_t>(m.ids.message_write), 6)),
+                 {n}, [&] { rtl_message_text(m); });
         text = cpu.ax;
     } else {
         text = lookup(m, n);
@@ -85,12 +96,12 @@ static void write_message(const RtlModule& m, uint16_t n, uint16_t return_offset
 void rtl_error_banner_body(const RtlModule& m)
 {
     uint16_t base = static_cast<uint16_t>(m.ids.error_banner);
-    write_message(m, 252, rtl_add(base, 6));
+    write_message(m, 252, or_default(m.banner_first_return, rtl_add(base, 6)));
     uint16_t hook = rtl_read16(m, m.banner_hook);
     if (hook != 0) {
         rtl_call_near_pointer(m, hook, m.banner_hook_return);
     }
-    write_message(m, 255, rtl_add(base, 16));
+    write_message(m, 255, or_default(m.banner_second_return, rtl_add(base, 16)));
     rtl_return();
 }
 
@@ -104,10 +115,21 @@ void rtl_error_banner(const RtlModule& m)
 
 [[noreturn]] void rtl_fatal_error(const RtlModule& m, uint16_t number)
 {
+    uint16_t own = static_cast<uint16_t>(m.ids.fatal_error_exit);
+    // The number pushed here is the message write's argument.
     pc_push(number);
-    rtl_call(static_cast<uint16_t>(m.ids.fatal_error_exit), {}, [&] { rtl_error_banner(m); });
-    write_message(m, number, static_cast<uint16_t>(m.ids.fatal_error_exit));
+    pc_push(or_default(m.fatal_banner_return, own));
+    rtl_error_banner(m);
+    pc_push(or_default(m.fatal_message_return, own));
+    rtl_message_write(m);
+    cpu.ax = 255;
     pc_push(255);
+    if (m.module_exit != nullptr) {
+        // Every exit routine of these programs is the module's exit.
+        pc_push(m.exit_routine_return);
+        m.module_exit(255);
+        rtl_exit_program(m, 255);
+    }
     uint16_t routine = rtl_read16(m, m.exit_routine);
     if (m.near_call == nullptr) {
         rtl_call_near_pointer(m, routine, m.exit_routine_return); // the unknown-call report
@@ -149,8 +171,9 @@ void rtl_null_pointer_check(const RtlModule& m)
     if (sum == 0x55) {
         cpu.ax = rtl_read8(m, 0x41);
     } else {
-        rtl_call(static_cast<uint16_t>(m.ids.null_pointer_check), {}, [&] { rtl_error_banner(m); });
-        write_message(m, 1, static_cast<uint16_t>(m.ids.null_pointer_check));
+        uint16_t own = static_cast<uint16_t>(m.ids.null_pointer_check);
+        rtl_call(rtl_add(own, 0x16), {}, [&] { rtl_error_banner(m); });
+        write_message(m, 1, rtl_add(own, 0x1D));
         cpu.ax = 1;
     }
     rtl_return();

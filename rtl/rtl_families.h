@@ -132,3 +132,11 @@ void rtl_long_divide_assign(const RtlModule& m);
 // sign flag, with the entry's BP, SI and DI on the stack, and ends the entry.
 void rtl_int_to_text_by_stage(const RtlModule& m);
 void rtl_long_to_text_stage(const RtlModule& m);
+
+// Errors and heap.
+void rtl_heap_free(const RtlModule& m);
+void rtl_heap_grow_body(const RtlModule& m);
+void rtl_heap_resize_segment_body(const RtlModule& m);
+void rtl_dos_free_memory(const RtlModule& m);
+// An empty routine of the program: reported, then straight back.
+void rtl_empty_routine(const RtlModule& m, TraceId id);

@@ -78,3 +78,21 @@ void rtl_melee_string_copy_bounded();
 // Long arithmetic. Its callers report the divide's TraceId
 // (ids.long_divide_by_caller) and skip it on a non-zero override answer.
 void rtl_melee_long_divide();
+
+// Errors and heap. The grow and the segment resize have an entry that
+// reports them and a body without the hook calls.
+void rtl_melee_message_text();
+void rtl_melee_message_write();
+void rtl_melee_error_banner();
+void rtl_melee_fatal_error_exit();
+void rtl_melee_stack_check();
+void rtl_melee_null_pointer_check();
+void rtl_melee_heap_alloc();
+void rtl_melee_heap_search();
+void rtl_melee_heap_expand();
+void rtl_melee_heap_grow_entry();
+void rtl_melee_heap_grow();
+void rtl_melee_heap_get_memory();
+void rtl_melee_heap_break();
+void rtl_melee_heap_resize_segment_entry();
+void rtl_melee_heap_resize_segment();

@@ -76,6 +76,8 @@ struct RtlTraceIds {
     // Long arithmetic.
     TraceId long_remainder, ulong_divide, long_multiply_assign, long_divide_assign;
     TraceId long_divide_by_caller; // reported before a call of the long divide
+    // Errors and heap.
+    TraceId heap_free, heap_search_fail, dos_free_memory;
 };
 
 struct RtlModule {
@@ -164,6 +166,20 @@ struct RtlModule {
     // Return offsets of the calls of the multiply and the divide (random
     // number: 0, the product without the call).
     uint16_t random_multiply_return, multiply_assign_return, divide_assign_return;
+    // Errors and heap.
+    // The heap's own words (the battle keeps them inside its descriptor).
+    uint16_t far_heap_first, far_heap_last, heap_quantum, heap_passes;
+    bool heap_walk_on_at_end;       // after growing, the search walks on at the new end word
+    bool heap_resize_takes_cx;      // the segment resize takes its segment in CX, not from the frame
+    uint16_t message_lookup_return; // the message write's call of the lookup (0: write + 6)
+    bool message_lookup_inline;     // the lookup is part of the write, its TraceId reported there
+    uint16_t banner_first_return, banner_second_return; // 0: banner + 6 and + 16
+    uint16_t fatal_banner_return, fatal_message_return; // 0: the fatal exit's own offset
+    // The environment and argument set-up as the program's named members
+    // (empty: the family's).
+    void (*build_environment_member)();
+    void (*parse_command_line_member)();
+    uint16_t restore_float_return; // the vector restore's floating-point call (0: its offset + 10h)
 };
 
 // ---- Entering and leaving members ----

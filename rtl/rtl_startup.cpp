@@ -8,8 +8,7 @@ static uint16_t or_default(uint16_t value, uint16_t fallback)
     return value != 0 ? value : fallback;
 }
 
-// An empty routine of the program: reported, then straight back.
-static void empty_routine(const RtlModule& m, TraceId id)
+void rtl_empty_routine(const RtlModule& m, TraceId id)
 {
     rtl_enter(m, id);
     rtl_return();
@@ -59,17 +58,26 @@ int rtl_startup(const RtlModule& m)
     rtl_interrupt(0x21);
     rtl_write16(m, m.psp_segment, psp);
     cpu.ds = ds;
+    cpu.es = ds;
+    cpu.df = 0;
     for (uint16_t i = 0; i < m.zero_area_size; ++i) {
         rtl_write8(m, rtl_add(m.zero_area, i), 0);
     }
+    cpu.ax = cpu.cx = 0;
+    cpu.di = rtl_add(m.zero_area, m.zero_area_size);
     uint16_t base = static_cast<uint16_t>(m.ids.startup);
     near_call_member(or_default(m.init_return, rtl_add(base, 0x70)), rtl_init, m);
     cpu.ds = ds;
-    if (m.empty_setup) {
+    if (m.build_environment_member != nullptr && m.parse_command_line_member != nullptr) {
         pc_push(m.environment_return);
-        empty_routine(m, m.ids.build_environment);
+        m.build_environment_member();
         pc_push(m.arguments_return);
-        empty_routine(m, m.ids.parse_command_line);
+        m.parse_command_line_member();
+    } else if (m.empty_setup) {
+        pc_push(m.environment_return);
+        rtl_empty_routine(m, m.ids.build_environment);
+        pc_push(m.arguments_return);
+        rtl_empty_routine(m, m.ids.parse_command_line);
     } else {
         near_call_member(or_default(m.environment_return, rtl_add(base, 0x73)), rtl_build_environment, m);
         near_call_member(or_default(m.arguments_return, rtl_add(base, 0x76)), rtl_parse_command_line, m);
@@ -167,7 +175,7 @@ void rtl_init(const RtlModule& m)
                              or_default(m.init_float_return, rtl_add(init, 0x30)));
         if (cpu.cf != 0) {
             cpu.ds = ds;
-            rtl_fatal_error(m, 2);
+            rtl_fatal_error_exit(m);
         }
         cpu.bx = 3;
         cpu.ax = rtl_read16(m, m.float_args);
@@ -240,8 +248,9 @@ void rtl_restore_vectors(const RtlModule& m)
     uint16_t hook_segment = rtl_read16(m, rtl_add(m.float_hook, 2));
     if (hook_segment != 0) {
         cpu.bx = 2;
-        rtl_call_far_pointer(m, hook_segment, rtl_read16(m, m.float_hook),
-                             rtl_add(static_cast<uint16_t>(m.ids.restore_vectors), 0x10));
+        rtl_call_far_pointer(
+            m, hook_segment, rtl_read16(m, m.float_hook),
+            or_default(m.restore_float_return, rtl_add(static_cast<uint16_t>(m.ids.restore_vectors), 0x10)));
         cpu.ds = ds;
     }
     set_vector(0, rtl_read16(m, rtl_add(m.saved_divide_vector, 2)), rtl_read16(m, m.saved_divide_vector), ds);

@@ -48,3 +48,19 @@ void rtl_title_key_available();
 void rtl_title_port_read_byte();
 void rtl_title_long_jump();
 void rtl_title_set_jump();
+
+// Errors and heap. The message lookup exists only inside the write.
+void rtl_title_build_environment();
+void rtl_title_parse_command_line();
+void rtl_title_message_write();
+void rtl_title_error_banner();
+void rtl_title_fatal_error_exit();
+void rtl_title_heap_alloc();
+void rtl_title_heap_free();
+void rtl_title_heap_search();
+void rtl_title_heap_expand();
+void rtl_title_heap_grow();
+void rtl_title_heap_get_memory();
+void rtl_title_heap_break();
+void rtl_title_heap_resize_segment();
+void rtl_title_dos_free_memory();

@@ -1,9 +1,12 @@
 // The run-time's messages on handle 2, the banner, the fatal error path
-// (the battle's ends the program with 255), the stack and null checks.
+// (every program ends with 255), the stack and null checks.
 #include "machine/entry_points.h"
+#include "machine/modules.h"
 #include "rtl/rtl_battle.h"
 #include "rtl/rtl_duel.h"
 #include "rtl/rtl_families.h"
+#include "rtl/rtl_melee.h"
+#include "rtl/rtl_title.h"
 #include "tests/rtl/rtl_fixture.h"
 
 namespace {
@@ -89,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BannerMembers{"battle", &battle_rtl, rtl_battle_message_write, rtl_battle_error_banner},
                       BannerMembers{"duel", &duel_rtl, rtl_duel_message_write_entry,
                                     rtl_duel_error_banner_entry},
-                      BannerMembers{"duel_bodies", &duel_rtl, rtl_duel_message_write, rtl_duel_error_banner}),
+                      BannerMembers{"duel_bodies", &duel_rtl, rtl_duel_message_write, rtl_duel_error_banner},
+                      BannerMembers{"melee", &melee_rtl, rtl_melee_message_write, rtl_melee_error_banner},
+                      BannerMembers{"title", &title_rtl, rtl_title_message_write, rtl_title_error_banner}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RtlMachine, BattleBannerHookRunsThroughTheDispatcher)
@@ -193,6 +198,162 @@ TEST_F(RtlMachine, BattleNullPointerCheck)
         EXPECT_EQ(cpu.ax, 1);
         EXPECT_EQ(dos.written[2], "[banner][R6null]");
     }
+}
+
+std::vector<TraceId> traced;
+void record(TraceId id)
+{
+    traced.push_back(id);
+}
+
+class Lookup : public RtlMachine, public ::testing::WithParamInterface<Member> {};
+
+TEST_P(Lookup, StopsAtTheEndEntry)
+{
+    const RtlModule& m = *GetParam().module;
+    use(m);
+    put_messages(*this, m);
+    uint16_t end = m.message_table;
+    while (get16(end) != 0xFFFF) {
+        end = static_cast<uint16_t>(end + 2);
+        while (get8(end++) != 0) {
+        }
+    }
+    put16(static_cast<uint16_t>(end + 2), 7); // an entry behind the end
+    put_text(static_cast<uint16_t>(end + 4), "late");
+    cpu.es = 0;
+    call(GetParam().fn, {2});
+    EXPECT_EQ(text_at(cpu.ax), "float]");
+    EXPECT_EQ(cpu.es, ds);
+    call(GetParam().fn, {7});
+    EXPECT_EQ(cpu.ax, 0);
+    call(GetParam().fn, {0xFFFF});
+    EXPECT_EQ(cpu.ax, end + 2) << "behind the end entry's number";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, Lookup,
+                         ::testing::Values(Member{"battle", &battle_rtl, rtl_battle_message_text},
+                                           Member{"melee", &melee_rtl, rtl_melee_message_text}),
+                         member_name);
+
+class FatalExit : public RtlMachine, public ::testing::WithParamInterface<Member> {};
+
+TEST_P(FatalExit, BannerThenMessageTwoThenStatus255)
+{
+    const RtlModule& m = *GetParam().module;
+    link_module_exit(m);
+    use(m);
+    put_messages(*this, m);
+    runtime_hooks.*m.trace_hook = record;
+    try {
+        GetParam().fn();
+        ADD_FAILURE() << "the fatal exit came back";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.status, 255);
+    }
+    EXPECT_EQ(dos.written[2], "[banner][R6float]") << "252, 255, 2 and nothing between";
+    // Each write reports itself and its lookup.
+    const RtlTraceIds& i = m.ids;
+    std::vector<TraceId> expected{i.fatal_error_exit, i.error_banner, i.message_write, i.message_text,
+                                  i.message_write,    i.message_text, i.message_write, i.message_text};
+    ASSERT_GE(traced.size(), expected.size());
+    EXPECT_EQ(std::vector<TraceId>(traced.begin(), traced.begin() + 8), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, FatalExit,
+                         ::testing::Values(Member{"battle", &battle_rtl, rtl_battle_fatal_error_exit},
+                                           Member{"melee", &melee_rtl, rtl_melee_fatal_error_exit},
+                                           Member{"title", &title_rtl, rtl_title_fatal_error_exit}),
+                         member_name);
+
+class StackProbe : public RtlMachine, public ::testing::WithParamInterface<Member> {
+  protected:
+    // SP after the return offset is taken off is 2000h.
+    bool probe(uint16_t limit, uint16_t size)
+    {
+        const RtlModule& m = *GetParam().module;
+        link_module_exit(m);
+        use(m, 0x2000);
+        put_messages(*this, m);
+        put16(m.stack_limit, limit);
+        dos.written.clear();
+        pc_push(0xCAFE);
+        cpu.ax = size;
+        try {
+            GetParam().fn();
+        } catch (const ProgramExit& exit) {
+            EXPECT_EQ(exit.status, 255);
+            EXPECT_EQ(dos.written[2], "[banner][R6stack]");
+            return false;
+        }
+        EXPECT_EQ(cpu.sp, 0x2000 - size);
+        EXPECT_TRUE(dos.written[2].empty());
+        return true;
+    }
+};
+
+TEST_P(StackProbe, ExactLimitProceedsOneByteMoreIsFatal)
+{
+    EXPECT_TRUE(probe(0x1000, 0x1000));
+    EXPECT_FALSE(probe(0x1000, 0x1001));
+    EXPECT_TRUE(probe(0, 0x2000));
+    EXPECT_FALSE(probe(0, 0x2001)) << "larger than SP, even with the limit 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, StackProbe,
+                         ::testing::Values(Member{"battle", &battle_rtl, rtl_battle_stack_check},
+                                           Member{"melee", &melee_rtl, rtl_melee_stack_check}),
+                         member_name);
+
+class NullCheck : public RtlMachine, public ::testing::WithParamInterface<Member> {};
+
+TEST_P(NullCheck, ReportsOnlyAChangedArea)
+{
+    const RtlModule& m = *GetParam().module;
+    use(m);
+    put_messages(*this, m);
+    put_intact_null_area(m);
+    cpu.ax = 0xFFFF;
+    call(GetParam().fn, {});
+    EXPECT_EQ(cpu.ax >> 8, 0);
+    EXPECT_TRUE(dos.written[2].empty());
+    put8(0x20, static_cast<uint8_t>(get8(0x20) ^ 1));
+    call(GetParam().fn, {});
+    EXPECT_EQ(cpu.ax, 1);
+    EXPECT_EQ(dos.written[2], "[banner][R6null]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, NullCheck,
+                         ::testing::Values(Member{"battle", &battle_rtl, rtl_battle_null_pointer_check},
+                                           Member{"melee", &melee_rtl, rtl_melee_null_pointer_check}),
+                         member_name);
+
+uint16_t dispatched_return = 0;
+void melee_fake_dispatch(uint16_t offset)
+{
+    dispatched.push_back(offset);
+    dispatched_return = pc_pop();
+}
+
+TEST_F(RtlMachine, MeleeBannerHookRunsThroughItsDispatcher)
+{
+    use(melee_rtl);
+    put_messages(*this, melee_rtl);
+    entry_points.melee_dispatch = melee_fake_dispatch;
+    put16(melee_rtl.banner_hook, 0x4321);
+    call(rtl_melee_error_banner, {});
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0], 0x4321);
+    EXPECT_EQ(dispatched_return, 0xE25B);
+    EXPECT_EQ(dos.written[2], "[banner][R6");
+}
+
+TEST_F(RtlMachine, TitleBannerHookIsAnUnknownCall)
+{
+    use(title_rtl);
+    put_messages(*this, title_rtl);
+    put16(title_rtl.banner_hook, 0x1234);
+    EXPECT_DEATH(call(rtl_title_error_banner, {}), "recode: call to FFFF:1234, which is not known");
 }
 
 } // namespace

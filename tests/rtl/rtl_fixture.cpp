@@ -1,6 +1,10 @@
 // The fake DOS and the calling helpers of the run-time tests.
 #include "tests/rtl/rtl_fixture.h"
 
+#include "machine/modules.h"
+#include "rtl/rtl_melee.h"
+#include "rtl/rtl_title.h"
+
 FakeDos* fake_dos = nullptr;
 
 namespace {
@@ -213,4 +217,26 @@ std::string RtlMachine::text_at(uint16_t offset, uint16_t segment)
         s += static_cast<char>(pc_read8(segment, p));
     }
     return s;
+}
+
+// The melee's and the title's program exits are their module exits: the
+// link's exit ends the test's "program" here.
+static void exit_by_throwing(void*, int code)
+{
+    throw ProgramExit{code};
+}
+
+void link_module_exit(const RtlModule& m)
+{
+    if (&m == &melee_rtl) {
+        static MeleeModuleLink link{};
+        link.exit = exit_by_throwing;
+        link.game_folder = ".";
+        mod_melee_init(pc_mem(m.data_segment, 0), 0x1942, &link);
+    } else if (&m == &title_rtl) {
+        static TitleModuleLink link{};
+        link.exit = exit_by_throwing;
+        link.game_folder = ".";
+        mod_title_init(pc_mem(m.data_segment, 0), m.data_segment, 0x1942, &link);
+    }
 }

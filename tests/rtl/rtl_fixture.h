@@ -52,6 +52,10 @@ extern FakeDos* fake_dos;
 
 int fake_interrupt(uint8_t number);
 
+// The melee's and the title's program exits are their module exits: links
+// them so that the exit throws ProgramExit with the status.
+void link_module_exit(const RtlModule& m);
+
 // One module's copy of a member, for the tables run over all modules.
 struct Member {
     const char* name;

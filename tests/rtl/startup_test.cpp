@@ -1,11 +1,15 @@
 // The C start-up of the battle and the duel, main's arguments and
 // environment, the environment lookup and the start-up allocation.
+#include <algorithm>
+
 #include "machine/entry_points.h"
 #include "machine/interrupts.h"
+#include "machine/modules.h"
 #include "rtl/rtl_battle.h"
 #include "rtl/rtl_duel.h"
 #include "rtl/rtl_families.h"
 #include "rtl/rtl_melee.h"
+#include "rtl/rtl_title.h"
 #include "tests/rtl/rtl_fixture.h"
 
 namespace {
@@ -133,13 +137,17 @@ TEST_P(Environment, CopiesStringsAboveTheBreakAndSkipsSemicolonC)
     EXPECT_EQ(build({"A=1", ";C_FILE_INFO", "BB=22"}), (std::vector<std::string>{"A=1", "BB=22"}));
     // 3 strings + the end byte = 23 bytes, rounded to 24, plus 4 words.
     EXPECT_EQ(get16(m->segment_table), 0x8000 + 24 + 8);
+    // Two strings of three characters: three words and 10 bytes.
+    EXPECT_EQ(build({"A=1", "B=2"}), (std::vector<std::string>{"A=1", "B=2"}));
+    EXPECT_EQ(get16(m->segment_table), 0x8000 + 16);
     pc_write16(PSP, 0x2C, 0);
     EXPECT_EQ(build({"A=1"}), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, Environment,
                          ::testing::Values(Member{"battle", &battle_rtl, rtl_battle_build_environment},
-                                           Member{"duel", &duel_rtl, rtl_duel_build_environment}),
+                                           Member{"duel", &duel_rtl, rtl_duel_build_environment},
+                                           Member{"melee", &melee_rtl, rtl_melee_build_environment}),
                          member_name);
 
 TEST_F(Arguments, StartupAllocationGrowsTheBlockOrEndsTheProgram)
@@ -410,21 +418,156 @@ TEST_F(RtlMachine, BattleFarTableAndFloatHookGoThroughTheGate)
     EXPECT_DEATH(rtl_battle_run_far_routine_table(), "recode: call to 5000:0020, which is not known");
 }
 
-TEST_F(RtlMachine, BattleRestoresTheSavedVectors)
+class RestoreVectors : public RtlMachine, public ::testing::WithParamInterface<Member> {};
+
+TEST_P(RestoreVectors, PutsTheSavedVectorsBack)
 {
-    use(battle_rtl);
-    put16(battle_rtl.saved_divide_vector, 0x1234);
-    put16(battle_rtl.saved_divide_vector + 2, 0x5678);
-    put8(battle_rtl.extra_vector, 1);
-    put8(battle_rtl.extra_vector + 1, 0x1B);
-    put16(battle_rtl.extra_vector + 2, 0xAAAA);
-    put16(battle_rtl.extra_vector + 4, 0xBBBB);
-    call(rtl_battle_restore_vectors, {});
+    const RtlModule& m = *GetParam().module;
+    use(m);
+    put16(m.saved_divide_vector, 0x1234);
+    put16(m.saved_divide_vector + 2, 0x5678);
+    put8(m.extra_vector, 1);
+    put8(m.extra_vector + 1, 0x1B);
+    put16(m.extra_vector + 2, 0xAAAA);
+    put16(m.extra_vector + 4, 0xBBBB);
+    call(GetParam().fn, {});
     EXPECT_EQ(pc_read16(0, 0), 0x1234);
     EXPECT_EQ(pc_read16(0, 2), 0x5678);
     EXPECT_EQ(pc_read16(0, 0x1B * 4), 0xAAAA);
     EXPECT_EQ(pc_read16(0, 0x1B * 4 + 2), 0xBBBB);
-    EXPECT_EQ(cpu.ds, 0x3109);
+    EXPECT_EQ(cpu.ds, m.data_segment);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, RestoreVectors,
+                         ::testing::Values(Member{"battle", &battle_rtl, rtl_battle_restore_vectors},
+                                           Member{"melee", &melee_rtl, rtl_melee_restore_vectors}),
+                         member_name);
+
+struct FarCall {
+    uint16_t segment, offset, return_segment, return_offset, bx;
+};
+std::vector<FarCall> far_calls;
+bool far_carry = false;
+
+void record_far_call(uint16_t segment, uint16_t offset)
+{
+    FarCall c{segment, offset, pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 2)),
+              pc_read16(cpu.ss, cpu.sp), cpu.bx};
+    far_calls.push_back(c);
+    cpu.sp = static_cast<uint16_t>(cpu.sp + 4);
+    cpu.cf = far_carry ? 1 : 0;
+}
+
+TEST_F(RtlMachine, MeleeVectorRestoreStopsTheFloatingPointPackageFirst)
+{
+    use(melee_rtl);
+    entry_points.melee_picture_refill = record_far_call;
+    put16(melee_rtl.float_hook, 0x0040);
+    put16(melee_rtl.float_hook + 2, 0x4000);
+    call(rtl_melee_restore_vectors, {});
+    ASSERT_EQ(far_calls.size(), 1u);
+    EXPECT_EQ(far_calls[0].segment, 0x4000);
+    EXPECT_EQ(far_calls[0].offset, 0x0040);
+    EXPECT_EQ(far_calls[0].return_segment, RTL_CODE_SEGMENT);
+    EXPECT_EQ(far_calls[0].return_offset, 0xE203);
+    EXPECT_EQ(far_calls[0].bx, 2);
+}
+
+std::vector<uint16_t> near_calls;
+
+TEST_F(RtlMachine, MeleeNearTableGoesThroughItsDispatcherTitlesIsUnknown)
+{
+    use(melee_rtl);
+    entry_points.melee_dispatch = [](uint16_t offset) {
+        near_calls.push_back(offset);
+        near_calls.push_back(pc_pop());
+    };
+    put16(0x7000, 0x1111);
+    put16(0x7002, 0);
+    put16(0x7004, 0x3333);
+    cpu.si = 0x7000;
+    cpu.di = 0x7006;
+    pc_push(0xCAFE);
+    rtl_melee_run_routine_table();
+    EXPECT_EQ(near_calls, (std::vector<uint16_t>{0x3333, 0xE22F, 0x1111, 0xE22F}));
+    EXPECT_EQ(cpu.di, cpu.si);
+
+    use(title_rtl);
+    put16(0x7000, 0x4444);
+    cpu.si = 0x7000;
+    cpu.di = 0x7002;
+    pc_push(0xCAFE);
+    EXPECT_DEATH(rtl_title_run_routine_table(), "recode: call to FFFF:4444, which is not known");
+}
+
+TEST_F(RtlMachine, FarTablesPushTheirReturnAddresses)
+{
+    entry_points.melee_picture_refill = record_far_call;
+    entry_points.title_picture_refill = record_far_call;
+    for (const RtlModule* m : {&melee_rtl, &title_rtl}) {
+        use(*m);
+        far_calls.clear();
+        put16(0x7000, 0x0020);
+        put16(0x7002, 0x5000);
+        put16(0x7004, 0);
+        put16(0x7006, 0);
+        cpu.si = 0x7000;
+        cpu.di = 0x7008;
+        pc_push(0xCAFE);
+        (m == &melee_rtl ? rtl_melee_run_far_routine_table : rtl_title_run_far_routine_table)();
+        ASSERT_EQ(far_calls.size(), 1u) << m->name;
+        EXPECT_EQ(far_calls[0].segment, 0x5000);
+        EXPECT_EQ(far_calls[0].return_offset, m->far_table_return);
+        EXPECT_EQ(far_calls[0].return_segment, RTL_CODE_SEGMENT);
+    }
+    EXPECT_EQ(melee_rtl.far_table_return, 0xE242);
+    EXPECT_EQ(title_rtl.far_table_return, 0x5224);
+}
+
+std::vector<TraceId> traced;
+
+TEST_F(RtlMachine, TitleEmptySetUpRoutinesReportAndReturn)
+{
+    use(title_rtl);
+    runtime_hooks.title_trace_hook = [](TraceId id) { traced.push_back(id); };
+    call(rtl_title_build_environment, {});
+    call(rtl_title_parse_command_line, {});
+    EXPECT_EQ(traced, (std::vector<TraceId>{trace_id(0x1000, 0x0499), trace_id(0x1000, 0x0498)}));
+}
+
+void exit_by_throwing(void*, int code)
+{
+    throw ProgramExit{code};
+}
+
+TEST_F(RtlMachine, MeleeFloatingPointStartWithCarryIsFatalMessageTwo)
+{
+    static MeleeModuleLink link{};
+    link.exit = exit_by_throwing;
+    link.game_folder = ".";
+    mod_melee_init(pc_mem(melee_rtl.data_segment, 0), 0x1942, &link);
+    use(melee_rtl);
+    entry_points.melee_picture_refill = record_far_call;
+    runtime_hooks.melee_trace_hook = [](TraceId id) { traced.push_back(id); };
+    put16(melee_rtl.psp_segment, PSP);
+    pc_write16(PSP, 0x2C, 0);
+    put16(melee_rtl.float_hook, 0x0040);
+    put16(melee_rtl.float_hook + 2, 0x4000);
+    put16(melee_rtl.message_table, 2);
+    put_text(static_cast<uint16_t>(melee_rtl.message_table + 2), "no floating point");
+    put16(static_cast<uint16_t>(melee_rtl.message_table + 20), 0xFFFF);
+    far_carry = true;
+    pc_push(0xCAFE);
+    try {
+        rtl_melee_init();
+        ADD_FAILURE() << "the initialisation came back";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.status, 255);
+    }
+    ASSERT_EQ(far_calls.size(), 1u);
+    EXPECT_EQ(far_calls[0].return_offset, 0xE112);
+    EXPECT_EQ(dos.written[2], "no floating point");
+    EXPECT_NE(std::find(traced.begin(), traced.end(), trace_id(0x1000, 0xE266)), traced.end());
 }
 
 } // namespace

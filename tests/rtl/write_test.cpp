@@ -392,6 +392,7 @@ class StackFloor : public RtlMachine, public ::testing::WithParamInterface<Floor
     {
         m = GetParam().module;
         use(*m, TOP);
+        link_module_exit(*m);
         runtime_hooks.interrupt_hook = echo_messages;
         uint16_t table = m->message_table;
         for (auto [number, text] : {std::pair<uint16_t, const char*>{0, "stack overflow"},
@@ -428,7 +429,11 @@ TEST_P(StackFloor, TooLittleFreeStackIsTheStackOverflow)
     EXPECT_EQ(dos.written[5], "\r\n");
     free_stack(GetParam().fatal_at);
     // The run-time's banner and message 0, then the end of the program.
-    EXPECT_DEATH(fatal_write(), "run-time error R6000.*stack overflow.*(recode: |ended with status 255)");
+    // The melee's and the title's fatal exit is their module exit.
+    bool module_exit = m == &melee_rtl || m == &title_rtl;
+    EXPECT_DEATH(fatal_write(),
+                 module_exit ? "run-time error R6000.*stack overflow.*ended with status 255"
+                             : "run-time error R6000.*stack overflow.*(recode: |ended with status 255)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, StackFloor,
