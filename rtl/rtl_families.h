@@ -100,3 +100,23 @@ void rtl_current_time(const RtlModule& m);
 void rtl_is_daylight_saving(const RtlModule& m);
 uint32_t rtl_time_conversion(const RtlModule& m, uint16_t years_since_1980, uint16_t month, uint16_t day,
                              uint16_t hour, uint16_t minute, uint16_t second);
+// Streams.
+void rtl_stream_flush(const RtlModule& m);
+void rtl_stream_end_temp_buffer(const RtlModule& m);
+void rtl_stream_open(const RtlModule& m);
+void rtl_stream_find_free(const RtlModule& m);
+void rtl_stream_open_file(const RtlModule& m);
+void rtl_file_open(const RtlModule& m);
+void rtl_file_create_attribute(const RtlModule& m);
+void rtl_stream_read(const RtlModule& m);
+void rtl_stream_fill(const RtlModule& m);
+void rtl_stream_close(const RtlModule& m);
+void rtl_stream_free_buffer(const RtlModule& m);
+void rtl_file_close(const RtlModule& m);
+void rtl_file_remove(const RtlModule& m);
+void rtl_file_read(const RtlModule& m);
+void rtl_memory_copy(const RtlModule& m);
+void rtl_format_put_text_body(const RtlModule& m);
+void rtl_format_number_field_body(const RtlModule& m);
+void rtl_format_print(const RtlModule& m);
+void rtl_format_print_body(const RtlModule& m);

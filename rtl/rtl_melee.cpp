@@ -139,6 +139,18 @@ constexpr RtlModule make_melee()
     i.long_multiply = id(0xFE40);
     i.random_next = id(0xFD0C);
     i.daylight_test = id(0xFA58);
+    // Streams.
+    m.stdout_buffer = 29566;
+    m.stdout_only_static = true;
+    m.error_separator = 20766;
+    m.error_line_end = 20769;
+    m.error_texts = 21220;
+    m.error_text_count = 21296;
+    i.stream_flush_char = id(0xE5F0);
+    i.stream_flush = id(0xE8C2);
+    i.stream_end_temp_buffer = id(0xE834);
+    i.print_error = id(0xF72C);
+    i.format_print = id(0xE5B4);
     return m;
 }
 
@@ -353,12 +365,12 @@ void rtl_melee_format_put_padding()
 
 void rtl_melee_format_put_text()
 {
-    rtl_format_put_text(melee_rtl);
+    rtl_format_put_text_body(melee_rtl);
 }
 
 void rtl_melee_format_number_field()
 {
-    rtl_format_number_field(melee_rtl);
+    rtl_format_number_field_body(melee_rtl);
 }
 
 void rtl_melee_format_char_in_set()
@@ -379,4 +391,45 @@ void rtl_melee_format_put_hex_prefix()
 void rtl_melee_long_multiply()
 {
     rtl_long_multiply(melee_rtl);
+}
+
+// Streams.
+void rtl_melee_stream_flush_char()
+{
+    rtl_stream_flush_char(melee_rtl);
+}
+
+void rtl_melee_stream_flush()
+{
+    rtl_stream_flush(melee_rtl);
+}
+
+void rtl_melee_stream_end_temp_buffer()
+{
+    rtl_stream_end_temp_buffer(melee_rtl);
+}
+
+void rtl_melee_print_error()
+{
+    rtl_print_error(melee_rtl);
+}
+
+void rtl_melee_format_print_entry()
+{
+    rtl_format_print(melee_rtl);
+}
+
+void rtl_melee_format_print()
+{
+    rtl_format_print_body(melee_rtl);
+}
+
+void rtl_melee_format_put_text_entry()
+{
+    rtl_format_put_text(melee_rtl);
+}
+
+void rtl_melee_format_number_field_entry()
+{
+    rtl_format_number_field(melee_rtl);
 }

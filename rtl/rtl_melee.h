@@ -56,3 +56,13 @@ void rtl_melee_long_multiply();
 void rtl_melee_random_seed();
 void rtl_melee_random_next();
 void rtl_melee_is_daylight_saving();
+
+// Streams. The entries report and ask the override; the bodies do not.
+void rtl_melee_stream_flush_char();
+void rtl_melee_stream_flush();
+void rtl_melee_stream_end_temp_buffer();
+void rtl_melee_print_error();
+void rtl_melee_format_print_entry();
+void rtl_melee_format_print();
+void rtl_melee_format_put_text_entry();
+void rtl_melee_format_number_field_entry();

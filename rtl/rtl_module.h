@@ -68,6 +68,10 @@ struct RtlTraceIds {
     TraceId long_multiply, long_divide, random_seed, random_next;
     TraceId bounded_copy_by_caller; // reported before a call of the bounded copy
     TraceId current_time, time_conversion, time_zone_setup, time_zone_body, time_text_to_long, daylight_test;
+    // Streams.
+    TraceId stream_flush, stream_end_temp_buffer, format_print, stream_open, stream_find_free,
+        stream_open_file, file_open, file_create_attribute, stream_read, stream_fill, stream_close,
+        stream_free_buffer, file_close, file_remove, file_read, memory_copy;
 };
 
 struct RtlModule {
@@ -132,6 +136,16 @@ struct RtlModule {
     uint16_t long_divide_fault;
 
     RtlTraceIds ids;
+
+    // Streams.
+    uint16_t last_stream, file_mask, default_mode, temp_directory, temp_separator;
+    // Only stdout takes a static buffer, and not on a device; a stream the
+    // heap cannot serve writes unbuffered (the melee's flush of a character).
+    bool stdout_only_static;
+    // The integer to text converts in any radix through the long conversion,
+    // signed in radix 10 (the title's and the strategic program's copy).
+    bool int_to_text_any_radix;
+    uint16_t int_to_text_divide; // code offset of its first divide
 };
 
 // ---- Entering and leaving members ----

@@ -30,6 +30,8 @@ constexpr RtlModule make_realm()
     i.far_copy = id(0x0868);
     i.string_compare_nocase_bounded = id(0x091C);
     i.long_multiply = id(0x0B4A);
+    // Streams.
+    i.memory_copy = id(0x09DE);
     return m;
 }
 
@@ -74,4 +76,10 @@ void rtl_realm_string_compare_nocase_bounded()
 void rtl_realm_long_multiply()
 {
     far_member([] { rtl_long_multiply(realm_rtl); });
+}
+
+// Streams.
+void rtl_realm_memory_copy()
+{
+    far_member([] { rtl_memory_copy(realm_rtl); });
 }

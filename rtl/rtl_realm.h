@@ -15,3 +15,6 @@ void rtl_realm_string_append();
 void rtl_realm_far_copy();
 void rtl_realm_string_compare_nocase_bounded();
 void rtl_realm_long_multiply();
+
+// Streams.
+void rtl_realm_memory_copy();

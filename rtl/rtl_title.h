@@ -19,3 +19,21 @@ void rtl_title_string_copy_bounded();
 void rtl_title_long_multiply();
 void rtl_title_random_seed();
 void rtl_title_random_next();
+
+// Streams.
+void rtl_title_stream_open();
+void rtl_title_stream_find_free();
+void rtl_title_stream_open_file();
+void rtl_title_file_open();
+void rtl_title_file_create_attribute();
+void rtl_title_stream_read();
+void rtl_title_stream_fill();
+void rtl_title_stream_get_buffer();
+void rtl_title_stream_close();
+void rtl_title_stream_flush();
+void rtl_title_stream_free_buffer();
+void rtl_title_file_close();
+void rtl_title_file_remove();
+void rtl_title_file_read();
+void rtl_title_memory_copy();
+void rtl_title_int_to_text();
