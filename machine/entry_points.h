@@ -77,6 +77,9 @@ struct MachineEntryPoints {
     // The walk-map cheat's idle step of the strategic game: non-zero when it
     // has cut the idle wait short.
     int (*realm_idle_cheat)();
+
+    // The melee's indirect-call dispatcher, as battle_dispatch.
+    void (*melee_dispatch)(uint16_t offset);
 };
 
 extern MachineEntryPoints entry_points;

@@ -162,6 +162,13 @@ constexpr RtlModule make_battle()
     i.long_to_text_core = id(0x869E);
     i.long_multiply = id(0x8804);
     i.long_divide = id(0x8768);
+    // Errors and heap.
+    m.far_heap_first = 9238;
+    m.far_heap_last = 9242;
+    m.heap_quantum = 9244;
+    m.heap_passes = 9248;
+    m.heap_walk_on_at_end = true;
+    m.heap_resize_takes_cx = true;
     return m;
 }
 

@@ -120,3 +120,11 @@ void rtl_format_put_text_body(const RtlModule& m);
 void rtl_format_number_field_body(const RtlModule& m);
 void rtl_format_print(const RtlModule& m);
 void rtl_format_print_body(const RtlModule& m);
+
+// Errors and heap.
+void rtl_heap_free(const RtlModule& m);
+void rtl_heap_grow_body(const RtlModule& m);
+void rtl_heap_resize_segment_body(const RtlModule& m);
+void rtl_dos_free_memory(const RtlModule& m);
+// An empty routine of the program: reported, then straight back.
+void rtl_empty_routine(const RtlModule& m, TraceId id);

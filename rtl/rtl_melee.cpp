@@ -14,6 +14,11 @@ void melee_far_call(uint16_t segment, uint16_t offset)
     PC_ENTRY(melee_picture_refill)(segment, offset);
 }
 
+void melee_near_call(uint16_t offset)
+{
+    PC_ENTRY(melee_dispatch)(offset);
+}
+
 constexpr TraceId id(uint16_t offset)
 {
     return trace_id(0x1000, offset);
@@ -151,6 +156,35 @@ constexpr RtlModule make_melee()
     i.stream_end_temp_buffer = id(0xE834);
     i.print_error = id(0xF72C);
     i.format_print = id(0xE5B4);
+    // Errors and heap.
+    m.near_call = melee_near_call;
+    m.heap = 20470;
+    m.far_heap_first = 20480;
+    m.far_heap_last = 20484;
+    m.heap_quantum = 20486;
+    m.heap_passes = 20490;
+    m.segment_table_last = 20058;
+    m.banner_hook = 20140;
+    m.banner_hook_return = 0xE25B;
+    m.exit_routine_return = 0xE0D5;
+    m.message_lookup_return = 0xE4CD;
+    m.banner_first_return = 0xE250;
+    m.banner_second_return = 0xE262;
+    m.fatal_banner_return = 0xE0CA;
+    m.fatal_message_return = 0xE0CD;
+    i.message_text = id(0xE498);
+    i.message_write = id(0xE4C3);
+    i.error_banner = id(0xE246);
+    i.fatal_error_exit = id(0xE266);
+    i.stack_check = id(0xE26C);
+    i.null_pointer_check = id(0xE282);
+    i.heap_alloc = id(0xF334);
+    i.heap_search = id(0xF37D);
+    i.heap_expand = id(0xF460);
+    i.heap_grow = id(0xF49A);
+    i.heap_get_memory = id(0xF4BC);
+    i.heap_break = id(0xF4DC);
+    i.heap_resize_segment = id(0xF54A);
     return m;
 }
 
@@ -432,4 +466,80 @@ void rtl_melee_format_put_text_entry()
 void rtl_melee_format_number_field_entry()
 {
     rtl_format_number_field(melee_rtl);
+}
+
+// Errors and heap.
+void rtl_melee_message_text()
+{
+    rtl_message_text(melee_rtl);
+}
+
+void rtl_melee_message_write()
+{
+    rtl_message_write(melee_rtl);
+}
+
+void rtl_melee_error_banner()
+{
+    rtl_error_banner(melee_rtl);
+}
+
+void rtl_melee_fatal_error_exit()
+{
+    rtl_fatal_error_exit(melee_rtl);
+}
+
+void rtl_melee_stack_check()
+{
+    rtl_stack_check(melee_rtl);
+}
+
+void rtl_melee_null_pointer_check()
+{
+    rtl_null_pointer_check(melee_rtl);
+}
+
+void rtl_melee_heap_alloc()
+{
+    rtl_heap_alloc(melee_rtl);
+}
+
+void rtl_melee_heap_search()
+{
+    rtl_heap_search(melee_rtl);
+}
+
+void rtl_melee_heap_expand()
+{
+    rtl_heap_expand(melee_rtl);
+}
+
+void rtl_melee_heap_grow_entry()
+{
+    rtl_heap_grow(melee_rtl);
+}
+
+void rtl_melee_heap_grow()
+{
+    rtl_heap_grow_body(melee_rtl);
+}
+
+void rtl_melee_heap_get_memory()
+{
+    rtl_heap_get_memory(melee_rtl);
+}
+
+void rtl_melee_heap_break()
+{
+    rtl_heap_break(melee_rtl);
+}
+
+void rtl_melee_heap_resize_segment_entry()
+{
+    rtl_heap_resize_segment(melee_rtl);
+}
+
+void rtl_melee_heap_resize_segment()
+{
+    rtl_heap_resize_segment_body(melee_rtl);
 }

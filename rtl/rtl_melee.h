@@ -66,3 +66,21 @@ void rtl_melee_format_print_entry();
 void rtl_melee_format_print();
 void rtl_melee_format_put_text_entry();
 void rtl_melee_format_number_field_entry();
+
+// Errors and heap. The grow and the segment resize have an entry that
+// reports them and a body without the hook calls.
+void rtl_melee_message_text();
+void rtl_melee_message_write();
+void rtl_melee_error_banner();
+void rtl_melee_fatal_error_exit();
+void rtl_melee_stack_check();
+void rtl_melee_null_pointer_check();
+void rtl_melee_heap_alloc();
+void rtl_melee_heap_search();
+void rtl_melee_heap_expand();
+void rtl_melee_heap_grow_entry();
+void rtl_melee_heap_grow();
+void rtl_melee_heap_get_memory();
+void rtl_melee_heap_break();
+void rtl_melee_heap_resize_segment_entry();
+void rtl_melee_heap_resize_segment();

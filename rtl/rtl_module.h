@@ -72,6 +72,8 @@ struct RtlTraceIds {
     TraceId stream_flush, stream_end_temp_buffer, format_print, stream_open, stream_find_free,
         stream_open_file, file_open, file_create_attribute, stream_read, stream_fill, stream_close,
         stream_free_buffer, file_close, file_remove, file_read, memory_copy;
+    // Errors and heap.
+    TraceId heap_free, heap_search_fail, dos_free_memory;
 };
 
 struct RtlModule {
@@ -146,6 +148,19 @@ struct RtlModule {
     // signed in radix 10 (the title's and the strategic program's copy).
     bool int_to_text_any_radix;
     uint16_t int_to_text_divide; // code offset of its first divide
+    // Errors and heap.
+    // The heap's own words (the battle keeps them inside its descriptor).
+    uint16_t far_heap_first, far_heap_last, heap_quantum, heap_passes;
+    bool heap_walk_on_at_end;       // after growing, the search walks on at the new end word
+    bool heap_resize_takes_cx;      // the segment resize takes its segment in CX, not from the frame
+    uint16_t message_lookup_return; // the message write's call of the lookup (0: write + 6)
+    bool message_lookup_inline;     // the lookup is part of the write, its TraceId reported there
+    uint16_t banner_first_return, banner_second_return; // 0: banner + 6 and + 16
+    uint16_t fatal_banner_return, fatal_message_return; // 0: the fatal exit's own offset
+    // The environment and argument set-up as the program's named members
+    // (empty: the family's).
+    void (*build_environment_member)();
+    void (*parse_command_line_member)();
 };
 
 // ---- Entering and leaving members ----

@@ -8,8 +8,7 @@ static uint16_t or_default(uint16_t value, uint16_t fallback)
     return value != 0 ? value : fallback;
 }
 
-// An empty routine of the program: reported, then straight back.
-static void empty_routine(const RtlModule& m, TraceId id)
+void rtl_empty_routine(const RtlModule& m, TraceId id)
 {
     rtl_enter(m, id);
     rtl_return();
@@ -65,11 +64,16 @@ int rtl_startup(const RtlModule& m)
     uint16_t base = static_cast<uint16_t>(m.ids.startup);
     near_call_member(or_default(m.init_return, rtl_add(base, 0x70)), rtl_init, m);
     cpu.ds = ds;
-    if (m.empty_setup) {
+    if (m.build_environment_member != nullptr && m.parse_command_line_member != nullptr) {
         pc_push(m.environment_return);
-        empty_routine(m, m.ids.build_environment);
+        m.build_environment_member();
         pc_push(m.arguments_return);
-        empty_routine(m, m.ids.parse_command_line);
+        m.parse_command_line_member();
+    } else if (m.empty_setup) {
+        pc_push(m.environment_return);
+        rtl_empty_routine(m, m.ids.build_environment);
+        pc_push(m.arguments_return);
+        rtl_empty_routine(m, m.ids.parse_command_line);
     } else {
         near_call_member(or_default(m.environment_return, rtl_add(base, 0x73)), rtl_build_environment, m);
         near_call_member(or_default(m.arguments_return, rtl_add(base, 0x76)), rtl_parse_command_line, m);

@@ -152,20 +152,6 @@ uint16_t call_flush(const RtlModule& m, TraceId caller, int where, uint16_t stre
     return cpu.ax;
 }
 
-// The heap's release of a block: the free mark in the header word in front
-// of it.
-void heap_free(const RtlModule& m)
-{
-    RtlFrame f;
-    uint16_t block = f.arg(0);
-    if (block != 0) {
-        uint16_t header = rtl_add(block, -2);
-        rtl_write16(m, header, static_cast<uint16_t>(rtl_read16(m, header) | 1));
-    }
-    f.leave();
-    rtl_return();
-}
-
 bool call_is_device(const RtlModule& m, TraceId caller, int where, uint16_t handle)
 {
     rtl_call(ret(caller, where), {handle}, [&] { rtl_is_device(m); });
@@ -706,7 +692,7 @@ void rtl_stream_free_buffer(const RtlModule& m)
     uint16_t stream = f.arg(0);
     uint8_t flag = flag_of(m, stream);
     if (in_use(flag) && (flag & RTL_STREAM_OWN_BUFFER) != 0) {
-        rtl_call(ret(m.ids.stream_free_buffer, 0x18), {base_of(m, stream)}, [&] { heap_free(m); });
+        rtl_call(ret(m.ids.stream_free_buffer, 0x18), {base_of(m, stream)}, [&] { rtl_heap_free(m); });
         set_flag(m, stream, static_cast<uint8_t>(flag_of(m, stream) & ~RTL_STREAM_OWN_BUFFER));
         set_ptr(m, stream, 0);
         set_base(m, stream, 0);

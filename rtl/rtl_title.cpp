@@ -122,6 +122,35 @@ constexpr RtlModule make_title()
     i.memory_copy = id(0x57A8);
     i.int_to_text = id(0x5F5E);
     i.long_to_text_core = id(0x6566);
+    // Errors and heap.
+    m.heap = 9204;
+    m.far_heap_first = 9352;
+    m.far_heap_last = 9356;
+    m.heap_quantum = 9358;
+    m.heap_passes = 9362;
+    m.segment_table_last = 8156;
+    m.banner_hook = 8510;
+    m.exit_routine_return = 0x50B8;
+    m.message_lookup_inline = true;
+    m.banner_first_return = 0x59C4;
+    m.banner_second_return = 0x59D6;
+    m.fatal_banner_return = 0x50AD;
+    m.fatal_message_return = 0x50B0;
+    m.build_environment_member = rtl_title_build_environment;
+    m.parse_command_line_member = rtl_title_parse_command_line;
+    i.message_text = id(0x5A02);
+    i.message_write = id(0x5A2D);
+    i.error_banner = id(0x59BA);
+    i.heap_alloc = id(0x638A);
+    i.heap_free = id(0x6378);
+    i.heap_search = id(0x6605);
+    i.heap_search_fail = id(0x66D3);
+    i.heap_expand = id(0x66E8);
+    i.heap_grow = id(0x6722);
+    i.heap_get_memory = id(0x6744);
+    i.heap_break = id(0x67EE);
+    i.heap_resize_segment = id(0x685C);
+    i.dos_free_memory = id(0x58B4);
     return m;
 }
 
@@ -273,4 +302,75 @@ void rtl_title_memory_copy()
 void rtl_title_int_to_text()
 {
     rtl_int_to_text(title_rtl);
+}
+
+// Errors and heap.
+void rtl_title_build_environment()
+{
+    rtl_empty_routine(title_rtl, title_rtl.ids.build_environment);
+}
+
+void rtl_title_parse_command_line()
+{
+    rtl_empty_routine(title_rtl, title_rtl.ids.parse_command_line);
+}
+
+void rtl_title_message_write()
+{
+    rtl_message_write(title_rtl);
+}
+
+void rtl_title_error_banner()
+{
+    rtl_error_banner(title_rtl);
+}
+
+void rtl_title_fatal_error_exit()
+{
+    rtl_fatal_error_exit(title_rtl);
+}
+
+void rtl_title_heap_alloc()
+{
+    rtl_heap_alloc(title_rtl);
+}
+
+void rtl_title_heap_free()
+{
+    rtl_heap_free(title_rtl);
+}
+
+void rtl_title_heap_search()
+{
+    rtl_heap_search(title_rtl);
+}
+
+void rtl_title_heap_expand()
+{
+    rtl_heap_expand(title_rtl);
+}
+
+void rtl_title_heap_grow()
+{
+    rtl_heap_grow(title_rtl);
+}
+
+void rtl_title_heap_get_memory()
+{
+    rtl_heap_get_memory(title_rtl);
+}
+
+void rtl_title_heap_break()
+{
+    rtl_heap_break(title_rtl);
+}
+
+void rtl_title_heap_resize_segment()
+{
+    rtl_heap_resize_segment(title_rtl);
+}
+
+void rtl_title_dos_free_memory()
+{
+    rtl_dos_free_memory(title_rtl);
 }

@@ -37,3 +37,19 @@ void rtl_title_file_remove();
 void rtl_title_file_read();
 void rtl_title_memory_copy();
 void rtl_title_int_to_text();
+
+// Errors and heap. The message lookup exists only inside the write.
+void rtl_title_build_environment();
+void rtl_title_parse_command_line();
+void rtl_title_message_write();
+void rtl_title_error_banner();
+void rtl_title_fatal_error_exit();
+void rtl_title_heap_alloc();
+void rtl_title_heap_free();
+void rtl_title_heap_search();
+void rtl_title_heap_expand();
+void rtl_title_heap_grow();
+void rtl_title_heap_get_memory();
+void rtl_title_heap_break();
+void rtl_title_heap_resize_segment();
+void rtl_title_dos_free_memory();

@@ -348,6 +348,7 @@ void rtl_stream_flush_char(const RtlModule& m)
             } else {
                 set_stream_flag(m, stream, stream_flag(m, stream) | RTL_STREAM_OWN_BUFFER);
                 rtl_write16(m, rtl_add(stream, 4), cpu.ax);
+                rtl_write16(m, stream, cpu.ax);
                 rtl_write16(m, rtl_add(extra, 2), 512);
             }
         } else {

@@ -187,6 +187,42 @@ TEST_F(MeleePrint, StandardErrorGetsItsUnbufferedBitBack)
     EXPECT_EQ(get8(extra_of_handle(2)), 0);
 }
 
+TEST_F(MeleePrint, OtherStreamsTakeTheHeapOrWriteUnbuffered)
+{
+    constexpr uint16_t STREAM = 20192;
+    for (bool heap : {true, false}) {
+        put16(melee_rtl.psp_segment, 0x27BC);
+        put16(melee_rtl.segment_table, heap ? 0xC000 : 0xFFF0);
+        put16(melee_rtl.segment_table + 2, ds);
+        put16(melee_rtl.segment_table_last, melee_rtl.segment_table);
+        put16(melee_rtl.data_size, 0xCFFF);
+        pc_fill(ds, melee_rtl.heap, 0, 10);
+        put16(melee_rtl.heap_quantum, 0);
+        dos.written.clear();
+        open_stream(STREAM, 5);
+        open_stream(STDERR, 2); // on a file, unlike the battle's: no static buffer
+        for (uint16_t stream : {STREAM, STDERR}) {
+            call(rtl_melee_stream_flush_char, {0x171, stream});
+            EXPECT_EQ(cpu.ax, 'q');
+            uint16_t handle = get8(stream + 7);
+            if (heap) {
+                EXPECT_NE(get8(stream + 6) & RTL_STREAM_OWN_BUFFER, 0);
+                uint16_t base = get16(stream + 4);
+                EXPECT_GE(base, 0xC000);
+                EXPECT_EQ(get8(base), 'q');
+                EXPECT_EQ(get16(stream), base + 1);
+                EXPECT_EQ(get16(stream + 2), 511);
+                EXPECT_EQ(get16(extra_of_handle(handle) + 2), 512);
+                EXPECT_TRUE(dos.written[handle].empty());
+            } else {
+                EXPECT_EQ(get8(stream + 6), RTL_STREAM_WRITE | RTL_STREAM_UNBUFFERED);
+                EXPECT_EQ(get16(stream + 4), 0);
+                EXPECT_EQ(dos.written[handle], "q");
+            }
+        }
+    }
+}
+
 TEST_F(MeleePrint, FlushWritesWhatTheBufferHolds)
 {
     constexpr uint16_t STREAM = 20192, BASE = 0xB000;
@@ -245,6 +281,21 @@ TEST_F(MeleePrint, PrintErrorNamesTheErrnoMessage)
 std::vector<TraceId> melee_trace;
 TraceId skip_id = 0;
 
+// A member the override takes leaves everything as it was, its return
+// offset too.
+void call_taken(void (*member)(), std::initializer_list<uint16_t> args)
+{
+    uint16_t before = cpu.sp;
+    for (auto it = std::rbegin(args); it != std::rend(args); ++it) {
+        pc_push(*it);
+    }
+    pc_push(0xCAFE);
+    uint16_t sp = cpu.sp;
+    member();
+    EXPECT_EQ(cpu.sp, sp);
+    cpu.sp = before;
+}
+
 TEST_F(MeleePrint, EntriesReportAndBodiesDoNot)
 {
     runtime_hooks.melee_trace_hook = [](TraceId id) { melee_trace.push_back(id); };
@@ -263,7 +314,7 @@ TEST_F(MeleePrint, EntriesReportAndBodiesDoNot)
     EXPECT_EQ(melee_trace, std::vector<TraceId>{id(0xEF54)});
     EXPECT_EQ(get16(STREAM), OUT2 + 3);
     skip_id = id(0xEF54);
-    call(rtl_melee_format_put_text_entry, {FMT2, ds, 2});
+    call_taken(rtl_melee_format_put_text_entry, {FMT2, ds, 2});
     EXPECT_EQ(get16(STREAM), OUT2 + 3) << "taken by the override";
 
     melee_trace.clear();
@@ -273,13 +324,13 @@ TEST_F(MeleePrint, EntriesReportAndBodiesDoNot)
     EXPECT_TRUE(melee_trace.empty() || melee_trace.front() != id(0xEFBC));
     melee_trace.clear();
     skip_id = id(0xEFBC);
-    call(rtl_melee_format_number_field_entry, {0});
+    call_taken(rtl_melee_format_number_field_entry, {0});
     EXPECT_EQ(melee_trace, std::vector<TraceId>{id(0xEFBC)});
 
     melee_trace.clear();
     skip_id = id(0xE5B4);
     put_text(FMT2, "q");
-    call(rtl_melee_format_print_entry, {FMT2});
+    call_taken(rtl_melee_format_print_entry, {FMT2});
     EXPECT_EQ(melee_trace, std::vector<TraceId>{id(0xE5B4)});
     EXPECT_TRUE(dos.written[1].empty());
     melee_trace.clear();

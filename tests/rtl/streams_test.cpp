@@ -234,7 +234,17 @@ class TitleStreams : public RtlMachine {
         return s;
     }
     // The near heap with room for the stream buffers.
-    void give_heap() {}
+    void give_heap()
+    {
+        const RtlModule& m = title_rtl;
+        put16(m.psp_segment, 0x27BC);
+        put16(m.segment_table, 0xB000);
+        put16(m.segment_table + 2, m.data_segment);
+        put16(m.segment_table_last, m.segment_table);
+        put16(m.data_size, 0xBFFF);
+        pc_fill(ds, m.heap, 0, 10);
+        put16(m.heap_quantum, 0);
+    }
     uint8_t flag(uint16_t stream) { return get8(stream + 6); }
     uint8_t handle_flags(uint16_t handle)
     {
