@@ -582,6 +582,32 @@ TEST_F(TitleStreams, TextModeReadOfADeviceAndItsFailures)
     EXPECT_EQ(get8(title_rtl.dos_error), 6);
 }
 
+std::vector<TraceId> title_trace;
+
+TEST_F(TitleStreams, MembersReportTheirTraceIdsInTheirOrder)
+{
+    give_heap();
+    d.files["e"] = pattern(20);
+    runtime_hooks.title_trace_hook = [](TraceId id) { title_trace.push_back(id); };
+    uint16_t stream = open("e", "rb");
+    read(1, 5, stream);
+    put16(extra(stream) + 4, 3);
+    put_text(title_rtl.temp_directory, "\\");
+    d.files["\\3"] = "";
+    call(rtl_title_stream_close, {stream});
+    std::vector<uint16_t> expected = {0x52E2, 0x5CFE, 0x5B98, 0x61C2, 0x530A, 0x5AAA, 0x6156, 0x638A, 0x5D58,
+                                      0x57A8, 0x5228, 0x5C90, 0x5B6A, 0x6378, 0x5D38, 0x5F5E, 0x6566, 0x60AC};
+    size_t next = 0;
+    for (TraceId id : title_trace) {
+        if (next < expected.size() && id == trace_id(0x1000, expected[next])) {
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, expected.size()) << "missing from " << std::hex
+                                     << expected[std::min(next, expected.size() - 1)];
+    EXPECT_EQ(d.removed, std::vector<std::string>{"\\3"});
+}
+
 TEST_F(TitleStreams, NumberTextInAnyRadix)
 {
     struct Case {
