@@ -744,8 +744,15 @@ void rtl_print_error(const RtlModule& m)
     auto write = [&](uint16_t offset, uint16_t count, int where) {
         rtl_call(rtl_add(base, where), {2, offset, count}, [&] { rtl_file_write(m); });
     };
+    auto length = [&] {
+        if (m.print_error_length_body) {
+            rtl_string_length_body(m, true);
+        } else {
+            rtl_string_length(m, true);
+        }
+    };
     if (text != 0 && rtl_read8(m, text) != 0) {
-        rtl_call(rtl_add(base, 0x10), {text}, [&] { rtl_string_length(m, true); });
+        rtl_call(rtl_add(base, 0x10), {text}, length);
         write(text, cpu.ax, 0x18);
         write(m.error_separator, 2, 0x28);
     }
@@ -753,7 +760,7 @@ void rtl_print_error(const RtlModule& m)
     int16_t count = static_cast<int16_t>(rtl_read16(m, m.error_text_count));
     int16_t index = error >= 0 && error < count ? error : count;
     uint16_t message = rtl_read16(m, rtl_add(m.error_texts, 2 * index));
-    rtl_call(rtl_add(base, 0x40), {message}, [&] { rtl_string_length(m, true); });
+    rtl_call(rtl_add(base, 0x40), {message}, length);
     write(message, cpu.ax, 0x48);
     write(m.error_line_end, 1, 0x58);
     f.leave();

@@ -156,6 +156,7 @@ constexpr RtlModule make_melee()
     i.stream_end_temp_buffer = id(0xE834);
     i.print_error = id(0xF72C);
     i.format_print = id(0xE5B4);
+    m.print_error_length_body = true;
     // Errors and heap.
     m.near_call = melee_near_call;
     m.heap = 20470;

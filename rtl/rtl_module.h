@@ -147,7 +147,8 @@ struct RtlModule {
     // The integer to text converts in any radix through the long conversion,
     // signed in radix 10 (the title's and the strategic program's copy).
     bool int_to_text_any_radix;
-    uint16_t int_to_text_divide; // code offset of its first divide
+    uint16_t int_to_text_divide;  // code offset of its first divide
+    bool print_error_length_body; // perror measures its texts with the string length's body
     // Errors and heap.
     // The heap's own words (the battle keeps them inside its descriptor).
     uint16_t far_heap_first, far_heap_last, heap_quantum, heap_passes;

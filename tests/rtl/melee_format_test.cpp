@@ -2,6 +2,8 @@
 // and its smaller text buffer: the cases where its switches show, the
 // conversions a player's messages use, and the precision cap; printf through
 // standard output's temporary buffer, the stream flushes and perror.
+#include <algorithm>
+
 #include "rtl/rtl_families.h"
 #include "rtl/rtl_melee.h"
 #include "tests/rtl/rtl_fixture.h"
@@ -99,6 +101,12 @@ constexpr uint16_t STDOUT = 20176, STDERR = 20184, FMT2 = 0xB400;
 uint16_t extra_of_handle(uint16_t handle)
 {
     return static_cast<uint16_t>(20328 + 6 * handle);
+}
+
+std::vector<TraceId>& melee_trace_ids()
+{
+    static std::vector<TraceId> ids;
+    return ids;
 }
 
 class MeleePrint : public RtlMachine {
@@ -270,12 +278,19 @@ TEST_F(MeleePrint, PrintErrorNamesTheErrnoMessage)
         {3, 0xB220, "unknown error\n"},
         {400, 0xB200, "brawl.dat: unknown error\n"},
     };
+    melee_trace_ids().clear();
+    runtime_hooks.melee_trace_hook = [](TraceId id) { melee_trace_ids().push_back(id); };
     for (const Case& c : cases) {
         dos.written.clear();
         put16(melee_rtl.errno_word, c.error);
         call(rtl_melee_print_error, {c.text});
         EXPECT_EQ(dos.written[2], c.written) << c.error;
     }
+    // The texts are measured by the string length's body, which reports
+    // nothing; the writes go through the write's entry.
+    const std::vector<TraceId>& ids = melee_trace_ids();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), trace_id(0x1000, 0xF5D2)), 0);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), trace_id(0x1000, 0xF72C)), 5);
 }
 
 std::vector<TraceId> melee_trace;

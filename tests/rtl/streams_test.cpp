@@ -3,6 +3,7 @@
 // with its fill and its straight reads, the close with its temporary file,
 // the handle layer's text-mode read; the block copy of the title and the
 // strategic program, and the title's number text.
+#include <algorithm>
 #include <set>
 
 #include "rtl/rtl_families.h"
