@@ -133,6 +133,27 @@ void rtl_long_divide_assign(const RtlModule& m);
 void rtl_int_to_text_by_stage(const RtlModule& m);
 void rtl_long_to_text_stage(const RtlModule& m);
 
+// Streams.
+void rtl_stream_flush(const RtlModule& m);
+void rtl_stream_end_temp_buffer(const RtlModule& m);
+void rtl_stream_open(const RtlModule& m);
+void rtl_stream_find_free(const RtlModule& m);
+void rtl_stream_open_file(const RtlModule& m);
+void rtl_file_open(const RtlModule& m);
+void rtl_file_create_attribute(const RtlModule& m);
+void rtl_stream_read(const RtlModule& m);
+void rtl_stream_fill(const RtlModule& m);
+void rtl_stream_close(const RtlModule& m);
+void rtl_stream_free_buffer(const RtlModule& m);
+void rtl_file_close(const RtlModule& m);
+void rtl_file_remove(const RtlModule& m);
+void rtl_file_read(const RtlModule& m);
+void rtl_memory_copy(const RtlModule& m);
+void rtl_format_put_text_body(const RtlModule& m);
+void rtl_format_number_field_body(const RtlModule& m);
+void rtl_format_print(const RtlModule& m);
+void rtl_format_print_body(const RtlModule& m);
+
 // Errors and heap.
 void rtl_heap_free(const RtlModule& m);
 void rtl_heap_grow_body(const RtlModule& m);

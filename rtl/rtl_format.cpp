@@ -1,6 +1,6 @@
 // The run-time's format engine (printf family): flags, width, precision,
-// size prefixes and conversions put into an RtlStream, the string forms,
-// and perror. One engine; the module's switches cover where copies differ.
+// size prefixes and conversions put into an RtlStream, printf, the string
+// forms, and perror. One engine; the module's switches cover where copies differ.
 #include "rtl/rtl_families.h"
 
 namespace {
@@ -137,6 +137,11 @@ void rtl_format_put_text(const RtlModule& m)
     if (rtl_enter(m, m.ids.format_put_text)) {
         return;
     }
+    rtl_format_put_text_body(m);
+}
+
+void rtl_format_put_text_body(const RtlModule& m)
+{
     RtlFrame f;
     uint16_t n = f.arg(2);
     if (get(m, &F::out_errors) == 0 && n != 0) {
@@ -231,6 +236,11 @@ void rtl_format_number_field(const RtlModule& m)
     if (rtl_enter(m, m.ids.format_number_field)) {
         return;
     }
+    rtl_format_number_field_body(m);
+}
+
+void rtl_format_number_field_body(const RtlModule& m)
+{
     RtlFrame f;
     uint16_t sign = f.arg(0);
     uint16_t text = get(m, &F::convert_buffer);
@@ -696,6 +706,33 @@ void rtl_format_to_string_va(const RtlModule& m)
     to_string(m, m.ids.format_to_string_va, true);
 }
 
+// printf: format text, then the values; standard output holds a temporary
+// buffer for the print when it has none, written out at its end.
+void rtl_format_print(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.format_print)) {
+        return;
+    }
+    rtl_format_print_body(m);
+}
+
+void rtl_format_print_body(const RtlModule& m)
+{
+    RtlFrame f;
+    pc_push(cpu.di);
+    uint16_t out = rtl_add(m.stream_table, 8);
+    uint16_t base = static_cast<uint16_t>(m.ids.format_print);
+    rtl_call(rtl_add(base, 0x0C), {out}, [&] { rtl_stream_temp_buffer(m); });
+    cpu.di = cpu.ax;
+    rtl_call(rtl_add(base, 0x1A), {out, f.arg(0), rtl_add(cpu.bp, 6)}, [&] { rtl_format_engine(m); });
+    uint16_t result = cpu.ax;
+    rtl_call(rtl_add(base, 0x28), {cpu.di, out}, [&] { rtl_stream_end_temp_buffer(m); });
+    cpu.ax = result;
+    cpu.di = pc_pop();
+    f.leave();
+    rtl_return();
+}
+
 void rtl_print_error(const RtlModule& m)
 {
     if (rtl_enter(m, m.ids.print_error)) {
@@ -707,8 +744,15 @@ void rtl_print_error(const RtlModule& m)
     auto write = [&](uint16_t offset, uint16_t count, int where) {
         rtl_call(rtl_add(base, where), {2, offset, count}, [&] { rtl_file_write(m); });
     };
+    auto length = [&] {
+        if (m.print_error_length_body) {
+            rtl_string_length_body(m, true);
+        } else {
+            rtl_string_length(m, true);
+        }
+    };
     if (text != 0 && rtl_read8(m, text) != 0) {
-        rtl_call(rtl_add(base, 0x10), {text}, [&] { rtl_string_length(m, true); });
+        rtl_call(rtl_add(base, 0x10), {text}, length);
         write(text, cpu.ax, 0x18);
         write(m.error_separator, 2, 0x28);
     }
@@ -716,7 +760,7 @@ void rtl_print_error(const RtlModule& m)
     int16_t count = static_cast<int16_t>(rtl_read16(m, m.error_text_count));
     int16_t index = error >= 0 && error < count ? error : count;
     uint16_t message = rtl_read16(m, rtl_add(m.error_texts, 2 * index));
-    rtl_call(rtl_add(base, 0x40), {message}, [&] { rtl_string_length(m, true); });
+    rtl_call(rtl_add(base, 0x40), {message}, length);
     write(message, cpu.ax, 0x48);
     write(m.error_line_end, 1, 0x58);
     f.leave();

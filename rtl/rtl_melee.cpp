@@ -164,6 +164,20 @@ constexpr RtlModule make_melee()
     i.time_zone_body = id(0xF9A8);
     i.string_copy_bounded = id(0xF5EE);
     // Long arithmetic and the dispatcher of stored near pointers.
+    // Streams.
+    m.stdout_buffer = 29566;
+    m.stdout_only_static = true;
+    m.error_separator = 20766;
+    m.error_line_end = 20769;
+    m.error_texts = 21220;
+    m.error_text_count = 21296;
+    i.stream_flush_char = id(0xE5F0);
+    i.stream_flush = id(0xE8C2);
+    i.stream_end_temp_buffer = id(0xE834);
+    i.print_error = id(0xF72C);
+    i.format_print = id(0xE5B4);
+    m.print_error_length_body = true;
+    // Errors and heap.
     m.near_call = melee_near_call;
     m.long_multiply_member = rtl_melee_long_multiply;
     m.long_divide_fault = 0xFDE2;
@@ -415,12 +429,12 @@ void rtl_melee_format_put_padding()
 
 void rtl_melee_format_put_text()
 {
-    rtl_format_put_text(melee_rtl);
+    rtl_format_put_text_body(melee_rtl);
 }
 
 void rtl_melee_format_number_field()
 {
-    rtl_format_number_field(melee_rtl);
+    rtl_format_number_field_body(melee_rtl);
 }
 
 void rtl_melee_format_char_in_set()
@@ -504,6 +518,47 @@ void rtl_melee_string_copy_bounded()
 void rtl_melee_long_divide()
 {
     rtl_long_divide(melee_rtl);
+}
+
+// Streams.
+void rtl_melee_stream_flush_char()
+{
+    rtl_stream_flush_char(melee_rtl);
+}
+
+void rtl_melee_stream_flush()
+{
+    rtl_stream_flush(melee_rtl);
+}
+
+void rtl_melee_stream_end_temp_buffer()
+{
+    rtl_stream_end_temp_buffer(melee_rtl);
+}
+
+void rtl_melee_print_error()
+{
+    rtl_print_error(melee_rtl);
+}
+
+void rtl_melee_format_print_entry()
+{
+    rtl_format_print(melee_rtl);
+}
+
+void rtl_melee_format_print()
+{
+    rtl_format_print_body(melee_rtl);
+}
+
+void rtl_melee_format_put_text_entry()
+{
+    rtl_format_put_text(melee_rtl);
+}
+
+void rtl_melee_format_number_field_entry()
+{
+    rtl_format_number_field(melee_rtl);
 }
 
 // Errors and heap.

@@ -79,6 +79,16 @@ void rtl_melee_string_copy_bounded();
 // (ids.long_divide_by_caller) and skip it on a non-zero override answer.
 void rtl_melee_long_divide();
 
+// Streams. The entries report and ask the override; the bodies do not.
+void rtl_melee_stream_flush_char();
+void rtl_melee_stream_flush();
+void rtl_melee_stream_end_temp_buffer();
+void rtl_melee_print_error();
+void rtl_melee_format_print_entry();
+void rtl_melee_format_print();
+void rtl_melee_format_put_text_entry();
+void rtl_melee_format_number_field_entry();
+
 // Errors and heap. The grow and the segment resize have an entry that
 // reports them and a body without the hook calls.
 void rtl_melee_message_text();

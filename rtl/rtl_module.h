@@ -76,6 +76,10 @@ struct RtlTraceIds {
     // Long arithmetic.
     TraceId long_remainder, ulong_divide, long_multiply_assign, long_divide_assign;
     TraceId long_divide_by_caller; // reported before a call of the long divide
+    // Streams.
+    TraceId stream_flush, stream_end_temp_buffer, format_print, stream_open, stream_find_free,
+        stream_open_file, file_open, file_create_attribute, stream_read, stream_fill, stream_close,
+        stream_free_buffer, file_close, file_remove, file_read, memory_copy;
     // Errors and heap.
     TraceId heap_free, heap_search_fail, dos_free_memory;
 };
@@ -166,6 +170,16 @@ struct RtlModule {
     // Return offsets of the calls of the multiply and the divide (random
     // number: 0, the product without the call).
     uint16_t random_multiply_return, multiply_assign_return, divide_assign_return;
+    // Streams.
+    uint16_t last_stream, file_mask, default_mode, temp_directory, temp_separator;
+    // Only stdout takes a static buffer, and not on a device; a stream the
+    // heap cannot serve writes unbuffered (the melee's flush of a character).
+    bool stdout_only_static;
+    // The integer to text converts in any radix through the long conversion,
+    // signed in radix 10 (the title's and the strategic program's copy).
+    bool int_to_text_any_radix;
+    uint16_t int_to_text_divide;  // code offset of its first divide
+    bool print_error_length_body; // perror measures its texts with the string length's body
     // Errors and heap.
     // The heap's own words (the battle keeps them inside its descriptor).
     uint16_t far_heap_first, far_heap_last, heap_quantum, heap_passes;

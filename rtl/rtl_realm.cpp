@@ -61,6 +61,8 @@ constexpr RtlModule make_realm()
     i.long_to_text_core = id(0x150E);
     i.random_seed = id(0x0A0A);
     i.random_next = id(0x0A1C);
+    // Streams.
+    i.memory_copy = id(0x09DE);
     return m;
 }
 
@@ -177,4 +179,10 @@ void rtl_realm_random_seed()
 void rtl_realm_random_next()
 {
     far_member([] { rtl_random_next(realm_rtl); });
+}
+
+// Streams.
+void rtl_realm_memory_copy()
+{
+    far_member([] { rtl_memory_copy(realm_rtl); });
 }

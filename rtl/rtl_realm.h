@@ -33,3 +33,6 @@ void rtl_realm_int_to_text();
 void rtl_realm_long_to_text_core();
 void rtl_realm_random_seed();
 void rtl_realm_random_next();
+
+// Streams.
+void rtl_realm_memory_copy();

@@ -213,6 +213,8 @@ void rtl_far_copy(const RtlModule& m)
     rtl_return();
 }
 
+static void convert_long(const RtlModule& m, uint32_t value, uint16_t buffer, uint16_t radix, uint8_t bl);
+
 // The core of the unsigned long to text, entered with BL and the frame of
 // its entry routine (value, buffer, radix at BP+4..BP+10).
 static void long_to_text_core(const RtlModule& m, uint8_t bl)
@@ -224,7 +226,17 @@ static void long_to_text_core(const RtlModule& m, uint8_t bl)
                      (static_cast<uint32_t>(pc_read16(cpu.ss, rtl_add(cpu.bp, 6))) << 16);
     uint16_t buffer = pc_read16(cpu.ss, rtl_add(cpu.bp, 8));
     uint16_t radix = pc_read16(cpu.ss, rtl_add(cpu.bp, 10));
+    convert_long(m, value, buffer, radix, bl);
+}
+
+static void convert_long(const RtlModule& m, uint32_t value, uint16_t buffer, uint16_t radix, uint8_t bl)
+{
     cpu.ax = buffer;
+    if (radix == 0 && m.int_to_text_divide != 0) {
+        rtl_divide_error(m, m.int_to_text_divide);
+        cpu.ax = buffer;
+        return;
+    }
     // A radix below 2 would divide by zero or never end: write nothing.
     if (radix < 2) {
         return;
@@ -289,6 +301,18 @@ void rtl_int_to_text(const RtlModule& m)
     }
     RtlFrame f;
     uint16_t value = f.arg(0), buffer = f.arg(1), radix = f.arg(2);
+    if (m.int_to_text_any_radix) {
+        // Signed only in radix 10, through the long conversion.
+        uint32_t wide =
+            radix == 10 ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(value))) : value;
+        if (!rtl_enter(m, m.ids.long_to_text_core)) {
+            convert_long(m, wide, buffer, radix, 1);
+        }
+        cpu.ax = buffer;
+        f.leave();
+        rtl_return();
+        return;
+    }
     uint16_t out = buffer;
     auto put = [&](uint8_t c) {
         rtl_write8(m, out, c);

@@ -139,6 +139,35 @@ constexpr RtlModule make_title()
     // Long arithmetic: the random step calls the multiply.
     m.long_multiply_member = rtl_title_long_multiply;
     m.random_multiply_return = 0x57F9;
+    // Streams.
+    m.stream_table = 8532;
+    m.stream_extra_table = 8692;
+    m.extra_by_handle = false;
+    m.last_stream = 8812;
+    m.stream_buffer_count = 9202;
+    m.file_mask = 8185;
+    m.default_mode = 9350;
+    m.temp_directory = 8238;
+    m.temp_separator = 8240;
+    m.int_to_text_any_radix = true;
+    m.int_to_text_divide = 0x658B;
+    i.stream_open = id(0x52E2);
+    i.stream_find_free = id(0x5CFE);
+    i.stream_open_file = id(0x5B98);
+    i.file_open = id(0x61C2);
+    i.file_create_attribute = id(0x6355);
+    i.stream_read = id(0x530A);
+    i.stream_fill = id(0x5AAA);
+    i.stream_get_buffer = id(0x6156);
+    i.stream_close = id(0x5228);
+    i.stream_flush = id(0x5C90);
+    i.stream_free_buffer = id(0x5B6A);
+    i.file_close = id(0x5D38);
+    i.file_remove = id(0x60AC);
+    i.file_read = id(0x5D58);
+    i.memory_copy = id(0x57A8);
+    i.int_to_text = id(0x5F5E);
+    i.long_to_text_core = id(0x6566);
     // Errors and heap.
     m.heap = 9204;
     m.far_heap_first = 9352;
@@ -360,6 +389,87 @@ void rtl_title_long_jump()
 void rtl_title_set_jump()
 {
     rtl_set_jump(title_rtl);
+}
+
+// Streams.
+void rtl_title_stream_open()
+{
+    rtl_stream_open(title_rtl);
+}
+
+void rtl_title_stream_find_free()
+{
+    rtl_stream_find_free(title_rtl);
+}
+
+void rtl_title_stream_open_file()
+{
+    rtl_stream_open_file(title_rtl);
+}
+
+void rtl_title_file_open()
+{
+    rtl_file_open(title_rtl);
+}
+
+void rtl_title_file_create_attribute()
+{
+    rtl_file_create_attribute(title_rtl);
+}
+
+void rtl_title_stream_read()
+{
+    rtl_stream_read(title_rtl);
+}
+
+void rtl_title_stream_fill()
+{
+    rtl_stream_fill(title_rtl);
+}
+
+void rtl_title_stream_get_buffer()
+{
+    rtl_stream_get_buffer(title_rtl);
+}
+
+void rtl_title_stream_close()
+{
+    rtl_stream_close(title_rtl);
+}
+
+void rtl_title_stream_flush()
+{
+    rtl_stream_flush(title_rtl);
+}
+
+void rtl_title_stream_free_buffer()
+{
+    rtl_stream_free_buffer(title_rtl);
+}
+
+void rtl_title_file_close()
+{
+    rtl_file_close(title_rtl);
+}
+
+void rtl_title_file_remove()
+{
+    rtl_file_remove(title_rtl);
+}
+
+void rtl_title_file_read()
+{
+    rtl_file_read(title_rtl);
+}
+
+void rtl_title_memory_copy()
+{
+    rtl_memory_copy(title_rtl);
+}
+
+void rtl_title_int_to_text()
+{
+    rtl_int_to_text(title_rtl);
 }
 
 // Errors and heap.

@@ -49,6 +49,24 @@ void rtl_title_port_read_byte();
 void rtl_title_long_jump();
 void rtl_title_set_jump();
 
+// Streams.
+void rtl_title_stream_open();
+void rtl_title_stream_find_free();
+void rtl_title_stream_open_file();
+void rtl_title_file_open();
+void rtl_title_file_create_attribute();
+void rtl_title_stream_read();
+void rtl_title_stream_fill();
+void rtl_title_stream_get_buffer();
+void rtl_title_stream_close();
+void rtl_title_stream_flush();
+void rtl_title_stream_free_buffer();
+void rtl_title_file_close();
+void rtl_title_file_remove();
+void rtl_title_file_read();
+void rtl_title_memory_copy();
+void rtl_title_int_to_text();
+
 // Errors and heap. The message lookup exists only inside the write.
 void rtl_title_build_environment();
 void rtl_title_parse_command_line();

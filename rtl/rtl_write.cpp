@@ -370,11 +370,13 @@ void rtl_stream_flush_char(const RtlModule& m)
     set_stream_flag(m, stream, static_cast<uint8_t>((flag | RTL_STREAM_WRITE) & ~RTL_STREAM_EOF));
     rtl_write16(m, rtl_add(stream, 2), 0);
     uint16_t pending = 0, written = 0;
+    bool static_taken = false;
     uint16_t extra = extra_of(m, stream);
     flag = stream_flag(m, stream);
     if ((flag & (RTL_STREAM_UNBUFFERED | RTL_STREAM_OWN_BUFFER)) == 0 &&
         (rtl_read8(m, extra) & RTL_STREAM_RUNTIME_BUFFER) == 0) {
-        bool standard = stream == rtl_add(m.stream_table, 8) || stream == rtl_add(m.stream_table, 16);
+        bool standard = stream == rtl_add(m.stream_table, 8) ||
+                        (!m.stdout_only_static && stream == rtl_add(m.stream_table, 16));
         if (standard) {
             rtl_call(rtl_add(base_id, 0x30), {handle}, [&] { rtl_is_device(m); });
             if (cpu.ax == 0) {
@@ -384,6 +386,21 @@ void rtl_stream_flush_char(const RtlModule& m)
                 rtl_write16(m, stream, buffer);
                 rtl_write16(m, rtl_add(extra, 2), 512);
                 rtl_write8(m, extra, RTL_STREAM_RUNTIME_BUFFER);
+                static_taken = true;
+            } else if (m.stdout_only_static) {
+                set_stream_flag(m, stream, stream_flag(m, stream) | RTL_STREAM_UNBUFFERED);
+            }
+        } else if (m.stdout_only_static) {
+            // The heap's block, asked for here; without one the stream
+            // writes unbuffered.
+            rtl_call(rtl_add(base_id, 0x40), {512}, [&] { rtl_heap_alloc(m); });
+            if (cpu.ax == 0) {
+                set_stream_flag(m, stream, stream_flag(m, stream) | RTL_STREAM_UNBUFFERED);
+            } else {
+                set_stream_flag(m, stream, stream_flag(m, stream) | RTL_STREAM_OWN_BUFFER);
+                rtl_write16(m, rtl_add(stream, 4), cpu.ax);
+                rtl_write16(m, stream, cpu.ax);
+                rtl_write16(m, rtl_add(extra, 2), 512);
             }
         } else {
             rtl_call(rtl_add(base_id, 0x40), {stream}, [&] { rtl_stream_get_buffer(m); });
@@ -398,7 +415,8 @@ void rtl_stream_flush_char(const RtlModule& m)
         if (static_cast<int16_t>(pending) > 0) {
             rtl_call(rtl_add(base_id, 0x60), {handle, base, pending}, [&] { rtl_file_write(m); });
             written = cpu.ax;
-        } else if ((rtl_read8(m, rtl_add(m.handle_flags, handle)) & RTL_HANDLE_APPEND) != 0) {
+        } else if (!(static_taken && m.stdout_only_static) &&
+                   (rtl_read8(m, rtl_add(m.handle_flags, handle)) & RTL_HANDLE_APPEND) != 0) {
             rtl_call(rtl_add(base_id, 0x70), {handle, 0, 0, 2}, [&] { rtl_file_seek(m); });
         }
         rtl_write8(m, base, pc_lo(f.arg(0)));
