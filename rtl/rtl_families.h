@@ -40,6 +40,10 @@ void rtl_far_copy(const RtlModule& m);
 void rtl_long_to_text(const RtlModule& m);
 void rtl_long_to_text_core(const RtlModule& m);
 void rtl_int_to_text(const RtlModule& m);
+// The digits of value in the radix, zero-terminated, a '-' first when sign
+// is set and the radix is 10; answers where the digits begin. Radix 0 is the
+// conversion's divide error, radix 1 writes nothing.
+uint16_t rtl_put_long_digits(const RtlModule& m, uint32_t value, uint16_t out, uint16_t radix, bool sign);
 uint32_t rtl_text_to_long_value(const RtlModule& m, uint16_t text);
 void rtl_text_to_long(const RtlModule& m);
 void rtl_absolute_value(const RtlModule& m);

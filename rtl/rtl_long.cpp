@@ -305,34 +305,7 @@ void rtl_long_to_text_stage(const RtlModule& m)
     std::swap(cpu.ax, cpu.bx);
     uint16_t radix = cpu.cx;
     uint32_t value = (static_cast<uint32_t>(cpu.dx) << 16) | cpu.bx;
-    uint16_t out = cpu.di;
-    // A radix below 2 would divide by zero or never end: nothing is written.
-    if (radix >= 2) {
-        if (pc_lo(cpu.ax) != 0 && radix == 10 && (value & 0x80000000u) != 0) {
-            rtl_write8(m, out, '-');
-            out = rtl_add(out, 1);
-            value = 0u - value;
-        }
-        cpu.si = out;
-        do {
-            uint16_t high = static_cast<uint16_t>(value >> 16);
-            uint32_t rest = (static_cast<uint32_t>(high % radix) << 16) | (value & 0xFFFF);
-            value = (static_cast<uint32_t>(high / radix) << 16) | static_cast<uint16_t>(rest / radix);
-            uint8_t digit = static_cast<uint8_t>(rest % radix + '0');
-            if (digit > '9') {
-                digit = static_cast<uint8_t>(digit + 0x27);
-            }
-            rtl_write8(m, out, digit);
-            out = rtl_add(out, 1);
-        } while (value != 0);
-        rtl_write8(m, out, 0);
-        for (uint16_t lo = cpu.si, hi = rtl_add(out, -1); lo < hi;
-             lo = rtl_add(lo, 1), hi = rtl_add(hi, -1)) {
-            uint8_t t = rtl_read8(m, lo);
-            rtl_write8(m, lo, rtl_read8(m, hi));
-            rtl_write8(m, hi, t);
-        }
-    }
+    cpu.si = rtl_put_long_digits(m, value, cpu.di, radix, pc_lo(cpu.ax) != 0);
     // The entry's end: the buffer, then its saved DI, SI and BP.
     cpu.ax = pc_pop();
     cpu.di = pc_pop();

@@ -177,7 +177,6 @@ struct RtlModule {
     bool stdout_only_static;
     // The integer to text converts in any radix through the long conversion,
     // signed in radix 10 (the title's and the strategic program's copy).
-    bool int_to_text_any_radix;
     uint16_t int_to_text_divide;  // code offset of its first divide
     bool print_error_length_body; // perror measures its texts with the string length's body
     // Errors and heap.

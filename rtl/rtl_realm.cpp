@@ -59,6 +59,7 @@ constexpr RtlModule make_realm()
     i.long_divide_assign = id(0x0C20);
     i.int_to_text = id(0x06F8);
     i.long_to_text_core = id(0x150E);
+    m.int_to_text_divide = 0x1533;
     i.random_seed = id(0x0A0A);
     i.random_next = id(0x0A1C);
     // Streams.

@@ -765,7 +765,7 @@ static bool temp_name(const RtlModule& m, uint16_t name, uint16_t number, TraceI
         }
     }
     rtl_write8(m, out, 0);
-    rtl_call(ret(id, 0x90), {number, rtl_add(name, start), 10}, [&] { rtl_int_to_text(m); });
+    rtl_call(ret(id, 0x90), {number, rtl_add(name, start), 10}, [&] { rtl_int_to_text_by_stage(m); });
     return true;
 }
 
@@ -806,43 +806,6 @@ void rtl_stream_close(const RtlModule& m)
     }
     set_flag(m, stream, 0);
     cpu.ax = result;
-    f.leave();
-    rtl_return();
-}
-
-// ---- The block copy ----
-
-// destination, source, n: words where it can, upward with DF clear.
-void rtl_memory_copy(const RtlModule& m)
-{
-    if (rtl_enter(m, m.ids.memory_copy)) {
-        return;
-    }
-    RtlFrame f;
-    uint16_t destination = f.arg(0), source = f.arg(1), n = f.arg(2);
-    int step = cpu.df != 0 ? -1 : 1;
-    uint16_t d = destination, s = source;
-    auto byte = [&] {
-        rtl_write8(m, d, rtl_read8(m, s));
-        d = rtl_add(d, step);
-        s = rtl_add(s, step);
-    };
-    if (n != 0) {
-        if ((d & 1) != 0) {
-            byte();
-            --n;
-        }
-        for (uint16_t words = static_cast<uint16_t>(n / 2); words != 0; --words) {
-            rtl_write16(m, d, rtl_read16(m, s));
-            d = rtl_add(d, 2 * step);
-            s = rtl_add(s, 2 * step);
-        }
-        if ((n & 1) != 0) {
-            byte();
-        }
-    }
-    cpu.es = cpu.ds;
-    cpu.ax = destination;
     f.leave();
     rtl_return();
 }

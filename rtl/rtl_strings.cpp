@@ -229,20 +229,17 @@ static void long_to_text_core(const RtlModule& m, uint8_t bl)
     convert_long(m, value, buffer, radix, bl);
 }
 
-static void convert_long(const RtlModule& m, uint32_t value, uint16_t buffer, uint16_t radix, uint8_t bl)
+uint16_t rtl_put_long_digits(const RtlModule& m, uint32_t value, uint16_t out, uint16_t radix, bool sign)
 {
-    cpu.ax = buffer;
     if (radix == 0 && m.int_to_text_divide != 0) {
         rtl_divide_error(m, m.int_to_text_divide);
-        cpu.ax = buffer;
-        return;
+        return out;
     }
     // A radix below 2 would divide by zero or never end: write nothing.
     if (radix < 2) {
-        return;
+        return out;
     }
-    uint16_t out = buffer;
-    if (bl != 0 && radix == 10 && (value & 0x80000000u) != 0) {
+    if (sign && radix == 10 && (value & 0x80000000u) != 0) {
         rtl_write8(m, out, '-');
         out = rtl_add(out, 1);
         value = 0u - value;
@@ -250,17 +247,14 @@ static void convert_long(const RtlModule& m, uint32_t value, uint16_t buffer, ui
     uint16_t first = out;
     do {
         uint16_t high = static_cast<uint16_t>(value >> 16);
-        uint16_t low = static_cast<uint16_t>(value);
-        uint16_t qh = static_cast<uint16_t>(high / radix);
-        uint32_t rest = (static_cast<uint32_t>(high % radix) << 16) | low;
-        uint16_t ql = static_cast<uint16_t>(rest / radix);
+        uint32_t rest = (static_cast<uint32_t>(high % radix) << 16) | (value & 0xFFFF);
+        value = (static_cast<uint32_t>(high / radix) << 16) | static_cast<uint16_t>(rest / radix);
         uint8_t digit = static_cast<uint8_t>(rest % radix + '0');
         if (digit > '9') {
-            digit = static_cast<uint8_t>(digit + 39);
+            digit = static_cast<uint8_t>(digit + 0x27);
         }
         rtl_write8(m, out, digit);
         out = rtl_add(out, 1);
-        value = (static_cast<uint32_t>(qh) << 16) | ql;
     } while (value != 0);
     rtl_write8(m, out, 0);
     for (uint16_t lo = first, hi = rtl_add(out, -1); lo < hi; lo = rtl_add(lo, 1), hi = rtl_add(hi, -1)) {
@@ -268,6 +262,12 @@ static void convert_long(const RtlModule& m, uint32_t value, uint16_t buffer, ui
         rtl_write8(m, lo, rtl_read8(m, hi));
         rtl_write8(m, hi, t);
     }
+    return first;
+}
+
+static void convert_long(const RtlModule& m, uint32_t value, uint16_t buffer, uint16_t radix, uint8_t bl)
+{
+    rtl_put_long_digits(m, value, buffer, radix, bl != 0);
     cpu.ax = buffer;
 }
 
@@ -301,18 +301,6 @@ void rtl_int_to_text(const RtlModule& m)
     }
     RtlFrame f;
     uint16_t value = f.arg(0), buffer = f.arg(1), radix = f.arg(2);
-    if (m.int_to_text_any_radix) {
-        // Signed only in radix 10, through the long conversion.
-        uint32_t wide =
-            radix == 10 ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(value))) : value;
-        if (!rtl_enter(m, m.ids.long_to_text_core)) {
-            convert_long(m, wide, buffer, radix, 1);
-        }
-        cpu.ax = buffer;
-        f.leave();
-        rtl_return();
-        return;
-    }
     uint16_t out = buffer;
     auto put = [&](uint8_t c) {
         rtl_write8(m, out, c);
@@ -449,6 +437,21 @@ void rtl_string_compare_nocase(const RtlModule& m)
         loop = fy;
     }
     cpu.ax = static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(result)));
+    f.leave();
+    rtl_return();
+}
+
+// destination, source, n: words where it can, always upward.
+void rtl_memory_copy(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.memory_copy)) {
+        return;
+    }
+    RtlFrame f;
+    uint16_t destination = f.arg(0), source = f.arg(1), n = f.arg(2);
+    copy_up(m, destination, source, n, false);
+    cpu.es = cpu.ds;
+    cpu.ax = destination;
     f.leave();
     rtl_return();
 }

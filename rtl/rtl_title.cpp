@@ -149,7 +149,6 @@ constexpr RtlModule make_title()
     m.default_mode = 9350;
     m.temp_directory = 8238;
     m.temp_separator = 8240;
-    m.int_to_text_any_radix = true;
     m.int_to_text_divide = 0x658B;
     i.stream_open = id(0x52E2);
     i.stream_find_free = id(0x5CFE);
@@ -469,7 +468,7 @@ void rtl_title_memory_copy()
 
 void rtl_title_int_to_text()
 {
-    rtl_int_to_text(title_rtl);
+    rtl_int_to_text_by_stage(title_rtl);
 }
 
 // Errors and heap.
