@@ -183,22 +183,30 @@ void rtl_build_environment(const RtlModule& m)
     uint16_t psp = rtl_read16(m, m.psp_segment);
     uint16_t env = pc_read16(psp, 0x2C);
     uint16_t strings = 0, bytes = 0;
-    if (env != 0 && pc_read8(env, 0) != 0) {
+    if (env != 0 && (m.environment_counts_empty || pc_read8(env, 0) != 0)) {
+        // repne scasb to behind a string's zero, then one scasb: in the
+        // melee's copy a block that begins with its closing zero still
+        // counts one empty string.
         uint16_t p = 0;
-        while (pc_read8(env, p) != 0) {
+        uint8_t next;
+        do {
             while (pc_read8(env, p) != 0) {
                 p = rtl_add(p, 1);
             }
             p = rtl_add(p, 1);
             ++strings;
-        }
-        bytes = rtl_add(p, 1);
+            next = pc_read8(env, p);
+            p = rtl_add(p, 1);
+        } while (next != 0);
+        bytes = p;
     }
     uint16_t size = static_cast<uint16_t>(((bytes + 1) & ~1u) + 2 * (strings + 1));
     uint16_t saved_bp = cpu.bp, saved_di = cpu.di;
     cpu.ax = size;
     cpu.di = 9;
-    pc_push(static_cast<uint16_t>(m.ids.build_environment)); // return into the builder
+    // Return into the builder (0: its own offset).
+    pc_push(m.environment_alloc_return != 0 ? m.environment_alloc_return
+                                            : static_cast<uint16_t>(m.ids.build_environment));
     rtl_startup_alloc(m);
     uint16_t area = cpu.bp;
     cpu.bp = saved_bp;

@@ -562,8 +562,8 @@ void rtl_stack_available(const RtlModule& m)
     if (rtl_enter(m, m.ids.stack_available)) {
         return;
     }
-    uint16_t return_offset = pc_pop();
+    // It returns through CX: the return offset is off the stack first.
+    cpu.cx = pc_pop();
     uint16_t limit = rtl_read16(m, m.stack_limit);
     cpu.ax = limit < cpu.sp ? static_cast<uint16_t>(cpu.sp - limit) : 0;
-    (void)return_offset;
 }

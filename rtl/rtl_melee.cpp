@@ -103,6 +103,8 @@ constexpr RtlModule make_melee()
     i.startup = id(0xE022);
     i.init = id(0xE0D6);
     i.build_environment = id(0xE432);
+    m.environment_alloc_return = 0xE467;
+    m.environment_counts_empty = true;
     i.startup_alloc = id(0xE4EC);
     i.run_routine_table = id(0xE223);
     i.run_far_routine_table = id(0xE232);

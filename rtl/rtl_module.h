@@ -145,6 +145,11 @@ struct RtlModule {
     // Code offsets of the divide instructions whose faults are reported.
     uint16_t long_divide_fault;
 
+    // The return offset the environment builder pushes for its allocation
+    // (0: the builder's own offset).
+    uint16_t environment_alloc_return;
+    bool environment_counts_empty; // an empty block counts one empty string
+
     RtlTraceIds ids;
 
     // Files.

@@ -132,8 +132,14 @@ class Environment : public Arguments, public ::testing::WithParamInterface<Membe
 TEST_P(Environment, CopiesStringsAboveTheBreakAndSkipsSemicolonC)
 {
     prepare(*GetParam().module);
-    EXPECT_EQ(build({}), std::vector<std::string>{});
-    EXPECT_EQ(get16(m->segment_table), 0x8002);
+    if (m->environment_counts_empty) {
+        // The melee's count runs one string past an empty block's zero.
+        EXPECT_EQ(build({}), std::vector<std::string>{""});
+        EXPECT_EQ(get16(m->segment_table), 0x8006);
+    } else {
+        EXPECT_EQ(build({}), std::vector<std::string>{});
+        EXPECT_EQ(get16(m->segment_table), 0x8002);
+    }
     EXPECT_EQ(build({"A=1", ";C_FILE_INFO", "BB=22"}), (std::vector<std::string>{"A=1", "BB=22"}));
     // 3 strings + the end byte = 23 bytes, rounded to 24, plus 4 words.
     EXPECT_EQ(get16(m->segment_table), 0x8000 + 24 + 8);
