@@ -310,7 +310,11 @@ void rtl_time_record(const RtlModule& m)
     uint16_t in = cpu.sp, out = rtl_add(in, 14), record = rtl_add(in, 28);
     rtl_call(rtl_add(base, 0x0B), {}, [&] { rtl_set_time_zone(m); });
     uint16_t zone_low = rtl_read16(m, m.timezone), zone_high = rtl_read16(m, rtl_add(m.timezone, 2));
-    call_popping(rtl_add(base, 0x1E), {zone_low, zone_high, 60, 0}, [&] { rtl_long_divide(m); });
+    // The melee's long divide is reported by its callers; a taken call is
+    // not made.
+    if (!rtl_enter(m, m.ids.long_divide_by_caller)) {
+        call_popping(rtl_add(base, 0x1E), {zone_low, zone_high, 60, 0}, [&] { rtl_long_divide(m); });
+    }
     rtl_write16(m, rtl_add(q, 6), cpu.ax);
 
     uint16_t year, date, hm, sd;
