@@ -2,6 +2,8 @@
 // passes through (DOS error code to the C error number).
 #include "rtl/rtl_families.h"
 
+#include "machine/callback_stack.h"
+
 #include "machine/interrupts.h"
 
 // The mapping itself (register interface: AL code, AH 0 or a C error number).
@@ -365,7 +367,9 @@ void rtl_int86_call(const RtlModule& m)
     uint16_t in = pc_read16(cpu.ss, rtl_add(cpu.sp, 4));
     uint16_t out = pc_read16(cpu.ss, rtl_add(cpu.sp, 6));
     Int86ErrorVariables errors{m.dos_error, m.dos_major, m.error_map, m.errno_word};
+    callback_stack_top = static_cast<uint16_t>(cpu.sp - 4);
     uint16_t ax = pc_int86_regs(pc_lo(number), in, out, errors);
+    callback_stack_top = cpu.sp;
     cpu.ax = ax;
     rtl_return();
 }

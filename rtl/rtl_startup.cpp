@@ -3,6 +3,8 @@
 // initialiser-table walkers and the restoring of the saved vectors.
 #include "rtl/rtl_families.h"
 
+#include "machine/callback_stack.h"
+
 static uint16_t or_default(uint16_t value, uint16_t fallback)
 {
     return value != 0 ? value : fallback;
@@ -91,6 +93,8 @@ int rtl_startup(const RtlModule& m)
     // main came back: its AX is the program's status.
     if (m.module_exit != nullptr) {
         pc_push(cpu.ax);
+        // A far routine done natively: its callbacks build below this.
+        callback_stack_top = static_cast<uint16_t>(cpu.sp - 4);
         m.module_exit(static_cast<int16_t>(cpu.ax));
     }
     rtl_exit_program(m, pc_lo(cpu.ax));
