@@ -3,6 +3,8 @@
 // plane by plane with bit shifts), page fills in write mode 2, recolouring
 // through the colour compare, and points, lines and spans in the set/reset
 // colour; the span copy and the dissolve move whole bytes through the latches.
+#include <utility>
+
 #include "drivers/egagfx_internal.h"
 #include "machine/cpu.h"
 #include "machine/ports.h"
@@ -218,12 +220,8 @@ void egagfx_draw_line()
         x2 = static_cast<uint16_t>(x2 * 2);
     }
     if (x1 > x2) {
-        uint16_t t = x1;
-        x1 = x2;
-        x2 = t;
-        t = y1;
-        y1 = y2;
-        y2 = t;
+        std::swap(x1, x2);
+        std::swap(y1, y2);
     }
     egagfx_set_ds16(POINT_X_DS, x1);
     egagfx_set_ds16(POINT_Y_DS, y1);

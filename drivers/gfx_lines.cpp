@@ -1,4 +1,6 @@
 // Points, lines, span fills and copies, and the recolouring of a rectangle.
+#include <utility>
+
 #include "drivers/gfx_internal.h"
 #include "machine/cpu.h"
 
@@ -56,12 +58,8 @@ void gfx_draw_line()
     uint16_t x2 = static_cast<uint16_t>(cpu.cx + gfx_cs16(gfx_var::WINDOW_X));
     uint16_t y2 = static_cast<uint16_t>(cpu.dx + gfx_cs16(gfx_var::WINDOW_Y));
     if (x1 > x2) {
-        uint16_t t = x1;
-        x1 = x2;
-        x2 = t;
-        t = y1;
-        y1 = y2;
-        y2 = t;
+        std::swap(x1, x2);
+        std::swap(y1, y2);
     }
     gfx_set_ds16(gfx_var::LINE_X1_DS, x1);
     gfx_set_ds16(gfx_var::LINE_Y1_DS, y1);

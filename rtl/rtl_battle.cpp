@@ -169,6 +169,7 @@ constexpr RtlModule make_battle()
     m.heap_passes = 9248;
     m.heap_walk_on_at_end = true;
     m.heap_resize_takes_cx = true;
+    m.heap_refusal_answers_break = true;
     return m;
 }
 

@@ -191,6 +191,9 @@ void get_memory_entry(const RtlModule& m)
     break_entry(m);
     cpu.sp = rtl_add(cpu.sp, 8);
     bool refused = cpu.dx == 0xFFFF;
+    if (refused && m.heap_refusal_answers_break) {
+        cpu.ax = rtl_read16(m, m.segment_table);
+    }
     cpu.ds = pc_pop();
     cpu.dx = pc_pop();
     cpu.bx = pc_pop();

@@ -187,10 +187,11 @@ struct RtlModule {
     // Errors and heap.
     // The heap's own words (the battle keeps them inside its descriptor).
     uint16_t far_heap_first, far_heap_last, heap_quantum, heap_passes;
-    bool heap_walk_on_at_end;       // after growing, the search walks on at the new end word
-    bool heap_resize_takes_cx;      // the segment resize takes its segment in CX, not from the frame
-    uint16_t message_lookup_return; // the message write's call of the lookup (0: write + 6)
-    bool message_lookup_inline;     // the lookup is part of the write, its TraceId reported there
+    bool heap_walk_on_at_end;        // after growing, the search walks on at the new end word
+    bool heap_resize_takes_cx;       // the segment resize takes its segment in CX, not from the frame
+    bool heap_refusal_answers_break; // a refused get memory answers the break in AX
+    uint16_t message_lookup_return;  // the message write's call of the lookup (0: write + 6)
+    bool message_lookup_inline;      // the lookup is part of the write, its TraceId reported there
     uint16_t banner_first_return, banner_second_return; // 0: banner + 6 and + 16
     uint16_t fatal_banner_return, fatal_message_return; // 0: the fatal exit's own offset
     // The environment and argument set-up as the program's named members

@@ -122,6 +122,17 @@ TEST_F(Heap, GrowsByTheGranularityAndRetriesSmaller)
     EXPECT_EQ(get16(battle_rtl.data_size), 0x9800);
 }
 
+TEST_F(Heap, RefusedGetMemoryAnswersTheBreak)
+{
+    put16(battle_rtl.data_size, START);
+    dos.refuse_resize = true;
+    cpu.es = cpu.ds;
+    cpu.ax = 0x100;
+    call(rtl_battle_heap_get_memory, {});
+    EXPECT_EQ(cpu.zf, 1);
+    EXPECT_EQ(cpu.ax, START) << "the break as it is";
+}
+
 TEST_F(Heap, FailedSetUpLeavesTheHeapUnset)
 {
     put16(battle_rtl.segment_table, 0xFFFD);
