@@ -19,10 +19,10 @@
 #include <cstring>
 #include <string>
 
-#include "machine/memory.h"
-#include "machine/modules.h"
-#include "machine/realm_files.h"
-#include "machine/realm_module.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/modules.h"
+#include "machine/programs/realm_files.h"
+#include "machine/programs/realm_module.h"
 
 namespace {
 

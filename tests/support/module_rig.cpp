@@ -2,13 +2,10 @@
 // runs of the module rig.
 #include "tests/support/module_rig.h"
 
-#include <cstring>
-
-#include "machine/callback_stack.h"
-#include "machine/dos.h"
-#include "machine/entry_points.h"
-#include "machine/modules.h"
-#include "machine/realm_files.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/machine_reset.h"
+#include "machine/programs/modules.h"
+#include "machine/programs/programs_reset.h"
 
 FakeDos* fake_dos = nullptr;
 
@@ -174,19 +171,13 @@ int fake_interrupt(uint8_t number)
     return 1;
 }
 
+// The devices a previous case registered are reset through their slots
+// before the table is emptied.
 void module_rig_reset_machine()
 {
-    dos_close_all_handles();
-    dos_realm_close_all_handles();
-    runtime_hooks = RuntimeHooks{};
+    pc_machine_reset();
+    mod_programs_reset();
     entry_points = MachineEntryPoints{};
-    pc_cpu_clear();
-    current_data_segment = 0;
-    data_segment_image = nullptr;
-    hand_over_segment = HAND_OVER_SEGMENT;
-    std::memset(pc_linear(0), 0, EMULATED_MEMORY_SIZE);
-    std::memset(pc_hand_over_block(), 0, HAND_OVER_SIZE);
-    callback_stack_top = 0;
     fake_dos = nullptr;
 }
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "machine/cpu.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
-#include "machine/module_links.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/module_links.h"
 
 // What a linked module exit or a fake int 21h 4Ch throws.
 struct ProgramExit {
