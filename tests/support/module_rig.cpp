@@ -2,10 +2,7 @@
 // runs of the module rig.
 #include "tests/support/module_rig.h"
 
-#include "machine/pc/entry_points.h"
-#include "machine/pc/machine_reset.h"
 #include "machine/programs/modules.h"
-#include "machine/programs/programs_reset.h"
 
 FakeDos* fake_dos = nullptr;
 
@@ -171,16 +168,6 @@ int fake_interrupt(uint8_t number)
     return 1;
 }
 
-// The devices a previous case registered are reset through their slots
-// before the table is emptied.
-void module_rig_reset_machine()
-{
-    pc_machine_reset();
-    mod_programs_reset();
-    entry_points = MachineEntryPoints{};
-    fake_dos = nullptr;
-}
-
 namespace {
 
 [[noreturn]] void exit_by_throwing(void*, int code)
@@ -222,16 +209,12 @@ void link_exit_throwing(RigProgram program)
     }
 }
 
-ModuleRig::ModuleRig()
-{
-    module_rig_reset_machine();
-}
-
 // The hook slots may point at this case's functions and state: nothing of
 // them reaches the next case.
 ModuleRig::~ModuleRig()
 {
-    module_rig_reset_machine();
+    machine_test_reset();
+    fake_dos = nullptr;
 }
 
 void ModuleRig::use(uint16_t data_segment, uint16_t stack)

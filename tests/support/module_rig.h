@@ -17,6 +17,7 @@
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/module_links.h"
+#include "tests/support/machine_fixture.h"
 
 // What a linked module exit or a fake int 21h 4Ch throws.
 struct ProgramExit {
@@ -56,19 +57,15 @@ extern FakeDos* fake_dos;
 // ProgramExit{-1}, any other interrupt adds 1 to AX, BX, CX and DX.
 int fake_interrupt(uint8_t number);
 
-// The machine as a fresh process has it: memory, registers, hook slots,
-// the entry-point table and the DOS handles.
-void module_rig_reset_machine();
-
 enum class RigProgram { title, duel, battle, melee };
 
 // Initialises the program's module on its data segment with a link whose
 // exit throws ProgramExit with the status.
 void link_exit_throwing(RigProgram program);
 
-class ModuleRig : public ::testing::Test {
+// Built on MachineTest: every case starts from the machine's reset.
+class ModuleRig : public MachineTest {
   protected:
-    ModuleRig();
     ~ModuleRig() override;
 
     FakeDos dos;
