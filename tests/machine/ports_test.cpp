@@ -24,6 +24,7 @@ using JoystickPort = MachineTest;
 using OutRouter = MachineTest;
 using InRouter = MachineTest;
 using OutPorts = MachineTest;
+using InPorts = MachineTest;
 using FrameWaitCall = MachineTest;
 
 namespace {
@@ -355,6 +356,32 @@ TEST_F(OutPorts, HookTakesTheWriteFirst)
     pc_port_out(0x3C9, 0x01);
     EXPECT_EQ(vga_dac[5][0], 0x01);
     EXPECT_EQ(seen, (std::vector<uint16_t>{0x3C8, 0x3C9}));
+}
+
+// The in hook answers every port, the VGA's registers too; the run's router
+// then answers them from the VGA.
+TEST_F(InPorts, HookIsAskedFirstForEveryRead)
+{
+    static std::vector<uint16_t> seen;
+    seen.clear();
+    pc_port_out(0x3C4, 0x02);
+    pc_port_out(0x3C5, 0x0F);
+    pc_port_out(0x3CE, 0x05);
+    pc_port_out(0x3CF, 0x02);
+    pc_port_out16(0x3D4, 0x340C);
+    runtime_hooks.port_in_hook = [](uint16_t port) {
+        seen.push_back(port);
+        return uint8_t{0x5A};
+    };
+    for (uint16_t port : {0x3C5, 0x3CF, 0x3D5, 0x3DA}) {
+        EXPECT_EQ(pc_port_in(port), 0x5A) << std::hex << port;
+    }
+    EXPECT_EQ(seen, (std::vector<uint16_t>{0x3C5, 0x3CF, 0x3D5, 0x3DA}));
+
+    start_routed();
+    EXPECT_EQ(pc_port_in(0x3C5), 0x0F);
+    EXPECT_EQ(pc_port_in(0x3CF), 0x02);
+    EXPECT_EQ(pc_port_in(0x3D5), 0x34);
 }
 
 TEST_F(FrameWaitCall, UsesTheWaitHook)
