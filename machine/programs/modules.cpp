@@ -14,6 +14,7 @@
 #include "machine/pc/cpu.h"
 #include "machine/pc/dos.h"
 #include "machine/pc/entry_points.h"
+#include "machine/pc/fatal.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/stack_memory.h"
@@ -298,8 +299,7 @@ int mod_title_setjmp(uint16_t key)
         }
     }
     if (title_setjmp_count == TITLE_SETJMP_SLOTS) {
-        std::fputs("overture: too many setjmp buffers\n", stderr);
-        std::abort();
+        pc_fatal("overture: too many setjmp buffers\n");
     }
     title_setjmp_keys[title_setjmp_count] = key;
     return title_setjmp_count++;
@@ -312,8 +312,7 @@ void mod_title_longjmp(uint16_t key)
             throw TitleLongJump{key, 1};
         }
     }
-    std::fprintf(stderr, "overture: longjmp to DS:%04X without its setjmp\n", key);
-    std::abort();
+    pc_fatal("overture: longjmp to DS:%04X without its setjmp\n", key);
 }
 
 bool mod_title_running()

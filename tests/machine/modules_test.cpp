@@ -2,11 +2,13 @@
 // driver gates, the title's setjmp slots and the strategic exit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "machine/pc/arena.h"
 #include "machine/pc/cpu.h"
 #include "machine/pc/entry_points.h"
+#include "machine/pc/fatal.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/interrupts.h"
 #include "machine/pc/memory.h"
@@ -269,6 +271,17 @@ TEST_F(ModuleShell, TitleSetjmpSlots)
     mod_title_setjmp(0x400);
     EXPECT_DEATH(mod_title_setjmp(0x500), "overture: too many setjmp buffers");
     EXPECT_DEATH(mod_title_longjmp(0x600), "overture: longjmp to DS:0600 without its setjmp");
+}
+
+// The host finishes its recordings on the title's fatal paths too.
+TEST_F(ModuleShell, TitleJumpFaultsRunTheFatalCallback)
+{
+    pc_set_fatal_callback([] { std::fputs("recordings finished\n", stderr); });
+    for (uint16_t key = 1; key <= 4; ++key) {
+        mod_title_setjmp(key);
+    }
+    EXPECT_DEATH(mod_title_setjmp(0x500), "too many setjmp buffers\nrecordings finished");
+    EXPECT_DEATH(mod_title_longjmp(0x600), "without its setjmp\nrecordings finished");
 }
 
 void record_hand_over(void*, int kind)
