@@ -13,6 +13,7 @@ struct ModuleTimerRecord {
     uint8_t service_calls;   // 1: the sound driver's timer service is called
     bool (*is_active)();
     void (*tick)();
+    uint8_t frame_cheats = 0; // 1: the frame end runs the per-frame cheats
 };
 
 struct ModuleKeyboardRecord {

@@ -56,8 +56,6 @@ constexpr uint16_t BIOS_DATA = 0x0040;
 constexpr uint16_t KEY_BUFFER_HEAD = 0x001A;
 constexpr uint16_t KEY_BUFFER_TAIL = 0x001C;
 
-constexpr uint16_t REALM_DATA = 0x41E2;
-
 uint16_t block_at(const ModuleTimerRecord& record, int offset)
 {
     return static_cast<uint16_t>(record.block_base + offset);
@@ -265,7 +263,7 @@ void pc_frame_tick()
     emulated_now = std::max(emulated_now, frame_end);
     in_retrace = 0;
 
-    if (timer_record != nullptr && timer_record->data_segment == REALM_DATA &&
+    if (timer_record != nullptr && timer_record->frame_cheats != 0 &&
         entry_points.realm_frame_cheats != nullptr) {
         entry_points.realm_frame_cheats();
     }
