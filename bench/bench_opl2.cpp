@@ -7,12 +7,13 @@
 #include <chrono>
 #include <cstdint>
 
+#include "machine/pc/pc_facts.h"
 #include "sound/opl2.h"
 
 namespace {
 
 constexpr uint64_t FRAME_TICKS = 17024;
-constexpr int RATE = 44100;
+constexpr int RATE = static_cast<int>(OUTPUT_RATE);
 constexpr double SECONDS = 20.0;
 
 const uint8_t SLOT[9] = {0, 1, 2, 8, 9, 10, 16, 17, 18};

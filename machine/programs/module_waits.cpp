@@ -6,6 +6,7 @@
 #include "machine/pc/cpu.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/pc/setup_state.h"
 #include "machine/pc/time_base.h"
 #include "machine/programs/battle_segment.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr uint16_t GFX_SEGMENT = 0x19BD;
 constexpr uint16_t GFX_DISSOLVE_DELAY = 0x0403;
 constexpr uint16_t GFX_PAGE_TABLE = 0x1138;
 constexpr int GFX_DISSOLVE_ENTRY = 10;
@@ -121,14 +121,14 @@ int gfx_dissolve_override(int entry)
     uint16_t page = pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4));
     if (page != 0) {
         // Stands in for the driver's own delay measurement, once per run.
-        if (pc_read16(GFX_SEGMENT, GFX_DISSOLVE_DELAY) == 0) {
+        if (pc_read16(GRAPHICS_SEGMENT, GFX_DISSOLVE_DELAY) == 0) {
             for (int i = 0; i < DISSOLVE_FIRST_WAIT_FRAMES; ++i) {
                 pc_wait_next_frame();
             }
-            pc_write16(GFX_SEGMENT, GFX_DISSOLVE_DELAY, 1);
+            pc_write16(GRAPHICS_SEGMENT, GFX_DISSOLVE_DELAY, 1);
         }
-        uint16_t source = pc_read16(GFX_SEGMENT, static_cast<uint16_t>(GFX_PAGE_TABLE + 2 * page));
-        uint16_t target = pc_read16(GFX_SEGMENT, GFX_PAGE_TABLE);
+        uint16_t source = pc_read16(GRAPHICS_SEGMENT, static_cast<uint16_t>(GFX_PAGE_TABLE + 2 * page));
+        uint16_t target = pc_read16(GRAPHICS_SEGMENT, GFX_PAGE_TABLE);
         uint16_t x = 1;
         auto step = [&x] {
             uint16_t low = x & 1u;

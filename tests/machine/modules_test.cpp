@@ -12,6 +12,7 @@
 #include "machine/pc/hooks.h"
 #include "machine/pc/interrupts.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/programs/jumps.h"
 #include "machine/programs/modules.h"
 #include "machine/programs/realm_module.h"
@@ -227,7 +228,7 @@ TEST_F(ModuleShell, MeleeGateChoosesTheDriverByItsJumpTable)
     mod_melee_init(pc_mem(MELEE_DATA_SEGMENT, 0), 0x1942, &link);
     entry_points.gfx_entry = record_graphics;
     entry_points.melee_driver_entry = record_planar;
-    pc_write16(MELEE_DATA_SEGMENT, 18152, 0x19BD);
+    pc_write16(MELEE_DATA_SEGMENT, 18152, GRAPHICS_SEGMENT);
     mod_melee_driver_gate(5);
     pc_write16(MELEE_DATA_SEGMENT, 18152, 0x4887);
     mod_melee_driver_gate(5);

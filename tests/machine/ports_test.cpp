@@ -10,6 +10,7 @@
 #include "machine/pc/entry_points.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/pc/pit.h"
 #include "machine/pc/ports.h"
 #include "machine/pc/time_base.h"
@@ -296,7 +297,7 @@ TEST_F(OutRouter, EachDeviceGetsItsPortsWithTheTime)
     }
     // The MPU's data bytes reach the host's MIDI sink in samples.
     ASSERT_EQ(host->midi.size(), 1u);
-    EXPECT_EQ(host->midi[0], std::make_pair(uint8_t{0x90}, uint64_t{2 * 44100}));
+    EXPECT_EQ(host->midi[0], std::make_pair(uint8_t{0x90}, uint64_t{2 * OUTPUT_RATE}));
     uint8_t port61 = 0;
     ASSERT_TRUE(pit_port_read(0x61, emulated_now, &port61));
     EXPECT_EQ(port61, 0x03);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "machine/pc/entry_points.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/pc/pit.h"
 #include "machine/pc/ports.h"
 #include "machine/programs/module_records.h"
@@ -87,7 +88,7 @@ class AdlibMachine : public ::testing::Test {
     }
     uint16_t interrupts_per_cycle() { return pc_read16(TITLE_DATA, B + 10); }
 
-    static size_t at_tick(double ticks) { return size_t(ticks * BASE_PERIOD * 44100.0 / PIT_HZ); }
+    static size_t at_tick(double ticks) { return size_t(ticks * BASE_PERIOD * double(OUTPUT_RATE) / PIT_HZ); }
 
     std::optional<FakeHost> host;
     AdlibMrvBuilder image;
@@ -106,7 +107,7 @@ TEST_F(AdlibMachine, TunePlaysItsNotesAtTheirPitchAndLength)
     // One stretch of sound: three notes of 20 ticks, 60 ticks at 60 Hz.
     auto stretches = sounding(s);
     ASSERT_EQ(stretches.size(), 1u);
-    double seconds = double(stretches[0].second - stretches[0].first) / 44100;
+    double seconds = double(stretches[0].second - stretches[0].first) / int{OUTPUT_RATE};
     EXPECT_NEAR(seconds, 60.0 * BASE_PERIOD / PIT_HZ, 0.03);
 
     const uint8_t notes[3] = {ADLIB_NOTE_A4, ADLIB_NOTE_C5, ADLIB_NOTE_E5};
@@ -159,7 +160,7 @@ TEST_F(AdlibMachine, EffectVoiceAsksForTheFastRateAndGivesItBack)
     auto stretches = sounding(all);
     ASSERT_EQ(stretches.size(), 1u);
     // Ten ticks of the effect count at 60 Hz.
-    double seconds = double(stretches[0].second - stretches[0].first) / 44100;
+    double seconds = double(stretches[0].second - stretches[0].first) / int{OUTPUT_RATE};
     EXPECT_NEAR(seconds, 10.0 * BASE_PERIOD / PIT_HZ, 0.04);
     // Block 4, F-number 100h and up (the random part and the step): above
     // the base pitch, below the top of the mask.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/pc/entry_points.h"
+#include "machine/pc/pc_facts.h"
 #include "sound/mpu401.h"
 
 namespace {
@@ -134,12 +135,12 @@ TEST(Mpu401, DataBytesReachTheSinkOnlyInUartMode)
     command(0x3F);
     data(0x90, 1000);
     data(0x3C, 1000);
-    data(0x7F, 1193182);
+    data(0x7F, PIT_HZ);
     // Without a sink the byte is dropped, yet the port is taken.
     EXPECT_EQ(mpu_port_write(0x330, 0x80, 1200000, nullptr), 1);
     command(0xFF);
     data(0x40, 1300000);
-    const std::vector<std::pair<uint8_t, uint64_t>> expected = {{0x90, 1000}, {0x3C, 1000}, {0x7F, 1193182}};
+    const std::vector<std::pair<uint8_t, uint64_t>> expected = {{0x90, 1000}, {0x3C, 1000}, {0x7F, PIT_HZ}};
     EXPECT_EQ(sunk, expected);
     // Data writes never queue anything to read.
     EXPECT_EQ(drain_acks(), 1);

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "machine/pc/entry_points.h"
+#include "machine/pc/pc_facts.h"
 #include "sound/opl2.h"
 
 namespace {
 
 constexpr uint32_t FRAME_TICKS = 17024;
-constexpr int RATE = 44100;
+constexpr int RATE = int{OUTPUT_RATE};
 
 // The driver's way of reaching the chip: index, then data, at a time that
 // the test moves on like the port routing does.
@@ -799,7 +800,7 @@ TEST_F(Opl, KeyOnInsideAFrameRampsBetweenChipSamples)
     bus.write(0xB0, 0x20);
     std::vector<int16_t> s = render_frames(1);
     ASSERT_EQ(s.size(), 629u);
-    const double step = 1193182.0 / 44100;
+    const double step = double(PIT_HZ) / int{OUTPUT_RATE};
     double p = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         int expected = p < 2400 ? 0 : p >= 2424 ? 18 : int(18 * (1.0 - (2424 - p) / 24));
@@ -818,7 +819,7 @@ TEST_F(Opl, FramesGiveTheirSamplesAndNoMore)
         total += uint64_t(n);
     }
     // Two seconds of frames: every sample up to the last frame's end.
-    EXPECT_NEAR(double(total), 140.0 * FRAME_TICKS * 44100 / 1193182, 1.0);
+    EXPECT_NEAR(double(total), 140.0 * FRAME_TICKS * int{OUTPUT_RATE} / PIT_HZ, 1.0);
 
     // A block shorter than the frame stops at its end; the rest follows.
     int n = opl_render_samples(141 * FRAME_TICKS, RATE, block, 100);
@@ -891,8 +892,8 @@ TEST_F(Opl, RenderedPitchFollowsFnumBlockAndMultiple)
         Bus bus;
         sine_voice(bus, 0, c.fnum, c.block, c.mult);
         std::vector<int16_t> s = render_frames(75);
-        ASSERT_GE(s.size(), 44100u + 1000);
-        int crossings = positive_crossings(s, 1000, 1000 + 44100);
+        ASSERT_GE(s.size(), OUTPUT_RATE + 1000);
+        int crossings = positive_crossings(s, 1000, 1000 + int{OUTPUT_RATE});
         EXPECT_NEAR(crossings, c.hz, 1.5) << c.fnum << " " << int(c.block) << " " << int(c.mult);
     }
 }
@@ -935,7 +936,7 @@ TEST_F(Opl, RenderedReleaseFollowsTheRate)
     bus.time = key_off;
     bus.write(0xB0, 0x06); // block 1, F-number high bits, key off
     std::vector<int16_t> s = render_frames(50);
-    size_t off = size_t(key_off * 44100 / 1193182);
+    size_t off = size_t(key_off * int{OUTPUT_RATE} / PIT_HZ);
     int sustain = peak(s, off - 2000, off);
     EXPECT_NEAR(sustain, 6381, 70);
 
@@ -952,7 +953,7 @@ TEST_F(Opl, RenderedReleaseFollowsTheRate)
     EXPECT_NEAR(fall_time(0.5), 908, 60);
     EXPECT_NEAR(fall_time(0.25), 1817, 60);
     // Silent from level 511 on: 0, or -1 on the negative half.
-    EXPECT_LE(peak(s, off + size_t(16352ull * 24 * 44100 / 1193182) + 200, s.size()), 1);
+    EXPECT_LE(peak(s, off + size_t(16352ull * 24 * int{OUTPUT_RATE} / PIT_HZ) + 200, s.size()), 1);
 }
 
 } // namespace
