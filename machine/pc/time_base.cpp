@@ -29,19 +29,6 @@ namespace {
 // time back to the frame start, and a MIDI stream must not go backwards.
 uint64_t last_midi_time = 0;
 
-// Offsets in the module's timer block, relative to its base B.
-constexpr int TIMER_TICK_CLEAR = -2;
-constexpr int TIMER_NEXT_DIVISOR = 4;
-constexpr int TIMER_DIVISOR = 6;
-constexpr int TIMER_REPROGRAM_COUNT = 8;
-constexpr int TIMER_INTERRUPTS_PER_CYCLE = 10;
-constexpr int TIMER_CYCLES_TO_REPROGRAM = 12;
-constexpr int TIMER_SUB_RATE = 13;
-constexpr int TIMER_BASE_PERIOD = 15;
-constexpr int TIMER_FRAME_SYNC = 19;
-constexpr int TIMER_COUNTDOWN = 20;
-constexpr int TIMER_SYNC_COUNT = 22;
-
 // Reprogramming waits this many cycles; a frame-synchronised one that lands
 // this close to a frame start is taken as on time.
 constexpr uint8_t REPROGRAM_CYCLES = 20;
@@ -202,10 +189,9 @@ void run_timer_interrupt(const ModuleTimerRecord& record)
         mod_sound_driver_call(SOUND_TIMER_SERVICE);
     }
 
-    uint16_t high = pc_read16(record.data_segment, static_cast<uint16_t>(record.block_base + 2));
+    uint16_t high = block_read16(record, TIMER_ACCUMULATOR_HIGH);
     if (high != 0) {
-        pc_write16(record.data_segment, static_cast<uint16_t>(record.block_base + 2),
-                   static_cast<uint16_t>(high - 1));
+        block_write16(record, TIMER_ACCUMULATOR_HIGH, static_cast<uint16_t>(high - 1));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/ports.h"
+#include "machine/pc/running_records.h"
 #include "machine/pc/stack_memory.h"
 #include "machine/programs/jumps.h"
 #include "machine/programs/modules.h"
@@ -104,6 +105,12 @@ int dos_realm_resize_block(uint16_t segment, uint16_t paragraphs)
 namespace {
 constexpr uint16_t DS = REALM_DATA_SEGMENT;
 constexpr uint16_t CODE_SEGMENT = REALM_CODE_SEGMENT;
+
+// A place of the strategic game's timer block.
+constexpr uint16_t timer_block(int offset)
+{
+    return static_cast<uint16_t>(REALM_CALIBRATION_SUM + offset);
+}
 
 void copy_vector_to(uint16_t vector_offset, uint16_t segment, uint16_t offset)
 {
@@ -229,11 +236,11 @@ uint16_t dos_realm_answer_4607()
 
 void mod_realm_calibrate_timer()
 {
-    pc_write16(DS, 12362, 1);
-    pc_write16(DS, 12372, 1);
+    pc_write16(DS, timer_block(TIMER_INTERRUPTS_PER_CYCLE), 1);
+    pc_write16(DS, timer_block(TIMER_COUNTDOWN), 1);
     pc_write32(DS, REALM_CALIBRATION_SUM, 0);
-    pc_write8(DS, 12364, 1);
-    pc_write8(DS, 12371, 1);
+    pc_write8(DS, timer_block(TIMER_CYCLES_TO_REPROGRAM), 1);
+    pc_write8(DS, timer_block(TIMER_FRAME_SYNC), 1);
     uint16_t previous = 0;
     if (!retrace_and_count(previous)) {
         previous = 0;
@@ -253,15 +260,15 @@ void mod_realm_calibrate_timer()
     uint16_t c = static_cast<uint16_t>(sum >> 5);
     uint16_t q = static_cast<uint16_t>(static_cast<uint16_t>((c >> 4) + c) / 3977);
     if (q < 4 || q > 6) {
-        pc_write8(DS, 12371, 0);
+        pc_write8(DS, timer_block(TIMER_FRAME_SYNC), 0);
         c = 0x4DAE;
         q = 5;
     }
-    pc_write16(DS, 12367, c);
-    pc_write16(DS, 12369, static_cast<uint16_t>(sum >> 16));
-    pc_write16(DS, 12365, q);
-    pc_write16(DS, 12356, c);
-    pc_write16(DS, 12358, c);
+    pc_write16(DS, timer_block(TIMER_BASE_PERIOD), c);
+    pc_write16(DS, timer_block(TIMER_SUM_HIGH), static_cast<uint16_t>(sum >> 16));
+    pc_write16(DS, timer_block(TIMER_SUB_RATE), q);
+    pc_write16(DS, timer_block(TIMER_NEXT_DIVISOR), c);
+    pc_write16(DS, timer_block(TIMER_DIVISOR), c);
     copy_vector_to(0x20, CODE_SEGMENT, 0x0A49);
     copy_vector_from(0x20, CODE_SEGMENT, 0x09E1);
     pc_write8(DS, REALM_TIMER_RUNNING, 1);
