@@ -1,6 +1,7 @@
 // The clock of the emulated PC: emulated time in interval-timer ticks, cut
 // into frames paced against the host clock, the timer interrupts delivered
-// to the running module, the link waits and the random sources.
+// to the running module, the sound driver's timer calls and the random
+// source. The programs' waits on it are machine/programs/module_waits.h.
 #pragma once
 
 #include <cstdint>
