@@ -1,6 +1,9 @@
 // The picture decoder. Its state lives in the calling module's data
-// segment; the only native state is what a damaged picture needs: where the
-// data of the last refill ends and whether the picture is known damaged.
+// segment, but for the string stack and what a damaged picture needs: where
+// the data of the last refill ends and whether the picture is known
+// damaged. The layouts leave only 256 words below stack_base before the
+// decoder's own words, and a string may be 1793 bytes long: the stack is
+// kept here, stack_ptr in the module still counting its depth.
 #include "drivers/picture.h"
 
 #include "machine/callback_stack.h"
@@ -32,6 +35,8 @@ struct PictureStatus {
     bool damaged;
     bool data_end_known;
     uint16_t data_end;
+    uint16_t depth; // bytes on the string stack, the top last
+    uint8_t stack[PIC_STACK_WORDS];
 };
 
 PictureStatus status;
@@ -63,7 +68,25 @@ uint16_t at(uint16_t base, uint32_t add)
 
 void begin_picture(const PictureDecoderLayout* layout)
 {
-    status = PictureStatus{key_of(layout), false, false, 0};
+    status.layout = key_of(layout);
+    status.damaged = false;
+    status.data_end_known = false;
+    status.data_end = 0;
+    status.depth = 0;
+}
+
+// The string stack of this picture (empty for any other).
+void own_stack(const PictureDecoderLayout* layout)
+{
+    if (!(status.layout == key_of(layout))) {
+        begin_picture(layout);
+    }
+}
+
+void set_depth(const PictureDecoderLayout* layout, uint16_t depth)
+{
+    status.depth = depth;
+    wr16(layout->stack_ptr, static_cast<uint16_t>(layout->stack_base - 2 * depth));
 }
 
 bool damaged(const PictureDecoderLayout* layout)
@@ -109,14 +132,12 @@ void reset_dictionary(const PictureDecoderLayout* layout)
 
 bool push(const PictureDecoderLayout* layout, uint8_t value)
 {
-    uint16_t top = rd16(layout->stack_ptr);
-    uint16_t depth = static_cast<uint16_t>(layout->stack_base - top);
-    if (depth >= 2 * PIC_STACK_WORDS || (depth & 1) != 0) {
+    own_stack(layout);
+    if (status.depth >= PIC_STACK_WORDS) {
         return false;
     }
-    top = static_cast<uint16_t>(top - 2);
-    wr16(top, value);
-    wr16(layout->stack_ptr, top);
+    status.stack[status.depth] = value;
+    set_depth(layout, static_cast<uint16_t>(status.depth + 1));
     return true;
 }
 
@@ -124,7 +145,7 @@ bool push(const PictureDecoderLayout* layout, uint8_t value)
 void empty_stages(const PictureDecoderLayout* layout)
 {
     wr16(layout->run_state, 0);
-    wr16(layout->stack_ptr, layout->stack_base);
+    set_depth(layout, 0);
 }
 
 // A guard around each call the modules make: the stack top for the refill's
@@ -144,7 +165,7 @@ struct CallbackStackGuard {
 
 void pic_reset()
 {
-    status = PictureStatus{key_of(nullptr), false, false, 0};
+    begin_picture(nullptr);
 }
 
 bool pic_picture_damaged(const PictureDecoderLayout* layout)
@@ -189,7 +210,8 @@ uint16_t pic_next_word(const PictureDecoderLayout* layout, uint16_t* position)
 void pic_start_stream(const PictureDecoderLayout* layout, uint16_t* position)
 {
     wr16(layout->run_state, 0);
-    wr16(layout->stack_ptr, layout->stack_base);
+    own_stack(layout);
+    set_depth(layout, 0);
     uint16_t word = pic_next_word(layout, position);
     uint8_t max_width = static_cast<uint8_t>(word);
     if (max_width >= 12) {
@@ -214,10 +236,10 @@ uint8_t pic_decode_code(const PictureDecoderLayout* layout, uint16_t* position, 
     if (damaged(layout)) {
         return 0;
     }
-    uint16_t top = rd16(layout->stack_ptr);
-    if (top != layout->stack_base) {
-        uint8_t value = rd8(top);
-        wr16(layout->stack_ptr, static_cast<uint16_t>(top + 2));
+    own_stack(layout);
+    if (status.depth != 0) {
+        uint8_t value = status.stack[status.depth - 1];
+        set_depth(layout, static_cast<uint16_t>(status.depth - 1));
         return value;
     }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "drivers/picture.h"
@@ -339,15 +340,15 @@ void expect_canary(const PictureDecoderLayout& layout, uint16_t row, uint16_t ro
         if (o >= layout.dictionary && o < layout.dictionary + 3u * 2048) {
             return true;
         }
-        if (o >= layout.stack_base - 2u * PIC_STACK_WORDS && o < layout.stack_base) {
-            return true;
-        }
-        const uint16_t words[] = {
-            layout.stack_ptr, layout.pixels_left, layout.run_state,     layout.code_width, layout.code_mask,
-            layout.next_code, layout.bit_buffer,  layout.nibble_mode,   layout.previous,   layout.header,
-            layout.input_pos, layout.input_end,   layout.refill_address};
-        for (uint16_t w : words) {
-            if (o >= w && o < w + 6u) {
+        // Each word with the bytes the layout gives it, nothing more.
+        const std::pair<uint16_t, uint16_t> words[] = {
+            {layout.stack_ptr, 2}, {layout.pixels_left, 2}, {layout.run_state, 2},
+            {layout.code_width, 2}, {layout.code_mask, 2},  {layout.next_code, 2},
+            {layout.bit_buffer, 3}, {layout.nibble_mode, 1}, {layout.previous, 3},
+            {layout.header, 6},    {layout.input_pos, 2},   {layout.input_end, 2},
+            {layout.refill_address, 4}};
+        for (const auto& [w, size] : words) {
+            if (o >= w && o < static_cast<uint32_t>(w) + size) {
                 return true;
             }
         }
@@ -361,6 +362,39 @@ void expect_canary(const PictureDecoderLayout& layout, uint16_t row, uint16_t ro
         }
     }
     EXPECT_EQ(bad, 0);
+}
+
+TEST(PictureDecoder, LongStringsDecodeInEveryLayout)
+{
+    // One byte over and over without the run stage: code 65, then each code
+    // the next free one, every string one byte longer than the last, past
+    // the 256 words the layouts leave below stack_base.
+    PictureEncoderInput input;
+    input.width = 320;
+    input.height = 320;
+    input.runs = false;
+    input.pixels.assign(320u * 320u, 'A');
+    std::vector<uint8_t> file = pic_encode_picture(input);
+    ASSERT_GT(pic_last_codes().size(), 440u);
+    EXPECT_EQ(pic_last_codes()[0], 'A');
+    EXPECT_EQ(pic_last_codes()[1], 257);
+    EXPECT_EQ(pic_last_codes()[440], 696);
+    for (const ModuleCase& module : MODULES) {
+        SCOPED_TRACE(module.name);
+        PictureDecoderLayout layout = open_picture(module, file);
+        feed.layout = &layout;
+        pc_fill(current_data_segment, 0, 0x5C, 0x10000);
+        pc_write16(module.data_segment, layout.input_end, static_cast<uint16_t>(module.buffer + 512));
+        pc_write16(module.data_segment, layout.input_pos, static_cast<uint16_t>(module.buffer + 512));
+        pc_write16(module.data_segment, layout.refill_address, REFILL_OFFSET);
+        pc_write16(module.data_segment, static_cast<uint16_t>(layout.refill_address + 2), REFILL_SEGMENT);
+        int result = PIC_DAMAGED;
+        std::vector<uint8_t> pixels = decode_rows(layout, ROW_BUFFER, &result);
+        EXPECT_EQ(result, PIC_OK);
+        EXPECT_TRUE(pixels == input.pixels);
+        EXPECT_EQ(pc_read16(current_data_segment, layout.header), 320);
+        expect_canary(layout, ROW_BUFFER, 320, module.buffer);
+    }
 }
 
 TEST(PictureDecoder, DamagedPicturesEndCleanly)
