@@ -8,6 +8,7 @@
 #include "machine/interrupts.h"
 #include "machine/memory.h"
 #include "machine/ports.h"
+#include "machine/traps.h"
 
 namespace {
 
@@ -81,15 +82,24 @@ void joystick_calibrate()
     }
 }
 
-// The 8086 divide of a deflection by its range. A zero range (or one the
-// deflection passes) cannot follow a calibration; SUNDRY has no handler.
-bool divide(uint32_t dividend, uint16_t divisor, uint16_t* quotient)
+// Code offsets of the direction's two divides (by the range above and below
+// the centre), for the divide-error trap.
+constexpr uint16_t POS_RANGE_DIVIDE = 0x00E6;
+constexpr uint16_t NEG_RANGE_DIVIDE = 0x0112;
+
+// The 8086 divide of a deflection by its range: DX:AX = deflection:0. A zero
+// range, or one the deflection passes, is the divide error; a handler of
+// the game program answers the quotient in AX.
+uint16_t divide(uint16_t deflection, uint16_t divisor, uint16_t code_offset)
 {
+    uint32_t dividend = static_cast<uint32_t>(deflection) << 16;
     if (divisor == 0 || dividend / divisor > 0xFFFF) {
-        pc_fatal("recode: divide error at %04X (no handler)\n", 170);
+        cpu.dx = deflection;
+        cpu.ax = 0;
+        pc_divide_error(code_offset);
+        return cpu.ax;
     }
-    *quotient = static_cast<uint16_t>(dividend / divisor);
-    return true;
+    return static_cast<uint16_t>(dividend / divisor);
 }
 
 void joystick_direction()
@@ -108,10 +118,7 @@ void joystick_direction()
                 set_var(svc_var::JOY_POS_RANGE, axis, d);
                 value = 127;
             } else {
-                uint16_t q;
-                if (!divide(static_cast<uint32_t>(d) << 16, var(svc_var::JOY_POS_RANGE, axis), &q)) {
-                    return;
-                }
+                uint16_t q = divide(d, var(svc_var::JOY_POS_RANGE, axis), POS_RANGE_DIVIDE);
                 value = static_cast<uint8_t>((q / 2) >> 8);
             }
         } else {
@@ -121,10 +128,7 @@ void joystick_direction()
                 set_var(svc_var::JOY_NEG_RANGE, axis, e);
                 value = 0x81;
             } else {
-                uint16_t q;
-                if (!divide(static_cast<uint32_t>(e) << 16, var(svc_var::JOY_NEG_RANGE, axis), &q)) {
-                    return;
-                }
+                uint16_t q = divide(e, var(svc_var::JOY_NEG_RANGE, axis), NEG_RANGE_DIVIDE);
                 value = static_cast<uint8_t>(static_cast<uint16_t>(-(q / 2)) >> 8);
             }
         }
