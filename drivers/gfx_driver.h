@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "drivers/gfx_frame.h"
+
 constexpr uint16_t GFX_CS = 0x19BD;
 constexpr uint16_t GFX_DS = 0x1A92; // CS + 0D5h paragraphs
 constexpr int GFX_ENTRY_COUNT = 48;
@@ -58,6 +60,9 @@ constexpr uint16_t FONT_SET_DS = 0x0460;
 
 // Code offsets of the 48 entries, in entry order.
 extern const uint16_t GFX_ENTRY_OFFSETS[GFX_ENTRY_COUNT];
+
+// The driver's frame: windows read through DS.
+extern const DriverFrame GFX_FRAME;
 
 // Runs entry n (below 48) as a far call from the caller's code: the return
 // address at SS:SP, stack arguments above it, the far return pops it.

@@ -4,15 +4,12 @@
 #include "drivers/services.h"
 
 #include "machine/cpu.h"
-#include "machine/fatal.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
 #include "machine/ports.h"
 #include "machine/traps.h"
 
 namespace {
-
-uint16_t entry_sp;
 
 uint16_t var(uint16_t offset, int axis)
 {
@@ -49,7 +46,7 @@ void clear_shift_state()
 
 void joystick_button()
 {
-    uint16_t button = pc_read16(cpu.ds, static_cast<uint16_t>(entry_sp + 4));
+    uint16_t button = drv_arg(SVC_FRAME, 0);
     uint8_t value = pc_port_in(0x201);
     cpu.ax = ((~value >> ((button + 4) & 15)) & 1) != 0 ? 1 : 0;
 }
@@ -137,23 +134,36 @@ void joystick_direction()
     cpu.ax = pc_read16(SVC_DS, svc_var::JOY_RESULT);
 }
 
+// The services by number, and the code offsets they enter at.
 struct Service {
     uint8_t number;
     uint16_t offset;
-    void (*body)();
 };
 const Service SERVICES[] = {
-    {0x5A, 76, key_poll},
-    {0x5B, 71, key_read},
-    {0x5C, 66, char_input},
-    {0x5D, 90, clear_shift_state},
-    {0x5E, 90, clear_shift_state},
-    {0x5F, 108, joystick_button},
-    {0x60, 128, joystick_calibrate},
-    {0x61, 170, joystick_direction},
+    {0x5A, 76}, {0x5B, 71}, {0x5C, 66}, {0x5D, 90}, {0x5E, 90}, {0x5F, 108}, {0x60, 128}, {0x61, 170},
 };
 
+const uint16_t LABEL_OFFSETS[] = {76, 71, 66, 90, 108, 128, 170};
+const DriverBody LABEL_BODIES[] = {
+    key_poll,        key_read,           char_input,         clear_shift_state,
+    joystick_button, joystick_calibrate, joystick_direction,
+};
+
+uint16_t read16(uint16_t segment, uint16_t offset)
+{
+    return pc_read16(segment, offset);
+}
+void write16(uint16_t segment, uint16_t offset, uint16_t value)
+{
+    pc_write16(segment, offset, value);
+}
+
 } // namespace
+
+// The argument of 5Fh is read through DS, which the modules keep equal to SS.
+const DriverFrame SVC_FRAME = {
+    SVC_CS, LABEL_OFFSETS, LABEL_BODIES, 7, DriverSegment::DS, DriverSegment::DS, read16, write16,
+};
 
 void svc_entry(uint8_t interrupt_number)
 {
@@ -167,25 +177,5 @@ void svc_entry(uint8_t interrupt_number)
 
 void svc_body(uint16_t code_offset)
 {
-    for (;;) {
-        cpu.cs = SVC_CS;
-        const Service* found = nullptr;
-        for (const Service& service : SERVICES) {
-            if (service.offset == code_offset) {
-                found = &service;
-                break;
-            }
-        }
-        if (found == nullptr) {
-            pc_fatal_unknown_call(SVC_CS, code_offset);
-        }
-        entry_sp = cpu.sp;
-        found->body();
-        uint16_t return_offset = pc_pop();
-        uint16_t return_segment = pc_pop();
-        if (return_segment != SVC_CS) {
-            return;
-        }
-        code_offset = return_offset;
-    }
+    drv_run(SVC_FRAME, code_offset);
 }

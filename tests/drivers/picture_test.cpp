@@ -69,11 +69,16 @@ void palette(uint16_t block)
     feed.palette_blocks.push_back(block);
 }
 
-// Sets up the module's data segment and an open picture file.
-PictureDecoderLayout open_picture(const ModuleCase& module, const std::vector<uint8_t>& file)
+// Sets up the module's data segment (every byte 5Ch first for a canary
+// check) and an open picture file.
+PictureDecoderLayout open_picture(const ModuleCase& module, const std::vector<uint8_t>& file,
+                                  bool canary = false)
 {
     current_data_segment = module.data_segment;
     data_segment_image = pc_linear(static_cast<uint32_t>(module.data_segment) << 4);
+    if (canary) {
+        pc_fill(module.data_segment, 0, 0x5C, 0x10000);
+    }
     cpu.ss = module.data_segment;
     cpu.sp = STACK_TOP;
     callback_stack_top = STACK_TOP;
@@ -366,16 +371,22 @@ void expect_canary(const PictureDecoderLayout& layout, uint16_t row, uint16_t ro
     EXPECT_EQ(bad, 0);
 }
 
-TEST(PictureDecoder, LongStringsDecodeInEveryLayout)
+// One byte over and over without the run stage: code 65, then each code the
+// next free one, every string one byte longer than the last, past the 256
+// words the layouts leave below stack_base.
+PictureEncoderInput long_strings_picture()
 {
-    // One byte over and over without the run stage: code 65, then each code
-    // the next free one, every string one byte longer than the last, past
-    // the 256 words the layouts leave below stack_base.
     PictureEncoderInput input;
     input.width = 320;
     input.height = 320;
     input.runs = false;
     input.pixels.assign(320u * 320u, 'A');
+    return input;
+}
+
+TEST(PictureDecoder, LongStringsDecodeInEveryLayout)
+{
+    PictureEncoderInput input = long_strings_picture();
     std::vector<uint8_t> file = pic_encode_picture(input);
     ASSERT_GT(pic_last_codes().size(), 440u);
     EXPECT_EQ(pic_last_codes()[0], 'A');
@@ -383,13 +394,8 @@ TEST(PictureDecoder, LongStringsDecodeInEveryLayout)
     EXPECT_EQ(pic_last_codes()[440], 696);
     for (const ModuleCase& module : MODULES) {
         SCOPED_TRACE(module.name);
-        PictureDecoderLayout layout = open_picture(module, file);
+        PictureDecoderLayout layout = open_picture(module, file, true);
         feed.layout = &layout;
-        pc_fill(current_data_segment, 0, 0x5C, 0x10000);
-        pc_write16(module.data_segment, layout.input_end, static_cast<uint16_t>(module.buffer + 512));
-        pc_write16(module.data_segment, layout.input_pos, static_cast<uint16_t>(module.buffer + 512));
-        pc_write16(module.data_segment, layout.refill_address, REFILL_OFFSET);
-        pc_write16(module.data_segment, static_cast<uint16_t>(layout.refill_address + 2), REFILL_SEGMENT);
         int result = PIC_DAMAGED;
         std::vector<uint8_t> pixels = decode_rows(layout, ROW_BUFFER, &result);
         EXPECT_EQ(result, PIC_OK);
@@ -427,13 +433,8 @@ TEST(PictureDecoder, DamagedPicturesEndCleanly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ModuleCase& module = MODULES[4];
-        PictureDecoderLayout layout = open_picture(module, c.file);
+        PictureDecoderLayout layout = open_picture(module, c.file, true);
         feed.layout = &layout;
-        pc_fill(current_data_segment, 0, 0x5C, 0x10000);
-        pc_write16(module.data_segment, layout.input_end, static_cast<uint16_t>(module.buffer + 512));
-        pc_write16(module.data_segment, layout.input_pos, static_cast<uint16_t>(module.buffer + 512));
-        pc_write16(module.data_segment, layout.refill_address, REFILL_OFFSET);
-        pc_write16(module.data_segment, static_cast<uint16_t>(layout.refill_address + 2), REFILL_SEGMENT);
         // A cycle left in the dictionary from before must not matter.
         pc_write16(module.data_segment, layout.previous, 300);
         int result = PIC_OK;
@@ -542,12 +543,7 @@ std::vector<PinnedStream> pinned_streams()
         runs.push_back(static_cast<uint8_t>(i % 7 == 0 ? 0x90 : i / 300));
     }
     streams.push_back({"runs", 4, pic_encode_short(0, 4000, runs), true, {1, 2, 300}, 4000, 0, 0});
-    PictureEncoderInput long_strings;
-    long_strings.width = 320;
-    long_strings.height = 320;
-    long_strings.runs = false;
-    long_strings.pixels.assign(320u * 320u, 'A');
-    std::vector<uint8_t> long_file = pic_encode_picture(long_strings);
+    std::vector<uint8_t> long_file = pic_encode_picture(long_strings_picture());
     for (int m = 0; m < 5; ++m) {
         streams.push_back({"long strings", m, long_file, false, {320, 1, 641}, 102400, 0, 0});
     }
@@ -572,13 +568,8 @@ std::vector<PinnedStream> pinned_streams()
 void decode_pinned(const PinnedStream& stream, uint64_t* output_hash, uint64_t* words_hash)
 {
     const ModuleCase& module = MODULES[stream.module];
-    PictureDecoderLayout layout = open_picture(module, stream.file);
+    PictureDecoderLayout layout = open_picture(module, stream.file, true);
     feed.layout = &layout;
-    pc_fill(current_data_segment, 0, 0x5C, 0x10000);
-    pc_write16(module.data_segment, layout.input_end, static_cast<uint16_t>(module.buffer + 512));
-    pc_write16(module.data_segment, layout.input_pos, static_cast<uint16_t>(module.buffer + 512));
-    pc_write16(module.data_segment, layout.refill_address, REFILL_OFFSET);
-    pc_write16(module.data_segment, static_cast<uint16_t>(layout.refill_address + 2), REFILL_SEGMENT);
     uint64_t out = 0xCBF29CE484222325ull;
     uint16_t first = stream.short_header ? pic_read_header_word(&layout) : pic_read_header(&layout);
     out = fnv(out, reinterpret_cast<const uint8_t*>(&first), sizeof first);
