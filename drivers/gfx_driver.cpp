@@ -76,20 +76,11 @@ const DriverBody ENTRY_BODIES[GFX_ENTRY_COUNT] = {
     gfx_flicker_step,
 };
 
-uint16_t read16(uint16_t segment, uint16_t offset)
-{
-    return pc_read16(segment, offset);
-}
-void write16(uint16_t segment, uint16_t offset, uint16_t value)
-{
-    pc_write16(segment, offset, value);
-}
-
 } // namespace
 
 const DriverFrame GFX_FRAME = {
-    GFX_CS, GFX_ENTRY_OFFSETS, ENTRY_BODIES, GFX_ENTRY_COUNT, DriverSegment::SS, DriverSegment::DS,
-    read16, write16,
+    GFX_CS,           GFX_ENTRY_OFFSETS, ENTRY_BODIES, GFX_ENTRY_COUNT, DriverSegment::SS, DriverSegment::DS,
+    drv_plain_read16, drv_plain_write16,
 };
 
 void gfx_entry(int entry)

@@ -3,6 +3,7 @@
 
 #include "machine/cpu.h"
 #include "machine/fatal.h"
+#include "machine/memory.h"
 
 namespace {
 
@@ -26,6 +27,16 @@ uint16_t segment_of(DriverSegment which)
 }
 
 } // namespace
+
+uint16_t drv_plain_read16(uint16_t segment, uint16_t offset)
+{
+    return pc_read16(segment, offset);
+}
+
+void drv_plain_write16(uint16_t segment, uint16_t offset, uint16_t value)
+{
+    pc_write16(segment, offset, value);
+}
 
 void drv_run_entry(const DriverFrame& frame, int index)
 {

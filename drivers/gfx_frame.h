@@ -35,6 +35,11 @@ struct DriverFrame {
     void (*write16)(uint16_t segment, uint16_t offset, uint16_t value);
 };
 
+// The plain memory words, for the drivers whose code needs no planar
+// diversion.
+uint16_t drv_plain_read16(uint16_t segment, uint16_t offset);
+void drv_plain_write16(uint16_t segment, uint16_t offset, uint16_t value);
+
 // Runs label i (below label_count) as a far call from the caller's code:
 // the return address at SS:SP, stack arguments above it. Any other index
 // does nothing.

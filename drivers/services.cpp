@@ -149,20 +149,12 @@ const DriverBody LABEL_BODIES[] = {
     joystick_button, joystick_calibrate, joystick_direction,
 };
 
-uint16_t read16(uint16_t segment, uint16_t offset)
-{
-    return pc_read16(segment, offset);
-}
-void write16(uint16_t segment, uint16_t offset, uint16_t value)
-{
-    pc_write16(segment, offset, value);
-}
-
 } // namespace
 
 // The argument of 5Fh is read through DS, which the modules keep equal to SS.
 const DriverFrame SVC_FRAME = {
-    SVC_CS, LABEL_OFFSETS, LABEL_BODIES, 7, DriverSegment::DS, DriverSegment::DS, read16, write16,
+    SVC_CS,           LABEL_OFFSETS,     LABEL_BODIES, 7, DriverSegment::DS, DriverSegment::DS,
+    drv_plain_read16, drv_plain_write16,
 };
 
 void svc_entry(uint8_t interrupt_number)
