@@ -69,3 +69,9 @@ extern const DriverFrame GFX_FRAME;
 void gfx_entry(int entry);
 // Runs the driver from a code offset until a far return leaves it.
 void gfx_driver_body(uint16_t code_offset);
+
+// The graphics override of a run: the dissolve (entry 10) paced as the
+// player sees it, 552 bytes a frame and the delay measurement's frames
+// once; answers 1 when it has done the entry (its return address popped),
+// 0 for any other entry.
+int gfx_dissolve_override(int entry);

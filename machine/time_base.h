@@ -61,6 +61,5 @@ uint32_t mod_melee_random_tens(void* user_data);
 void pc_wait_hook_frame();
 int mod_sound_timer_call(int entry);
 int mod_resident_services_call(int number);
-int gfx_dissolve_override(int entry);
 uint8_t pc_port_in_router(uint16_t port);
 int pc_port_out_router(uint16_t port, uint8_t value);
