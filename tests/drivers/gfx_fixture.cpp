@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "drivers/gfx_driver.h"
+#include "drivers/picture.h"
 #include "machine/arena.h"
 #include "machine/cpu.h"
+#include "machine/entry_points.h"
 #include "machine/hooks.h"
 #include "machine/memory.h"
 #include "machine/vga.h"
@@ -106,10 +108,23 @@ GlyphFont test_font_proportional()
     return glyphs_pattern_font(0x30, 0x5A, 2, 0, 10, 1, 2);
 }
 
+void drivers_test_reset()
+{
+    std::memset(pc_linear(0), 0, EMULATED_MEMORY_SIZE);
+    current_data_segment = 0;
+    data_segment_image = nullptr;
+    runtime_hooks = RuntimeHooks{};
+    entry_points = MachineEntryPoints{};
+    planar_mode = 0;
+    vga_reset();
+    pc_cpu_clear();
+    pic_reset();
+}
+
 void gfx_test_machine()
 {
+    drivers_test_reset();
     fake_video = FakeVideo{};
-    vga_reset();
     fake_video.reported_mode = 0xFF;
     fake_video.exit_code = -1;
     pixeldrv_install(glyphs_font_set({test_font_fixed(), test_font_proportional()}));

@@ -7,6 +7,7 @@
 #include "drivers/services.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"
+#include "tests/drivers/gfx_fixture.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void put_window(uint16_t segment, uint16_t first_word)
 
 TEST(DriverFrame, WindowsThroughDsForTheResidentDriverSsForThePlanarOne)
 {
-    pc_cpu_clear();
+    drivers_test_reset();
     cpu.ds = DATA;
     cpu.ss = STACK;
     put_window(DATA, 100);
@@ -54,7 +55,7 @@ void push_call(uint16_t in_ss, uint16_t in_ds)
 
 TEST(DriverFrame, ArgumentsThroughSsForTheDriversDsForTheServices)
 {
-    pc_cpu_clear();
+    drivers_test_reset();
     cpu.ds = DATA;
     cpu.ss = STACK;
     // Entry 14 answers the word at CS:0F9Eh + its argument.

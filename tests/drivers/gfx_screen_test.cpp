@@ -215,7 +215,7 @@ TEST(GfxDissolveOverride, PageZeroAndOtherEntries)
 
 TEST(GfxDissolveOverride, RegisteredForTheRun)
 {
-    entry_points = MachineEntryPoints{};
+    drivers_test_reset();
     drivers_register_entry_points();
     EXPECT_EQ(entry_points.gfx_override, gfx_dissolve_override);
 }

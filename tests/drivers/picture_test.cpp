@@ -14,6 +14,7 @@
 #include "machine/callback_stack.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"
+#include "tests/drivers/gfx_fixture.h"
 #include "tests/support/picture_encoder.h"
 
 namespace {
@@ -74,6 +75,7 @@ void palette(uint16_t block)
 PictureDecoderLayout open_picture(const ModuleCase& module, const std::vector<uint8_t>& file,
                                   bool canary = false)
 {
+    drivers_test_reset();
     current_data_segment = module.data_segment;
     data_segment_image = pc_linear(static_cast<uint32_t>(module.data_segment) << 4);
     if (canary) {

@@ -9,6 +9,7 @@
 #include "machine/divide_handlers.h"
 #include "machine/hooks.h"
 #include "machine/memory.h"
+#include "tests/drivers/gfx_fixture.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ int interrupt(uint8_t number)
 
 void setup()
 {
+    drivers_test_reset();
     current_data_segment = DS;
     data_segment_image = pc_linear(static_cast<uint32_t>(DS) << 4);
     pc_cpu_clear();
