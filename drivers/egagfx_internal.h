@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "drivers/egagfx_driver.h"
+#include "drivers/egagfx_members.h"
 #include "drivers/gfx_frame.h"
 #include "drivers/gfx_work_buffer.h"
-#include "machine/flag_members.h"
 
 inline uint16_t egagfx_cs16(uint16_t offset)
 {

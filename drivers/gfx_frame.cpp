@@ -1,9 +1,9 @@
 // The drivers' shared frame: dispatch over labels and the far returns.
 #include "drivers/gfx_frame.h"
 
-#include "machine/cpu.h"
-#include "machine/fatal.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/fatal.h"
+#include "machine/pc/memory.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "drivers/gfx_driver.h"
 #include "drivers/gfx_frame.h"
 #include "drivers/gfx_work_buffer.h"
-#include "machine/memory.h"
+#include "machine/pc/memory.h"
 
 extern const WorkBuffer GFX_WORK_BUFFER;
 

@@ -2,10 +2,10 @@
 // display (and its paced form for a run), and the flicker and shake
 // effects.
 #include "drivers/gfx_internal.h"
-#include "machine/cpu.h"
-#include "machine/interrupts.h"
-#include "machine/ports.h"
-#include "machine/time_base.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/ports.h"
+#include "machine/pc/time_base.h"
 
 namespace {
 

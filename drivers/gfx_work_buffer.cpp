@@ -3,8 +3,8 @@
 
 #include <initializer_list>
 
-#include "machine/cpu.h"
-#include "machine/interrupts.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/interrupts.h"
 
 namespace {
 

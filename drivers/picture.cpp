@@ -6,9 +6,9 @@
 // kept here, stack_ptr in the module still counting its depth.
 #include "drivers/picture.h"
 
-#include "machine/callback_stack.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
+#include "machine/pc/callback_stack.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
 
 namespace {
 

@@ -7,12 +7,13 @@
 
 #include "drivers/gfx_driver.h"
 #include "drivers/picture.h"
-#include "machine/arena.h"
-#include "machine/cpu.h"
-#include "machine/entry_points.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "machine/pc/arena.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/machine_reset.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
 
 FakeVideo fake_video;
 
@@ -110,14 +111,8 @@ GlyphFont test_font_proportional()
 
 void drivers_test_reset()
 {
-    std::memset(pc_linear(0), 0, EMULATED_MEMORY_SIZE);
-    current_data_segment = 0;
-    data_segment_image = nullptr;
-    runtime_hooks = RuntimeHooks{};
     entry_points = MachineEntryPoints{};
-    planar_mode = 0;
-    vga_reset();
-    pc_cpu_clear();
+    pc_machine_reset();
     pic_reset();
 }
 

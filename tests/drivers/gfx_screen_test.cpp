@@ -3,12 +3,12 @@
 
 #include "drivers/drivers.h"
 #include "drivers/gfx_driver.h"
-#include "machine/cpu.h"
-#include "machine/entry_points.h"
-#include "machine/memory.h"
-#include "machine/pit.h"
-#include "machine/time_base.h"
-#include "machine/vga.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/pit.h"
+#include "machine/pc/time_base.h"
+#include "machine/pc/vga.h"
 #include "tests/drivers/gfx_fixture.h"
 #include "tests/support/fake_host.h"
 

@@ -5,8 +5,8 @@
 
 #include "drivers/egagfx_driver.h"
 #include "drivers/gfx_driver.h"
-#include "machine/arena.h"
-#include "machine/memory.h"
+#include "machine/pc/arena.h"
+#include "machine/pc/memory.h"
 #include "tests/drivers/egagfx_fixture.h"
 #include "tests/drivers/gfx_fixture.h"
 

@@ -5,10 +5,10 @@
 #include <deque>
 
 #include "drivers/services.h"
-#include "machine/cpu.h"
-#include "machine/divide_handlers.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/divide_handlers.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
 #include "tests/drivers/gfx_fixture.h"
 
 namespace {
