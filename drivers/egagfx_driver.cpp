@@ -18,13 +18,6 @@ const uint16_t EGAGFX_ENTRY_OFFSETS[EGAGFX_ENTRY_COUNT] = {
 
 namespace {
 
-void egagfx_nop() {}
-
-void egagfx_nop_20()
-{
-    // Calls an empty routine of the driver on the way: nothing to see.
-}
-
 const DriverBody ENTRY_BODIES[EGAGFX_ENTRY_COUNT] = {
     egagfx_page_segment,
     egagfx_largest_free,
@@ -38,7 +31,7 @@ const DriverBody ENTRY_BODIES[EGAGFX_ENTRY_COUNT] = {
     nullptr, // the driver has no entry 9
     egagfx_dissolve_page,
     egagfx_font_height,
-    egagfx_nop,
+    drv_nop,
     egagfx_load_font,
     egagfx_lookup_word,
     egagfx_set_page_palette,
@@ -46,19 +39,19 @@ const DriverBody ENTRY_BODIES[EGAGFX_ENTRY_COUNT] = {
     egagfx_put_row,
     egagfx_copy_rect,
     egagfx_draw_text,
-    egagfx_nop_20,
+    drv_nop, // calls an empty routine of the driver on the way
     egagfx_screen_off,
     egagfx_screen_on,
     egagfx_set_page_segment,
     egagfx_set_palette_register,
-    egagfx_nop, // the picture palette: nothing in this driver
+    drv_nop, // the picture palette: nothing in this driver
     egagfx_set_shake,
     egagfx_show_page,
     egagfx_draw_image,
     egagfx_image_end,
     egagfx_image_add_row,
     egagfx_image_begin,
-    egagfx_nop, // pages stay in video memory: no swap with the screen
+    drv_nop, // pages stay in video memory: no swap with the screen
     egagfx_set_mode,
     egagfx_plot,
     egagfx_fill_spans,

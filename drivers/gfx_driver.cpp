@@ -18,13 +18,6 @@ const uint16_t GFX_ENTRY_OFFSETS[GFX_ENTRY_COUNT] = {
 
 namespace {
 
-void gfx_nop() {}
-
-void gfx_nop_20()
-{
-    // Calls an empty routine of the driver on the way: nothing to see.
-}
-
 const DriverBody ENTRY_BODIES[GFX_ENTRY_COUNT] = {
     gfx_alloc_page,
     gfx_largest_free,
@@ -38,7 +31,7 @@ const DriverBody ENTRY_BODIES[GFX_ENTRY_COUNT] = {
     gfx_free_page,
     gfx_dissolve_page,
     gfx_font_height,
-    gfx_nop,
+    drv_nop,
     gfx_load_font,
     gfx_lookup_word,
     gfx_set_page_palette,
@@ -46,7 +39,7 @@ const DriverBody ENTRY_BODIES[GFX_ENTRY_COUNT] = {
     gfx_put_row,
     gfx_copy_rect,
     gfx_draw_text,
-    gfx_nop_20,
+    drv_nop, // calls an empty routine of the driver on the way
     gfx_screen_off,
     gfx_screen_on,
     gfx_set_page_segment,
@@ -62,7 +55,7 @@ const DriverBody ENTRY_BODIES[GFX_ENTRY_COUNT] = {
     gfx_set_mode_13h,
     gfx_plot,
     gfx_fill_spans,
-    gfx_nop,
+    drv_nop,
     gfx_set_colour,
     gfx_draw_line,
     gfx_text_clip_all,

@@ -38,6 +38,8 @@ void drv_plain_write16(uint16_t segment, uint16_t offset, uint16_t value)
     pc_write16(segment, offset, value);
 }
 
+void drv_nop() {}
+
 void drv_run_entry(const DriverFrame& frame, int index)
 {
     if (index < 0 || index >= frame.label_count) {

@@ -40,6 +40,9 @@ struct DriverFrame {
 uint16_t drv_plain_read16(uint16_t segment, uint16_t offset);
 void drv_plain_write16(uint16_t segment, uint16_t offset, uint16_t value);
 
+// The body of the entries that return at once and change nothing.
+void drv_nop();
+
 // Runs label i (below label_count) as a far call from the caller's code:
 // the return address at SS:SP, stack arguments above it. Any other index
 // does nothing.
