@@ -5,6 +5,7 @@
 // resampling to the output rate uses floating point.
 #include "sound/opl2.h"
 
+#include <algorithm>
 #include <cstring>
 
 OplDevice opl;
@@ -467,7 +468,14 @@ int opl_render_samples(uint64_t now, int rate, int16_t* samples, int n)
     if (now > OPL_MAX_CATCH_UP && opl.render_pos < double(now - OPL_MAX_CATCH_UP)) {
         opl.render_pos = double(now - OPL_MAX_CATCH_UP);
     }
-    if (double(opl.chip_time + OPL_TICKS_PER_CHIP_SAMPLE) < opl.render_pos) {
+    // After a frame the chip time may trail the position by up to one
+    // output step; only a chip left further behind jumps, or each frame
+    // start would now and then skip a chip sample and the chip run slow.
+    double lag = OPL_TICKS_PER_CHIP_SAMPLE;
+    if (rate > 0) {
+        lag = std::max(lag, double(OPL_TICK_RATE) / rate);
+    }
+    if (double(opl.chip_time) + lag < opl.render_pos) {
         uint64_t pos = uint64_t(opl.render_pos);
         opl.chip_time = pos - pos % OPL_TICKS_PER_CHIP_SAMPLE;
     }

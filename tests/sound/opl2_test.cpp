@@ -897,6 +897,39 @@ TEST_F(Opl, RenderedPitchFollowsFnumBlockAndMultiple)
     }
 }
 
+// Over two seconds of whole frames the chip keeps its own clock: a chip
+// sample skipped at a frame start would make every note flat.
+TEST_F(Opl, HeldNoteKeepsThePitchOfItsPhaseStep)
+{
+    struct Case {
+        uint16_t fnum;
+        uint8_t block, mult;
+    };
+    for (const Case& c : {Case{580, 4, 1}, Case{345, 5, 2}, Case{458, 3, 1}}) {
+        opl_reset();
+        frame_ = 0;
+        Bus bus;
+        sine_voice(bus, 0, c.fnum, c.block, c.mult);
+        std::vector<int16_t> s = render_frames(160);
+        const uint32_t step = (((uint32_t(c.fnum) << c.block) >> 1) * opl_mult_table[c.mult]) >> 1;
+        const double expected = double(OPL_TICK_RATE) / OPL_TICKS_PER_CHIP_SAMPLE * step / 524288.0;
+        // Rising zero crossings, placed between their samples.
+        double first = -1, last = -1;
+        int periods = -1;
+        for (size_t i = 1001; i < 1000 + 2 * 44100; ++i) {
+            if (s[i - 1] < 0 && s[i] >= 0) {
+                double t = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
+                first = first < 0 ? t : first;
+                last = t;
+                ++periods;
+            }
+        }
+        ASSERT_GT(periods, 100);
+        const double measured = periods * double(RATE) / (last - first);
+        EXPECT_NEAR(measured / expected, 1.0, 0.00002) << c.fnum << " " << measured << " " << expected;
+    }
+}
+
 TEST_F(Opl, RenderedLevelFollowsTotalLevel)
 {
     // Peak = 4084 x 25 / 16 = 6381 at TL 0, halved every 8 steps of TL.
