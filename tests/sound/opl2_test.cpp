@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/opl2_music.h"
 #include "machine/entry_points.h"
 #include "sound/opl2.h"
 
@@ -928,6 +929,32 @@ TEST_F(Opl, HeldNoteKeepsThePitchOfItsPhaseStep)
         const double measured = periods * double(RATE) / (last - first);
         EXPECT_NEAR(measured / expected, 1.0, 0.00002) << c.fnum << " " << measured << " " << expected;
     }
+}
+
+// The benchmark's twenty seconds of nine-voice music, sample for sample:
+// a faster chip must give the same output.
+TEST_F(Opl, BenchmarkMusicRendersTheSameSamples)
+{
+    opl2_music::Player player;
+    player.start();
+    int16_t block[opl2_music::BLOCK_MAX];
+    uint64_t hash = 0xCBF29CE484222325ull;
+    uint64_t samples = 0;
+    int loudest = 0;
+    for (uint64_t f = 0; f < opl2_music::Player::frames(); ++f) {
+        int n = player.frame(f, block);
+        for (int i = 0; i < n; ++i) {
+            loudest = std::max(loudest, std::abs(int(block[i])));
+            for (uint8_t byte : {uint8_t(uint16_t(block[i]) & 0xFF), uint8_t(uint16_t(block[i]) >> 8)}) {
+                hash = (hash ^ byte) * 0x100000001B3ull;
+            }
+        }
+        samples += uint64_t(n);
+    }
+    EXPECT_EQ(samples, 882148u);
+    EXPECT_GT(loudest, 4000);
+    EXPECT_LT(loudest, 32767);
+    EXPECT_EQ(hash, 0x8A7E730F9D6D7DCBull) << std::hex << hash;
 }
 
 TEST_F(Opl, RenderedLevelFollowsTotalLevel)
