@@ -6,6 +6,7 @@
 #include "sound/opl2.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 OplDevice opl;
@@ -27,7 +28,41 @@ constexpr uint8_t BD_DEEP_TREMOLO = 0x80;
 constexpr uint8_t BD_DEEP_VIBRATO = 0x40;
 constexpr uint8_t BD_RHYTHM = 0x20;
 
-constexpr uint32_t LOG_SILENT = 0x1000;
+// How an effective rate turns the envelope counter into an increment: no
+// step while the counter has one of the mask bits set, else the row's
+// column (counter >> shift) & 7. OPL_RATE_NONE has a row of zeros.
+struct RateStep {
+    uint32_t mask;
+    uint8_t shift;
+    uint8_t row;
+};
+constexpr uint8_t ZERO_ROW = 13;
+
+constexpr RateStep rate_step(int rate)
+{
+    if (rate >= OPL_RATE_NONE) {
+        return {0, 0, ZERO_ROW};
+    }
+    if (rate <= 51) {
+        uint8_t s = uint8_t(12 - rate / 4);
+        return {(1u << s) - 1, s, uint8_t(rate & 3)};
+    }
+    if (rate <= 59) {
+        return {0, 0, uint8_t((rate <= 55 ? 4 : 8) + (rate & 3))};
+    }
+    return {0, 0, 12};
+}
+
+constexpr std::array<RateStep, OPL_RATE_NONE + 1> make_rate_steps()
+{
+    std::array<RateStep, OPL_RATE_NONE + 1> steps{};
+    for (int r = 0; r <= OPL_RATE_NONE; ++r) {
+        steps[size_t(r)] = rate_step(r);
+    }
+    return steps;
+}
+constexpr std::array<RateStep, OPL_RATE_NONE + 1> RATE_STEPS = make_rate_steps();
+constexpr uint8_t NO_INCREMENTS[8] = {};
 
 // The timers' clock follows the port times but never goes back: when a
 // frame's time steps back behind an earlier access, the difference becomes
@@ -81,6 +116,138 @@ void timer_write_control(uint8_t value, uint64_t t)
     }
 }
 
+// The effective rate of an envelope register, OPL_RATE_NONE when it is 0.
+uint8_t envelope_rate(const OplOperator& o, const OplChannel& ch, uint8_t r)
+{
+    if (r == 0) {
+        return OPL_RATE_NONE;
+    }
+    int note_bit = (opl.reg08 & 0x40) ? (ch.fnum >> 8) & 1 : (ch.fnum >> 9) & 1;
+    int key_scale = ch.block * 2 + note_bit;
+    if (!o.ksr) {
+        key_scale >>= 2;
+    }
+    int rate = r * 4 + key_scale;
+    return uint8_t(rate > 63 ? 63 : rate);
+}
+
+inline int32_t envelope_increment(uint8_t rate, uint32_t k)
+{
+    const RateStep& step = RATE_STEPS[rate];
+    if (k & step.mask) {
+        return 0;
+    }
+    const uint8_t* row = step.row == ZERO_ROW ? NO_INCREMENTS : opl_envelope_increments[step.row];
+    return row[(k >> step.shift) & 7];
+}
+
+inline void envelope_step(OplOperator& o, uint32_t k)
+{
+    switch (o.state) {
+    case OPL_ATTACK:
+        if (o.rate_ar != OPL_RATE_NONE) {
+            if (o.rate_ar >= 60) {
+                o.level = 0;
+            } else {
+                int32_t i = envelope_increment(o.rate_ar, k);
+                if (i != 0) {
+                    o.level += (~o.level * i) >> 3;
+                }
+            }
+        }
+        if (o.level <= 0) {
+            o.level = 0;
+            o.state = OPL_DECAY;
+        }
+        break;
+    case OPL_DECAY:
+        o.level += envelope_increment(o.rate_dr, k);
+        if (o.level >= o.sustain) {
+            o.level = o.sustain;
+            o.state = OPL_SUSTAIN;
+        }
+        break;
+    case OPL_SUSTAIN:
+        if (o.egt) {
+            break;
+        }
+        [[fallthrough]];
+    default:
+        // A silent operator stays silent: nothing to add.
+        if (o.level < OPL_LEVEL_SILENT) {
+            o.level += envelope_increment(o.rate_rr, k);
+            if (o.level > OPL_LEVEL_SILENT) {
+                o.level = OPL_LEVEL_SILENT;
+            }
+        }
+        break;
+    }
+}
+
+uint32_t phase_increment(const OplOperator& o, const OplChannel& ch)
+{
+    uint32_t f = ch.fnum;
+    if (o.vib) {
+        uint32_t pos = opl.vibrato_pos;
+        uint32_t d = 0;
+        if ((pos & 3) == 2) {
+            d = (f >> 7) & 7;
+        } else if (pos & 1) {
+            d = (f >> 8) & 3;
+        }
+        if (!(opl.reg_bd & BD_DEEP_VIBRATO)) {
+            d >>= 1;
+        }
+        f = pos >= 4 ? f - d : f + d;
+    }
+    return (((f << ch.block) >> 1) * opl_mult_table[o.mult]) >> 1;
+}
+
+void update_operator(int op)
+{
+    OplOperator& o = opl.operators[op];
+    const OplChannel& ch = opl.channels[o.channel];
+    int32_t ksl = opl_ksl_table[ch.fnum >> 6] * 4 - (8 - ch.block) * 32;
+    if (ksl < 0) {
+        ksl = 0;
+    }
+    o.base_atten = o.tl * 4 + (ksl >> opl_ksl_shift[o.ksl]);
+    o.sustain = o.sl == 15 ? 496 : o.sl * 16;
+    o.rate_ar = envelope_rate(o, ch, o.ar);
+    o.rate_dr = envelope_rate(o, ch, o.dr);
+    o.rate_rr = envelope_rate(o, ch, o.rr);
+    o.wave = (opl.reg01 & 0x20) ? o.waveform : 0;
+    o.phase_inc = phase_increment(o, ch);
+}
+
+void update_channel(int c)
+{
+    update_operator(opl_channel_operator[c]);
+    update_operator(opl_channel_operator[c] + 3);
+}
+
+void update_tremolo()
+{
+    int32_t p = opl.tremolo_pos;
+    int32_t depth = p <= 104 ? p : 210 - p;
+    opl.tremolo = depth >> ((opl.reg_bd & BD_DEEP_TREMOLO) ? 2 : 4);
+}
+
+void update_vibrato()
+{
+    for (OplOperator& o : opl.operators) {
+        if (o.vib) {
+            o.phase_inc = phase_increment(o, opl.channels[o.channel]);
+        }
+    }
+}
+
+inline void phase_step(OplOperator& o)
+{
+    o.phase_acc += o.phase_inc;
+    o.phase = uint16_t((o.phase_acc >> 9) & 0x3FF);
+}
+
 // A note starts only when the first key bit comes on; a second key (the
 // channel's and a drum's) neither restarts nor, going off alone, ends it.
 void set_key(int op, uint8_t bit, bool on)
@@ -129,16 +296,20 @@ void apply_operator_write(uint8_t reg, uint8_t value)
     default:
         break;
     }
+    update_operator(op);
 }
 
 void apply_write(uint8_t reg, uint8_t value)
 {
     if (reg == 0x01) {
         opl.reg01 = value;
+        opl_update_derived();
     } else if (reg == 0x08) {
         opl.reg08 = value;
+        opl_update_derived();
     } else if (reg == 0xBD) {
         opl.reg_bd = value;
+        opl_update_derived();
         bool rhythm = (value & BD_RHYTHM) != 0;
         set_key(OP_BASS_MODULATOR, OPL_KEY_DRUM, rhythm && (value & 0x10));
         set_key(OP_BASS_CARRIER, OPL_KEY_DRUM, rhythm && (value & 0x10));
@@ -151,11 +322,13 @@ void apply_write(uint8_t reg, uint8_t value)
     } else if (reg >= 0xA0 && reg <= 0xA8) {
         OplChannel& ch = opl.channels[reg - 0xA0];
         ch.fnum = uint16_t((ch.fnum & 0x300) | value);
+        update_channel(reg - 0xA0);
     } else if (reg >= 0xB0 && reg <= 0xB8) {
         int c = reg - 0xB0;
         OplChannel& ch = opl.channels[c];
         ch.fnum = uint16_t((ch.fnum & 0xFF) | ((value & 3) << 8));
         ch.block = (value >> 2) & 7;
+        update_channel(c);
         bool on = (value & 0x20) != 0;
         set_key(opl_channel_operator[c], OPL_KEY_CHANNEL, on);
         set_key(opl_channel_operator[c] + 3, OPL_KEY_CHANNEL, on);
@@ -164,107 +337,6 @@ void apply_write(uint8_t reg, uint8_t value)
         ch.connection = value & 1;
         ch.feedback = (value >> 1) & 7;
     }
-}
-
-// The effective rate of an envelope register, -1 when the register is 0.
-int envelope_rate(const OplOperator& o, const OplChannel& ch, uint8_t r)
-{
-    if (r == 0) {
-        return -1;
-    }
-    int note_bit = (opl.reg08 & 0x40) ? (ch.fnum >> 8) & 1 : (ch.fnum >> 9) & 1;
-    int key_scale = ch.block * 2 + note_bit;
-    if (!o.ksr) {
-        key_scale >>= 2;
-    }
-    int rate = r * 4 + key_scale;
-    return rate > 63 ? 63 : rate;
-}
-
-int envelope_increment(int rate, uint32_t k)
-{
-    if (rate < 0) {
-        return 0;
-    }
-    if (rate <= 51) {
-        int s = 12 - rate / 4;
-        if (k & ((1u << s) - 1)) {
-            return 0;
-        }
-        return opl_envelope_increments[rate & 3][(k >> s) & 7];
-    }
-    if (rate <= 55) {
-        return opl_envelope_increments[4 + (rate & 3)][k & 7];
-    }
-    if (rate <= 59) {
-        return opl_envelope_increments[8 + (rate & 3)][k & 7];
-    }
-    return opl_envelope_increments[12][0];
-}
-
-void envelope_step(OplOperator& o, uint32_t k)
-{
-    const OplChannel& ch = opl.channels[o.channel];
-    switch (o.state) {
-    case OPL_ATTACK:
-        if (o.ar != 0) {
-            int rate = envelope_rate(o, ch, o.ar);
-            if (rate >= 60) {
-                o.level = 0;
-            } else {
-                int i = envelope_increment(rate, k);
-                if (i != 0) {
-                    o.level += (~o.level * i) >> 3;
-                }
-            }
-        }
-        if (o.level <= 0) {
-            o.level = 0;
-            o.state = OPL_DECAY;
-        }
-        break;
-    case OPL_DECAY: {
-        int32_t sustain = o.sl == 15 ? 496 : o.sl * 16;
-        o.level += envelope_increment(envelope_rate(o, ch, o.dr), k);
-        if (o.level >= sustain) {
-            o.level = sustain;
-            o.state = OPL_SUSTAIN;
-        }
-        break;
-    }
-    case OPL_SUSTAIN:
-        if (o.egt) {
-            break;
-        }
-        [[fallthrough]];
-    default:
-        o.level += envelope_increment(envelope_rate(o, ch, o.rr), k);
-        if (o.level > OPL_LEVEL_SILENT) {
-            o.level = OPL_LEVEL_SILENT;
-        }
-        break;
-    }
-}
-
-void phase_step(OplOperator& o)
-{
-    const OplChannel& ch = opl.channels[o.channel];
-    uint32_t f = ch.fnum;
-    if (o.vib) {
-        uint32_t pos = opl.vibrato_pos;
-        uint32_t d = 0;
-        if ((pos & 3) == 2) {
-            d = (f >> 7) & 7;
-        } else if (pos & 1) {
-            d = (f >> 8) & 3;
-        }
-        if (!(opl.reg_bd & BD_DEEP_VIBRATO)) {
-            d >>= 1;
-        }
-        f = pos >= 4 ? f - d : f + d;
-    }
-    o.phase_acc += (((f << ch.block) >> 1) * opl_mult_table[o.mult]) >> 1;
-    o.phase = uint16_t((o.phase_acc >> 9) & 0x3FF);
 }
 
 // Hi-hat, snare and top cymbal take phases made from the hi-hat's and the
@@ -320,6 +392,7 @@ void opl_reset()
         o.state = OPL_RELEASE;
     }
     opl.noise = 1;
+    opl_update_derived();
 }
 
 int opl_port_write(uint16_t port, uint8_t value, uint64_t time)
@@ -372,56 +445,27 @@ int opl_port_read(uint16_t port, uint64_t time, uint8_t* value)
 int32_t opl_operator_output(int op, int32_t modulation)
 {
     OplOperator& o = opl.operators[op];
-    const OplChannel& ch = opl.channels[o.channel];
     o.prev_output = o.output;
-
-    int32_t ksl = opl_ksl_table[ch.fnum >> 6] * 4 - (8 - ch.block) * 32;
-    if (ksl < 0) {
-        ksl = 0;
-    }
-    int32_t a = o.level + o.tl * 4 + (ksl >> opl_ksl_shift[o.ksl]);
-    if (o.am) {
-        int32_t p = opl.tremolo_pos;
-        int32_t tremolo = p <= 104 ? p : 210 - p;
-        a += tremolo >> ((opl.reg_bd & BD_DEEP_TREMOLO) ? 2 : 4);
-    }
-    if (a > OPL_LEVEL_SILENT) {
-        a = OPL_LEVEL_SILENT;
-    }
-
-    uint32_t q = uint32_t(int32_t(o.phase) + modulation);
-    uint32_t index = q & 0xFF;
-    if (q & 0x100) {
-        index = 255 - index;
-    }
-    uint32_t waveform = (opl.reg01 & 0x20) ? o.waveform : 0;
-    uint32_t log_value = opl_logsin_table[index];
-    bool invert = false;
-    switch (waveform) {
-    case 0:
-        invert = (q & 0x200) != 0;
-        break;
-    case 1:
-        if (q & 0x200) {
-            log_value = LOG_SILENT;
-        }
-        break;
-    case 2:
-        break;
-    default:
-        log_value = (q & 0x100) ? LOG_SILENT : opl_logsin_table[q & 0xFF];
-        break;
-    }
-    uint32_t t = log_value + uint32_t(a) * 8;
-    if (t > 8191) {
-        t = 8191;
-    }
-    int32_t out = (int32_t(opl_exp_table[t & 0xFF]) * 2) >> (t >> 8);
-    if (invert) {
-        out = -out - 1;
+    // Past 511 the output is already 0 (or -1 inverted), so the
+    // attenuation needs no limit of its own.
+    int32_t a = o.level + o.base_atten + (o.am ? opl.tremolo : 0);
+    uint32_t wave = opl_wave_tables.entries[o.wave][uint32_t(int32_t(o.phase) + modulation) & 0x3FF];
+    uint32_t t =
+        std::min<uint32_t>((wave & ~uint32_t{OPL_WAVE_INVERT}) + uint32_t(a) * 8, OPL_EXP_OUT_SIZE - 1);
+    int32_t out = opl_exp_out.out[t];
+    if (wave & OPL_WAVE_INVERT) {
+        out = ~out;
     }
     o.output = out;
     return out;
+}
+
+void opl_update_derived()
+{
+    for (int op = 0; op < OPL_OPERATORS; ++op) {
+        update_operator(op);
+    }
+    update_tremolo();
 }
 
 void opl_chip_sample()
@@ -450,9 +494,11 @@ void opl_chip_sample()
     ++opl.lfo_counter;
     if (opl.lfo_counter % 64 == 0) {
         opl.tremolo_pos = uint8_t((opl.tremolo_pos + 1) % 210);
+        update_tremolo();
     }
     if (opl.lfo_counter % 1024 == 0) {
         opl.vibrato_pos = uint8_t((opl.vibrato_pos + 1) % 8);
+        update_vibrato();
     }
     uint32_t bit = (opl.noise ^ (opl.noise >> 14)) & 1;
     opl.noise = (opl.noise >> 1) | (bit << 22);

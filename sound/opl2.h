@@ -71,7 +71,17 @@ struct OplOperator {
     uint8_t key;
     int32_t output;
     int32_t prev_output;
+    // What only register writes change (and, for the phase step, the
+    // vibrato position), kept up to date by opl_update_derived.
+    int32_t base_atten;                // TL x 4 + the key-scale attenuation
+    int32_t sustain;                   // the level at which the decay ends
+    uint32_t phase_inc;                // added to the accumulator each chip sample
+    uint8_t rate_ar, rate_dr, rate_rr; // effective rates, OPL_RATE_NONE for 0
+    uint8_t wave;                      // effective waveform
 };
+
+// The effective rate of an envelope register of 0: no increment.
+constexpr uint8_t OPL_RATE_NONE = 64;
 
 struct OplDevice {
     // Ports and timers.
@@ -100,6 +110,7 @@ struct OplDevice {
     uint8_t tremolo_pos; // 0..209
     uint8_t vibrato_pos; // 0..7
     uint32_t noise;      // 23-bit shift register
+    int32_t tremolo;     // attenuation the tremolo adds at its position
 
     OplChannel channels[OPL_CHANNELS];
     OplOperator operators[OPL_OPERATORS];
@@ -113,6 +124,23 @@ struct OplDevice {
 };
 
 extern OplDevice opl;
+
+// The output path in two lookups. A wave entry is the log value of a 10-bit
+// phase for an effective waveform (1000h for silence), with OPL_WAVE_INVERT
+// set where the sine's negative half inverts the output. The exponent table
+// takes log value + attenuation x 8 directly; from 3072 on every output is
+// 0, so the sum is held at its last entry.
+constexpr uint16_t OPL_LOG_SILENT = 0x1000;
+constexpr uint16_t OPL_WAVE_INVERT = 0x8000;
+constexpr uint32_t OPL_EXP_OUT_SIZE = 3073;
+struct OplWaveTables {
+    uint16_t entries[4][1024];
+};
+struct OplExpTable {
+    int16_t out[OPL_EXP_OUT_SIZE];
+};
+extern const OplWaveTables opl_wave_tables;
+extern const OplExpTable opl_exp_out;
 
 extern const uint16_t opl_exp_table[256];
 extern const uint16_t opl_logsin_table[256];
@@ -132,6 +160,12 @@ int opl_port_read(uint16_t port, uint64_t time, uint8_t* value);
 int opl_render_samples(uint64_t now, int rate, int16_t* samples, int n);
 // The machine's form of the renderer (the frame step needs no count).
 void opl_render(uint64_t now, int rate, int16_t* samples, int n);
+
+// Recomputes what the registers give: attenuations, envelope rates,
+// sustain levels, phase steps, effective waveforms and the tremolo. The
+// chip does it for what each write touches; code that sets the record's
+// register fields directly calls it afterwards.
+void opl_update_derived();
 
 // One chip sample at the chip time: applies the writes due, steps every
 // generator, stores the output and advances the chip time by 24 ticks.

@@ -386,6 +386,7 @@ TEST_F(Opl, WaveformsNeedTheSelectEnable)
         opl.operators[0].waveform = c.waveform;
         opl.operators[0].level = 0;
         opl.operators[0].phase = c.phase;
+        opl_update_derived();
         EXPECT_EQ(opl_operator_output(0, 0), c.out)
             << int(c.reg01) << " " << int(c.waveform) << " " << c.phase;
     }
@@ -420,6 +421,7 @@ TEST_F(Opl, TotalLevelAndKeyScaleAttenuate)
         o.tl = c.tl;
         o.ksl = c.ksl;
         o.phase = 256;
+        opl_update_derived();
         EXPECT_EQ(opl_operator_output(3, 0), c.out) << int(c.tl) << " " << int(c.ksl) << " " << c.fnum;
     }
 }
@@ -441,6 +443,7 @@ TEST_F(Opl, TremoloDepth)
         o.phase = 256;
         o.am = 1;
         o.level = 0;
+        opl_update_derived();
         int32_t with_am = opl_operator_output(3, 0);
         o.am = 0;
         o.level = c.added;
@@ -467,6 +470,7 @@ TEST_F(Opl, PhaseIncrementFromFnumBlockAndMultiple)
         opl.channels[0].fnum = c.fnum;
         opl.channels[0].block = c.block;
         opl.operators[0].mult = c.mult;
+        opl_update_derived();
         opl_chip_sample();
         opl_chip_sample();
         EXPECT_EQ(opl.operators[0].phase_acc, 2 * c.step)
@@ -492,6 +496,7 @@ TEST_F(Opl, VibratoMovesTheFnum)
             opl.channels[1].fnum = 0x200;
             opl.channels[1].block = 1;
             opl.vibrato_pos = pos;
+            opl_update_derived();
             opl_chip_sample();
             EXPECT_EQ(opl.operators[0].phase_acc, bd ? deep[pos] : shallow[pos]) << int(pos);
             EXPECT_EQ(opl.operators[1].phase_acc, 0x200u);
@@ -605,6 +610,7 @@ TEST_F(Opl, DecayStepCountsPerRate)
         o.sl = 1;
         o.state = OPL_DECAY;
         o.level = 0;
+        opl_update_derived();
         EXPECT_EQ(samples_until_state(3, OPL_SUSTAIN), c.samples) << int(c.dr) << " " << c.fnum;
         EXPECT_EQ(o.level, 16);
     }
@@ -634,6 +640,7 @@ TEST_F(Opl, SustainAndRelease)
         o.dr = 15;
         o.state = c.state;
         o.level = c.state == OPL_DECAY ? 0 : c.sl * 16;
+        opl_update_derived();
         for (int i = 0; i < c.samples; ++i) {
             opl_chip_sample();
         }
