@@ -131,54 +131,64 @@ uint8_t envelope_rate(const OplOperator& o, const OplChannel& ch, uint8_t r)
     return uint8_t(rate > 63 ? 63 : rate);
 }
 
-inline int32_t envelope_increment(uint8_t rate, uint32_t k)
+// Points the operator's increment step at the rate of its state; a held
+// sustain steps with no rate.
+void set_envelope_step(OplOperator& o)
 {
-    const RateStep& step = RATE_STEPS[rate];
-    if (k & step.mask) {
-        return 0;
+    uint8_t rate = OPL_RATE_NONE;
+    switch (o.state) {
+    case OPL_ATTACK:
+        rate = o.rate_ar;
+        break;
+    case OPL_DECAY:
+        rate = o.rate_dr;
+        break;
+    case OPL_SUSTAIN:
+        rate = o.egt ? OPL_RATE_NONE : o.rate_rr;
+        break;
+    default:
+        rate = o.rate_rr;
+        break;
     }
-    const uint8_t* row = step.row == ZERO_ROW ? NO_INCREMENTS : opl_envelope_increments[step.row];
-    return row[(k >> step.shift) & 7];
+    const RateStep& step = RATE_STEPS[rate];
+    o.env_mask = step.mask;
+    o.env_shift = step.shift;
+    o.env_row = step.row == ZERO_ROW ? NO_INCREMENTS : opl_envelope_increments[step.row];
+}
+
+inline void set_state(OplOperator& o, uint8_t state)
+{
+    o.state = state;
+    set_envelope_step(o);
 }
 
 inline void envelope_step(OplOperator& o, uint32_t k)
 {
+    int32_t i = (k & o.env_mask) ? 0 : o.env_row[(k >> o.env_shift) & 7];
     switch (o.state) {
     case OPL_ATTACK:
-        if (o.rate_ar != OPL_RATE_NONE) {
-            if (o.rate_ar >= 60) {
-                o.level = 0;
-            } else {
-                int32_t i = envelope_increment(o.rate_ar, k);
-                if (i != 0) {
-                    o.level += (~o.level * i) >> 3;
-                }
-            }
+        // Rates of 60 and more attack at once.
+        if (o.rate_ar >= 60 && o.rate_ar != OPL_RATE_NONE) {
+            o.level = 0;
+        } else if (i != 0) {
+            o.level += (~o.level * i) >> 3;
         }
         if (o.level <= 0) {
             o.level = 0;
-            o.state = OPL_DECAY;
+            set_state(o, OPL_DECAY);
         }
         break;
     case OPL_DECAY:
-        o.level += envelope_increment(o.rate_dr, k);
+        o.level += i;
         if (o.level >= o.sustain) {
             o.level = o.sustain;
-            o.state = OPL_SUSTAIN;
+            set_state(o, OPL_SUSTAIN);
         }
         break;
-    case OPL_SUSTAIN:
-        if (o.egt) {
-            break;
-        }
-        [[fallthrough]];
     default:
-        // A silent operator stays silent: nothing to add.
-        if (o.level < OPL_LEVEL_SILENT) {
-            o.level += envelope_increment(o.rate_rr, k);
-            if (o.level > OPL_LEVEL_SILENT) {
-                o.level = OPL_LEVEL_SILENT;
-            }
+        o.level += i;
+        if (o.level > OPL_LEVEL_SILENT) {
+            o.level = OPL_LEVEL_SILENT;
         }
         break;
     }
@@ -218,12 +228,34 @@ void update_operator(int op)
     o.rate_rr = envelope_rate(o, ch, o.rr);
     o.wave = (opl.reg01 & 0x20) ? o.waveform : 0;
     o.phase_inc = phase_increment(o, ch);
+    set_envelope_step(o);
 }
 
 void update_channel(int c)
 {
     update_operator(opl_channel_operator[c]);
     update_operator(opl_channel_operator[c] + 3);
+}
+
+void update_channel_sum(int c)
+{
+    OplChannel& ch = opl.channels[c];
+    bool rhythm = (opl.reg_bd & BD_RHYTHM) != 0;
+    bool drums = rhythm && c >= 7;
+    ch.feedback_shift = uint8_t(9 - ch.feedback);
+    ch.feedback_mask = (ch.feedback != 0 && !drums) ? -1 : 0;
+    ch.carrier_mod_mask = (ch.connection || drums) ? 0 : -1;
+    if (drums) {
+        ch.modulator_weight = 2;
+        ch.carrier_weight = 2;
+    } else if (rhythm && c == 6) {
+        // The bass drum gives twice its carrier whatever its connection.
+        ch.modulator_weight = 0;
+        ch.carrier_weight = 2;
+    } else {
+        ch.modulator_weight = ch.connection;
+        ch.carrier_weight = 1;
+    }
 }
 
 void update_tremolo()
@@ -255,10 +287,10 @@ void set_key(int op, uint8_t bit, bool on)
     OplOperator& o = opl.operators[op];
     uint8_t key = on ? uint8_t(o.key | bit) : uint8_t(o.key & ~bit);
     if (o.key == 0 && key != 0) {
-        o.state = OPL_ATTACK;
+        set_state(o, OPL_ATTACK);
         o.phase_acc = 0;
     } else if (o.key != 0 && key == 0) {
-        o.state = OPL_RELEASE;
+        set_state(o, OPL_RELEASE);
     }
     o.key = key;
 }
@@ -336,6 +368,7 @@ void apply_write(uint8_t reg, uint8_t value)
         OplChannel& ch = opl.channels[reg - 0xC0];
         ch.connection = value & 1;
         ch.feedback = (value >> 1) & 7;
+        update_channel_sum(reg - 0xC0);
     }
 }
 
@@ -353,29 +386,21 @@ void rhythm_phases()
     opl.operators[OP_SNARE].phase = uint16_t((hh8 << 9) + ((hh8 ^ noise) << 8));
 }
 
-int32_t channel_output(int c)
+inline int32_t operator_output(OplOperator& o, int32_t modulation)
 {
-    const OplChannel& ch = opl.channels[c];
-    int mi = opl_channel_operator[c];
-    int ci = mi + 3;
-    bool rhythm = (opl.reg_bd & BD_RHYTHM) != 0;
-    if (rhythm && c >= 7) {
-        int32_t m = opl_operator_output(mi, 0);
-        return 2 * (m + opl_operator_output(ci, 0));
+    o.prev_output = o.output;
+    // Past 511 the output is already 0 (or -1 inverted), so the
+    // attenuation needs no limit of its own.
+    int32_t a = o.level + o.base_atten + (o.am ? opl.tremolo : 0);
+    uint32_t wave = opl_wave_tables.entries[o.wave][uint32_t(int32_t(o.phase) + modulation) & 0x3FF];
+    uint32_t t =
+        std::min<uint32_t>((wave & ~uint32_t{OPL_WAVE_INVERT}) + uint32_t(a) * 8, OPL_EXP_OUT_SIZE - 1);
+    int32_t out = opl_exp_out.out[t];
+    if (wave & OPL_WAVE_INVERT) {
+        out = ~out;
     }
-    const OplOperator& mo = opl.operators[mi];
-    int32_t feedback = 0;
-    if (ch.feedback != 0) {
-        feedback = (mo.prev_output + mo.output) >> (9 - ch.feedback);
-    }
-    int32_t m = opl_operator_output(mi, feedback);
-    if (rhythm && c == 6) {
-        return 2 * opl_operator_output(ci, ch.connection ? 0 : m);
-    }
-    if (ch.connection) {
-        return opl_operator_output(ci, 0) + m;
-    }
-    return opl_operator_output(ci, m);
+    o.output = out;
+    return out;
 }
 
 } // namespace
@@ -444,26 +469,16 @@ int opl_port_read(uint16_t port, uint64_t time, uint8_t* value)
 
 int32_t opl_operator_output(int op, int32_t modulation)
 {
-    OplOperator& o = opl.operators[op];
-    o.prev_output = o.output;
-    // Past 511 the output is already 0 (or -1 inverted), so the
-    // attenuation needs no limit of its own.
-    int32_t a = o.level + o.base_atten + (o.am ? opl.tremolo : 0);
-    uint32_t wave = opl_wave_tables.entries[o.wave][uint32_t(int32_t(o.phase) + modulation) & 0x3FF];
-    uint32_t t =
-        std::min<uint32_t>((wave & ~uint32_t{OPL_WAVE_INVERT}) + uint32_t(a) * 8, OPL_EXP_OUT_SIZE - 1);
-    int32_t out = opl_exp_out.out[t];
-    if (wave & OPL_WAVE_INVERT) {
-        out = ~out;
-    }
-    o.output = out;
-    return out;
+    return operator_output(opl.operators[op], modulation);
 }
 
 void opl_update_derived()
 {
     for (int op = 0; op < OPL_OPERATORS; ++op) {
         update_operator(op);
+    }
+    for (int c = 0; c < OPL_CHANNELS; ++c) {
+        update_channel_sum(c);
     }
     update_tremolo();
 }
@@ -485,9 +500,21 @@ void opl_chip_sample()
         rhythm_phases();
     }
 
+    // All modulators first, then all carriers: nine independent chains
+    // each time rather than nine two-step chains one after another.
+    int32_t modulator[OPL_CHANNELS];
+    for (int c = 0; c < OPL_CHANNELS; ++c) {
+        const OplChannel& ch = opl.channels[c];
+        OplOperator& mo = opl.operators[opl_channel_operator[c]];
+        int32_t feedback = ((mo.prev_output + mo.output) >> ch.feedback_shift) & ch.feedback_mask;
+        modulator[c] = operator_output(mo, feedback);
+    }
     int32_t sum = 0;
     for (int c = 0; c < OPL_CHANNELS; ++c) {
-        sum += channel_output(c);
+        const OplChannel& ch = opl.channels[c];
+        int32_t carrier =
+            operator_output(opl.operators[opl_channel_operator[c] + 3], modulator[c] & ch.carrier_mod_mask);
+        sum += carrier * ch.carrier_weight + modulator[c] * ch.modulator_weight;
     }
 
     ++opl.envelope_counter;

@@ -56,6 +56,15 @@ struct OplChannel {
     uint8_t block;
     uint8_t feedback;
     uint8_t connection; // 0 FM, 1 additive
+    // How the channel sums, from the connection, feedback and rhythm mode
+    // (kept by opl_update_derived): the modulator's feedback (none when
+    // feedback_mask is 0), the carrier's modulation mask, and the weights
+    // of the modulator and the carrier in the channel's output.
+    uint8_t feedback_shift;
+    int32_t feedback_mask;
+    int32_t carrier_mod_mask;
+    int32_t modulator_weight;
+    int32_t carrier_weight;
 };
 
 struct OplOperator {
@@ -78,6 +87,11 @@ struct OplOperator {
     uint32_t phase_inc;                // added to the accumulator each chip sample
     uint8_t rate_ar, rate_dr, rate_rr; // effective rates, OPL_RATE_NONE for 0
     uint8_t wave;                      // effective waveform
+    // The increment step of the current state's rate: no step while the
+    // envelope counter has a mask bit set, else env_row[(counter >> shift) & 7].
+    uint32_t env_mask;
+    uint8_t env_shift;
+    const uint8_t* env_row;
 };
 
 // The effective rate of an envelope register of 0: no increment.
