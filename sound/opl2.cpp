@@ -64,6 +64,9 @@ constexpr std::array<RateStep, OPL_RATE_NONE + 1> make_rate_steps()
 constexpr std::array<RateStep, OPL_RATE_NONE + 1> RATE_STEPS = make_rate_steps();
 constexpr uint8_t NO_INCREMENTS[8] = {};
 
+// Channel c's modulator; its carrier is three operators on.
+constexpr uint8_t MODULATOR[OPL_CHANNELS] = {0, 1, 2, 6, 7, 8, 12, 13, 14};
+
 // The timers' clock follows the port times but never goes back: when a
 // frame's time steps back behind an earlier access, the difference becomes
 // a lasting skew, so the timers keep counting the ticks that pass.
@@ -151,6 +154,13 @@ void set_envelope_step(OplOperator& o)
         break;
     }
     const RateStep& step = RATE_STEPS[rate];
+    o.env_limit = o.state == OPL_DECAY ? o.sustain : OPL_LEVEL_SILENT + 1;
+    // Without a check pending a step has nothing to do while the counter
+    // has a mask bit set, or ever on a row of zeros (the counter is 0 once
+    // in 2^32 samples; that step finds nothing either).
+    o.env_idle = step.row == ZERO_ROW ? ~0u : step.mask;
+    // The next step checks the level even without an increment.
+    o.env_skip = 0;
     o.env_mask = step.mask;
     o.env_shift = step.shift;
     o.env_row = step.row == ZERO_ROW ? NO_INCREMENTS : opl_envelope_increments[step.row];
@@ -162,35 +172,51 @@ inline void set_state(OplOperator& o, uint8_t state)
     set_envelope_step(o);
 }
 
+// The attack, and the decay or release reaching its limit.
+void envelope_attack(OplOperator& o, int32_t i)
+{
+    // Rates of 60 and more attack at once.
+    if (o.rate_ar >= 60 && o.rate_ar != OPL_RATE_NONE) {
+        o.level = 0;
+    } else if (i != 0) {
+        o.level += (~o.level * i) >> 3;
+    }
+    if (o.level <= 0) {
+        o.level = 0;
+        set_state(o, OPL_DECAY);
+    }
+}
+
+void envelope_limit(OplOperator& o)
+{
+    if (o.state == OPL_DECAY) {
+        o.level = o.sustain;
+        set_state(o, OPL_SUSTAIN);
+    } else {
+        o.level = OPL_LEVEL_SILENT;
+    }
+}
+
 inline void envelope_step(OplOperator& o, uint32_t k)
 {
+    // Most samples bring no increment, and then nothing can change.
+    if (k & o.env_skip) {
+        return;
+    }
     int32_t i = (k & o.env_mask) ? 0 : o.env_row[(k >> o.env_shift) & 7];
-    switch (o.state) {
-    case OPL_ATTACK:
-        // Rates of 60 and more attack at once.
-        if (o.rate_ar >= 60 && o.rate_ar != OPL_RATE_NONE) {
-            o.level = 0;
-        } else if (i != 0) {
-            o.level += (~o.level * i) >> 3;
-        }
-        if (o.level <= 0) {
-            o.level = 0;
-            set_state(o, OPL_DECAY);
-        }
-        break;
-    case OPL_DECAY:
-        o.level += i;
-        if (o.level >= o.sustain) {
-            o.level = o.sustain;
-            set_state(o, OPL_SUSTAIN);
-        }
-        break;
-    default:
-        o.level += i;
-        if (o.level > OPL_LEVEL_SILENT) {
-            o.level = OPL_LEVEL_SILENT;
-        }
-        break;
+    if (i == 0 && o.env_skip != 0) {
+        return;
+    }
+    o.env_skip = o.env_idle;
+    if (o.state == OPL_ATTACK) {
+        envelope_attack(o, i);
+        return;
+    }
+    // Decay, sustain and release add their increment (a held sustain has
+    // none) up to their limit.
+    o.level += i;
+    if (o.level >= o.env_limit) {
+        envelope_limit(o);
     }
 }
 
@@ -227,6 +253,9 @@ void update_operator(int op)
     o.rate_dr = envelope_rate(o, ch, o.dr);
     o.rate_rr = envelope_rate(o, ch, o.rr);
     o.wave = (opl.reg01 & 0x20) ? o.waveform : 0;
+    o.wave_table = opl_wave_tables.entries[o.wave];
+    o.am_mask = o.am ? -1 : 0;
+    o.atten = o.base_atten + (opl.tremolo & o.am_mask);
     o.phase_inc = phase_increment(o, ch);
     set_envelope_step(o);
 }
@@ -263,6 +292,9 @@ void update_tremolo()
     int32_t p = opl.tremolo_pos;
     int32_t depth = p <= 104 ? p : 210 - p;
     opl.tremolo = depth >> ((opl.reg_bd & BD_DEEP_TREMOLO) ? 2 : 4);
+    for (OplOperator& o : opl.operators) {
+        o.atten = o.base_atten + (opl.tremolo & o.am_mask);
+    }
 }
 
 void update_vibrato()
@@ -391,14 +423,9 @@ inline int32_t operator_output(OplOperator& o, int32_t modulation)
     o.prev_output = o.output;
     // Past 511 the output is already 0 (or -1 inverted), so the
     // attenuation needs no limit of its own.
-    int32_t a = o.level + o.base_atten + (o.am ? opl.tremolo : 0);
-    uint32_t wave = opl_wave_tables.entries[o.wave][uint32_t(int32_t(o.phase) + modulation) & 0x3FF];
-    uint32_t t =
-        std::min<uint32_t>((wave & ~uint32_t{OPL_WAVE_INVERT}) + uint32_t(a) * 8, OPL_EXP_OUT_SIZE - 1);
-    int32_t out = opl_exp_out.out[t];
-    if (wave & OPL_WAVE_INVERT) {
-        out = ~out;
-    }
+    uint32_t a = uint32_t(o.level + o.atten);
+    uint32_t wave = o.wave_table[uint32_t(int32_t(o.phase) + modulation) & 0x3FF];
+    int32_t out = opl_exp_out.out[wave + a * 8];
     o.output = out;
     return out;
 }
@@ -505,7 +532,7 @@ void opl_chip_sample()
     int32_t modulator[OPL_CHANNELS];
     for (int c = 0; c < OPL_CHANNELS; ++c) {
         const OplChannel& ch = opl.channels[c];
-        OplOperator& mo = opl.operators[opl_channel_operator[c]];
+        OplOperator& mo = opl.operators[MODULATOR[c]];
         int32_t feedback = ((mo.prev_output + mo.output) >> ch.feedback_shift) & ch.feedback_mask;
         modulator[c] = operator_output(mo, feedback);
     }
@@ -513,7 +540,7 @@ void opl_chip_sample()
     for (int c = 0; c < OPL_CHANNELS; ++c) {
         const OplChannel& ch = opl.channels[c];
         int32_t carrier =
-            operator_output(opl.operators[opl_channel_operator[c] + 3], modulator[c] & ch.carrier_mod_mask);
+            operator_output(opl.operators[MODULATOR[c] + 3], modulator[c] & ch.carrier_mod_mask);
         sum += carrier * ch.carrier_weight + modulator[c] * ch.modulator_weight;
     }
 

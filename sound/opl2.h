@@ -87,11 +87,22 @@ struct OplOperator {
     uint32_t phase_inc;                // added to the accumulator each chip sample
     uint8_t rate_ar, rate_dr, rate_rr; // effective rates, OPL_RATE_NONE for 0
     uint8_t wave;                      // effective waveform
+    const uint16_t* wave_table;        // its row of opl_wave_tables
+    int32_t am_mask;                   // -1 with AM, else 0
+    int32_t atten;                     // base attenuation and tremolo
     // The increment step of the current state's rate: no step while the
     // envelope counter has a mask bit set, else env_row[(counter >> shift) & 7].
     uint32_t env_mask;
     uint8_t env_shift;
     const uint8_t* env_row;
+    // Outside the attack, the level from which the state's limit applies:
+    // the sustain level in the decay, 512 (past silent) otherwise.
+    int32_t env_limit;
+    // The mask under which a step has nothing to do: the level stays below
+    // the limit until an increment moves it. 0 after the state or the limit
+    // changed, so that the next step checks the level.
+    uint32_t env_skip;
+    uint32_t env_idle; // env_skip once the check is done
 };
 
 // The effective rate of an envelope register of 0: no increment.
@@ -140,18 +151,19 @@ struct OplDevice {
 extern OplDevice opl;
 
 // The output path in two lookups. A wave entry is the log value of a 10-bit
-// phase for an effective waveform (1000h for silence), with OPL_WAVE_INVERT
-// set where the sine's negative half inverts the output. The exponent table
-// takes log value + attenuation x 8 directly; from 3072 on every output is
-// 0, so the sum is held at its last entry.
+// phase for an effective waveform (1000h for silence), plus OPL_EXP_HALF
+// where the sine's negative half inverts the output. The output table takes
+// wave entry + attenuation x 8 (the attenuation stays below 1024): its first
+// half holds (exp[t & FFh] x 2) >> (t >> 8), its second half the inverse
+// of the first.
 constexpr uint16_t OPL_LOG_SILENT = 0x1000;
-constexpr uint16_t OPL_WAVE_INVERT = 0x8000;
-constexpr uint32_t OPL_EXP_OUT_SIZE = 3073;
+constexpr uint32_t OPL_ATTEN_LIMIT = 1024;
+constexpr uint32_t OPL_EXP_HALF = OPL_LOG_SILENT + OPL_ATTEN_LIMIT * 8;
 struct OplWaveTables {
     uint16_t entries[4][1024];
 };
 struct OplExpTable {
-    int16_t out[OPL_EXP_OUT_SIZE];
+    int16_t out[2 * OPL_EXP_HALF];
 };
 extern const OplWaveTables opl_wave_tables;
 extern const OplExpTable opl_exp_out;

@@ -70,7 +70,7 @@ constexpr OplWaveTables make_wave_tables()
     for (uint32_t q = 0; q < 1024; ++q) {
         uint32_t index = (q & 0x100) ? 255 - (q & 0xFF) : q & 0xFF;
         uint16_t sine = opl_logsin_table[index];
-        t.entries[0][q] = uint16_t(sine | ((q & 0x200) ? OPL_WAVE_INVERT : 0));
+        t.entries[0][q] = uint16_t(sine + ((q & 0x200) ? OPL_EXP_HALF : 0));
         t.entries[1][q] = (q & 0x200) ? OPL_LOG_SILENT : sine;
         t.entries[2][q] = sine;
         t.entries[3][q] = (q & 0x100) ? OPL_LOG_SILENT : opl_logsin_table[q & 0xFF];
@@ -81,10 +81,12 @@ constexpr OplWaveTables make_wave_tables()
 constexpr OplExpTable make_exp_out()
 {
     OplExpTable t{};
-    for (uint32_t i = 0; i < OPL_EXP_OUT_SIZE - 1; ++i) {
-        t.out[i] = int16_t((opl_exp_table[i & 0xFF] * 2) >> (i >> 8));
+    for (uint32_t i = 0; i < OPL_EXP_HALF; ++i) {
+        // From a shift of 12 on every output is 0.
+        int16_t out = i < 3072 ? int16_t((opl_exp_table[i & 0xFF] * 2) >> (i >> 8)) : int16_t(0);
+        t.out[i] = out;
+        t.out[OPL_EXP_HALF + i] = int16_t(~out);
     }
-    t.out[OPL_EXP_OUT_SIZE - 1] = 0;
     return t;
 }
 

@@ -447,6 +447,7 @@ TEST_F(Opl, TremoloDepth)
         int32_t with_am = opl_operator_output(3, 0);
         o.am = 0;
         o.level = c.added;
+        opl_update_derived();
         EXPECT_EQ(with_am, opl_operator_output(3, 0)) << int(c.pos) << " " << int(c.bd);
     }
 }
@@ -569,6 +570,34 @@ TEST_F(Opl, AttackRateZeroHolds)
     }
     EXPECT_EQ(opl.operators[3].state, OPL_ATTACK);
     EXPECT_EQ(opl.operators[3].level, 511);
+}
+
+// A state reached without any increment still ends where its level is:
+// the decay with DR 0 at SL 0 becomes sustain at the next sample, and a
+// sustain level written below the decaying level ends the decay.
+TEST_F(Opl, StatesEndWithoutAnIncrement)
+{
+    Bus bus;
+    bus.write(0x63, 0xF0);
+    bus.write(0x83, 0x00);
+    bus.write(0xB0, 0x20);
+    EXPECT_EQ(samples_until_state(3, OPL_SUSTAIN), 2);
+    EXPECT_EQ(opl.operators[3].level, 0);
+
+    opl_reset();
+    Bus again;
+    again.write(0x63, 0xF1); // DR 1: a step every 4096 samples
+    again.write(0x83, 0xF0);
+    again.write(0xB0, 0x20);
+    EXPECT_EQ(samples_until_state(3, OPL_DECAY), 1);
+    for (int i = 0; i < 100; ++i) {
+        opl_chip_sample();
+    }
+    EXPECT_EQ(opl.operators[3].state, OPL_DECAY);
+    again.time = opl.chip_time;
+    again.write(0x83, 0x00);
+    EXPECT_EQ(samples_until_state(3, OPL_SUSTAIN), 1);
+    EXPECT_EQ(opl.operators[3].level, 0);
 }
 
 TEST_F(Opl, DecayStepCountsPerRate)
