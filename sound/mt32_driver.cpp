@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "machine/cpu.h"
+#include "machine/flag_members.h"
 #include "machine/memory.h"
 #include "machine/ports.h"
 #include "machine/traps.h"
@@ -31,23 +32,6 @@ const SoundDriverInterface mt32_driver = {
     true,
     sdrv_mt32_body,
 };
-
-uint8_t pc_mt32drv_mem_read8(uint16_t segment, uint16_t offset)
-{
-    return pc_read8(segment, offset);
-}
-void pc_mt32drv_mem_write8(uint16_t segment, uint16_t offset, uint8_t value)
-{
-    pc_write8(segment, offset, value);
-}
-uint16_t pc_mt32drv_mem_read16(uint16_t segment, uint16_t offset)
-{
-    return pc_read16(segment, offset);
-}
-void pc_mt32drv_mem_write16(uint16_t segment, uint16_t offset, uint16_t value)
-{
-    pc_write16(segment, offset, value);
-}
 
 namespace {
 

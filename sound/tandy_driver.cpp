@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "machine/cpu.h"
+#include "machine/flag_members.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
 #include "machine/ports.h"
@@ -26,23 +27,6 @@ const SoundDriverInterface tandy_driver = {
     false,
     sdrv_tandy_body,
 };
-
-uint8_t pc_tandydrv_mem_read8(uint16_t segment, uint16_t offset)
-{
-    return pc_read8(segment, offset);
-}
-void pc_tandydrv_mem_write8(uint16_t segment, uint16_t offset, uint8_t value)
-{
-    pc_write8(segment, offset, value);
-}
-uint16_t pc_tandydrv_mem_read16(uint16_t segment, uint16_t offset)
-{
-    return pc_read16(segment, offset);
-}
-void pc_tandydrv_mem_write16(uint16_t segment, uint16_t offset, uint16_t value)
-{
-    pc_write16(segment, offset, value);
-}
 
 namespace {
 
