@@ -583,29 +583,28 @@ int opl_render_samples(uint64_t now, int rate, int16_t* samples, int n)
         return 0;
     }
     const double step = double(OPL_TICK_RATE) / rate;
+    const double end = double(now);
+    // The position in a local: the chip samples never read it.
+    double pos = opl.render_pos;
     int count = 0;
     while (count < n) {
-        double next = opl.render_pos + step;
-        if (next > double(now)) {
+        double next = pos + step;
+        if (next > end) {
             break;
         }
-        while (double(opl.chip_time) <= opl.render_pos) {
+        while (double(opl.chip_time) <= pos) {
             opl_chip_sample();
         }
         double h = double(opl.chip_time);
         double f = opl.last_output;
         double g = opl.prev_output;
-        int32_t out = int32_t(g + (f - g) * (1.0 - (h - opl.render_pos) / OPL_TICKS_PER_CHIP_SAMPLE));
-        int32_t mixed = samples[count] + out;
-        if (mixed > 32767) {
-            mixed = 32767;
-        } else if (mixed < -32768) {
-            mixed = -32768;
-        }
+        int32_t out = int32_t(g + (f - g) * (1.0 - (h - pos) / OPL_TICKS_PER_CHIP_SAMPLE));
+        int32_t mixed = std::clamp(samples[count] + out, -32768, 32767);
         samples[count] = int16_t(mixed);
-        opl.render_pos = next;
+        pos = next;
         ++count;
     }
+    opl.render_pos = pos;
     return count;
 }
 
