@@ -5,7 +5,7 @@
 #include "drivers/gfx_driver.h"
 #include "drivers/picture.h"
 #include "drivers/services.h"
-#include "machine/entry_points.h"
+#include "machine/pc/entry_points.h"
 
 void drivers_register_entry_points()
 {
@@ -15,4 +15,5 @@ void drivers_register_entry_points()
     entry_points.pic_read_header = pic_read_header;
     entry_points.pic_read_header_word = pic_read_header_word;
     entry_points.pic_decode_pixels = pic_decode_pixels;
+    entry_points.pic_reset = pic_reset;
 }

@@ -5,10 +5,10 @@
 #include "drivers/egagfx_driver.h"
 
 #include "drivers/egagfx_internal.h"
-#include "machine/cpu.h"
-#include "machine/fatal.h"
-#include "machine/interrupts.h"
-#include "machine/ports.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/fatal.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/ports.h"
 
 const uint16_t EGAGFX_ENTRY_OFFSETS[EGAGFX_ENTRY_COUNT] = {
     0x047C, 0x0462, 0x0C27, 0x0092, 0x01B2, 0x1423, 0x06A6, 0x0DAA, 0x0A97, 0x0000, 0x06D8, 0x1470,

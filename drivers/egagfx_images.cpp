@@ -3,8 +3,8 @@
 // and unclipped draws that merge an image's opaque pixels plane by plane,
 // and the row store that turns a decoded picture row into planes.
 #include "drivers/egagfx_internal.h"
-#include "machine/cpu.h"
-#include "machine/fatal.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/fatal.h"
 
 namespace {
 

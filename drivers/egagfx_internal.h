@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "drivers/egagfx_driver.h"
-#include "machine/flag_members.h"
+#include "drivers/egagfx_members.h"
 
 inline uint16_t egagfx_cs16(uint16_t offset)
 {

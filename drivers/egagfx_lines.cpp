@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "drivers/egagfx_internal.h"
-#include "machine/cpu.h"
-#include "machine/ports.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/ports.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // palette registers, the display switched off and on, the shown page, and
 // the flicker and shake effects.
 #include "drivers/egagfx_internal.h"
-#include "machine/cpu.h"
-#include "machine/ports.h"
-#include "machine/traps.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/ports.h"
+#include "machine/pc/traps.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include "drivers/gfx_driver.h"
 
 #include "drivers/gfx_internal.h"
-#include "machine/cpu.h"
-#include "machine/fatal.h"
-#include "machine/interrupts.h"
-#include "machine/ports.h"
-#include "machine/vga.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/fatal.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/ports.h"
+#include "machine/pc/vga.h"
 
 const uint16_t GFX_ENTRY_OFFSETS[GFX_ENTRY_COUNT] = {
     0x282, 0x268, 0x74C, 0x092, 0x132, 0xB0E, 0x4CF, 0x7B2, 0x612, 0x2A4, 0x408, 0xB5F,

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "drivers/gfx_driver.h"
-#include "machine/memory.h"
+#include "machine/pc/memory.h"
 
 // The words of a GfxWindow in the caller's data segment.
 struct GfxWindow {

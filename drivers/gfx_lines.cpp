@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "drivers/gfx_internal.h"
-#include "machine/cpu.h"
+#include "machine/pc/cpu.h"
 
 namespace {
 

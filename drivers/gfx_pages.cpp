@@ -1,6 +1,6 @@
 // Pages, the work buffer and the capture of GfxImage images into it.
 #include "drivers/gfx_internal.h"
-#include "machine/cpu.h"
+#include "machine/pc/cpu.h"
 
 namespace {
 

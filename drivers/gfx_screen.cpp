@@ -1,9 +1,9 @@
 // Mode 13h, the DAC palettes, screen off and on, the dissolve onto the
 // display, and the flicker and shake effects.
 #include "drivers/gfx_internal.h"
-#include "machine/cpu.h"
-#include "machine/interrupts.h"
-#include "machine/ports.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/ports.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Text in the fonts of GLYPHS.MRV: measuring, replacing a font, and
 // drawing a text into a window with the clips each entry asks for.
 #include "drivers/gfx_internal.h"
-#include "machine/cpu.h"
+#include "machine/pc/cpu.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // data of the last refill ends and whether the picture is known damaged.
 #include "drivers/picture.h"
 
-#include "machine/callback_stack.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
+#include "machine/pc/callback_stack.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
 
 namespace {
 

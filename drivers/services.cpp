@@ -3,11 +3,11 @@
 // widest seen so far on that side, which widens as the stick travels.
 #include "drivers/services.h"
 
-#include "machine/cpu.h"
-#include "machine/fatal.h"
-#include "machine/interrupts.h"
-#include "machine/memory.h"
-#include "machine/ports.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/fatal.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/ports.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "drivers/drivers.h"
 #include "host/cheats.h"
-#include "machine/entry_points.h"
+#include "machine/pc/entry_points.h"
 #include "rtl/rtl_battle.h"
 #include "rtl/rtl_duel.h"
 #include "rtl/rtl_melee.h"

@@ -1,7 +1,7 @@
 // SDL keys to the game's two keyboards: BIOS key words in the key ring, and
 // make and break codes of scan-code set 1 for the modules' own handlers.
 #include "host/host.h"
-#include "machine/bios.h"
+#include "machine/pc/bios.h"
 
 uint16_t key_ring[KEY_RING_SLOTS];
 int key_ring_read = 0;

@@ -6,7 +6,7 @@
 
 #include "host/host.h"
 #include "host/menu.h"
-#include "machine/host_seam.h"
+#include "machine/programs/host_seam.h"
 
 uint32_t frame_pixels[FRAME_PIXELS];
 SDL_Texture* frame_texture = nullptr;

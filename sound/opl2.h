@@ -7,11 +7,13 @@
 
 #include <cstdint>
 
+#include "machine/pc/time_base.h"
+
 constexpr uint16_t OPL_INDEX_PORT = 0x388;
 constexpr uint16_t OPL_DATA_PORT = 0x389;
 
-// Emulated time runs in interval-timer ticks at 1193182 Hz.
-constexpr uint32_t OPL_TICK_RATE = 1193182;
+// Emulated time runs in interval-timer ticks.
+constexpr uint32_t OPL_TICK_RATE = PIT_HZ;
 constexpr uint32_t OPL_TICKS_PER_CHIP_SAMPLE = 24;
 // Half a second: a render never catches up more than this.
 constexpr uint64_t OPL_MAX_CATCH_UP = 596591;

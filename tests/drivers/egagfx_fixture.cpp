@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "drivers/egagfx_driver.h"
-#include "machine/arena.h"
-#include "machine/cpu.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "machine/pc/arena.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
 
 EgaFakeBios ega_bios;
 

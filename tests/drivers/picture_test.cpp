@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "drivers/picture.h"
-#include "machine/callback_stack.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
+#include "machine/pc/callback_stack.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
 #include "tests/support/picture_encoder.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <deque>
 
 #include "drivers/services.h"
-#include "machine/cpu.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
 
 namespace {
 

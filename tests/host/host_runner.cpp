@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "host/host.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
 
 namespace {
 

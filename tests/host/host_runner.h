@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/host_interface.h"
+#include "machine/pc/host_interface.h"
 
 struct HostRun {
     int exit_code = -1;

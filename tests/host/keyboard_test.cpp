@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
-#include "machine/memory.h"
-#include "machine/module_records.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/module_records.h"
 
 namespace {
 

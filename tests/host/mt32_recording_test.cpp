@@ -13,7 +13,7 @@
 
 #include "host/midi_file.h"
 #include "host/mt32.h"
-#include "machine/time_base.h"
+#include "machine/pc/time_base.h"
 #include "sound/mt32_driver.h"
 #include "tests/support/mrv_builder_drivers.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/opl2_music.h"
-#include "machine/entry_points.h"
+#include "machine/pc/entry_points.h"
 #include "sound/opl2.h"
 
 namespace {
