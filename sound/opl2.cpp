@@ -2,7 +2,9 @@
 // at once, but register writes wait in a queue until the renderer reaches
 // their emulated time, so music keeps its timing inside a frame. The chip
 // model works in integers on the log-sine and exponent tables; only the
-// resampling to the output rate uses floating point.
+// resampling to the output rate uses floating point. What changes only on
+// writes is computed when a write is applied, so that a chip sample is a
+// few additions and table lookups per operator.
 #include "sound/opl2.h"
 
 #include <algorithm>
