@@ -1,6 +1,6 @@
-// The programs' waits and random sources behind their link records, the
-// resident services' joystick calls and the graphics driver's dissolve: the
-// places where a program waits for emulated time to pass.
+// The programs' waits and random sources behind their link records and the
+// resident services' joystick calls: the places where a program waits for
+// emulated time to pass.
 #include "machine/programs/module_waits.h"
 
 #include "machine/pc/cpu.h"
@@ -18,14 +18,6 @@ constexpr uint16_t BATTLE_DATA = 0x3109;
 constexpr uint16_t BATTLE_TICK_COUNTER = 0x1B44;
 constexpr uint16_t MELEE_DATA = 0x3886;
 constexpr uint16_t MELEE_TICK_COUNT = 0x0053;
-
-constexpr uint16_t GFX_SEGMENT = 0x19BD;
-constexpr uint16_t GFX_DISSOLVE_DELAY = 0x0403;
-constexpr uint16_t GFX_PAGE_TABLE = 0x1138;
-constexpr int GFX_DISSOLVE_ENTRY = 10;
-constexpr int DISSOLVE_FIRST_WAIT_FRAMES = 140;
-constexpr uint32_t DISSOLVE_BYTES = 64000;
-constexpr uint32_t DISSOLVE_BYTES_PER_FRAME = 552;
 
 constexpr uint32_t BIOS_TICKS_PER_DAY = 1573040;
 
@@ -113,47 +105,5 @@ int mod_resident_services_call(int number)
         return 0;
     }
     PC_ENTRY(svc_entry)(static_cast<uint8_t>(0x5F + (number - 95)));
-    return 1;
-}
-
-// The graphics driver's dissolve: the page's bytes reach the display in the
-// order of a 16-bit Galois shift register, a frame passing every 552 bytes.
-int gfx_dissolve_override(int entry)
-{
-    if (entry != GFX_DISSOLVE_ENTRY) {
-        return 0;
-    }
-    uint16_t page = pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4));
-    if (page != 0) {
-        // Stands in for the driver's own delay measurement, once per run.
-        if (pc_read16(GFX_SEGMENT, GFX_DISSOLVE_DELAY) == 0) {
-            for (int i = 0; i < DISSOLVE_FIRST_WAIT_FRAMES; ++i) {
-                pc_wait_next_frame();
-            }
-            pc_write16(GFX_SEGMENT, GFX_DISSOLVE_DELAY, 1);
-        }
-        uint16_t source = pc_read16(GFX_SEGMENT, static_cast<uint16_t>(GFX_PAGE_TABLE + 2 * page));
-        uint16_t target = pc_read16(GFX_SEGMENT, GFX_PAGE_TABLE);
-        uint16_t x = 1;
-        auto step = [&x] {
-            uint16_t low = x & 1u;
-            x = static_cast<uint16_t>(x >> 1);
-            if (low != 0) {
-                x ^= 0xB400u;
-            }
-        };
-        for (uint32_t i = 1; i <= DISSOLVE_BYTES; ++i) {
-            step();
-            if (x > DISSOLVE_BYTES) {
-                step();
-            }
-            uint16_t at = static_cast<uint16_t>(x - 1);
-            pc_write8(target, at, pc_read8(source, at));
-            if (i % DISSOLVE_BYTES_PER_FRAME == 0) {
-                pc_wait_next_frame();
-            }
-        }
-    }
-    cpu.sp = static_cast<uint16_t>(cpu.sp + 4);
     return 1;
 }

@@ -191,7 +191,7 @@ int mod_run_game(HostInterface* host)
     runtime_hooks.duel_override_hook = entry_points.duel_cheat_override;
     runtime_hooks.battle_override_hook = entry_points.battle_cheat_override;
     runtime_hooks.melee_override_hook = entry_points.melee_cheat_override;
-    runtime_hooks.graphics_override_hook = gfx_dissolve_override;
+    runtime_hooks.graphics_override_hook = entry_points.gfx_override;
     if (joystick_attached) {
         calibrate_joystick();
     }

@@ -79,6 +79,7 @@ TEST(GfxInterfaceDeathTest, UnknownOffsetIsFatal)
 
 TEST(GfxInterface, RegistrationFillsTheSlots)
 {
+    drivers_test_reset();
     drivers_register_entry_points();
     EXPECT_EQ(entry_points.gfx_entry, &gfx_entry);
     EXPECT_NE(entry_points.svc_entry, nullptr);

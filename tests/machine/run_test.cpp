@@ -124,9 +124,15 @@ int fake_override(TraceId)
     return 0;
 }
 
+int fake_graphics_override(int)
+{
+    return 0;
+}
+
 TEST_F(MachineRun, HooksAreInstalledForTheRunAndClearedAtItsEnd)
 {
     entry_points.duel_cheat_override = fake_override;
+    entry_points.gfx_override = fake_graphics_override;
     bool seen = false;
     programs.on_start = [&](const std::string&) {
         seen = true;
@@ -134,7 +140,7 @@ TEST_F(MachineRun, HooksAreInstalledForTheRunAndClearedAtItsEnd)
         EXPECT_NE(runtime_hooks.port_out_hook, nullptr);
         EXPECT_NE(runtime_hooks.sound_driver_hook, nullptr);
         EXPECT_NE(runtime_hooks.wait_hook, nullptr);
-        EXPECT_NE(runtime_hooks.graphics_override_hook, nullptr);
+        EXPECT_EQ(runtime_hooks.graphics_override_hook, fake_graphics_override);
         EXPECT_EQ(runtime_hooks.duel_override_hook, fake_override);
         EXPECT_EQ(runtime_hooks.resident_services_hook, nullptr); // no joystick
     };

@@ -1,6 +1,6 @@
 // The time base: frame pacing against the host clock, the timer interrupts
 // through a module's timer model and the sound driver's timer entries, the
-// frame's sound, the link waits, the random sources and the dissolve.
+// frame's sound, the link waits and the random sources.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,7 +30,6 @@ using Midi = MachineTest;
 using Random = MachineTest;
 using LinkWaits = MachineTest;
 using ResidentServices = MachineTest;
-using Dissolve = MachineTest;
 
 namespace {
 
@@ -671,47 +670,6 @@ TEST_F(ResidentServices, JoystickNumbersRunTheServiceInterrupts)
     EXPECT_EQ(mod_resident_services_call(94), 0);
     EXPECT_EQ(mod_resident_services_call(98), 0);
     EXPECT_EQ(interrupts, (std::vector<int>{0x5F, 0x60, 0x61}));
-}
-
-void call_dissolve(uint16_t page)
-{
-    cpu.ss = 0x9000;
-    cpu.sp = 0xFF00;
-    pc_write16(0x9000, 0xFF04, page);
-    EXPECT_EQ(gfx_dissolve_override(10), 1);
-    EXPECT_EQ(cpu.sp, 0xFF04);
-}
-
-TEST_F(Dissolve, CopiesEveryByteOnceWithFrameWaits)
-{
-    start();
-    pc_write16(0x19BD, 0x1138, 0xA000);
-    pc_write16(0x19BD, 0x1138 + 2 * 3, 0x6000);
-    for (uint32_t i = 0; i < 64000; ++i) {
-        pc_write8(0x6000, static_cast<uint16_t>(i), static_cast<uint8_t>(i * 7 + 1));
-    }
-    call_dissolve(3);
-    EXPECT_EQ(frames(), 140 + 115);
-    EXPECT_EQ(pc_read16(0x19BD, 0x0403), 1);
-    for (uint32_t i = 0; i < 64000; ++i) {
-        ASSERT_EQ(pc_read8(0xA000, static_cast<uint16_t>(i)), static_cast<uint8_t>(i * 7 + 1)) << i;
-    }
-    EXPECT_EQ(pc_read8(0xA000, 64000), 0); // nothing past the page
-    // Only the first dissolve of a run waits the 140 frames.
-    call_dissolve(3);
-    EXPECT_EQ(frames(), 140 + 2 * 115);
-}
-
-TEST_F(Dissolve, PageZeroAndOtherEntries)
-{
-    start();
-    call_dissolve(0);
-    EXPECT_EQ(frames(), 0);
-    EXPECT_EQ(pc_read16(0x19BD, 0x0403), 0);
-    cpu.sp = 0xFF00;
-    EXPECT_EQ(gfx_dissolve_override(9), 0);
-    EXPECT_EQ(gfx_dissolve_override(11), 0);
-    EXPECT_EQ(cpu.sp, 0xFF00);
 }
 
 } // namespace
