@@ -30,7 +30,14 @@ class MidiFile : public ::testing::Test {
         fs::remove(path);
         ASSERT_TRUE(host_midi_file_open(path.c_str()));
     }
-    void TearDown() override { fs::remove(path); }
+    // A recording left open would refuse the next case's.
+    void TearDown() override
+    {
+        if (host_midi_file_is_open()) {
+            host_midi_file_close();
+        }
+        fs::remove(path);
+    }
     // Closes the recording and answers its bytes.
     Bytes finish()
     {
