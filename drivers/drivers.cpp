@@ -10,6 +10,7 @@
 void drivers_register_entry_points()
 {
     entry_points.gfx_entry = gfx_entry;
+    entry_points.gfx_override = gfx_dissolve_override;
     entry_points.svc_entry = svc_entry;
     entry_points.melee_driver_entry = melee_driver_entry;
     entry_points.pic_read_header = pic_read_header;

@@ -84,7 +84,7 @@ void egagfx_load_font()
 // relative to the window.
 uint16_t egagfx_text_run(bool right_clip, bool left_clip, bool vertical_clip)
 {
-    EgagfxWindow window = egagfx_read_window(cpu.bp);
+    GfxWindow window = egagfx_read_window(cpu.bp);
     uint16_t text = cpu.bx;
     int pen_x = static_cast<int16_t>(cpu.cx);
     int pen_y = static_cast<int16_t>(cpu.dx);

@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "host/mt32.h"
+#include "machine/pc/pc_facts.h"
 
 FILE* wav_file = nullptr;
 uint32_t wav_frames = 0;
@@ -87,8 +88,8 @@ void host_wav_write_header(uint32_t frames)
     put32(header + 16, 16);
     put16(header + 20, 1);
     put16(header + 22, 2);
-    put32(header + 24, 44100);
-    put32(header + 28, 176400);
+    put32(header + 24, OUTPUT_RATE);
+    put32(header + 28, OUTPUT_RATE * 4);
     put16(header + 32, 4);
     put16(header + 34, 16);
     std::memcpy(header + 36, "data", 4);

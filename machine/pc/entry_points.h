@@ -17,6 +17,9 @@ struct MachineEntryPoints {
     void (*gfx_entry)(int entry);
     void (*melee_driver_entry)(int entry);
     void (*svc_entry)(uint8_t interrupt_number);
+    // Installed as the graphics override hook for a run: answers non-zero
+    // when it has done the graphics entry itself (the paced dissolve).
+    int (*gfx_override)(int entry);
     // The picture decoder, called by the modules' picture stubs; the
     // results are the header's height or size word, and PIC_OK or
     // PIC_DAMAGED (machine/picture_layout.h).

@@ -1,31 +1,19 @@
-// The programs' waits and random sources behind their link records, the
-// resident services' joystick calls and the graphics driver's dissolve: the
-// places where a program waits for emulated time to pass.
+// The programs' waits and random sources behind their link records and the
+// resident services' joystick calls: the places where a program waits for
+// emulated time to pass.
 #include "machine/programs/module_waits.h"
 
 #include "machine/pc/cpu.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/pc/setup_state.h"
 #include "machine/pc/time_base.h"
+#include "machine/programs/battle_segment.h"
+#include "machine/programs/melee_segment.h"
+#include "machine/programs/realm_segment.h"
 
 namespace {
-
-constexpr uint16_t REALM_DATA = 0x41E2;
-constexpr uint16_t REALM_TICK_BYTE = 0x3038;
-constexpr uint16_t REALM_TIMER_ACTIVE = 0x303F;
-constexpr uint16_t BATTLE_DATA = 0x3109;
-constexpr uint16_t BATTLE_TICK_COUNTER = 0x1B44;
-constexpr uint16_t MELEE_DATA = 0x3886;
-constexpr uint16_t MELEE_TICK_COUNT = 0x0053;
-
-constexpr uint16_t GFX_SEGMENT = 0x19BD;
-constexpr uint16_t GFX_DISSOLVE_DELAY = 0x0403;
-constexpr uint16_t GFX_PAGE_TABLE = 0x1138;
-constexpr int GFX_DISSOLVE_ENTRY = 10;
-constexpr int DISSOLVE_FIRST_WAIT_FRAMES = 140;
-constexpr uint32_t DISSOLVE_BYTES = 64000;
-constexpr uint32_t DISSOLVE_BYTES_PER_FRAME = 552;
 
 constexpr uint32_t BIOS_TICKS_PER_DAY = 1573040;
 
@@ -44,7 +32,7 @@ void mod_duel_wait(void*)
 uint16_t mod_battle_wait(void*)
 {
     pc_catch_up();
-    return pc_read16(BATTLE_DATA, BATTLE_TICK_COUNTER);
+    return pc_read16(BATTLE_DATA_SEGMENT, BATTLE_TICK_COUNTER);
 }
 
 uint16_t mod_melee_wait(void*, uint16_t code_offset)
@@ -53,7 +41,7 @@ uint16_t mod_melee_wait(void*, uint16_t code_offset)
         host_interface->fast_poll_hint(host_interface->user_data, code_offset);
     }
     pc_catch_up();
-    return pc_read16(MELEE_DATA, MELEE_TICK_COUNT);
+    return pc_read16(MELEE_DATA_SEGMENT, MELEE_TICK_COUNT);
 }
 
 void mod_realm_idle_wait(void*, uint8_t)
@@ -69,10 +57,10 @@ void mod_realm_idle_wait(void*, uint8_t)
 // between two looks at it: the wait ends once the count is reached.
 void mod_realm_wait_ticks(void*, uint16_t ticks)
 {
-    uint8_t start = pc_read8(REALM_DATA, REALM_TICK_BYTE);
+    uint8_t start = pc_read8(REALM_DATA_SEGMENT, REALM_TICK_COUNTERS);
     uint8_t wanted = static_cast<uint8_t>(ticks);
-    while (static_cast<uint8_t>(pc_read8(REALM_DATA, REALM_TICK_BYTE) - start) < wanted) {
-        if (pc_read8(REALM_DATA, REALM_TIMER_ACTIVE) == 0) {
+    while (static_cast<uint8_t>(pc_read8(REALM_DATA_SEGMENT, REALM_TICK_COUNTERS) - start) < wanted) {
+        if (pc_read8(REALM_DATA_SEGMENT, REALM_TIMER_RUNNING) == 0) {
             return;
         }
         pc_wait_next_frame();
@@ -113,47 +101,5 @@ int mod_resident_services_call(int number)
         return 0;
     }
     PC_ENTRY(svc_entry)(static_cast<uint8_t>(0x5F + (number - 95)));
-    return 1;
-}
-
-// The graphics driver's dissolve: the page's bytes reach the display in the
-// order of a 16-bit Galois shift register, a frame passing every 552 bytes.
-int gfx_dissolve_override(int entry)
-{
-    if (entry != GFX_DISSOLVE_ENTRY) {
-        return 0;
-    }
-    uint16_t page = pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4));
-    if (page != 0) {
-        // Stands in for the driver's own delay measurement, once per run.
-        if (pc_read16(GFX_SEGMENT, GFX_DISSOLVE_DELAY) == 0) {
-            for (int i = 0; i < DISSOLVE_FIRST_WAIT_FRAMES; ++i) {
-                pc_wait_next_frame();
-            }
-            pc_write16(GFX_SEGMENT, GFX_DISSOLVE_DELAY, 1);
-        }
-        uint16_t source = pc_read16(GFX_SEGMENT, static_cast<uint16_t>(GFX_PAGE_TABLE + 2 * page));
-        uint16_t target = pc_read16(GFX_SEGMENT, GFX_PAGE_TABLE);
-        uint16_t x = 1;
-        auto step = [&x] {
-            uint16_t low = x & 1u;
-            x = static_cast<uint16_t>(x >> 1);
-            if (low != 0) {
-                x ^= 0xB400u;
-            }
-        };
-        for (uint32_t i = 1; i <= DISSOLVE_BYTES; ++i) {
-            step();
-            if (x > DISSOLVE_BYTES) {
-                step();
-            }
-            uint16_t at = static_cast<uint16_t>(x - 1);
-            pc_write8(target, at, pc_read8(source, at));
-            if (i % DISSOLVE_BYTES_PER_FRAME == 0) {
-                pc_wait_next_frame();
-            }
-        }
-    }
-    cpu.sp = static_cast<uint16_t>(cpu.sp + 4);
     return 1;
 }

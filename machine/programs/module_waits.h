@@ -1,6 +1,5 @@
 // The programs' waits and random sources, given to them through their link
-// records, and the hooks the run entry installs for the resident services
-// and the graphics driver's dissolve.
+// records, and the hook the run entry installs for the resident services.
 #pragma once
 
 #include <cstdint>
@@ -18,4 +17,3 @@ uint32_t mod_battle_random_ticks(void* user_data);
 uint32_t mod_melee_random_tens(void* user_data);
 
 int mod_resident_services_call(int number);
-int gfx_dissolve_override(int entry);

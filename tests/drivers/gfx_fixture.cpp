@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "drivers/gfx_driver.h"
+#include "drivers/picture.h"
 #include "machine/pc/arena.h"
 #include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
 #include "machine/pc/hooks.h"
+#include "machine/pc/machine_reset.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/vga.h"
 
@@ -89,8 +92,12 @@ uint8_t fake_port_in(uint16_t port)
         ++fake_video.status_reads;
         fake_video.retrace = !fake_video.retrace;
         return fake_video.retrace ? 0x09 : 0x00;
-    default:
-        return 0xFF;
+    default: {
+        // The hook sees every read: the VGA answers its own registers.
+        uint8_t value = 0xFF;
+        vga_port_in(port, &value);
+        return value;
+    }
     }
 }
 
@@ -106,10 +113,17 @@ GlyphFont test_font_proportional()
     return glyphs_pattern_font(0x30, 0x5A, 2, 0, 10, 1, 2);
 }
 
+void drivers_test_reset()
+{
+    entry_points = MachineEntryPoints{};
+    pc_machine_reset();
+    pic_reset();
+}
+
 void gfx_test_machine()
 {
+    drivers_test_reset();
     fake_video = FakeVideo{};
-    vga_reset();
     fake_video.reported_mode = 0xFF;
     fake_video.exit_code = -1;
     pixeldrv_install(glyphs_font_set({test_font_fixed(), test_font_proportional()}));

@@ -13,6 +13,7 @@
 #include "machine/pc/memory.h"
 #include "machine/programs/modules.h"
 #include "machine/programs/picture_stubs.h"
+#include "tests/drivers/gfx_fixture.h"
 #include "tests/support/picture_encoder.h"
 
 namespace {
@@ -72,6 +73,7 @@ const StubCase cases[] = {
 
 TEST(PictureStubs, DecodeRowsThroughEachModulesGate)
 {
+    drivers_test_reset();
     drivers_register_entry_points();
     entry_points.title_picture_refill = refill_gate;
     entry_points.duel_picture_refill = refill_gate;

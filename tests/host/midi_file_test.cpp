@@ -12,6 +12,7 @@
 
 #include "host/midi_file.h"
 #include "host/mt32.h"
+#include "machine/pc/pc_facts.h"
 
 namespace {
 
@@ -29,7 +30,14 @@ class MidiFile : public ::testing::Test {
         fs::remove(path);
         ASSERT_TRUE(host_midi_file_open(path.c_str()));
     }
-    void TearDown() override { fs::remove(path); }
+    // A recording left open would refuse the next case's.
+    void TearDown() override
+    {
+        if (host_midi_file_is_open()) {
+            host_midi_file_close();
+        }
+        fs::remove(path);
+    }
     // Closes the recording and answers its bytes.
     Bytes finish()
     {
@@ -106,9 +114,9 @@ TEST_F(MidiFile, LongExclusiveIsRecordedWhole)
 TEST_F(MidiFile, DeltaTimesInSamples)
 {
     feed({0x90, 0x3C, 0x64}, 5000);
-    feed({0x80, 0x3C, 0x00}, 5000 + 44100);
+    feed({0x80, 0x3C, 0x00}, 5000 + OUTPUT_RATE);
     // A gap beyond four bytes' reach is bridged, so no quantity is longer.
-    const uint64_t later = 5000 + 44100 + 0x0FFFFFFFull + 3;
+    const uint64_t later = 5000 + OUTPUT_RATE + 0x0FFFFFFFull + 3;
     feed({0x90, 0x3E, 0x64}, later);
     Bytes expected{0, 0x90, 0x3C, 0x64, 0x82, 0xD8, 0x44, 0x80, 0x3C, 0x00};
     const Bytes bridge{0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00, 0x03, 0x90, 0x3E, 0x64};

@@ -1,6 +1,6 @@
 // The time base: frame pacing against the host clock, the timer interrupts
 // through a module's timer model and the sound driver's timer entries, the
-// frame's sound, the link waits, the random sources and the dissolve.
+// frame's sound, the link waits and the random sources.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "machine/pc/fatal.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/pc/pit.h"
 #include "machine/pc/ports.h"
 #include "machine/pc/time_base.h"
@@ -30,7 +31,6 @@ using Midi = MachineTest;
 using Random = MachineTest;
 using LinkWaits = MachineTest;
 using ResidentServices = MachineTest;
-using Dissolve = MachineTest;
 
 namespace {
 
@@ -247,7 +247,7 @@ int rendered = 0;
 uint64_t render_end = 0;
 void fake_render(uint64_t end_time, int rate, int16_t* samples, int count)
 {
-    EXPECT_EQ(rate, 44100);
+    EXPECT_EQ(rate, int{OUTPUT_RATE});
     EXPECT_EQ(samples, sample_block);
     rendered = count;
     render_end = end_time;
@@ -562,8 +562,8 @@ TEST_F(Midi, TimesAreSamplesAndNeverGoBack)
     mod_midi_out(0x3C, 2 * PIT_HZ + 100);
     mod_midi_out(0x40, PIT_HZ); // after a retrace read moved time back
     ASSERT_EQ(host->midi.size(), 3u);
-    EXPECT_EQ(host->midi[0], std::make_pair(uint8_t{0x90}, uint64_t{44100}));
-    EXPECT_EQ(host->midi[1].second, (2ull * PIT_HZ + 100) * 44100 / PIT_HZ);
+    EXPECT_EQ(host->midi[0], std::make_pair(uint8_t{0x90}, uint64_t{OUTPUT_RATE}));
+    EXPECT_EQ(host->midi[1].second, (2ull * PIT_HZ + 100) * OUTPUT_RATE / PIT_HZ);
     EXPECT_EQ(host->midi[2].second, host->midi[1].second);
     host->host()->midi_out = nullptr;
     mod_midi_out(0x80, 0); // dropped
@@ -671,47 +671,6 @@ TEST_F(ResidentServices, JoystickNumbersRunTheServiceInterrupts)
     EXPECT_EQ(mod_resident_services_call(94), 0);
     EXPECT_EQ(mod_resident_services_call(98), 0);
     EXPECT_EQ(interrupts, (std::vector<int>{0x5F, 0x60, 0x61}));
-}
-
-void call_dissolve(uint16_t page)
-{
-    cpu.ss = 0x9000;
-    cpu.sp = 0xFF00;
-    pc_write16(0x9000, 0xFF04, page);
-    EXPECT_EQ(gfx_dissolve_override(10), 1);
-    EXPECT_EQ(cpu.sp, 0xFF04);
-}
-
-TEST_F(Dissolve, CopiesEveryByteOnceWithFrameWaits)
-{
-    start();
-    pc_write16(0x19BD, 0x1138, 0xA000);
-    pc_write16(0x19BD, 0x1138 + 2 * 3, 0x6000);
-    for (uint32_t i = 0; i < 64000; ++i) {
-        pc_write8(0x6000, static_cast<uint16_t>(i), static_cast<uint8_t>(i * 7 + 1));
-    }
-    call_dissolve(3);
-    EXPECT_EQ(frames(), 140 + 115);
-    EXPECT_EQ(pc_read16(0x19BD, 0x0403), 1);
-    for (uint32_t i = 0; i < 64000; ++i) {
-        ASSERT_EQ(pc_read8(0xA000, static_cast<uint16_t>(i)), static_cast<uint8_t>(i * 7 + 1)) << i;
-    }
-    EXPECT_EQ(pc_read8(0xA000, 64000), 0); // nothing past the page
-    // Only the first dissolve of a run waits the 140 frames.
-    call_dissolve(3);
-    EXPECT_EQ(frames(), 140 + 2 * 115);
-}
-
-TEST_F(Dissolve, PageZeroAndOtherEntries)
-{
-    start();
-    call_dissolve(0);
-    EXPECT_EQ(frames(), 0);
-    EXPECT_EQ(pc_read16(0x19BD, 0x0403), 0);
-    cpu.sp = 0xFF00;
-    EXPECT_EQ(gfx_dissolve_override(9), 0);
-    EXPECT_EQ(gfx_dissolve_override(11), 0);
-    EXPECT_EQ(cpu.sp, 0xFF00);
 }
 
 } // namespace
