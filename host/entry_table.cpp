@@ -2,6 +2,7 @@
 #include "host/entry_table.h"
 
 #include "drivers/drivers.h"
+#include "game/title/title_registration.h"
 #include "host/cheats.h"
 #include "machine/pc/entry_points.h"
 #include "rtl/rtl_battle.h"
@@ -19,6 +20,7 @@
 void host_register_entry_points()
 {
     drivers_register_entry_points();
+    title_register_entry_points();
     entry_points.rtl_battle_startup = rtl_battle_startup;
     entry_points.rtl_duel_startup = rtl_duel_startup;
     entry_points.rtl_melee_startup = rtl_melee_startup;

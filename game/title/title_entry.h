@@ -1,0 +1,103 @@
+// How every routine of the title program enters, calls and returns: the
+// one entry that sets CS and reports the routine's TraceId to the title's
+// trace hook (the title has no override), and the calls made as the DOS
+// program made them, with their return addresses on the emulated stack.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "game/title/title_data.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/modules.h"
+
+// Segment 1000 runs at CS 27CCh, the assembly segment 1694 at 2E60h.
+inline void title_enter(TraceId id)
+{
+    cpu.cs = (id >> 16) == 0x1694 ? TITLE_ASM_SEGMENT : TITLE_CODE_SEGMENT;
+    pc_hooks_enter(runtime_hooks.title_trace_hook, nullptr, id);
+}
+
+// push bp; mov bp, sp; sub sp, locals ... mov sp, bp; pop bp.
+struct TitleFrame {
+    explicit TitleFrame(uint16_t locals = 0, bool far_routine = false) : far(far_routine)
+    {
+        pc_push(cpu.bp);
+        cpu.bp = cpu.sp;
+        cpu.sp = static_cast<uint16_t>(cpu.sp - locals);
+    }
+    // Argument i (0 = first) and a local at [BP - n].
+    uint16_t arg(int index) const
+    {
+        return pc_read16(cpu.ss, static_cast<uint16_t>(cpu.bp + (far ? 6 : 4) + 2 * index));
+    }
+    uint16_t local_offset(uint16_t n) const { return static_cast<uint16_t>(cpu.bp - n); }
+    uint16_t local(uint16_t n) const { return pc_read16(cpu.ss, local_offset(n)); }
+    void set_local(uint16_t n, uint16_t value) const { pc_write16(cpu.ss, local_offset(n), value); }
+    void leave() const
+    {
+        cpu.sp = cpu.bp;
+        cpu.bp = pc_pop();
+    }
+    bool far;
+};
+
+// The near return pops the offset; the far return the offset and segment.
+inline void title_return()
+{
+    pc_pop();
+}
+inline void title_far_return()
+{
+    pc_pop();
+    pc_pop();
+}
+
+namespace title_detail {
+inline void push_args(std::initializer_list<uint16_t> args)
+{
+    const uint16_t* last = args.begin() + args.size();
+    while (last != args.begin()) {
+        pc_push(*--last);
+    }
+}
+} // namespace title_detail
+
+// A near call from segment 1000 (return offset `ret`): the caller removes
+// the arguments; CS is the caller's again afterwards.
+inline void title_call(void (*routine)(), uint16_t ret, std::initializer_list<uint16_t> args = {})
+{
+    uint16_t cs = cpu.cs;
+    title_detail::push_args(args);
+    pc_push(ret);
+    routine();
+    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
+    cpu.cs = cs;
+}
+
+// A far call: the return address is the caller's segment and `ret`.
+inline void title_call_far(void (*routine)(), uint16_t ret, std::initializer_list<uint16_t> args = {})
+{
+    uint16_t cs = cpu.cs;
+    title_detail::push_args(args);
+    pc_push(cs);
+    pc_push(ret);
+    routine();
+    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
+    cpu.cs = cs;
+}
+
+// A call of the module's driver gate with a DriverCallNumber; answers AX.
+inline uint16_t title_gate(int number, uint16_t ret, std::initializer_list<uint16_t> args = {})
+{
+    uint16_t cs = cpu.cs;
+    title_detail::push_args(args);
+    pc_push(cs);
+    pc_push(ret);
+    mod_title_driver_gate(number);
+    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
+    cpu.cs = cs;
+    return cpu.ax;
+}
