@@ -8,6 +8,8 @@
 #include <initializer_list>
 
 #include "game/title/title_data.h"
+#include "game/title/title_members.h"
+#include "machine/pc/callback_stack.h"
 #include "machine/pc/cpu.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
@@ -100,4 +102,77 @@ inline uint16_t title_gate(int number, uint16_t ret, std::initializer_list<uint1
     cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
     cpu.cs = cs;
     return cpu.ax;
+}
+
+// pushf / popf: the flags as the 8086 stores them.
+inline void title_pushf()
+{
+    uint16_t word = static_cast<uint16_t>(0x0002 | cpu.cf | cpu.pf << 2 | cpu.af << 4 | cpu.zf << 6 |
+                                          cpu.sf << 7 | cpu.df << 10 | cpu.of << 11);
+    pc_push(word);
+}
+inline void title_popf()
+{
+    uint16_t word = pc_pop();
+    cpu.cf = word & 1;
+    cpu.pf = (word >> 2) & 1;
+    cpu.af = (word >> 4) & 1;
+    cpu.zf = (word >> 6) & 1;
+    cpu.sf = (word >> 7) & 1;
+    cpu.df = (word >> 10) & 1;
+    cpu.of = (word >> 11) & 1;
+}
+
+// Words of the title's data segment.
+inline uint16_t title_ds16(uint16_t offset)
+{
+    return pc_title_mem_read16(TITLE_DATA_SEGMENT, offset);
+}
+inline uint8_t title_ds8(uint16_t offset)
+{
+    return pc_title_mem_read8(TITLE_DATA_SEGMENT, offset);
+}
+inline void title_set_ds16(uint16_t offset, uint16_t value)
+{
+    pc_title_mem_write16(TITLE_DATA_SEGMENT, offset, value);
+}
+inline void title_set_ds8(uint16_t offset, uint8_t value)
+{
+    pc_title_mem_write8(TITLE_DATA_SEGMENT, offset, value);
+}
+
+// The HandOverRecord through `hand_over_pointer`.
+inline uint16_t title_hand_over16(uint16_t field)
+{
+    return pc_title_mem_read16(title_ds16(TITLE_HAND_OVER_POINTER + 2),
+                               static_cast<uint16_t>(title_ds16(TITLE_HAND_OVER_POINTER) + field));
+}
+inline uint8_t title_hand_over8(uint16_t field)
+{
+    return pc_title_mem_read8(title_ds16(TITLE_HAND_OVER_POINTER + 2),
+                              static_cast<uint16_t>(title_ds16(TITLE_HAND_OVER_POINTER) + field));
+}
+inline void title_set_hand_over16(uint16_t field, uint16_t value)
+{
+    pc_title_mem_write16(title_ds16(TITLE_HAND_OVER_POINTER + 2),
+                         static_cast<uint16_t>(title_ds16(TITLE_HAND_OVER_POINTER) + field), value);
+}
+
+// A word of the TitleWindow whose offset the pointer word holds.
+inline uint16_t title_window_word(uint16_t window_pointer, uint16_t field)
+{
+    return title_ds16(static_cast<uint16_t>(title_ds16(window_pointer) + field));
+}
+inline void title_set_window_word(uint16_t window_pointer, uint16_t field, uint16_t value)
+{
+    title_set_ds16(static_cast<uint16_t>(title_ds16(window_pointer) + field), value);
+}
+
+// The module's exit, a far routine done natively: the status pushed, its
+// callbacks below SP - 4.
+[[noreturn]] inline void title_exit(int code)
+{
+    pc_push(static_cast<uint16_t>(code));
+    callback_stack_top = static_cast<uint16_t>(cpu.sp - 4);
+    mod_title_exit(code);
 }

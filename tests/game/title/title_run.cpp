@@ -30,7 +30,11 @@ void TitleRun::prepare(const TitleKitOptions& options)
 int TitleRun::run()
 {
     host.set_frame_budget(frame_budget);
-    return mod_run_game(host.host());
+    try {
+        return mod_run_game(host.host());
+    } catch (const FrameBudgetSpent&) {
+        return -2; // reported by the host
+    }
 }
 
 uint16_t TitleRun::hand_over16(uint16_t offset) const
