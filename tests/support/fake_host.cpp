@@ -2,6 +2,8 @@
 // as the real host leaves it).
 #include "tests/support/fake_host.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <optional>
 
@@ -52,6 +54,15 @@ void FakeHost::set_joystick(std::vector<FakeJoystickState> script)
 void FakeHost::present_frame(void*)
 {
     ++current->frames;
+    if (current->frame_budget != 0 && current->frames > current->frame_budget) {
+        ADD_FAILURE() << "the run took more than " << current->frame_budget << " frames";
+        throw FrameBudgetSpent{};
+    }
+    if (!current->key_script.empty() && current->keys.empty() &&
+        current->frames - current->last_key_read_frame >= current->key_script.front().frames) {
+        current->keys.push_back(current->key_script.front().key_word);
+        current->key_script.pop_front();
+    }
     if (current->on_frame) {
         current->on_frame(current->frames);
     }
@@ -84,6 +95,7 @@ uint16_t FakeHost::key_read(void*)
     }
     uint16_t key = current->keys.front();
     current->keys.pop_front();
+    current->last_key_read_frame = current->frames;
     return key;
 }
 

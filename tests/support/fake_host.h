@@ -12,6 +12,13 @@
 
 #include "machine/pc/host_interface.h"
 
+struct FrameBudgetSpent {};
+
+struct ScriptedKey {
+    uint16_t key_word;
+    uint64_t frames;
+};
+
 struct FakeJoystickState {
     int32_t x = 0, y = 0;
     int32_t buttons = 0; // -1: no device answers
@@ -31,6 +38,12 @@ class FakeHost {
     void enable_fast_poll_hint() { host_.fast_poll_hint = fast_poll_hint; }
     // Keys to hand out, oldest first.
     void push_key(uint16_t key_word) { keys.push_back(key_word); }
+    // A key script: each key is handed out `frames` frames after the one
+    // before it was read (the first, after the run's first frame).
+    void script_key(uint16_t key_word, uint64_t frames) { key_script.push_back({key_word, frames}); }
+    // More frames than the budget fail the case and throw FrameBudgetSpent,
+    // so that a run that waits for ever ends instead of hanging.
+    void set_frame_budget(uint64_t frames) { frame_budget = frames; }
 
     // Each present_frame call runs this, when set (after counting).
     std::function<void(uint64_t frame)> on_frame;
@@ -46,6 +59,9 @@ class FakeHost {
     std::vector<FakeJoystickState> joystick_script;
     size_t joystick_reads = 0;
     std::vector<int> poll_hints;
+    std::deque<ScriptedKey> key_script;
+    uint64_t last_key_read_frame = 0;
+    uint64_t frame_budget = 0; // 0: none
 
   private:
     static FakeHost* current;

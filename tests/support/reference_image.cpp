@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
+
 namespace {
 
 bool regenerating()
@@ -56,4 +59,17 @@ void expect_reference_image(const std::string& relative_path, const std::vector<
         }
     }
     EXPECT_EQ(differing, 0u) << "bytes differing from " << path << ", the first at " << first;
+}
+
+std::vector<uint8_t> screen_ppm()
+{
+    std::string header = "P6\n320 200\n255\n";
+    std::vector<uint8_t> ppm(header.begin(), header.end());
+    for (uint32_t i = 0; i < 64000; ++i) {
+        uint8_t index = pc_read8(0xA000, static_cast<uint16_t>(i));
+        for (int k = 0; k < 3; ++k) {
+            ppm.push_back(static_cast<uint8_t>((vga_dac[index][k] & 63) * 255 / 63));
+        }
+    }
+    return ppm;
 }

@@ -16,3 +16,6 @@ std::string reference_source_path(const std::string& relative_path);
 // Compares the picture with the reference at the path relative to the
 // source tree, or writes it there when regenerating.
 void expect_reference_image(const std::string& relative_path, const std::vector<uint8_t>& ppm);
+// The emulated screen as the player sees it: the 320x200 bytes at A000h
+// through the VGA's DAC, as a binary PPM.
+std::vector<uint8_t> screen_ppm();

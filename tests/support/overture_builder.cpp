@@ -1,0 +1,186 @@
+// The title program's data image for the tests.
+#include "tests/support/overture_builder.h"
+
+#include <utility>
+
+namespace {
+
+// Offsets of the title's data segment that the defaults fill.
+constexpr uint16_t HANDLE_COUNT = 8196;
+constexpr uint16_t HANDLE_FLAGS = 8198;
+constexpr uint16_t ARGC = 8218, ARGV = 8220, ENVP = 8222;
+constexpr uint16_t CHAR_CLASSES = 8243; // class of c at + c
+constexpr uint16_t SEPARATOR = 8500, LINE_END = 8503;
+constexpr uint16_t DOS_ERROR_MAP = 8512;
+constexpr uint16_t ERROR_MESSAGES = 9124, ERROR_MESSAGE_COUNT = 9200;
+constexpr uint16_t YEAR_DAY_TABLE = 9240;
+constexpr uint16_t ZONE_VARIABLE = 9266, ZONE_SECONDS = 9278, DAYLIGHT = 9282;
+constexpr uint16_t ZONE_NAME_STANDARD = 9284, ZONE_NAME_DAYLIGHT = 9286;
+constexpr uint16_t MESSAGE_TABLE = 9388;
+constexpr uint16_t PICTURE_INPUT_END = 6174, ARCHIVE_HANDLE = 6176;
+constexpr uint16_t SPAN_LEFT = 6187, SPAN_RIGHT = 6627, SPAN_FIRST_ROW = 7071, SPAN_LAST_ROW = 7073;
+constexpr uint16_t DRIVER_JUMP_TABLE = 7120, DRIVER_JUMP_END = 7946;
+
+} // namespace
+
+const std::vector<std::string>& OvertureBuilder::sheet_names()
+{
+    static const std::vector<std::string> names{"SHEET1.PIC", "SHEET2.PIC", "SHEET3.PIC", "SHEET4.PIC"};
+    return names;
+}
+
+const std::vector<std::string>& OvertureBuilder::sequence_picture_names()
+{
+    static const std::vector<std::string> names{"SHOW1.PIC", "SHOW2.PIC", "SHOW3.PIC", "SHOW4.PIC"};
+    return names;
+}
+
+const std::vector<std::string>& OvertureBuilder::animation_names()
+{
+    static const std::vector<std::string> names{"ANIM1.PIC", "ANIM2.PIC", "ANIM3.PIC",
+                                                "ANIM4.PIC", "ANIM5.PIC", "ANIM6.PIC",
+                                                "ANIM7.PIC", "ANIM8.PIC", "ANIM9.PIC"};
+    return names;
+}
+
+const std::vector<std::pair<uint16_t, std::string>>& OvertureBuilder::page_texts()
+{
+    // Upper case only: the kit's fonts hold 20h-5Ah.
+    static const std::vector<std::pair<uint16_t, std::string>> texts{
+        {1243, "OVERTURE"}, {1266, "A TALE OF HONOR"}, {1289, "DESIGN"},      {1301, "A WRIGHT"},
+        {1317, "PROGRAM"},  {1332, "B SMITH"},         {1346, "PICTURES"},    {1360, "C HALE"},
+        {1371, "D MOSS"},   {1384, "E STONE"},         {1402, "MUSIC"},       {1418, "F REED"},
+        {1430, "SOUND"},    {1444, "G VALE"},          {1457, "TESTING"},     {1472, "H FORD"},
+        {1487, "THANKS"},   {1500, "I WEST"},          {1510, "PRESS A KEY"}, {1553, "TO BEGIN"}};
+    return texts;
+}
+
+OvertureBuilder::OvertureBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES, 20368 - DATA_BYTES + 0x900)
+{
+    // The start-up moves SP to DS:(SP + 4F8Eh), behind the zero area.
+    stack(static_cast<uint16_t>(DATA_OFFSET / 16 + 0x4F8), 0x0800);
+
+    // Run-time words and tables.
+    put16(HANDLE_COUNT, 20);
+    for (uint16_t h = 0; h < 5; ++h) {
+        put8(static_cast<uint16_t>(HANDLE_FLAGS + h), 0x40);
+    }
+    put16(MESSAGE_TABLE, 0xFFFF);
+    put16(ARGC, 1);
+    put16(ARGV, ARGUMENTS);
+    put16(ENVP, ARGUMENTS + 4);
+    put16(ARGUMENTS, ARGUMENTS + 8);
+    put16(ARGUMENTS + 2, 0);
+    put16(ARGUMENTS + 4, 0);
+    put_text(ARGUMENTS + 8, "C:\\OVERTURE.EXE");
+    for (int c = 0; c < 128; ++c) {
+        uint8_t cls = 0;
+        if (c >= 'A' && c <= 'Z') {
+            cls = 1;
+        } else if (c >= 'a' && c <= 'z') {
+            cls = 2;
+        } else if (c >= '0' && c <= '9') {
+            cls = 4;
+        } else if (c == ' ' || (c >= 9 && c <= 13)) {
+            cls = 8;
+        }
+        put8(static_cast<uint16_t>(CHAR_CLASSES + c), cls);
+    }
+    put_bytes(SEPARATOR, {':', ' '});
+    put8(LINE_END, '\n');
+    static const uint8_t dos_errors[20] = {0, 22, 2,  2,  24, 13, 9,  12, 12, 12,
+                                           7, 8,  22, 22, 22, 2,  13, 18, 2,  13};
+    put_bytes(DOS_ERROR_MAP, std::vector<uint8_t>(dos_errors, dos_errors + 20));
+    // Error messages by number; the entry at the count serves any other.
+    put16(ERROR_MESSAGE_COUNT, 3);
+    put_pointer_table(ERROR_MESSAGES, ARGUMENTS + 40,
+                      {"Error 0", "Invalid argument", "No such file or directory", "Unknown error"});
+    static const int16_t days[12] = {-1, 30, 58, 89, 119, 150, 180, 211, 242, 272, 303, 333};
+    for (int m = 0; m < 12; ++m) {
+        put16(static_cast<uint16_t>(YEAR_DAY_TABLE + 2 * m), static_cast<uint16_t>(days[m]));
+    }
+    put_text(ZONE_VARIABLE, "TZ");
+    put16(ZONE_SECONDS, 0);
+    put16(ZONE_SECONDS + 2, 0);
+    put16(DAYLIGHT, 0);
+    put16(ZONE_NAME_STANDARD, ARGUMENTS + 32);
+    put16(ZONE_NAME_DAYLIGHT, ARGUMENTS + 36);
+    put_text(ARGUMENTS + 32, "GMT");
+
+    // The windows: the screen twice, then page 1 for the back and the show.
+    window(MAIN_RECORD, {});
+    KitWindow second;
+    second.font = 4;
+    window(SECOND_RECORD, second);
+    KitWindow back;
+    back.page = 1;
+    window(BACK_RECORD, back);
+    window(SEQUENCE_RECORD, back);
+    put16(84, MAIN_RECORD);
+    put16(104, SECOND_RECORD);
+    put16(144, BACK_RECORD);
+    put16(164, SEQUENCE_RECORD);
+
+    // The origin tables, three words each.
+    for (uint16_t t = 0; t < 3; ++t) {
+        for (uint16_t i = 0; i < 3; ++i) {
+            put16(static_cast<uint16_t>(758 + 6 * t + 2 * i), static_cast<uint16_t>(0x100 * (t + 1) + i));
+        }
+    }
+    // The sound-device failure screen.
+    put_text(888, "ROLAND NOT ANSWERING");
+    put_text(922, "ADLIB NOT ANSWERING");
+    put_text(950, "NO SOUND DEVICE");
+    put_text(972, "PRESS A KEY");
+    // File names.
+    put_text(986, SHEET_ARCHIVE);
+    const uint16_t sheets[4] = {996, 1008, 1020, 1033};
+    for (int i = 0; i < 4; ++i) {
+        put_text(sheets[i], sheet_names()[i]);
+    }
+    put_text(1046, SEQUENCE_ARCHIVE);
+    for (int i = 0; i < 4; ++i) {
+        put_text(static_cast<uint16_t>(1056 + 13 * i), sequence_picture_names()[i]);
+    }
+    for (int k = 0; k < 9; ++k) {
+        put_text(static_cast<uint16_t>(1108 + 13 * k), animation_names()[k]);
+    }
+    // The show's colour record: the first 16 RGB entries, border 0.
+    for (uint16_t i = 0; i < 16; ++i) {
+        put8(static_cast<uint16_t>(1226 + i), static_cast<uint8_t>(i));
+    }
+    for (const auto& [offset, text] : page_texts()) {
+        put_text(offset, text);
+    }
+
+    // The decoder's input buffer ends at the row buffer; no archive open.
+    put16(PICTURE_INPUT_END, 10534);
+    put16(ARCHIVE_HANDLE, 0xFFFF);
+    for (uint16_t r = 0; r < 220; ++r) {
+        put16(static_cast<uint16_t>(SPAN_LEFT + 2 * r), 0xFFFF);
+        put16(static_cast<uint16_t>(SPAN_RIGHT + 2 * r), 0);
+    }
+    put16(SPAN_FIRST_ROW, 0xFFFF);
+    put16(SPAN_LAST_ROW, 0);
+    // The far jumps' opcodes.
+    for (uint16_t at = DRIVER_JUMP_TABLE; at + 5 <= DRIVER_JUMP_END; at = static_cast<uint16_t>(at + 5)) {
+        put8(at, 0xEA);
+    }
+    // The memory failure's DOS texts.
+    put_text(7946, " -$");
+    put_text(7951, "NOT ENOUGH MEMORY\r\n$");
+
+    // The timer handler's far address, kept in the module's code.
+    code16(0x2E60, 0x0899, TIMER_HANDLER);
+    code16(0x2E60, 0x089B, 0x2E60);
+}
+
+OvertureBuilder& OvertureBuilder::window(uint16_t record, const KitWindow& w)
+{
+    const uint16_t words[9] = {w.page, w.x,           w.y,          w.max_x, w.max_y,
+                               w.mode, w.text_colour, w.background, w.font};
+    for (uint16_t i = 0; i < 9; ++i) {
+        put16(static_cast<uint16_t>(record + 2 * i), words[i]);
+    }
+    return *this;
+}

@@ -1,0 +1,43 @@
+// OVERTURE.EXE for the tests: a plain MZ whose data segment lies 7830h
+// bytes into the image, with defaults for what the title's C start-up and
+// its screens read (run-time words and tables, the four TitleWindows, the
+// file names, the decoder's input end, clean span tables, texts, the
+// timer handler's far address in the code), and room for BSS and stack.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_image_builder.h"
+
+struct KitWindow {
+    uint16_t page = 0, x = 0, y = 0, max_x = 319, max_y = 199;
+    uint16_t mode = 0, text_colour = 15, background = 0, font = 3;
+};
+
+class OvertureBuilder : public ProgramImageBuilder {
+  public:
+    static constexpr uint32_t DATA_OFFSET = 0x7830;
+    // The initialised data ends where the start-up's zero area begins.
+    static constexpr uint16_t DATA_BYTES = 9598;
+    // Where the four window records lie (each pointed at by the word behind it).
+    static constexpr uint16_t MAIN_RECORD = 66, SECOND_RECORD = 86, BACK_RECORD = 126, SEQUENCE_RECORD = 146;
+    // The kit's timer handler in the module's code (segment 1694 at 2E60h).
+    static constexpr uint16_t TIMER_HANDLER = 0x0905;
+    // Free room of the synthetic image for the start-up's argument and
+    // environment arrays and the zone names.
+    static constexpr uint16_t ARGUMENTS = 5000;
+
+    OvertureBuilder();
+
+    OvertureBuilder& window(uint16_t record, const KitWindow& w);
+    // The names the kit gives its files (the defaults at DS:986-1212).
+    static const std::vector<std::string>& sheet_names();
+    static const std::vector<std::string>& sequence_picture_names();
+    static const std::vector<std::string>& animation_names();
+    static constexpr const char* SHEET_ARCHIVE = "TITLE.DAT";
+    static constexpr const char* SEQUENCE_ARCHIVE = "SHOW.DAT";
+    // The text page's texts, by offset (DS:1243-1553).
+    static const std::vector<std::pair<uint16_t, std::string>>& page_texts();
+};

@@ -1,0 +1,48 @@
+// The shared part of the game programs' data-image builders: a plain MZ
+// image whose data segment lies a given number of bytes into it, setters
+// at DS offsets (bytes, words, texts, pointer tables), bytes of the code
+// segments, and room behind the image for the BSS and the stack. Each
+// program's builder keeps its own defaults.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ProgramImageBuilder {
+  public:
+    // data_offset: the data segment's distance from the image start (a
+    // multiple of 16); data_bytes: the initialised part of the data segment
+    // the image holds; room_bytes: what the program needs behind it.
+    ProgramImageBuilder(uint32_t data_offset, uint16_t data_bytes, uint32_t room_bytes);
+
+    ProgramImageBuilder& put8(uint16_t offset, uint8_t value);
+    ProgramImageBuilder& put16(uint16_t offset, uint16_t value);
+    ProgramImageBuilder& put_bytes(uint16_t offset, const std::vector<uint8_t>& bytes);
+    // The text and its zero byte.
+    ProgramImageBuilder& put_text(uint16_t offset, const std::string& text);
+    // Texts laid out one behind the other from `first`, their offsets as
+    // words of the table; answers the offset behind the last text.
+    uint16_t put_pointer_table(uint16_t table, uint16_t first, const std::vector<std::string>& texts);
+    // A byte or word of the image's code at segment:offset, the segment as
+    // loaded at the program's load segment.
+    ProgramImageBuilder& code8(uint16_t segment, uint16_t offset, uint8_t value);
+    ProgramImageBuilder& code16(uint16_t segment, uint16_t offset, uint16_t value);
+    // The stack the header names (SS relative to the load segment).
+    ProgramImageBuilder& stack(uint16_t ss, uint16_t sp);
+
+    uint8_t get8(uint16_t offset) const;
+    uint16_t get16(uint16_t offset) const;
+    std::string text_at(uint16_t offset) const;
+
+    std::vector<uint8_t> build() const;
+
+    static constexpr uint16_t LOAD_SEGMENT = 0x27CC;
+
+  private:
+    uint32_t at(uint16_t offset, uint32_t width) const;
+    uint32_t data_offset_;
+    uint32_t room_bytes_;
+    uint16_t ss_ = 0, sp_ = 0x100;
+    std::vector<uint8_t> image_;
+};
