@@ -8,6 +8,7 @@
 #include "game/title/title_calls.h"
 #include "machine/pc/interrupts.h"
 #include "machine/programs/module_links.h"
+#include "rtl/rtl_title.h"
 #include "tests/game/title/draw_rig.h"
 #include "tests/support/picture_encoder.h"
 
@@ -153,6 +154,28 @@ TEST_F(TitleFiles, ANameFoundNowhereEndsWith99AndSaysSoOnStandardError)
     EXPECT_EQ(fails([&] { call(title_open_data_item, {NAME, 0}); }, &err), MODULE_EXIT_FILE_ERROR);
     EXPECT_EQ(err, "overture: nowhere.pic: No such file\n");
     EXPECT_EQ(get16(TITLE_ERRNO), 2) << "the mode switch keeps the error number";
+}
+
+TEST_F(TitleFiles, TheErrorPrintWritesNameMessageAndLineEndToHandle2)
+{
+    runtime_hooks.interrupt_hook = fake_interrupt;
+    put_text(NAME, "x.pic");
+    put_text(NAME + 20, "");
+    struct Case {
+        uint16_t name;
+        int16_t error;
+        const char* written;
+    } cases[] = {
+        {NAME, 2, "x.pic: No such file\n"},   {0, 1, "Error 1\n"},
+        {NAME + 20, 0, "Error 0\n"},          {NAME, 3, "x.pic: Unknown error\n"},
+        {NAME, -1, "x.pic: Unknown error\n"},
+    };
+    for (const Case& c : cases) {
+        dos.written.clear();
+        put16(TITLE_ERRNO, static_cast<uint16_t>(c.error));
+        call(rtl_title_print_error, {c.name});
+        EXPECT_EQ(dos.written[2], c.written) << c.error;
+    }
 }
 
 TEST_F(TitleFiles, AnArchiveThatIsNotThereIsOnlyAnAnswer)
