@@ -239,10 +239,11 @@ void do_close()
     std::memcpy(s.held_at_close, s.key_down, sizeof s.held_at_close);
     s.open = 0;
     if (s.changed) {
-        if (!host_settings_write_cfg(menu_context.settings, menu_context.cfg_path) &&
+        std::string why;
+        if (!host_settings_write_cfg(menu_context.settings, menu_context.cfg_path, &why) &&
             menu_context.cfg_path[0] != '\0') {
-            std::fprintf(stderr, "tessarin: cannot write %s: the menu's settings are not saved\n",
-                         menu_context.cfg_path);
+            std::fprintf(stderr, "tessarin: cannot write %s: %s: the menu's settings are not saved\n",
+                         menu_context.cfg_path, why.c_str());
         }
         s.changed = 0;
     }
