@@ -234,8 +234,12 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
     fill_interface(start);
 
     // 8. The seed.
-    if (const char* seed = std::getenv("TESSARIN_SEED"))
-        host_record.random_seed = std::strtoull(seed, nullptr, 0);
+    // A TESSARIN_SEED that is no number is named and the seed chosen as
+    // without it.
+    const char* seed = std::getenv("TESSARIN_SEED");
+    uint64_t given = 0;
+    if (seed && host_parse_seed(seed, &given, message))
+        host_record.random_seed = given;
     else if (fast_mode)
         host_record.random_seed = 0;
     else if (host_settings.random_seed_from_clock)
