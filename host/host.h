@@ -91,7 +91,10 @@ void host_frame_to_argb(const uint8_t* indexed, uint32_t* argb);
 bool host_write_ppm(const char* path, const uint32_t* argb);
 
 // Sound.
-extern FILE* wav_file;
+// The WAV recording goes to a temporary file beside wav_path, its header
+// kept current about once a second; the end renames it over wav_path. A
+// recording of no frames replaces nothing.
+extern int wav_fd;
 extern uint32_t wav_frames;
 extern const char* wav_path;
 void host_sound_out(void* user_data, const int16_t* samples, int count);

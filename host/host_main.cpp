@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "host/cheat_flags.h"
+#include "host/game_check.h"
 #include "host/host.h"
 #include "host/menu.h"
 #include "host/mt32.h"
@@ -75,6 +77,19 @@ bool is_known_option(const char* argument)
            is_sound_option(argument);
 }
 
+// Asks for the usage text: a user's usual ways, from DOS or from Unix.
+bool is_help_option(const char* argument)
+{
+    return same_option(argument, "--help") || same_option(argument, "-h") || same_option(argument, "-?") ||
+           same_option(argument, "/?") || same_option(argument, "/h");
+}
+
+[[noreturn]] void usage_exit()
+{
+    std::fputs(USAGE, stderr);
+    std::exit(2);
+}
+
 bool holds_game(const char* folder)
 {
     char path[SETTINGS_PATH_MAX];
@@ -117,6 +132,28 @@ void finish_recordings()
 {
     host_wav_finish();
     host_midi_finish();
+}
+
+// The run entry's -1: the game's files, when one of them fails, with the
+// first that does and why; otherwise the game itself ended without a code.
+void report_missing_files()
+{
+    GameFilesFault fault;
+    if (!host_game_files_fault(arguments[1], host_record.sound_letter, &fault)) {
+        std::fputs("tessarin: the game ended without reporting an exit code\n", stderr);
+        return;
+    }
+    char text[1400];
+    std::snprintf(text, sizeof text,
+                  "tessarin: the game's files are not all in %s (SUNDRY.EXE, NAUDIO.MRV, PIXELDRV.EXE, "
+                  "GLYPHS.MRV, OVERTURE.EXE, ...)\n",
+                  arguments[1]);
+    std::string lines = text;
+    lines += "tessarin: " + fault.what + "\n";
+    if (fault.only_the_sound)
+        lines += "tessarin: /AN runs the game without its sound\n";
+    std::fputs(lines.c_str(), stderr);
+    show_box(lines.c_str());
 }
 
 void fill_interface(const std::tm& start)
@@ -166,15 +203,8 @@ void host_shutdown(int exit_code)
         SDL_CloseAudioDevice(audio_device);
         audio_device = 0;
     }
-    if (run_result < 0) {
-        char text[1400];
-        std::snprintf(text, sizeof text,
-                      "tessarin: the game's files are not all in %s (SUNDRY.EXE, NAUDIO.MRV, PIXELDRV.EXE, "
-                      "GLYPHS.MRV, OVERTURE.EXE, ...)\n",
-                      arguments[1]);
-        std::fputs(text, stderr);
-        show_box(text);
-    }
+    if (run_result < 0)
+        report_missing_files();
     if (sdl_started)
         SDL_Quit();
     std::fflush(stderr);
@@ -183,7 +213,15 @@ void host_shutdown(int exit_code)
 
 void host_main(int argc, char** argv, RunGameEntry run_game)
 {
-    // 1. The game's folder.
+    // 1. The game's folder. A request for help, or a first argument that
+    // looks like an option none of ours is, gets the usage text before
+    // anything is started; one beginning with '/' is a path.
+    for (int i = 1; i < argc; ++i) {
+        if (is_help_option(argv[i]) && !is_folder(argv[i]))
+            usage_exit();
+    }
+    if (argc >= 2 && argv[1][0] == '-' && !is_known_option(argv[1]) && !is_folder(argv[1]))
+        usage_exit();
     int count = 0;
     if (argc >= 2 && (is_folder(argv[1]) || !is_known_option(argv[1]))) {
         for (int i = 0; i < argc && i < ARGUMENTS_MAX - 1; ++i)
@@ -281,6 +319,7 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
     // one still plays the game, silent.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "tessarin: %s\n", SDL_GetError());
+        host_midi_discard();
         std::exit(1);
     }
     sdl_started = true;

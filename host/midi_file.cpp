@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/user_file.h"
+
 namespace {
 
 MidiAssembler assembler;
@@ -115,8 +117,7 @@ bool host_midi_file_open(const char* path)
         return false;
     }
     midi_path = path;
-    midi_temp_path = midi_path + ".part";
-    midi_file = std::fopen(midi_temp_path.c_str(), "wb");
+    midi_file = host_user_file_open(midi_path, ".part", &midi_temp_path);
     if (midi_file == nullptr) {
         return false;
     }
@@ -211,12 +212,30 @@ void host_midi_record_byte(uint8_t byte, uint64_t time)
     }
 }
 
+void host_midi_file_discard()
+{
+    if (midi_file == nullptr) {
+        return;
+    }
+    std::fclose(midi_file);
+    midi_file = nullptr;
+    std::remove(midi_temp_path.c_str());
+    assembler = MidiAssembler{};
+}
+
 bool host_midi_file_close()
 {
     if (midi_file == nullptr) {
         return true;
     }
-    if (midi_bytes > 0) {
+    if (midi_bytes == 0) {
+        // An empty recording replaces nothing: a run that failed at once
+        // keeps the last one.
+        host_midi_file_discard();
+        std::fprintf(stderr, "tessarin: nothing was recorded: %s is left as it was\n", midi_path.c_str());
+        return true;
+    }
+    {
         const uint8_t end_of_track[4] = {0x00, 0xFF, 0x2F, 0x00};
         put(end_of_track, sizeof end_of_track);
         uint64_t track_length = midi_bytes - MIDI_HEADER_SIZE;
@@ -232,6 +251,8 @@ bool host_midi_file_close()
         ok = std::rename(midi_temp_path.c_str(), midi_path.c_str()) == 0;
     }
     if (!ok) {
+        // A recording that is not whole replaces nothing and leaves nothing.
+        std::remove(midi_temp_path.c_str());
         std::fprintf(stderr, "tessarin: cannot write %s: the MIDI recording is not complete\n",
                      midi_path.c_str());
     }
