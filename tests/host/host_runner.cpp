@@ -2,8 +2,13 @@
 #include "tests/host/host_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <cstdarg>
 #include <cstdio>
@@ -57,9 +62,9 @@ std::string HostRunner::read_file(const std::string& name) const
     return text.str();
 }
 
-HostRun HostRunner::run(const std::vector<std::string>& arguments)
+HostRun HostRunner::run(const std::vector<std::string>& arguments, int seconds)
 {
-    return wait(start(arguments));
+    return wait(start(arguments), seconds);
 }
 
 int HostRunner::start(const std::vector<std::string>& arguments)
@@ -90,13 +95,28 @@ int HostRunner::start(const std::vector<std::string>& arguments)
     return child;
 }
 
-HostRun HostRunner::wait(int child)
+HostRun HostRunner::wait(int child, int seconds)
 {
     HostRun result;
     int status = 0;
-    waitpid(child, &status, 0);
+    // A host that hangs is killed, and the test says so.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool timed_out = false;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            timed_out = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.err = read_file(".stderr");
+    if (timed_out) {
+        ADD_FAILURE() << "the host did not end within " << seconds << " seconds: " << result.err;
+        result.exit_code = HOST_RUN_TIMED_OUT;
+    }
     return result;
 }
 
