@@ -79,7 +79,7 @@ ProgramRun run_program(const std::string& folder, const std::vector<std::string>
     return result;
 }
 
-const char* const GAME_FILES[] = {"SUNDRY.EXE", "NAUDIO.MRV",   "AAUDIO.MRV", "IAUDIO.MRV", "RAUDIO.MRV",
+const char* const GAME_FILES[] = {"SUNDRY.EXE", "NAUDIO.MRV",   "AAUDIO.MRV", "IAUDIO.MRV",   "RAUDIO.MRV",
                                   "TAUDIO.MRV", "PIXELDRV.EXE", "GLYPHS.MRV", "OVERTURE.EXE", "REALM.EXE",
                                   "CLASH.EXE",  "WARFIELD.EXE", "BRAWL.EXE",  "KESTRUNE.DAT"};
 
@@ -101,14 +101,23 @@ TEST(FirstRun, MessagesAndExitCodes)
         {"/?", {"/?"}, Folder::NONE, 2, USAGE},
         {"-x", {"-x"}, Folder::NONE, 2, USAGE},
         {"help after the folder", {"GAME", "--help"}, Folder::EMPTY, 2, USAGE},
-        {"a missing folder", {"/no/such/kestrune"}, Folder::NONE, 1,
+        {"a missing folder",
+         {"/no/such/kestrune"},
+         Folder::NONE,
+         1,
          "tessarin: the game's files are not all in /no/such/kestrune" + files_line +
              "tessarin: the folder /no/such/kestrune does not exist\n"},
         {"an empty folder", {"GAME"}, Folder::EMPTY, 1, "tessarin: SUNDRY.EXE is missing\n"},
         {"zero-byte files", {"GAME"}, Folder::ZERO_BYTES, 1, "tessarin: SUNDRY.EXE is empty (0 bytes)\n"},
-        {"one missing file", {"GAME"}, Folder::NO_SOUND_DRIVER, 1,
+        {"one missing file",
+         {"GAME"},
+         Folder::NO_SOUND_DRIVER,
+         1,
          "tessarin: AAUDIO.MRV is missing\ntessarin: /AN runs the game without its sound\n"},
-        {"one truncated file", {"GAME"}, Folder::TRUNCATED, 1,
+        {"one truncated file",
+         {"GAME"},
+         Folder::TRUNCATED,
+         1,
          "tessarin: SUNDRY.EXE is damaged: not a DOS program (16 bytes)\n"},
     };
     for (const Case& c : cases) {

@@ -241,10 +241,12 @@ TEST(HostStartUp, SettingsFilesOfEveryKind)
          "volume 4 skip 1"},
         {"CR only", "Tessarin.ini", Make::TEXT, "[General]\rvolume = 5\rskip_title = yes\r", "",
          "volume 5 skip 1"},
-        {"a NUL", "Tessarin.ini", Make::TEXT, std::string("[General]\nvolume = 6") + '\0' + "\nskip_title = yes\n",
+        {"a NUL", "Tessarin.ini", Make::TEXT,
+         std::string("[General]\nvolume = 6") + '\0' + "\nskip_title = yes\n",
          "tessarin: Tessarin.ini:2: a NUL byte in the line (the line is ignored)\n", "volume 15 skip 1"},
         {"a long value", "Tessarin.ini", Make::TEXT, long_value,
-         "tessarin: Tessarin.ini:2: the value of 'mt32_roms' is longer than 255 characters (kept as it was)\n",
+         "tessarin: Tessarin.ini:2: the value of 'mt32_roms' is longer than 255 characters (kept as it "
+         "was)\n",
          "volume 3 skip 0 roms 0"},
     };
     for (const Case& c : cases) {
