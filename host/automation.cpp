@@ -143,3 +143,16 @@ void host_present_automation()
             push_tap(entry);
     }
 }
+
+void host_automation_reset()
+{
+    frame_count = 0;
+    present_count = 0;
+    frame_limit = -1;
+    peek_script.clear();
+    key_script.clear();
+    scan_script.clear();
+    shot_script.clear();
+    picture_script.clear();
+    tap_script.clear();
+}

@@ -19,6 +19,15 @@ using RunGameEntry = int (*)(HostInterface* host);
 [[noreturn]] void host_main(int argc, char** argv, RunGameEntry run_game);
 [[noreturn]] void host_shutdown(int exit_code);
 void host_apply_settings(int flags);
+// Every host global back to its state at process start, the part of each
+// file by its own reset below. The host's tests start every run from it.
+void host_reset();
+void host_keyboard_reset();
+void host_automation_reset();
+void host_events_reset();
+void host_joystick_reset();
+void host_present_reset();
+void host_sound_reset();
 
 constexpr int GAMEDIR_MAX = 1024;
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/cheat_flags.h"
+#include "host/cheats.h"
 #include "host/game_check.h"
 #include "host/host.h"
 #include "host/menu.h"
@@ -183,6 +184,34 @@ void fill_interface(const std::tm& start)
 }
 
 } // namespace
+
+void host_reset()
+{
+    host_settings_defaults(&host_settings);
+    host_record = HostInterface{};
+    fast_mode = false;
+    joystick_switch = true;
+    game_dir[0] = '\0';
+    cfg_path[0] = '\0';
+    host_window = nullptr;
+    host_renderer = nullptr;
+    audio_device = 0;
+    std::memset(arguments, 0, sizeof arguments);
+    menu_context = MenuContext{};
+    sdl_started = false;
+    run_result = 0;
+    host_keyboard_reset();
+    host_automation_reset();
+    host_events_reset();
+    host_joystick_reset();
+    host_present_reset();
+    host_sound_reset();
+    host_menu_reset();
+    host_cheats_reset();
+    cheat_menu_block = CheatMenuBlock{};
+    host_midi_discard();
+    host_mt32_reset();
+}
 
 void host_apply_settings(int flags)
 {

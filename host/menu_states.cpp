@@ -275,6 +275,14 @@ void host_menu_init(const MenuContext* context)
     menu_initialised = 1;
 }
 
+void host_menu_reset()
+{
+    menu_state = MenuState{};
+    menu_context = MenuContext{};
+    menu_initialised = 0;
+    menu_cheats_available = 0;
+}
+
 int host_menu_filter_event(const SDL_Event* event)
 {
     if (!menu_initialised || menu_context.settings == nullptr) {

@@ -288,6 +288,9 @@ void host_midi_discard()
 
 void host_mt32_reset()
 {
+    if (mt32_context != nullptr && api_ready && api.free_context != nullptr) {
+        api.free_context(mt32_context);
+    }
     mt32_context = nullptr;
     api = Mt32Api{};
     api_ready = false;

@@ -115,3 +115,10 @@ void host_present()
     }
     SDL_RenderPresent(host_renderer);
 }
+
+void host_present_reset()
+{
+    std::memset(frame_pixels, 0, sizeof frame_pixels);
+    frame_texture = nullptr;
+    fuzzy_target = nullptr;
+}

@@ -215,3 +215,16 @@ void host_sound_out(void*, const int16_t* samples, int count)
     }
     SDL_QueueAudio(audio_device, stereo_block, static_cast<Uint32>(4 * n));
 }
+
+void host_sound_reset()
+{
+    if (wav_fd >= 0)
+        close(wav_fd);
+    wav_fd = -1;
+    wav_frames = 0;
+    wav_path = nullptr;
+    wav_temporary.clear();
+    wav_frames_in_header = 0;
+    wav_data_bytes = 0;
+    wav_failed_once = false;
+}

@@ -90,6 +90,9 @@ int HostRunner::start(const std::vector<std::string>& arguments)
             argv.push_back(s.data());
         argv.push_back(nullptr);
         current_game = &game_;
+        // The run starts as a process would, whatever earlier tests of
+        // this process left behind.
+        host_reset();
         host_main(static_cast<int>(strings.size()), argv.data(), run_stub);
     }
     return child;

@@ -47,6 +47,11 @@ class Menu : public ::testing::Test {
         fs::remove_all(folder);
         fs::create_directories(folder);
         cfg = (folder / "Tessarin.cfg").string();
+        applied.clear();
+        pad_buttons = 0;
+        pad_x = pad_y = 0;
+        pad_present = false;
+        host_menu_reset();
         host_settings_defaults(&settings);
         init(true);
     }

@@ -26,6 +26,7 @@ class Mt32 : public ::testing::Test {
     void SetUp() override
     {
         host_mt32_reset();
+        *fake_mt32_record() = FakeMt32Record{};
         root = fs::temp_directory_path() / ("tessarin-mt32-" + std::to_string(getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
