@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -155,6 +156,27 @@ TEST(FirstRun, MessagesAndExitCodes)
                 << c.label;
         }
     }
+}
+
+// make run without the game's folder refuses before it builds anything.
+TEST(FirstRun, MakeRunWithoutAGame)
+{
+    const char* source = std::getenv("TESSARIN_SOURCE_DIR");
+    if (!source || std::system("command -v make >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no source folder or no make";
+    GameFolder cwd;
+    std::string command =
+        std::string("cd '") + source + "' && timeout 60 make -s run GAME= > '" + cwd.path() + "/out' 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    std::ifstream in(cwd.path() + "/out");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(
+        text.str().find("make run needs the folder of the game's files: make run GAME=/path/to/kestrune"),
+        std::string::npos)
+        << text.str();
 }
 
 } // namespace

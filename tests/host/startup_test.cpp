@@ -13,6 +13,7 @@
 #include "host/cheat_flags.h"
 #include "host/host.h"
 #include "tests/host/host_runner.h"
+#include "tests/support/game_folder.h"
 
 namespace {
 
@@ -74,6 +75,19 @@ TEST(HostStartUp, MissingFilesMessageAndExitOne)
     EXPECT_FALSE(contains(run.err, "usage:"));
 }
 
+TEST(HostStartUp, AGameEndingWithoutACodeIsNotSentLookingForFiles)
+{
+    HostRunner runner;
+    GameFolder game;
+    game.add_resident_files('A');
+    game.add_program_files();
+    runner.set_game([](HostInterface*) { return -1; });
+    HostRun run = runner.run({game.path()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(contains(run.err, "tessarin: the game ended without reporting an exit code\n")) << run.err;
+    EXPECT_FALSE(contains(run.err, "not all in")) << run.err;
+}
+
 TEST(HostStartUp, ASequenceEndingWithAnotherCodeExitsNonZero)
 {
     HostRunner runner;
@@ -132,6 +146,10 @@ TEST(HostStartUp, TheSeedLineAndItsSources)
          "tessarin: random seed 1234 (TESSARIN_SEED=1234 repeats it)\n"},
         {nullptr, "[AdditionalFeatures]\nrandom_seed = 1234\n", true,
          "tessarin: random seed 0 (TESSARIN_SEED=0 repeats it)\n"},
+        // A seed that is no number is named; the settings' seed stands.
+        {"12abc", "[AdditionalFeatures]\nrandom_seed = 1234\n", false,
+         "tessarin: TESSARIN_SEED: \"12abc\" is not a seed (a number from 0 to 18446744073709551615, 0x for "
+         "hexadecimal): not used\ntessarin: random seed 1234 (TESSARIN_SEED=1234 repeats it)\n"},
     };
     for (const Case& c : cases) {
         HostRunner runner;
