@@ -237,6 +237,35 @@ TEST(HostRuntime, ScriptedKeyWordsAndTaps)
     EXPECT_FALSE(contains(run.err, "011B"));
 }
 
+TEST(HostRuntime, AMalformedScriptRunsNoneOfItsEntries)
+{
+    struct Case {
+        const char* variable;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"TESSARIN_KEYS", "2:zz 3:1c0d",
+         "tessarin: TESSARIN_KEYS: entry 1, \"2:zz\", is not frame:word (a key word 0 to FFFF): the script "
+         "is "
+         "not used\n"},
+        {"TESSARIN_TAPS", "2:F1 3:NoSuchKey",
+         "tessarin: TESSARIN_TAPS: entry 2, \"3:NoSuchKey\", names no key SDL knows: the script is not "
+         "used\n"},
+        {"TESSARIN_SHOTS", "1 2:zz", "tessarin: TESSARIN_SHOTS: entry 2, \"2:zz\", is not a frame number"},
+    };
+    for (const Case& c : cases) {
+        HostRunner runner;
+        runner.set_env(c.variable, c.value);
+        runner.set_game([](HostInterface* host) { return frames_reading_keys(host, 4); });
+        HostRun run = runner.run({"."});
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_TRUE(contains(run.err, c.message)) << c.variable << ": " << run.err;
+        EXPECT_FALSE(contains(run.err, "stub: frame")) << c.variable << ": " << run.err;
+        EXPECT_TRUE(runner.read_file("1.ppm").empty()) << c.variable;
+    }
+}
+
 TEST(HostRuntime, SixteenKeysBetweenReadsKeepFifteen)
 {
     HostRunner runner;
