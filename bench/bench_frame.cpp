@@ -3,14 +3,14 @@
 // a fast timer and a sound driver that only answers.
 #include <benchmark/benchmark.h>
 
-#include "machine/cpu.h"
-#include "machine/entry_points.h"
-#include "machine/host_interface.h"
-#include "machine/memory.h"
-#include "machine/module_records.h"
-#include "machine/pit.h"
-#include "machine/run.h"
-#include "machine/time_base.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/host_interface.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/pit.h"
+#include "machine/pc/time_base.h"
+#include "machine/programs/module_records.h"
+#include "machine/programs/run.h"
 
 namespace {
 

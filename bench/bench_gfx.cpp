@@ -7,9 +7,9 @@
 
 #include "drivers/gfx_driver.h"
 #include "drivers/picture.h"
-#include "machine/callback_stack.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
+#include "machine/pc/callback_stack.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
 // The test kit's encoder makes the picture; the bench links no test code.
 #include "tests/support/picture_encoder.cpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "machine/vga.h"
+#include "machine/pc/vga.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/vga.h"
+#include "machine/pc/vga.h"
 
 namespace {
 

@@ -5,10 +5,9 @@
 #include "drivers/egagfx_driver.h"
 
 #include "drivers/egagfx_internal.h"
-#include "machine/cpu.h"
-#include "machine/fatal.h"
-#include "machine/interrupts.h"
-#include "machine/ports.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/ports.h"
 
 const uint16_t EGAGFX_ENTRY_OFFSETS[EGAGFX_ENTRY_COUNT] = {
     0x047C, 0x0462, 0x0C27, 0x0092, 0x01B2, 0x1423, 0x06A6, 0x0DAA, 0x0A97, 0x0000, 0x06D8, 0x1470,
@@ -19,17 +18,7 @@ const uint16_t EGAGFX_ENTRY_OFFSETS[EGAGFX_ENTRY_COUNT] = {
 
 namespace {
 
-uint16_t entry_sp;
-
-void egagfx_nop() {}
-
-void egagfx_nop_20()
-{
-    // Calls an empty routine of the driver on the way: nothing to see.
-}
-
-using EntryBody = void (*)();
-const EntryBody ENTRY_BODIES[EGAGFX_ENTRY_COUNT] = {
+const DriverBody ENTRY_BODIES[EGAGFX_ENTRY_COUNT] = {
     egagfx_page_segment,
     egagfx_largest_free,
     egagfx_grab_image,
@@ -42,7 +31,7 @@ const EntryBody ENTRY_BODIES[EGAGFX_ENTRY_COUNT] = {
     nullptr, // the driver has no entry 9
     egagfx_dissolve_page,
     egagfx_font_height,
-    egagfx_nop,
+    drv_nop,
     egagfx_load_font,
     egagfx_lookup_word,
     egagfx_set_page_palette,
@@ -50,19 +39,19 @@ const EntryBody ENTRY_BODIES[EGAGFX_ENTRY_COUNT] = {
     egagfx_put_row,
     egagfx_copy_rect,
     egagfx_draw_text,
-    egagfx_nop_20,
+    drv_nop, // calls an empty routine of the driver on the way
     egagfx_screen_off,
     egagfx_screen_on,
     egagfx_set_page_segment,
     egagfx_set_palette_register,
-    egagfx_nop, // the picture palette: nothing in this driver
+    drv_nop, // the picture palette: nothing in this driver
     egagfx_set_shake,
     egagfx_show_page,
     egagfx_draw_image,
     egagfx_image_end,
     egagfx_image_add_row,
     egagfx_image_begin,
-    egagfx_nop, // pages stay in video memory: no swap with the screen
+    drv_nop, // pages stay in video memory: no swap with the screen
     egagfx_set_mode,
     egagfx_plot,
     egagfx_fill_spans,
@@ -80,14 +69,13 @@ const EntryBody ENTRY_BODIES[EGAGFX_ENTRY_COUNT] = {
     egagfx_flicker_step,
 };
 
-int entry_at(uint16_t code_offset)
+uint16_t read16(uint16_t segment, uint16_t offset)
 {
-    for (int i = 0; i < EGAGFX_ENTRY_COUNT; ++i) {
-        if (ENTRY_BODIES[i] != nullptr && EGAGFX_ENTRY_OFFSETS[i] == code_offset) {
-            return i;
-        }
-    }
-    return -1;
+    return pc_egagfx_mem_read16(segment, offset);
+}
+void write16(uint16_t segment, uint16_t offset, uint16_t value)
+{
+    pc_egagfx_mem_write16(segment, offset, value);
 }
 
 void record_register(uint16_t offset, uint8_t value)
@@ -99,47 +87,34 @@ void record_register(uint16_t offset, uint8_t value)
 
 } // namespace
 
+const DriverFrame EGAGFX_FRAME = {
+    EGAGFX_CS,         EGAGFX_ENTRY_OFFSETS, ENTRY_BODIES, EGAGFX_ENTRY_COUNT,
+    DriverSegment::SS, DriverSegment::SS,    read16,       write16,
+};
+
+const WorkBuffer EGAGFX_WORK_BUFFER = {
+    &EGAGFX_FRAME,        egagfx_var::WORK_OFFSET, egagfx_var::WORK_SEGMENT, egagfx_var::WORK_BLOCK,
+    egagfx_var::WORK_END, egagfx_var::WORK_LIMIT,  EGAGFX_SCRATCH_SEGMENT,
+};
+
 void melee_driver_entry(int entry)
 {
-    if (entry < 0 || entry >= EGAGFX_ENTRY_COUNT) {
-        return;
-    }
-    melee_driver(EGAGFX_ENTRY_OFFSETS[entry]);
+    drv_run_entry(EGAGFX_FRAME, entry);
 }
 
 void melee_driver(uint16_t code_offset)
 {
-    uint16_t saved_entry_sp = entry_sp;
-    for (;;) {
-        cpu.cs = EGAGFX_CS;
-        int entry = entry_at(code_offset);
-        if (entry < 0) {
-            pc_fatal_unknown_call(EGAGFX_CS, code_offset);
-        }
-        entry_sp = cpu.sp;
-        ENTRY_BODIES[entry]();
-        uint16_t return_offset = pc_pop();
-        uint16_t return_segment = pc_pop();
-        if (return_segment != EGAGFX_CS) {
-            break;
-        }
-        code_offset = return_offset;
-    }
-    entry_sp = saved_entry_sp;
+    drv_run(EGAGFX_FRAME, code_offset);
 }
 
 uint16_t egagfx_arg(int index)
 {
-    return pc_egagfx_mem_read16(cpu.ss, static_cast<uint16_t>(entry_sp + 4 + 2 * index));
+    return drv_arg(EGAGFX_FRAME, index);
 }
 
-EgagfxWindow egagfx_read_window(uint16_t offset)
+GfxWindow egagfx_read_window(uint16_t offset)
 {
-    uint16_t w[9];
-    for (int i = 0; i < 9; ++i) {
-        w[i] = pc_egagfx_mem_read16(cpu.ss, static_cast<uint16_t>(offset + 2 * i));
-    }
-    return EgagfxWindow{w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]};
+    return drv_read_window(EGAGFX_FRAME, offset);
 }
 
 void egagfx_sequencer(uint8_t index, uint8_t value)
@@ -284,60 +259,17 @@ void egagfx_set_mode()
 
 // The work buffer in which images are built.
 
-uint16_t egagfx_largest_free_now()
-{
-    cpu.bx = 0xFFFF;
-    egagfx_interrupt(0x21, 0x4800);
-    return cpu.bx;
-}
-
 void egagfx_largest_free()
 {
-    cpu.ax = egagfx_largest_free_now();
+    cpu.ax = work_largest_free();
 }
 
 void egagfx_alloc_work_buffer()
 {
-    uint16_t size = egagfx_largest_free_now();
-    uint16_t segment = 0;
-    if (size != 0) {
-        cpu.bx = size;
-        egagfx_interrupt(0x21, 0x4800);
-        if (cpu.cf == 0) {
-            segment = cpu.ax;
-        }
-    }
-    egagfx_set_cs16(egagfx_var::WORK_OFFSET, 0);
-    egagfx_set_cs16(egagfx_var::WORK_SEGMENT, segment);
-    egagfx_set_cs16(egagfx_var::WORK_BLOCK, segment);
-    egagfx_set_cs16(egagfx_var::WORK_END, segment == 0 ? 0 : static_cast<uint16_t>(segment + size));
-    cpu.ax = segment;
+    cpu.ax = work_alloc(EGAGFX_WORK_BUFFER);
 }
 
 void egagfx_release_work_buffer()
 {
-    uint16_t block = egagfx_cs16(egagfx_var::WORK_BLOCK);
-    if (block == 0) {
-        cpu.ax = 1;
-        return;
-    }
-    uint16_t used = static_cast<uint16_t>(egagfx_cs16(egagfx_var::WORK_SEGMENT) - block);
-    uint16_t saved_es = cpu.es;
-    cpu.es = block;
-    if (used != 0) {
-        cpu.bx = used;
-        egagfx_interrupt(0x21, 0x4A00);
-    } else {
-        egagfx_interrupt(0x21, 0x4900);
-    }
-    cpu.es = saved_es;
-    if (cpu.cf != 0) {
-        egagfx_set_cs16(egagfx_var::WORK_OFFSET, 0);
-        egagfx_set_cs16(egagfx_var::WORK_SEGMENT, 0);
-        egagfx_set_cs16(egagfx_var::WORK_BLOCK, 0);
-        egagfx_set_cs16(egagfx_var::WORK_END, 0);
-        cpu.ax = 0;
-        return;
-    }
-    cpu.ax = 1;
+    cpu.ax = work_release(EGAGFX_WORK_BUFFER);
 }

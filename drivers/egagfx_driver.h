@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "drivers/gfx_frame.h"
+
 constexpr uint16_t EGAGFX_CS = 0x4887;
 constexpr uint16_t EGAGFX_DS = 0x49EC; // CS + 165h paragraphs
 constexpr int EGAGFX_ENTRY_COUNT = 48;
@@ -96,6 +98,9 @@ constexpr uint16_t EGAGFX_PAGE_ROW_FETCH = 0x0CAE;
 
 // Code offsets of the 48 entries in entry order; entry 9 has none (0).
 extern const uint16_t EGAGFX_ENTRY_OFFSETS[EGAGFX_ENTRY_COUNT];
+
+// The driver's frame: windows read through SS.
+extern const DriverFrame EGAGFX_FRAME;
 
 // Runs entry n (below 48) as a far call from the melee's code: the return
 // address at SS:SP, stack arguments above it, the far return pops it.

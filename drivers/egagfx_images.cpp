@@ -3,8 +3,8 @@
 // and unclipped draws that merge an image's opaque pixels plane by plane,
 // and the row store that turns a decoded picture row into planes.
 #include "drivers/egagfx_internal.h"
-#include "machine/cpu.h"
-#include "machine/fatal.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/fatal.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ struct Clip {
 
 // Merges the image's rows into the window's page from (x, y) relative to
 // the window origin, with the clip amounts taken off.
-void draw(const EgagfxWindow& window, int16_t x, int16_t y, uint16_t image, Clip clip)
+void draw(const GfxWindow& window, int16_t x, int16_t y, uint16_t image, Clip clip)
 {
     uint16_t es = egagfx_page(window.page);
     int width = static_cast<int16_t>(pc_egagfx_mem_read16(image, 0));
@@ -207,27 +207,7 @@ void draw(const EgagfxWindow& window, int16_t x, int16_t y, uint16_t image, Clip
 
 void egagfx_image_begin_with(uint16_t width, uint16_t height)
 {
-    uint16_t current = egagfx_cs16(WORK_SEGMENT);
-    uint16_t end = egagfx_cs16(WORK_END);
-    if (end > current) {
-        uint16_t room = static_cast<uint16_t>(end - current);
-        if (room > 4095) {
-            room = 4095;
-        }
-        egagfx_set_cs16(WORK_LIMIT, static_cast<uint16_t>(room * 16));
-    } else {
-        // Exhausted: build into the driver's scratch so every row fails.
-        egagfx_set_cs16(WORK_SEGMENT, EGAGFX_SCRATCH_SEGMENT);
-        egagfx_set_cs16(WORK_END, EGAGFX_SCRATCH_SEGMENT);
-        egagfx_set_cs16(WORK_OFFSET, 0);
-        egagfx_set_cs16(WORK_LIMIT, 0);
-        egagfx_set_cs16(WORK_BLOCK, 0);
-        current = EGAGFX_SCRATCH_SEGMENT;
-    }
-    uint16_t offset = egagfx_cs16(WORK_OFFSET);
-    pc_egagfx_mem_write16(current, offset, width);
-    pc_egagfx_mem_write16(current, static_cast<uint16_t>(offset + 2), height);
-    egagfx_set_cs16(WORK_OFFSET, static_cast<uint16_t>(offset + 4));
+    work_begin(EGAGFX_WORK_BUFFER, width, height);
     uint16_t pixels = width;
     if (egagfx_double_width()) {
         egagfx_set_cs16(ROW_FETCH, EGAGFX_MEMORY_ROW_FETCH_DOUBLE);
@@ -303,18 +283,9 @@ void egagfx_image_add_row()
     cpu.si = saved_si;
 }
 
-uint16_t egagfx_image_end_now()
-{
-    uint16_t current = egagfx_cs16(WORK_SEGMENT);
-    uint16_t offset = egagfx_cs16(WORK_OFFSET);
-    egagfx_set_cs16(WORK_SEGMENT, static_cast<uint16_t>(current + ((offset + 15u) >> 4)));
-    egagfx_set_cs16(WORK_OFFSET, 0);
-    return current;
-}
-
 void egagfx_image_end()
 {
-    cpu.ax = egagfx_image_end_now();
+    cpu.ax = work_end(EGAGFX_WORK_BUFFER);
 }
 
 void egagfx_grab_image()
@@ -341,7 +312,7 @@ void egagfx_grab_image()
             si = static_cast<uint16_t>(si + egagfx_row_bytes());
         }
     }
-    cpu.ax = egagfx_image_end_now();
+    cpu.ax = work_end(EGAGFX_WORK_BUFFER);
     cpu.ds = saved_ds;
     cpu.si = saved_si;
 }
@@ -350,7 +321,7 @@ void egagfx_grab_image()
 
 void egagfx_draw_image_clipped()
 {
-    EgagfxWindow window = egagfx_read_window(egagfx_arg(0));
+    GfxWindow window = egagfx_read_window(egagfx_arg(0));
     int x = static_cast<int16_t>(egagfx_arg(1));
     int y = static_cast<int16_t>(egagfx_arg(2));
     uint16_t image = egagfx_arg(3);
@@ -402,7 +373,7 @@ void egagfx_draw_image_clipped()
 
 void egagfx_draw_image()
 {
-    EgagfxWindow window = egagfx_read_window(egagfx_arg(0));
+    GfxWindow window = egagfx_read_window(egagfx_arg(0));
     draw(window, static_cast<int16_t>(egagfx_arg(1)), static_cast<int16_t>(egagfx_arg(2)), egagfx_arg(3),
          Clip{});
 }

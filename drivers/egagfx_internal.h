@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "drivers/egagfx_driver.h"
-#include "machine/flag_members.h"
+#include "drivers/egagfx_members.h"
+#include "drivers/gfx_frame.h"
+#include "drivers/gfx_work_buffer.h"
 
 inline uint16_t egagfx_cs16(uint16_t offset)
 {
@@ -62,11 +64,10 @@ inline uint8_t egagfx_plane_bit(int plane)
     return egagfx_cs8(static_cast<uint16_t>(egagfx_var::PLANE_BITS + plane));
 }
 
-// The words of a GfxWindow in the caller's data segment (read through SS).
-struct EgagfxWindow {
-    uint16_t page, x0, y0, xmax, ymax, mode, colour, background, font;
-};
-EgagfxWindow egagfx_read_window(uint16_t offset);
+extern const WorkBuffer EGAGFX_WORK_BUFFER;
+
+// A GfxWindow in the caller's data segment (read through SS).
+GfxWindow egagfx_read_window(uint16_t offset);
 
 // Stack argument i (0 = first) of the entry running.
 uint16_t egagfx_arg(int index);
@@ -157,8 +158,6 @@ void egagfx_copy_spans();
 void egagfx_flicker_step();
 
 // The steps the entries share through their internal far calls.
-uint16_t egagfx_largest_free_now();
 void egagfx_image_begin_with(uint16_t width, uint16_t height);
 uint16_t egagfx_image_add_row_from(uint16_t row);
-uint16_t egagfx_image_end_now();
 uint16_t egagfx_text_run(bool right_clip, bool left_clip, bool vertical_clip);

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "drivers/egagfx_internal.h"
-#include "machine/cpu.h"
-#include "machine/ports.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/ports.h"
 
 namespace {
 
@@ -40,12 +40,12 @@ uint8_t source_bits(uint16_t segment, uint16_t row_start, int s)
 
 void egagfx_copy_rect()
 {
-    EgagfxWindow source = egagfx_read_window(egagfx_arg(0));
+    GfxWindow source = egagfx_read_window(egagfx_arg(0));
     int sx = static_cast<int16_t>(egagfx_arg(1));
     int sy = static_cast<int16_t>(egagfx_arg(2));
     int width = egagfx_arg(3);
     int height = egagfx_arg(4);
-    EgagfxWindow target = egagfx_read_window(egagfx_arg(5));
+    GfxWindow target = egagfx_read_window(egagfx_arg(5));
     int dx = static_cast<int16_t>(egagfx_arg(6));
     int dy = static_cast<int16_t>(egagfx_arg(7));
     if (width == 0 || height == 0) {
@@ -133,7 +133,7 @@ void egagfx_fill_page()
 
 void egagfx_recolour_rect()
 {
-    EgagfxWindow window = egagfx_read_window(egagfx_arg(0));
+    GfxWindow window = egagfx_read_window(egagfx_arg(0));
     int x = static_cast<int16_t>(egagfx_arg(1)) + static_cast<int16_t>(window.x0);
     int y = static_cast<int16_t>(egagfx_arg(2)) + static_cast<int16_t>(window.y0);
     int width = egagfx_arg(3);

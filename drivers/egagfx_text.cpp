@@ -3,9 +3,9 @@
 // palette registers, the display switched off and on, the shown page, and
 // the flicker and shake effects.
 #include "drivers/egagfx_internal.h"
-#include "machine/cpu.h"
-#include "machine/ports.h"
-#include "machine/traps.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/ports.h"
+#include "machine/pc/traps.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ void egagfx_load_font()
 // relative to the window.
 uint16_t egagfx_text_run(bool right_clip, bool left_clip, bool vertical_clip)
 {
-    EgagfxWindow window = egagfx_read_window(cpu.bp);
+    GfxWindow window = egagfx_read_window(cpu.bp);
     uint16_t text = cpu.bx;
     int pen_x = static_cast<int16_t>(cpu.cx);
     int pen_y = static_cast<int16_t>(cpu.dx);

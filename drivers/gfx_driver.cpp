@@ -4,11 +4,10 @@
 #include "drivers/gfx_driver.h"
 
 #include "drivers/gfx_internal.h"
-#include "machine/cpu.h"
-#include "machine/fatal.h"
-#include "machine/interrupts.h"
-#include "machine/ports.h"
-#include "machine/vga.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/ports.h"
+#include "machine/pc/vga.h"
 
 const uint16_t GFX_ENTRY_OFFSETS[GFX_ENTRY_COUNT] = {
     0x282, 0x268, 0x74C, 0x092, 0x132, 0xB0E, 0x4CF, 0x7B2, 0x612, 0x2A4, 0x408, 0xB5F,
@@ -19,17 +18,7 @@ const uint16_t GFX_ENTRY_OFFSETS[GFX_ENTRY_COUNT] = {
 
 namespace {
 
-uint16_t entry_sp;
-
-void gfx_nop() {}
-
-void gfx_nop_20()
-{
-    // Calls an empty routine of the driver on the way: nothing to see.
-}
-
-using EntryBody = void (*)();
-const EntryBody ENTRY_BODIES[GFX_ENTRY_COUNT] = {
+const DriverBody ENTRY_BODIES[GFX_ENTRY_COUNT] = {
     gfx_alloc_page,
     gfx_largest_free,
     gfx_grab_image,
@@ -42,7 +31,7 @@ const EntryBody ENTRY_BODIES[GFX_ENTRY_COUNT] = {
     gfx_free_page,
     gfx_dissolve_page,
     gfx_font_height,
-    gfx_nop,
+    drv_nop,
     gfx_load_font,
     gfx_lookup_word,
     gfx_set_page_palette,
@@ -50,7 +39,7 @@ const EntryBody ENTRY_BODIES[GFX_ENTRY_COUNT] = {
     gfx_put_row,
     gfx_copy_rect,
     gfx_draw_text,
-    gfx_nop_20,
+    drv_nop, // calls an empty routine of the driver on the way
     gfx_screen_off,
     gfx_screen_on,
     gfx_set_page_segment,
@@ -66,7 +55,7 @@ const EntryBody ENTRY_BODIES[GFX_ENTRY_COUNT] = {
     gfx_set_mode_13h,
     gfx_plot,
     gfx_fill_spans,
-    gfx_nop,
+    drv_nop,
     gfx_set_colour,
     gfx_draw_line,
     gfx_text_clip_all,
@@ -80,59 +69,31 @@ const EntryBody ENTRY_BODIES[GFX_ENTRY_COUNT] = {
     gfx_flicker_step,
 };
 
-int entry_at(uint16_t code_offset)
-{
-    for (int i = 0; i < GFX_ENTRY_COUNT; ++i) {
-        if (GFX_ENTRY_OFFSETS[i] == code_offset) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 } // namespace
+
+const DriverFrame GFX_FRAME = {
+    GFX_CS,           GFX_ENTRY_OFFSETS, ENTRY_BODIES, GFX_ENTRY_COUNT, DriverSegment::SS, DriverSegment::DS,
+    drv_plain_read16, drv_plain_write16,
+};
 
 void gfx_entry(int entry)
 {
-    if (entry < 0 || entry >= GFX_ENTRY_COUNT) {
-        return;
-    }
-    gfx_driver_body(GFX_ENTRY_OFFSETS[entry]);
+    drv_run_entry(GFX_FRAME, entry);
 }
 
 void gfx_driver_body(uint16_t code_offset)
 {
-    uint16_t saved_entry_sp = entry_sp;
-    for (;;) {
-        cpu.cs = GFX_CS;
-        int entry = entry_at(code_offset);
-        if (entry < 0) {
-            pc_fatal_unknown_call(GFX_CS, code_offset);
-        }
-        entry_sp = cpu.sp;
-        ENTRY_BODIES[entry]();
-        uint16_t return_offset = pc_pop();
-        uint16_t return_segment = pc_pop();
-        if (return_segment != GFX_CS) {
-            break;
-        }
-        code_offset = return_offset;
-    }
-    entry_sp = saved_entry_sp;
+    drv_run(GFX_FRAME, code_offset);
 }
 
 uint16_t gfx_arg(int index)
 {
-    return pc_read16(cpu.ss, static_cast<uint16_t>(entry_sp + 4 + 2 * index));
+    return drv_arg(GFX_FRAME, index);
 }
 
 GfxWindow gfx_read_window(uint16_t offset)
 {
-    uint16_t w[9];
-    for (int i = 0; i < 9; ++i) {
-        w[i] = pc_read16(cpu.ds, static_cast<uint16_t>(offset + 2 * i));
-    }
-    return GfxWindow{w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]};
+    return drv_read_window(GFX_FRAME, offset);
 }
 
 void gfx_wait_retrace()

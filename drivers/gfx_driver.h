@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "drivers/gfx_frame.h"
+
 constexpr uint16_t GFX_CS = 0x19BD;
 constexpr uint16_t GFX_DS = 0x1A92; // CS + 0D5h paragraphs
 constexpr int GFX_ENTRY_COUNT = 48;
@@ -59,8 +61,17 @@ constexpr uint16_t FONT_SET_DS = 0x0460;
 // Code offsets of the 48 entries, in entry order.
 extern const uint16_t GFX_ENTRY_OFFSETS[GFX_ENTRY_COUNT];
 
+// The driver's frame: windows read through DS.
+extern const DriverFrame GFX_FRAME;
+
 // Runs entry n (below 48) as a far call from the caller's code: the return
 // address at SS:SP, stack arguments above it, the far return pops it.
 void gfx_entry(int entry);
 // Runs the driver from a code offset until a far return leaves it.
 void gfx_driver_body(uint16_t code_offset);
+
+// The graphics override of a run: the dissolve (entry 10) paced as the
+// player sees it, 552 bytes a frame and the delay measurement's frames
+// once; answers 1 when it has done the entry (its return address popped),
+// 0 for any other entry.
+int gfx_dissolve_override(int entry);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "drivers/gfx_internal.h"
-#include "machine/cpu.h"
+#include "machine/pc/cpu.h"
 
 namespace {
 

@@ -5,12 +5,11 @@
 #include <cstdint>
 
 #include "drivers/gfx_driver.h"
-#include "machine/memory.h"
+#include "drivers/gfx_frame.h"
+#include "drivers/gfx_work_buffer.h"
+#include "machine/pc/memory.h"
 
-// The words of a GfxWindow in the caller's data segment.
-struct GfxWindow {
-    uint16_t page, x0, y0, xmax, ymax, mode, colour, background, font;
-};
+extern const WorkBuffer GFX_WORK_BUFFER;
 
 inline uint16_t gfx_cs16(uint16_t offset)
 {
@@ -136,8 +135,6 @@ void gfx_flicker_step();
 // The steps the entries share.
 uint16_t gfx_image_begin_with(uint16_t width, uint16_t height);
 uint16_t gfx_image_add_row_from(uint16_t segment, uint16_t offset);
-uint16_t gfx_image_end_now();
-uint16_t gfx_largest_free_paragraphs();
 // Text with the clips asked for; the result is the pen x.
 constexpr int GFX_CLIP_RIGHT = 1, GFX_CLIP_LEFT = 2, GFX_CLIP_VERTICAL = 4;
 uint16_t gfx_text(uint16_t window, uint16_t text, uint16_t x, uint16_t y, int clips);

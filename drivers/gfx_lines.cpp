@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "drivers/gfx_internal.h"
-#include "machine/cpu.h"
+#include "machine/pc/cpu.h"
 
 namespace {
 
@@ -15,11 +15,14 @@ uint8_t colour()
 // at table (left) and table + right_table (right) in segment tables. A last
 // row the tables cannot hold (negative, or past the right_table / 2 rows)
 // draws nothing: its doubled compare would run through the whole segment.
+// Nor does one past the page: the row table ends at row 199, and the words
+// behind it are the page table.
 template <typename Span>
 void for_each_span(uint16_t first, uint16_t last, uint16_t tables_segment, uint16_t table,
                    uint16_t right_table, Span span)
 {
-    if ((first & 0x8000) != 0 || last >= right_table / 2) {
+    constexpr uint16_t PAGE_ROWS = 200;
+    if ((first & 0x8000) != 0 || last >= right_table / 2 || last >= PAGE_ROWS || first >= PAGE_ROWS) {
         return;
     }
     uint16_t r = first;

@@ -1,24 +1,16 @@
 // Pages, the work buffer and the capture of GfxImage images into it.
 #include "drivers/gfx_internal.h"
-#include "machine/cpu.h"
+#include "machine/pc/cpu.h"
 
-namespace {
-
-void clear_work_buffer()
-{
-    gfx_set_cs16(gfx_var::WORK_OFFSET, 0);
-    gfx_set_cs16(gfx_var::WORK_SEGMENT, 0);
-    gfx_set_cs16(gfx_var::WORK_BLOCK, 0);
-    gfx_set_cs16(gfx_var::WORK_END, 0);
-    gfx_set_cs16(gfx_var::WORK_LIMIT, 0);
-}
-
-uint16_t scratch_segment()
-{
-    return static_cast<uint16_t>(GFX_CS + (gfx_var::SCRATCH_PARAGRAPH >> 4));
-}
-
-} // namespace
+const WorkBuffer GFX_WORK_BUFFER = {
+    &GFX_FRAME,
+    gfx_var::WORK_OFFSET,
+    gfx_var::WORK_SEGMENT,
+    gfx_var::WORK_BLOCK,
+    gfx_var::WORK_END,
+    gfx_var::WORK_LIMIT,
+    static_cast<uint16_t>(GFX_CS + (gfx_var::SCRATCH_PARAGRAPH >> 4)),
+};
 
 void gfx_alloc_page()
 {
@@ -33,16 +25,9 @@ void gfx_alloc_page()
     }
 }
 
-uint16_t gfx_largest_free_paragraphs()
-{
-    cpu.bx = 0xFFFF;
-    gfx_dos(0x48);
-    return cpu.bx;
-}
-
 void gfx_largest_free()
 {
-    cpu.ax = gfx_largest_free_paragraphs();
+    cpu.ax = work_largest_free();
 }
 
 void gfx_free_page()
@@ -91,83 +76,19 @@ void gfx_fill_page()
 
 void gfx_alloc_work_buffer()
 {
-    uint16_t size = gfx_largest_free_paragraphs();
-    if (size != 0) {
-        cpu.bx = size;
-        gfx_dos(0x48);
-        if (cpu.cf == 0) {
-            uint16_t segment = cpu.ax;
-            gfx_set_cs16(gfx_var::WORK_OFFSET, 0);
-            gfx_set_cs16(gfx_var::WORK_SEGMENT, segment);
-            gfx_set_cs16(gfx_var::WORK_BLOCK, segment);
-            gfx_set_cs16(gfx_var::WORK_END, static_cast<uint16_t>(segment + size));
-            cpu.ax = segment;
-            return;
-        }
-    }
-    clear_work_buffer();
-    cpu.ax = 0;
+    cpu.ax = work_alloc(GFX_WORK_BUFFER);
 }
 
 void gfx_release_work_buffer()
 {
-    uint16_t block = gfx_cs16(gfx_var::WORK_BLOCK);
-    if (block == 0) {
-        cpu.ax = 1;
-        return;
-    }
-    uint16_t segment = gfx_cs16(gfx_var::WORK_SEGMENT);
-    if (gfx_cs16(gfx_var::WORK_END) == scratch_segment()) {
-        // Used up: every paragraph of the block holds images, none to give
-        // back; the block stays the images' until the game frees it.
-        clear_work_buffer();
-        cpu.ax = 1;
-        return;
-    }
-    uint16_t used = static_cast<uint16_t>(segment - block);
-    uint16_t saved_es = cpu.es;
-    cpu.es = block;
-    if (used != 0) {
-        cpu.bx = used;
-        gfx_dos(0x4A);
-    } else {
-        gfx_dos(0x49);
-    }
-    cpu.es = saved_es;
-    // Whether it was shrunk, freed or refused, the buffer describes no
-    // memory any more: images built now must not land in freed paragraphs.
-    bool failed = cpu.cf != 0;
-    clear_work_buffer();
-    cpu.ax = failed ? 0 : 1;
+    cpu.ax = work_release(GFX_WORK_BUFFER);
 }
 
 uint16_t gfx_image_begin_with(uint16_t width, uint16_t height)
 {
-    uint16_t segment = gfx_cs16(gfx_var::WORK_SEGMENT);
-    uint16_t end = gfx_cs16(gfx_var::WORK_END);
-    if (end > segment) {
-        uint16_t room = static_cast<uint16_t>(end - segment);
-        if (room > 4095) {
-            room = 4095;
-        }
-        gfx_set_cs16(gfx_var::WORK_LIMIT, static_cast<uint16_t>(16 * room));
-    } else {
-        // No buffer or a used-up one: a scratch paragraph inside the driver
-        // takes the image's header and no rows. The block of an exhausted
-        // buffer stays known so that its release still frees it.
-        uint16_t scratch = scratch_segment();
-        segment = scratch;
-        gfx_set_cs16(gfx_var::WORK_SEGMENT, scratch);
-        gfx_set_cs16(gfx_var::WORK_END, scratch);
-        gfx_set_cs16(gfx_var::WORK_OFFSET, 0);
-        gfx_set_cs16(gfx_var::WORK_LIMIT, 0);
-    }
-    uint16_t offset = gfx_cs16(gfx_var::WORK_OFFSET);
-    pc_write16(segment, offset, width);
-    pc_write16(segment, static_cast<uint16_t>(offset + 2), height);
+    uint16_t segment = work_begin(GFX_WORK_BUFFER, width, height);
     gfx_set_cs16(gfx_var::ROW_BYTES, width);
     gfx_set_cs16(gfx_var::ROWS_LEFT, height);
-    gfx_set_cs16(gfx_var::WORK_OFFSET, static_cast<uint16_t>(offset + 4));
     return segment;
 }
 
@@ -218,19 +139,9 @@ void gfx_image_add_row()
     cpu.ax = gfx_image_add_row_from(cpu.ds, gfx_arg(0));
 }
 
-uint16_t gfx_image_end_now()
-{
-    uint16_t segment = gfx_cs16(gfx_var::WORK_SEGMENT);
-    uint16_t offset = gfx_cs16(gfx_var::WORK_OFFSET);
-    uint16_t paragraphs = static_cast<uint16_t>((static_cast<uint32_t>(offset) + 15) / 16);
-    gfx_set_cs16(gfx_var::WORK_SEGMENT, static_cast<uint16_t>(segment + paragraphs));
-    gfx_set_cs16(gfx_var::WORK_OFFSET, 0);
-    return segment;
-}
-
 void gfx_image_end()
 {
-    cpu.ax = gfx_image_end_now();
+    cpu.ax = work_end(GFX_WORK_BUFFER);
 }
 
 void gfx_grab_image()
@@ -248,5 +159,5 @@ void gfx_grab_image()
             gfx_set_cs16(gfx_var::ROWS_LEFT, rows);
         }
     }
-    cpu.ax = gfx_image_end_now();
+    cpu.ax = work_end(GFX_WORK_BUFFER);
 }

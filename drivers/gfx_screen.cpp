@@ -1,9 +1,11 @@
 // Mode 13h, the DAC palettes, screen off and on, the dissolve onto the
-// display, and the flicker and shake effects.
+// display (and its paced form for a run), and the flicker and shake
+// effects.
 #include "drivers/gfx_internal.h"
-#include "machine/cpu.h"
-#include "machine/interrupts.h"
-#include "machine/ports.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/ports.h"
+#include "machine/pc/time_base.h"
 
 namespace {
 
@@ -163,6 +165,46 @@ void gfx_dissolve_page()
         uint16_t at = static_cast<uint16_t>(s - 1);
         to.set(at, from.get(at));
     }
+}
+
+namespace {
+constexpr int DISSOLVE_ENTRY = 10;
+// The driver's delay measurement stands for about two seconds of retraces.
+constexpr int DISSOLVE_FIRST_WAIT_FRAMES = 140;
+constexpr uint32_t DISSOLVE_BYTES_PER_FRAME = 552;
+} // namespace
+
+int gfx_dissolve_override(int entry)
+{
+    if (entry != DISSOLVE_ENTRY) {
+        return 0;
+    }
+    uint16_t page = pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4));
+    if (page != 0) {
+        // Stands in for the driver's own delay measurement, once per run.
+        if (gfx_cs16(gfx_var::DISSOLVE_DELAY) == 0) {
+            for (int i = 0; i < DISSOLVE_FIRST_WAIT_FRAMES; ++i) {
+                pc_wait_next_frame();
+            }
+            gfx_set_cs16(gfx_var::DISSOLVE_DELAY, 1);
+        }
+        uint16_t source = gfx_page_segment(page);
+        uint16_t target = gfx_page_segment(0);
+        uint16_t x = 1;
+        for (uint32_t i = 1; i <= GFX_PAGE_BYTES; ++i) {
+            x = advance(x);
+            if (x > GFX_PAGE_BYTES) {
+                x = advance(x);
+            }
+            uint16_t at = static_cast<uint16_t>(x - 1);
+            pc_write8(target, at, pc_read8(source, at));
+            if (i % DISSOLVE_BYTES_PER_FRAME == 0) {
+                pc_wait_next_frame();
+            }
+        }
+    }
+    cpu.sp = static_cast<uint16_t>(cpu.sp + 4);
+    return 1;
 }
 
 void gfx_set_shake()

@@ -1,7 +1,7 @@
 // Text in the fonts of GLYPHS.MRV: measuring, replacing a font, and
 // drawing a text into a window with the clips each entry asks for.
 #include "drivers/gfx_internal.h"
-#include "machine/cpu.h"
+#include "machine/pc/cpu.h"
 
 namespace {
 
@@ -129,7 +129,13 @@ void gfx_load_font()
         count + 8u + static_cast<uint32_t>(count) * static_cast<uint8_t>(height + gap) * row_bytes;
     uint16_t from = static_cast<uint16_t>(data - 8 - count);
     uint16_t to = static_cast<uint16_t>(anchor(font) - 8 - count);
-    for (uint32_t i = 0; i < bytes && i < 0x10000; ++i) {
+    // The driver's own tables lie below the font set and, past the end of
+    // the segment, where the copy would wrap to: a slot that reaches into
+    // them gets nothing there.
+    if (to < gfx_var::FONT_SET_DS) {
+        return;
+    }
+    for (uint32_t i = 0; i < bytes && to + i < 0x10000; ++i) {
         gfx_set_ds8(static_cast<uint16_t>(to + i), pc_read8(cpu.ds, static_cast<uint16_t>(from + i)));
     }
 }
@@ -142,7 +148,11 @@ uint16_t gfx_text(uint16_t window_offset, uint16_t text, uint16_t x, uint16_t y,
     uint16_t cut_at = 0;
     uint8_t cut_byte = 0, skip_bits = 0, overflow = 0;
     uint16_t ds = cpu.ds;
-    auto text_byte = [&](uint16_t at) { return pc_read8(ds, at); };
+    // A text ends at the end of its segment: it does not go on at offset 0
+    // (a text drawn over itself would never meet its 0 again).
+    auto text_byte = [&](uint32_t at) {
+        return at > 0xFFFF ? uint8_t{0} : pc_read8(ds, static_cast<uint16_t>(at));
+    };
 
     auto finish = [&]() {
         gfx_set_ds16(PEN_X, pen_x);
@@ -185,7 +195,7 @@ uint16_t gfx_text(uint16_t window_offset, uint16_t text, uint16_t x, uint16_t y,
             return finish();
         }
         int32_t c = s16(pen_x) - 1;
-        for (uint16_t at = text;; at = static_cast<uint16_t>(at + 1)) {
+        for (uint32_t at = text;; ++at) {
             uint8_t b = text_byte(at);
             if (b == 0) {
                 break;
@@ -196,9 +206,11 @@ uint16_t gfx_text(uint16_t window_offset, uint16_t text, uint16_t x, uint16_t y,
             c = static_cast<int16_t>(static_cast<uint16_t>(c + fixed_advance));
             if (c >= s16(window.xmax)) {
                 overflow = static_cast<uint8_t>(c - s16(window.xmax));
-                cut_at = static_cast<uint16_t>(at + 1);
-                cut_byte = text_byte(cut_at);
-                pc_write8(ds, cut_at, 0);
+                if (at < 0xFFFF) {
+                    cut_at = static_cast<uint16_t>(at + 1);
+                    cut_byte = text_byte(cut_at);
+                    pc_write8(ds, cut_at, 0);
+                }
                 break;
             }
         }
@@ -220,7 +232,7 @@ uint16_t gfx_text(uint16_t window_offset, uint16_t text, uint16_t x, uint16_t y,
             skip_bits = static_cast<uint8_t>(d % fixed_advance);
             while (q != 0) {
                 uint8_t b = text_byte(text);
-                if (b == 0) {
+                if (b == 0 || text == 0xFFFF) {
                     return finish();
                 }
                 text = static_cast<uint16_t>(text + 1);
@@ -263,7 +275,7 @@ uint16_t gfx_text(uint16_t window_offset, uint16_t text, uint16_t x, uint16_t y,
     gfx_set_ds8(MODE, mode);
     GfxSegment page(gfx_page_segment(window.page));
     uint16_t p = static_cast<uint16_t>(gfx_row_offset(pen_y) + pen_x);
-    for (uint16_t at = text;; at = static_cast<uint16_t>(at + 1)) {
+    for (uint32_t at = text;; ++at) {
         uint8_t b = text_byte(at);
         if (b == 0) {
             break;
@@ -272,7 +284,7 @@ uint16_t gfx_text(uint16_t window_offset, uint16_t text, uint16_t x, uint16_t y,
             ink = static_cast<uint8_t>(b - 0x80);
             continue;
         }
-        bool last_character = text_byte(static_cast<uint16_t>(at + 1)) == 0;
+        bool last_character = text_byte(at + 1) == 0;
         uint8_t i = static_cast<uint8_t>(b - first);
         uint8_t advance = fixed_advance != 0
                               ? fixed_advance

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "machine/picture_layout.h"
+#include "machine/programs/picture_layout.h"
 
 constexpr uint8_t PIC_RUN_ESCAPE = 0x90;
 constexpr uint16_t PIC_DICTIONARY_ENTRIES = 2048;

@@ -3,15 +3,13 @@
 // widest seen so far on that side, which widens as the stick travels.
 #include "drivers/services.h"
 
-#include "machine/cpu.h"
-#include "machine/fatal.h"
-#include "machine/interrupts.h"
-#include "machine/memory.h"
-#include "machine/ports.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/ports.h"
+#include "machine/pc/traps.h"
 
 namespace {
-
-uint16_t entry_sp;
 
 uint16_t var(uint16_t offset, int axis)
 {
@@ -48,7 +46,7 @@ void clear_shift_state()
 
 void joystick_button()
 {
-    uint16_t button = pc_read16(cpu.ds, static_cast<uint16_t>(entry_sp + 4));
+    uint16_t button = drv_arg(SVC_FRAME, 0);
     uint8_t value = pc_port_in(0x201);
     cpu.ax = ((~value >> ((button + 4) & 15)) & 1) != 0 ? 1 : 0;
 }
@@ -81,15 +79,24 @@ void joystick_calibrate()
     }
 }
 
-// The 8086 divide of a deflection by its range. A zero range (or one the
-// deflection passes) cannot follow a calibration; SUNDRY has no handler.
-bool divide(uint32_t dividend, uint16_t divisor, uint16_t* quotient)
+// Code offsets of the direction's two divides (by the range above and below
+// the centre), for the divide-error trap.
+constexpr uint16_t POS_RANGE_DIVIDE = 0x00E6;
+constexpr uint16_t NEG_RANGE_DIVIDE = 0x0112;
+
+// The 8086 divide of a deflection by its range: DX:AX = deflection:0. A zero
+// range, or one the deflection passes, is the divide error; a handler of
+// the game program answers the quotient in AX.
+uint16_t divide(uint16_t deflection, uint16_t divisor, uint16_t code_offset)
 {
+    uint32_t dividend = static_cast<uint32_t>(deflection) << 16;
     if (divisor == 0 || dividend / divisor > 0xFFFF) {
-        pc_fatal("recode: divide error at %04X (no handler)\n", 170);
+        cpu.dx = deflection;
+        cpu.ax = 0;
+        pc_divide_error(code_offset);
+        return cpu.ax;
     }
-    *quotient = static_cast<uint16_t>(dividend / divisor);
-    return true;
+    return static_cast<uint16_t>(dividend / divisor);
 }
 
 void joystick_direction()
@@ -108,10 +115,7 @@ void joystick_direction()
                 set_var(svc_var::JOY_POS_RANGE, axis, d);
                 value = 127;
             } else {
-                uint16_t q;
-                if (!divide(static_cast<uint32_t>(d) << 16, var(svc_var::JOY_POS_RANGE, axis), &q)) {
-                    return;
-                }
+                uint16_t q = divide(d, var(svc_var::JOY_POS_RANGE, axis), POS_RANGE_DIVIDE);
                 value = static_cast<uint8_t>((q / 2) >> 8);
             }
         } else {
@@ -121,10 +125,7 @@ void joystick_direction()
                 set_var(svc_var::JOY_NEG_RANGE, axis, e);
                 value = 0x81;
             } else {
-                uint16_t q;
-                if (!divide(static_cast<uint32_t>(e) << 16, var(svc_var::JOY_NEG_RANGE, axis), &q)) {
-                    return;
-                }
+                uint16_t q = divide(e, var(svc_var::JOY_NEG_RANGE, axis), NEG_RANGE_DIVIDE);
                 value = static_cast<uint8_t>(static_cast<uint16_t>(-(q / 2)) >> 8);
             }
         }
@@ -133,23 +134,28 @@ void joystick_direction()
     cpu.ax = pc_read16(SVC_DS, svc_var::JOY_RESULT);
 }
 
+// The services by number, and the code offsets they enter at.
 struct Service {
     uint8_t number;
     uint16_t offset;
-    void (*body)();
 };
 const Service SERVICES[] = {
-    {0x5A, 76, key_poll},
-    {0x5B, 71, key_read},
-    {0x5C, 66, char_input},
-    {0x5D, 90, clear_shift_state},
-    {0x5E, 90, clear_shift_state},
-    {0x5F, 108, joystick_button},
-    {0x60, 128, joystick_calibrate},
-    {0x61, 170, joystick_direction},
+    {0x5A, 76}, {0x5B, 71}, {0x5C, 66}, {0x5D, 90}, {0x5E, 90}, {0x5F, 108}, {0x60, 128}, {0x61, 170},
+};
+
+const uint16_t LABEL_OFFSETS[] = {76, 71, 66, 90, 108, 128, 170};
+const DriverBody LABEL_BODIES[] = {
+    key_poll,        key_read,           char_input,         clear_shift_state,
+    joystick_button, joystick_calibrate, joystick_direction,
 };
 
 } // namespace
+
+// The argument of 5Fh is read through DS, which the modules keep equal to SS.
+const DriverFrame SVC_FRAME = {
+    SVC_CS,           LABEL_OFFSETS,     LABEL_BODIES, 7, DriverSegment::DS, DriverSegment::DS,
+    drv_plain_read16, drv_plain_write16,
+};
 
 void svc_entry(uint8_t interrupt_number)
 {
@@ -163,25 +169,5 @@ void svc_entry(uint8_t interrupt_number)
 
 void svc_body(uint16_t code_offset)
 {
-    for (;;) {
-        cpu.cs = SVC_CS;
-        const Service* found = nullptr;
-        for (const Service& service : SERVICES) {
-            if (service.offset == code_offset) {
-                found = &service;
-                break;
-            }
-        }
-        if (found == nullptr) {
-            pc_fatal_unknown_call(SVC_CS, code_offset);
-        }
-        entry_sp = cpu.sp;
-        found->body();
-        uint16_t return_offset = pc_pop();
-        uint16_t return_segment = pc_pop();
-        if (return_segment != SVC_CS) {
-            return;
-        }
-        code_offset = return_offset;
-    }
+    drv_run(SVC_FRAME, code_offset);
 }

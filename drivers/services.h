@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "drivers/gfx_frame.h"
+
 constexpr uint16_t SVC_CS = 0x1983;
 constexpr uint16_t SVC_DS = 0x1998; // CS + 15h paragraphs
 
@@ -17,6 +19,9 @@ constexpr uint16_t JOY_CENTRE = 0x0070;
 constexpr uint16_t JOY_COUNT = 0x0078;
 constexpr uint16_t JOY_RESULT = 0x0080;
 } // namespace svc_var
+
+// The services' frame: the argument read through DS.
+extern const DriverFrame SVC_FRAME;
 
 // Runs service 5Ah-61h as a far call: return address at SS:SP, the
 // argument of 5Fh above it; the far return pops the address.

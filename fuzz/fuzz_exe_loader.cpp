@@ -8,8 +8,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "machine/game_files.h"
-#include "machine/memory.h"
+#include "machine/pc/game_files.h"
+#include "machine/pc/memory.h"
 
 namespace {
 char path[64];

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "drivers/gfx_driver.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
 
 namespace {
 

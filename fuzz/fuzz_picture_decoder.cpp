@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "drivers/picture.h"
-#include "machine/callback_stack.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
+#include "machine/pc/callback_stack.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
 
 namespace {
 

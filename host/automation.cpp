@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "machine/host_seam.h"
+#include "machine/programs/host_seam.h"
 
 int32_t frame_count = 0;
 int32_t present_count = 0;

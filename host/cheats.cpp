@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "machine/cpu.h"
-#include "machine/memory.h"
-#include "machine/modules.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/modules.h"
 
 namespace {
 

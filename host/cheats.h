@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "host/cheat_flags.h"
-#include "machine/hooks.h"
+#include "machine/pc/hooks.h"
 
 // Applier state (and the flags) to their start values.
 void host_cheats_reset();

@@ -4,7 +4,7 @@
 
 #include "drivers/drivers.h"
 #include "host/cheats.h"
-#include "machine/entry_points.h"
+#include "machine/pc/entry_points.h"
 #include "rtl/rtl_entry_points.h"
 #include "sound/sound_entry_points.h"
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "machine/game_files.h"
-#include "machine/hand_over.h"
-#include "machine/modules.h"
+#include "machine/pc/game_files.h"
+#include "machine/programs/hand_over.h"
+#include "machine/programs/modules.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "host/scripts.h"
 #include "host/settings.h"
-#include "machine/host_interface.h"
+#include "machine/pc/host_interface.h"
 
 using RunGameEntry = int (*)(HostInterface* host);
 

@@ -17,7 +17,7 @@
 #include "host/host.h"
 #include "host/menu.h"
 #include "host/mt32.h"
-#include "machine/host_seam.h"
+#include "machine/programs/host_seam.h"
 
 HostSettings host_settings;
 HostInterface host_record;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "machine/bios.h"
+#include "machine/pc/bios.h"
 
 uint16_t key_ring[KEY_RING_SLOTS];
 int key_ring_read = 0;

@@ -2,7 +2,7 @@
 // host's start-up, the game and the end.
 #include "host/entry_table.h"
 #include "host/host.h"
-#include "machine/run.h"
+#include "machine/programs/run.h"
 
 int main(int argc, char** argv)
 {

@@ -8,7 +8,7 @@
 #include "host/host.h"
 #include "host/menu.h"
 #include "host/user_file.h"
-#include "machine/host_seam.h"
+#include "machine/programs/host_seam.h"
 
 uint32_t frame_pixels[FRAME_PIXELS];
 SDL_Texture* frame_texture = nullptr;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "host/host.h"
-#include "machine/host_seam.h"
+#include "machine/programs/host_seam.h"
 
 void host_vga_dump(FILE* out, long frame)
 {

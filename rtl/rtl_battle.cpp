@@ -1,7 +1,7 @@
 // The field battle's run-time record and its member wrappers.
 #include "rtl/rtl_battle.h"
 
-#include "machine/entry_points.h"
+#include "machine/pc/entry_points.h"
 #include "rtl/rtl_families.h"
 
 namespace {

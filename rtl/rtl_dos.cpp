@@ -2,9 +2,9 @@
 // passes through (DOS error code to the C error number).
 #include "rtl/rtl_families.h"
 
-#include "machine/callback_stack.h"
+#include "machine/pc/callback_stack.h"
 
-#include "machine/interrupts.h"
+#include "machine/pc/interrupts.h"
 
 // The mapping itself (register interface: AL code, AH 0 or a C error number).
 static uint16_t map_error(const RtlModule& m, uint16_t ax)

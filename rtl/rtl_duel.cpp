@@ -1,8 +1,8 @@
 // The duel's run-time record, its member wrappers and its far-call gate.
 #include "rtl/rtl_duel.h"
 
-#include "machine/entry_points.h"
-#include "machine/fatal.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/fatal.h"
 #include "rtl/rtl_families.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // and the duel's picture refill.
 #include "rtl/rtl_entry_points.h"
 
-#include "machine/entry_points.h"
+#include "machine/pc/entry_points.h"
 #include "rtl/rtl_battle.h"
 #include "rtl/rtl_duel.h"
 #include "rtl/rtl_melee.h"

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "machine/flags.h"
+#include "machine/pc/flags.h"
 #include "rtl/rtl_families.h"
 
 uint32_t rtl_long_product(uint32_t a, uint32_t b)

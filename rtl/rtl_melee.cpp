@@ -4,8 +4,8 @@
 
 #include "rtl/rtl_families.h"
 
-#include "machine/entry_points.h"
-#include "machine/modules.h"
+#include "machine/pc/entry_points.h"
+#include "machine/programs/modules.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // of a program: the rules every run-time member shares.
 #include "rtl/rtl_module.h"
 
-#include "machine/fatal.h"
-#include "machine/interrupts.h"
-#include "machine/traps.h"
+#include "machine/pc/fatal.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/traps.h"
 
 bool rtl_enter(const RtlModule& m, TraceId id)
 {

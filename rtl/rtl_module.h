@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "machine/cpu.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
 
 // The segment the programs' code was loaded at.
 constexpr uint16_t RTL_CODE_SEGMENT = 0x27CC;

@@ -4,7 +4,7 @@
 // has them and leaves the stack as the far return would.
 #include "rtl/rtl_realm.h"
 
-#include "machine/modules.h"
+#include "machine/programs/modules.h"
 #include "rtl/rtl_families.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // initialiser-table walkers and the restoring of the saved vectors.
 #include "rtl/rtl_families.h"
 
-#include "machine/callback_stack.h"
+#include "machine/pc/callback_stack.h"
 
 static uint16_t or_default(uint16_t value, uint16_t fallback)
 {

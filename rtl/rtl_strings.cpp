@@ -3,7 +3,7 @@
 // also the memory move and the title's key check, port read and jump buffer.
 #include "rtl/rtl_families.h"
 
-#include "machine/ports.h"
+#include "machine/pc/ports.h"
 
 // The scan's count starts at FFFFh: a segment without a 0 byte gives FFFEh.
 static uint16_t text_length(const RtlModule& m, uint16_t text)

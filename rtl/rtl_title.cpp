@@ -1,8 +1,8 @@
 // The title's run-time record and the wrappers of its members.
 #include "rtl/rtl_title.h"
 
-#include "machine/entry_points.h"
-#include "machine/modules.h"
+#include "machine/pc/entry_points.h"
+#include "machine/programs/modules.h"
 #include "rtl/rtl_families.h"
 
 namespace {

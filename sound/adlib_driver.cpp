@@ -5,12 +5,12 @@
 // from the timer step while it waits.
 #include "sound/adlib_driver.h"
 
-#include "machine/cpu.h"
-#include "machine/flag_members.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
-#include "machine/ports.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/ports.h"
 #include "sound/sdrv_frame.h"
+#include "sound/sound_members.h"
 
 const uint16_t adlib_handlers[ADLIB_HANDLER_COUNT] = {
     521,  769,  784,  852,  876,  911,  946,  981,  1016, 1051, 1086, 1121, 1145, 1180, 1215, 1245,

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "machine/cpu.h"
-#include "machine/memory.h"
-#include "machine/ports.h"
-#include "machine/traps.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/ports.h"
+#include "machine/pc/traps.h"
 
 const uint16_t mt32_upload_blocks[MT32_BLOCK_COUNT] = {5607, 5631, 5658, 5822, 6072, 6322, 6572,
                                                        6822, 7072, 7322, 7572, 7822, 8072, 8322,

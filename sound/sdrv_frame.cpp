@@ -1,11 +1,11 @@
 // The frame of a native sound driver, written once for the four drivers.
 #include "sound/sdrv_frame.h"
 
-#include "machine/cpu.h"
-#include "machine/fatal.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
-#include "machine/ports.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/fatal.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/ports.h"
 
 void sdrv_run_entry(const SoundDriverInterface& driver, int index)
 {

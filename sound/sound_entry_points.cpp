@@ -2,7 +2,7 @@
 // and render entries and each sound driver's entry.
 #include "sound/sound_entry_points.h"
 
-#include "machine/entry_points.h"
+#include "machine/pc/entry_points.h"
 #include "sound/adlib_driver.h"
 #include "sound/mpu401.h"
 #include "sound/mt32_driver.h"

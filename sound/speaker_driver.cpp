@@ -3,9 +3,9 @@
 // game's calls share them without any state on the host side.
 #include "sound/speaker_driver.h"
 
-#include "machine/cpu.h"
-#include "machine/memory.h"
-#include "machine/ports.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/ports.h"
 
 const uint16_t spk_handlers[SPK_HANDLER_COUNT] = {
     523, 530, 540, 547, 554, 574, 581, 588, 595, 602, 609, 619, 626, 633, 637, 653, 660, 664,

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "machine/time_base.h"
+#include "machine/pc/time_base.h"
 
 // 2 dB per step; the last step is off.
 const double TANDY_ATTENUATION[16] = {1.0,      0.794328, 0.630957, 0.501187, 0.398107, 0.316228,

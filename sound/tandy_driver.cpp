@@ -5,10 +5,10 @@
 
 #include <initializer_list>
 
-#include "machine/cpu.h"
-#include "machine/interrupts.h"
-#include "machine/memory.h"
-#include "machine/ports.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/ports.h"
 
 const uint16_t tandydrv_handlers[TANDYDRV_HANDLER_COUNT] = {
     1004, 1025, 1045, 1065, 1075, 1089, 1110, 1131, 1152, 1173, 1180, 1194, 1225, 1250,

@@ -7,10 +7,10 @@
 
 #include "drivers/egagfx_driver.h"
 #include "drivers/gfx_driver.h"
-#include "machine/arena.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "machine/pc/arena.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
 #include "tests/drivers/egagfx_fixture.h"
 #include "tests/drivers/gfx_fixture.h"
 

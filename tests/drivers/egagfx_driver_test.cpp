@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "drivers/egagfx_driver.h"
-#include "machine/arena.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "machine/pc/arena.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
 #include "tests/drivers/egagfx_fixture.h"
 #include "tests/support/eplates_builder.h"
 
@@ -191,8 +191,9 @@ TEST(EgagfxDriver, WorkBufferTakesTheLargestBlockAndShrinksToWhatWasUsed)
     EXPECT_EQ(ega_call(29), segment);
     EXPECT_EQ(ega_call(8), 1);
     EXPECT_EQ(ega_bios.interrupts.back(), 0x4A);
-    // The images built so far stay: the block keeps its one used paragraph.
-    EXPECT_EQ(cs16(egagfx_var::WORK_BLOCK), segment);
+    // The images built so far stay: the block keeps its one used paragraph,
+    // and the buffer no longer describes it.
+    EXPECT_EQ(cs16(egagfx_var::WORK_BLOCK), 0);
     EXPECT_EQ(dos_arena_largest_free(), largest - 2);
 }
 

@@ -6,11 +6,12 @@
 #include <cstring>
 
 #include "drivers/egagfx_driver.h"
-#include "machine/arena.h"
-#include "machine/cpu.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "machine/pc/arena.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
+#include "tests/drivers/gfx_fixture.h"
 
 EgaFakeBios ega_bios;
 
@@ -98,10 +99,9 @@ int interrupt(uint8_t number)
 
 void ega_test_machine(bool set_mode, uint16_t mode_flags, const EplatesOptions& options)
 {
+    drivers_test_reset();
     ega_bios = EgaFakeBios{};
     ega_bios.exit_code = -1;
-    vga_reset();
-    pc_cpu_clear();
     eplates_install(options);
     dos_arena_reset(0x5000, 0x9000);
     runtime_hooks.port_out_hook = port_out;

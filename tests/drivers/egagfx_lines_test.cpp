@@ -6,9 +6,9 @@
 #include <set>
 
 #include "drivers/egagfx_driver.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
 #include "tests/drivers/egagfx_fixture.h"
 
 namespace {

@@ -1,24 +1,22 @@
 // A scene drawn through the planar driver's entries in mode 0Dh and
 // presented from the planes, compared with a reference picture
-// (TESSARIN_REGENERATE_REFERENCES=1 writes the reference anew, only when the
-// drawing is meant to change); the same drawing through the resident driver
+// (tests/support/reference_image.h); the same drawing through the resident driver
 // in mode 13h, compared where the two drivers are meant to agree; and the
 // entries in which they differ.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "drivers/egagfx_driver.h"
 #include "drivers/gfx_driver.h"
-#include "machine/arena.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "machine/pc/arena.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
 #include "tests/drivers/egagfx_fixture.h"
 #include "tests/drivers/gfx_fixture.h"
+#include "tests/support/reference_image.h"
 
 namespace {
 
@@ -165,16 +163,6 @@ void draw_planar_scene()
     d.call(27, {1});
 }
 
-std::string reference_path()
-{
-    const char* source = std::getenv("TESSARIN_SOURCE_DIR");
-    if (source != nullptr) {
-        return std::string(source) + "/tests/drivers/reference/egagfx_scene.ppm";
-    }
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/reference/egagfx_scene.ppm";
-}
-
 TEST(EgagfxScene, MatchesTheReference)
 {
     draw_planar_scene();
@@ -202,26 +190,8 @@ TEST(EgagfxScene, MatchesTheReference)
     EXPECT_EQ(vga_registers.crtc[0x0C], 0x20);
 
     std::string ppm = ega_frame_ppm();
-    const char* regenerate = std::getenv("TESSARIN_REGENERATE_REFERENCES");
-    if (regenerate != nullptr && std::string(regenerate) == "1") {
-        FILE* file = std::fopen(reference_path().c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(ppm.data(), 1, ppm.size(), file);
-        std::fclose(file);
-        GTEST_SKIP() << "reference written: " << reference_path();
-    }
-    FILE* file = std::fopen(reference_path().c_str(), "rb");
-    ASSERT_NE(file, nullptr) << "no reference at " << reference_path();
-    std::string reference(ppm.size() + 1, '\0');
-    size_t got = std::fread(reference.data(), 1, reference.size(), file);
-    std::fclose(file);
-    reference.resize(got);
-    ASSERT_EQ(reference.size(), ppm.size());
-    int differing = 0;
-    for (size_t i = 0; i < ppm.size(); ++i) {
-        differing += ppm[i] != reference[i];
-    }
-    EXPECT_EQ(differing, 0);
+    expect_reference_image("tests/drivers/reference/egagfx_scene.ppm",
+                           std::vector<uint8_t>(ppm.begin(), ppm.end()));
 }
 
 TEST(EgagfxScene, AgreesWithTheResidentDriverInMode13h)

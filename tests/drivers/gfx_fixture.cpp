@@ -6,11 +6,14 @@
 #include <cstring>
 
 #include "drivers/gfx_driver.h"
-#include "machine/arena.h"
-#include "machine/cpu.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "drivers/picture.h"
+#include "machine/pc/arena.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/machine_reset.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
 
 FakeVideo fake_video;
 
@@ -106,10 +109,17 @@ GlyphFont test_font_proportional()
     return glyphs_pattern_font(0x30, 0x5A, 2, 0, 10, 1, 2);
 }
 
+void drivers_test_reset()
+{
+    entry_points = MachineEntryPoints{};
+    pc_machine_reset();
+    pic_reset();
+}
+
 void gfx_test_machine()
 {
+    drivers_test_reset();
     fake_video = FakeVideo{};
-    vga_reset();
     fake_video.reported_mode = 0xFF;
     fake_video.exit_code = -1;
     pixeldrv_install(glyphs_font_set({test_font_fixed(), test_font_proportional()}));

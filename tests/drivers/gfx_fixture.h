@@ -41,6 +41,9 @@ extern FakeVideo fake_video;
 GlyphFont test_font_fixed();
 GlyphFont test_font_proportional();
 
+// The machine as a run starts it: memory, devices, hooks and the
+// decoder's picture state, so that a test never sees the last one's.
+void drivers_test_reset();
 // Resets the machine for a test.
 void gfx_test_machine();
 // Calls entry n as a module's far call with the stack words given, checks

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "drivers/gfx_driver.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
 #include "tests/drivers/gfx_fixture.h"
 
 namespace {

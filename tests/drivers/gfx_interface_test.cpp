@@ -6,9 +6,9 @@
 
 #include "drivers/drivers.h"
 #include "drivers/gfx_driver.h"
-#include "machine/cpu.h"
-#include "machine/entry_points.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/memory.h"
 #include "tests/drivers/gfx_fixture.h"
 
 namespace {
@@ -79,6 +79,7 @@ TEST(GfxInterfaceDeathTest, UnknownOffsetIsFatal)
 
 TEST(GfxInterface, RegistrationFillsTheSlots)
 {
+    drivers_test_reset();
     drivers_register_entry_points();
     EXPECT_EQ(entry_points.gfx_entry, &gfx_entry);
     EXPECT_NE(entry_points.svc_entry, nullptr);

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "drivers/gfx_driver.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
 #include "tests/drivers/gfx_fixture.h"
 
 namespace {
@@ -99,6 +99,11 @@ TEST(GfxLines, FillSpans)
         {0xFFFF, 8, {}},
         {5, 0xFFFF, {}}, // a last row the tables cannot hold draws nothing
         {5, 220, {}},
+        // Rows past the page: the row table has 200 words, what follows
+        // it is no row offset.
+        {5, 200, {}},
+        {199, 219, {}},
+        {210, 5, {}}, // the first row is drawn also when the last is below it
     };
     for (const Case& c : cases) {
         setup();
@@ -107,6 +112,9 @@ TEST(GfxLines, FillSpans)
         edge(6, 7, 7, 440);     // one pixel at 7
         edge(7, 10, 9, 440);    // right below left
         edge(8, 319, 319, 440); // one pixel at window_xmax: passed over
+        for (uint16_t row = 199; row < 220; ++row) {
+            edge(row, 3, 5, 440);
+        }
         cpu.ax = c.first;
         cpu.cx = c.last;
         cpu.bx = TABLES;

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "drivers/gfx_driver.h"
-#include "machine/arena.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "machine/pc/arena.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
 #include "tests/drivers/gfx_fixture.h"
 
 namespace {

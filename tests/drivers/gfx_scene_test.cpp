@@ -1,17 +1,15 @@
 // A scene drawn through the driver's entries onto the display, compared
-// with a reference picture. TESSARIN_REGENERATE_REFERENCES=1 writes the
-// reference anew instead (only when the drawing is meant to change).
+// with a reference picture (tests/support/reference_image.h).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "drivers/gfx_driver.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
 #include "tests/drivers/gfx_fixture.h"
+#include "tests/support/reference_image.h"
 
 namespace {
 
@@ -32,16 +30,6 @@ std::vector<uint8_t> frame_ppm()
         }
     }
     return ppm;
-}
-
-std::string reference_path()
-{
-    const char* source = std::getenv("TESSARIN_SOURCE_DIR");
-    if (source != nullptr) {
-        return std::string(source) + "/tests/drivers/reference/gfx_scene.ppm";
-    }
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/reference/gfx_scene.ppm";
 }
 
 void draw_scene(uint16_t* page_out)
@@ -186,26 +174,7 @@ TEST(GfxScene, MatchesTheReference)
               pc_read8(GFX_CS, static_cast<uint16_t>(0x0DAA + 3 * pc_read8(GFX_CS, 0x094F))));
 
     std::vector<uint8_t> ppm = frame_ppm();
-    const char* regenerate = std::getenv("TESSARIN_REGENERATE_REFERENCES");
-    if (regenerate != nullptr && std::string(regenerate) == "1") {
-        FILE* file = std::fopen(reference_path().c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(ppm.data(), 1, ppm.size(), file);
-        std::fclose(file);
-        GTEST_SKIP() << "reference written: " << reference_path();
-    }
-    FILE* file = std::fopen(reference_path().c_str(), "rb");
-    ASSERT_NE(file, nullptr) << "no reference at " << reference_path();
-    std::vector<uint8_t> reference(ppm.size() + 1);
-    size_t got = std::fread(reference.data(), 1, reference.size(), file);
-    std::fclose(file);
-    reference.resize(got);
-    ASSERT_EQ(reference.size(), ppm.size());
-    int differing = 0;
-    for (size_t i = 0; i < ppm.size(); ++i) {
-        differing += ppm[i] != reference[i] ? 1 : 0;
-    }
-    EXPECT_EQ(differing, 0);
+    expect_reference_image("tests/drivers/reference/gfx_scene.ppm", ppm);
 }
 
 } // namespace

@@ -1,11 +1,16 @@
 // Mode 13h, palettes, screen off and on, the dissolve and the effects.
 #include <gtest/gtest.h>
 
+#include "drivers/drivers.h"
 #include "drivers/gfx_driver.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/pit.h"
+#include "machine/pc/time_base.h"
+#include "machine/pc/vga.h"
 #include "tests/drivers/gfx_fixture.h"
+#include "tests/support/fake_host.h"
 
 namespace {
 
@@ -145,6 +150,74 @@ TEST(GfxScreen, FlickerFromSeedZero)
         }
     }
     EXPECT_EQ(fake_video.dac[0x0D][0], 10 + k);
+}
+
+// The paced dissolve of a run, through the graphics override.
+FakeHost* host = nullptr;
+
+void start_clock()
+{
+    host = &fake_host_install(1000);
+    pit_reset();
+    pc_time_base_reset(1000);
+}
+
+int frames()
+{
+    return static_cast<int>(host->frames);
+}
+
+void call_dissolve(uint16_t page)
+{
+    cpu.ss = 0x9000;
+    cpu.sp = 0xFF00;
+    pc_write16(0x9000, 0xFF04, page);
+    EXPECT_EQ(gfx_dissolve_override(10), 1);
+    EXPECT_EQ(cpu.sp, 0xFF04);
+}
+
+TEST(GfxDissolveOverride, CopiesEveryByteOnceWithFrameWaits)
+{
+    gfx_test_machine();
+    start_clock();
+    pc_write16(GFX_CS, gfx_var::PAGE_TABLE, 0xA000);
+    pc_write16(GFX_CS, gfx_var::PAGE_TABLE + 2 * 3, 0x6000);
+    pc_write16(GFX_CS, gfx_var::DISSOLVE_DELAY, 0);
+    for (uint32_t i = 0; i < 64000; ++i) {
+        pc_write8(0x6000, static_cast<uint16_t>(i), static_cast<uint8_t>(i * 7 + 1));
+    }
+    pc_write8(0xA000, 64000, 0);
+    call_dissolve(3);
+    EXPECT_EQ(frames(), 140 + 115);
+    EXPECT_EQ(pc_read16(GFX_CS, gfx_var::DISSOLVE_DELAY), 1);
+    for (uint32_t i = 0; i < 64000; ++i) {
+        ASSERT_EQ(pc_read8(0xA000, static_cast<uint16_t>(i)), static_cast<uint8_t>(i * 7 + 1)) << i;
+    }
+    EXPECT_EQ(pc_read8(0xA000, 64000), 0); // nothing past the page
+    // Only the first dissolve of a run waits the 140 frames.
+    call_dissolve(3);
+    EXPECT_EQ(frames(), 140 + 2 * 115);
+}
+
+TEST(GfxDissolveOverride, PageZeroAndOtherEntries)
+{
+    gfx_test_machine();
+    start_clock();
+    pc_write16(GFX_CS, gfx_var::DISSOLVE_DELAY, 0);
+    call_dissolve(0);
+    EXPECT_EQ(frames(), 0);
+    EXPECT_EQ(pc_read16(GFX_CS, gfx_var::DISSOLVE_DELAY), 0);
+    cpu.sp = 0xFF00;
+    EXPECT_EQ(gfx_dissolve_override(9), 0);
+    EXPECT_EQ(gfx_dissolve_override(11), 0);
+    EXPECT_EQ(cpu.sp, 0xFF00);
+}
+
+TEST(GfxDissolveOverride, RegisteredForTheRun)
+{
+    drivers_test_reset();
+    drivers_register_entry_points();
+    EXPECT_EQ(entry_points.gfx_override, gfx_dissolve_override);
 }
 
 } // namespace

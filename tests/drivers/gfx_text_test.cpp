@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "drivers/gfx_driver.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
 #include "tests/drivers/gfx_fixture.h"
 
 namespace {
@@ -204,6 +204,57 @@ TEST(GfxText, StackFormAndLoadFont)
         EXPECT_EQ(gfx_pixel(PAGE, 10 + x, 10), glyphs_ink(own, 'C', 0, x) ? 15 : 3);
     }
     gfx_call(13, {5, static_cast<uint16_t>(0x1000 + anchor)}); // no such slot: nothing
+}
+
+TEST(GfxText, TextEndsAtTheEndOfItsSegment)
+{
+    // No 0 before FFFFh: the text does not go on at offset 0.
+    setup();
+    gfx_put_window(WINDOW, 1, 0, 0, 300, 100, 1, 15, 3, 1);
+    pc_copy_in(TEST_DS, 0xFFFD, reinterpret_cast<const uint8_t*>("ABC"), 3);
+    pc_copy_in(TEST_DS, 0x0000, reinterpret_cast<const uint8_t*>("DE"), 3);
+    for (int entry : {39, 41, 42}) {
+        SCOPED_TRACE(entry);
+        cpu.bp = WINDOW;
+        cpu.bx = 0xFFFD;
+        cpu.cx = 0;
+        cpu.dx = 0;
+        EXPECT_EQ(gfx_call(entry), 24);
+        EXPECT_EQ(pc_read8(TEST_DS, 0x0000), 'D');
+    }
+    // Skipping characters cut at the left ends there as well.
+    cpu.bp = WINDOW;
+    cpu.bx = 0xFFFD;
+    cpu.cx = static_cast<uint16_t>(-24);
+    cpu.dx = 0;
+    EXPECT_EQ(gfx_call(40), 0);
+}
+
+TEST(GfxText, LoadFontStopsBeforeTheDriversTables)
+{
+    GlyphFont own = glyphs_pattern_font(0x41, 0x43, 1, 5, 7, 1, 1);
+    uint16_t anchor;
+    std::vector<uint8_t> block = glyphs_font_block(own, &anchor);
+    // Slot 1's anchor near the segment's end (the block would wrap over the
+    // driver's tables) and below the font set (it would start in them).
+    for (uint16_t slot_anchor : {uint16_t{0xFFF8}, uint16_t{0x0300}}) {
+        SCOPED_TRACE(slot_anchor);
+        setup();
+        pc_write16(GFX_DS, gfx_var::FONT_SET_DS + 2,
+                   static_cast<uint16_t>(slot_anchor - gfx_var::FONT_SET_DS));
+        pc_copy_in(TEST_DS, 0x1000, block.data(), static_cast<uint32_t>(block.size()));
+        std::vector<uint8_t> tables(gfx_var::FONT_SET_DS);
+        pc_copy_out(tables.data(), GFX_DS, 0, gfx_var::FONT_SET_DS);
+        gfx_call(13, {1, static_cast<uint16_t>(0x1000 + anchor)});
+        std::vector<uint8_t> after(gfx_var::FONT_SET_DS);
+        pc_copy_out(after.data(), GFX_DS, 0, gfx_var::FONT_SET_DS);
+        EXPECT_TRUE(after == tables);
+        if (slot_anchor == 0xFFF8) {
+            // What fits below the segment's end is copied.
+            EXPECT_EQ(pc_read8(GFX_DS, static_cast<uint16_t>(slot_anchor - 8)), own.first);
+            EXPECT_EQ(pc_read8(GFX_DS, static_cast<uint16_t>(slot_anchor - 7)), own.last);
+        }
+    }
 }
 
 } // namespace

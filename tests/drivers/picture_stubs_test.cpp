@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "drivers/drivers.h"
-#include "machine/callback_stack.h"
-#include "machine/cpu.h"
-#include "machine/entry_points.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
-#include "machine/modules.h"
-#include "machine/picture_stubs.h"
+#include "machine/pc/callback_stack.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/modules.h"
+#include "machine/programs/picture_stubs.h"
+#include "tests/drivers/gfx_fixture.h"
 #include "tests/support/picture_encoder.h"
 
 namespace {
@@ -72,6 +73,7 @@ const StubCase cases[] = {
 
 TEST(PictureStubs, DecodeRowsThroughEachModulesGate)
 {
+    drivers_test_reset();
     drivers_register_entry_points();
     entry_points.title_picture_refill = refill_gate;
     entry_points.duel_picture_refill = refill_gate;

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "drivers/picture.h"
-#include "machine/callback_stack.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
+#include "machine/pc/callback_stack.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
+#include "tests/drivers/gfx_fixture.h"
 #include "tests/support/picture_encoder.h"
 
 namespace {
@@ -66,11 +70,17 @@ void palette(uint16_t block)
     feed.palette_blocks.push_back(block);
 }
 
-// Sets up the module's data segment and an open picture file.
-PictureDecoderLayout open_picture(const ModuleCase& module, const std::vector<uint8_t>& file)
+// Sets up the module's data segment (every byte 5Ch first for a canary
+// check) and an open picture file.
+PictureDecoderLayout open_picture(const ModuleCase& module, const std::vector<uint8_t>& file,
+                                  bool canary = false)
 {
+    drivers_test_reset();
     current_data_segment = module.data_segment;
     data_segment_image = pc_linear(static_cast<uint32_t>(module.data_segment) << 4);
+    if (canary) {
+        pc_fill(module.data_segment, 0, 0x5C, 0x10000);
+    }
     cpu.ss = module.data_segment;
     cpu.sp = STACK_TOP;
     callback_stack_top = STACK_TOP;
@@ -339,15 +349,15 @@ void expect_canary(const PictureDecoderLayout& layout, uint16_t row, uint16_t ro
         if (o >= layout.dictionary && o < layout.dictionary + 3u * 2048) {
             return true;
         }
-        if (o >= layout.stack_base - 2u * PIC_STACK_WORDS && o < layout.stack_base) {
-            return true;
-        }
-        const uint16_t words[] = {
-            layout.stack_ptr, layout.pixels_left, layout.run_state,     layout.code_width, layout.code_mask,
-            layout.next_code, layout.bit_buffer,  layout.nibble_mode,   layout.previous,   layout.header,
-            layout.input_pos, layout.input_end,   layout.refill_address};
-        for (uint16_t w : words) {
-            if (o >= w && o < w + 6u) {
+        // Each word with the bytes the layout gives it, nothing more.
+        const std::pair<uint16_t, uint16_t> words[] = {
+            {layout.stack_ptr, 2},     {layout.pixels_left, 2}, {layout.run_state, 2},
+            {layout.code_width, 2},    {layout.code_mask, 2},   {layout.next_code, 2},
+            {layout.bit_buffer, 3},    {layout.nibble_mode, 1}, {layout.previous, 3},
+            {layout.header, 6},        {layout.input_pos, 2},   {layout.input_end, 2},
+            {layout.refill_address, 4}};
+        for (const auto& [w, size] : words) {
+            if (o >= w && o < static_cast<uint32_t>(w) + size) {
                 return true;
             }
         }
@@ -361,6 +371,40 @@ void expect_canary(const PictureDecoderLayout& layout, uint16_t row, uint16_t ro
         }
     }
     EXPECT_EQ(bad, 0);
+}
+
+// One byte over and over without the run stage: code 65, then each code the
+// next free one, every string one byte longer than the last, past the 256
+// words the layouts leave below stack_base.
+PictureEncoderInput long_strings_picture()
+{
+    PictureEncoderInput input;
+    input.width = 320;
+    input.height = 320;
+    input.runs = false;
+    input.pixels.assign(320u * 320u, 'A');
+    return input;
+}
+
+TEST(PictureDecoder, LongStringsDecodeInEveryLayout)
+{
+    PictureEncoderInput input = long_strings_picture();
+    std::vector<uint8_t> file = pic_encode_picture(input);
+    ASSERT_GT(pic_last_codes().size(), 440u);
+    EXPECT_EQ(pic_last_codes()[0], 'A');
+    EXPECT_EQ(pic_last_codes()[1], 257);
+    EXPECT_EQ(pic_last_codes()[440], 696);
+    for (const ModuleCase& module : MODULES) {
+        SCOPED_TRACE(module.name);
+        PictureDecoderLayout layout = open_picture(module, file, true);
+        feed.layout = &layout;
+        int result = PIC_DAMAGED;
+        std::vector<uint8_t> pixels = decode_rows(layout, ROW_BUFFER, &result);
+        EXPECT_EQ(result, PIC_OK);
+        EXPECT_TRUE(pixels == input.pixels);
+        EXPECT_EQ(pc_read16(current_data_segment, layout.header), 320);
+        expect_canary(layout, ROW_BUFFER, 320, module.buffer);
+    }
 }
 
 TEST(PictureDecoder, DamagedPicturesEndCleanly)
@@ -391,13 +435,8 @@ TEST(PictureDecoder, DamagedPicturesEndCleanly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ModuleCase& module = MODULES[4];
-        PictureDecoderLayout layout = open_picture(module, c.file);
+        PictureDecoderLayout layout = open_picture(module, c.file, true);
         feed.layout = &layout;
-        pc_fill(current_data_segment, 0, 0x5C, 0x10000);
-        pc_write16(module.data_segment, layout.input_end, static_cast<uint16_t>(module.buffer + 512));
-        pc_write16(module.data_segment, layout.input_pos, static_cast<uint16_t>(module.buffer + 512));
-        pc_write16(module.data_segment, layout.refill_address, REFILL_OFFSET);
-        pc_write16(module.data_segment, static_cast<uint16_t>(layout.refill_address + 2), REFILL_SEGMENT);
         // A cycle left in the dictionary from before must not matter.
         pc_write16(module.data_segment, layout.previous, 300);
         int result = PIC_OK;
@@ -450,6 +489,131 @@ TEST(PictureDecoder, BrokenDictionaryChainIsDamageNotALoop)
     EXPECT_FALSE(pic_picture_damaged(&layout));
     ASSERT_EQ(pic_decode_pixels(&layout, ROW_BUFFER, current_data_segment, 10), PIC_OK);
     EXPECT_EQ(pc_read8(current_data_segment, ROW_BUFFER + 4), 1);
+}
+
+// What a decode leaves behind, pinned: the pixels of each call, the results
+// and every byte from the dictionary up to stack_base (the decoder's words)
+// with input_pos. Any reshaping of the decoder must leave these as they are.
+uint64_t fnv(uint64_t hash, const uint8_t* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    }
+    return hash;
+}
+
+struct PinnedStream {
+    const char* name;
+    int module;
+    std::vector<uint8_t> file;
+    bool short_header;
+    std::vector<uint16_t> calls; // pixels a call, repeated until the total
+    uint32_t total;
+    uint64_t output_hash;
+    uint64_t words_hash;
+};
+
+std::vector<PinnedStream> pinned_streams()
+{
+    std::vector<PinnedStream> streams;
+    PictureEncoderInput scene;
+    scene.width = 320;
+    scene.height = 200;
+    scene.pixels = synthetic_pixels(320, 200, 251);
+    std::vector<uint8_t> scene_file = pic_encode_picture(scene);
+    for (int m = 0; m < 5; ++m) {
+        streams.push_back({"scene", m, scene_file, false, {320}, 64000, 0, 0});
+    }
+    streams.push_back({"scene odd calls", 3, scene_file, false, {1, 7, 333, 64}, 64000, 0, 0});
+    PictureEncoderInput nibbles;
+    nibbles.flags = 0x19;
+    nibbles.width = 37;
+    nibbles.height = 23;
+    nibbles.pixels = synthetic_pixels(37, 23, 16);
+    nibbles.block.assign(16, 0xAB);
+    streams.push_back({"nibbles", 0, pic_encode_picture(nibbles), false, {37, 3}, 37 * 23, 0, 0});
+    std::vector<uint8_t> noise(30000);
+    uint32_t seed = 12345;
+    for (auto& b : noise) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>((seed >> 16) % 40);
+    }
+    streams.push_back({"width 9", 1, pic_encode_short(0, 30000, noise, 9), true, {1000}, 30000, 0, 0});
+    streams.push_back({"width 10", 2, pic_encode_short(0, 30000, noise, 10), true, {999}, 30000, 0, 0});
+    std::vector<uint8_t> runs;
+    for (int i = 0; i < 4000; ++i) {
+        runs.push_back(static_cast<uint8_t>(i % 7 == 0 ? 0x90 : i / 300));
+    }
+    streams.push_back({"runs", 4, pic_encode_short(0, 4000, runs), true, {1, 2, 300}, 4000, 0, 0});
+    std::vector<uint8_t> long_file = pic_encode_picture(long_strings_picture());
+    for (int m = 0; m < 5; ++m) {
+        streams.push_back({"long strings", m, long_file, false, {320, 1, 641}, 102400, 0, 0});
+    }
+    streams.push_back({"truncated",
+                       4,
+                       std::vector<uint8_t>(scene_file.begin(), scene_file.begin() + scene_file.size() / 3),
+                       false,
+                       {320},
+                       64000,
+                       0,
+                       0});
+    streams.push_back(
+        {"code ahead", 0, {0, 0, 64, 0, 64, 0, 11, 0xFF, 0x01, 0, 0, 0}, false, {64}, 4096, 0, 0});
+    std::vector<uint8_t> garbage = {0, 0, 64, 0, 64, 0, 11};
+    for (int i = 0; i < 3000; ++i) {
+        garbage.push_back(static_cast<uint8_t>(i * 37 + 11));
+    }
+    streams.push_back({"noise", 1, garbage, false, {64}, 4096, 0, 0});
+    return streams;
+}
+
+void decode_pinned(const PinnedStream& stream, uint64_t* output_hash, uint64_t* words_hash)
+{
+    const ModuleCase& module = MODULES[stream.module];
+    PictureDecoderLayout layout = open_picture(module, stream.file, true);
+    feed.layout = &layout;
+    uint64_t out = 0xCBF29CE484222325ull;
+    uint16_t first = stream.short_header ? pic_read_header_word(&layout) : pic_read_header(&layout);
+    out = fnv(out, reinterpret_cast<const uint8_t*>(&first), sizeof first);
+    uint32_t done = 0;
+    for (size_t i = 0; done < stream.total; ++i) {
+        uint16_t n = stream.calls[i % stream.calls.size()];
+        n = static_cast<uint16_t>(std::min<uint32_t>(n, stream.total - done));
+        uint8_t result =
+            static_cast<uint8_t>(pic_decode_pixels(&layout, ROW_BUFFER, current_data_segment, n));
+        out = fnv(out, &result, 1);
+        out = fnv(out, pc_mem(current_data_segment, ROW_BUFFER), n + 1u);
+        done += n;
+    }
+    uint64_t words = fnv(0xCBF29CE484222325ull, pc_mem(current_data_segment, layout.dictionary),
+                         static_cast<size_t>(layout.stack_base - layout.dictionary));
+    words = fnv(words, pc_mem(current_data_segment, layout.input_pos), 2);
+    *output_hash = out;
+    *words_hash = words;
+}
+
+TEST(PictureDecoder, OutputAndWordsLeftArePinned)
+{
+    const uint64_t expected[][2] = {
+        {0xE69CEC529313DDB6ull, 0x0B1BDF5C9B302A4Bull}, {0xE69CEC529313DDB6ull, 0xC35B21EC093D1D1Dull},
+        {0xE69CEC529313DDB6ull, 0x3A3D3AF25B7B1706ull}, {0xE69CEC529313DDB6ull, 0x72E71E61A6F8E94Eull},
+        {0xE69CEC529313DDB6ull, 0x0EB4BB5A07229CD4ull}, {0x014A6D3212BB75FEull, 0x72E71E61A6F8E94Eull},
+        {0x1C13BF34C001DDD5ull, 0xA869C7A51F413F26ull}, {0x25EF680642BC3F6Full, 0x329D43013352E52Bull},
+        {0xBF1E86BAC9E1C94Aull, 0x0F37F9450F2DF8CAull}, {0x8492A6F2ADCE228Eull, 0xBE0EA4724B984C51ull},
+        {0xE8F2A622A86DF9ACull, 0x15BFC84EC4BECD5Cull}, {0xE8F2A622A86DF9ACull, 0x7B11EB7341067254ull},
+        {0xE8F2A622A86DF9ACull, 0xEE7DFEBD14D7BC10ull}, {0xE8F2A622A86DF9ACull, 0x753D914A14268A57ull},
+        {0xE8F2A622A86DF9ACull, 0x59EE65F6626A56EBull}, {0xA27C331704A0B05Full, 0xEA0090EE925AA637ull},
+        {0xF8DF1099AB30532Dull, 0x3FD46446DB4A34AEull}, {0xACAB69F425EFA3DFull, 0x371325AE9932D865ull},
+    };
+    std::vector<PinnedStream> streams = pinned_streams();
+    ASSERT_EQ(std::size(expected), streams.size());
+    for (size_t i = 0; i < streams.size(); ++i) {
+        SCOPED_TRACE(std::string(streams[i].name) + " in " + MODULES[streams[i].module].name);
+        uint64_t output_hash = 0, words_hash = 0;
+        decode_pinned(streams[i], &output_hash, &words_hash);
+        EXPECT_EQ(output_hash, expected[i][0]) << std::hex << output_hash;
+        EXPECT_EQ(words_hash, expected[i][1]) << std::hex << words_hash;
+    }
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 #include <deque>
 
 #include "drivers/services.h"
-#include "machine/cpu.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/divide_handlers.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
+#include "tests/drivers/gfx_fixture.h"
 
 namespace {
 
@@ -69,6 +71,7 @@ int interrupt(uint8_t number)
 
 void setup()
 {
+    drivers_test_reset();
     current_data_segment = DS;
     data_segment_image = pc_linear(static_cast<uint32_t>(DS) << 4);
     pc_cpu_clear();
@@ -178,6 +181,40 @@ TEST(Services, StuckTimersEndAfter65535Polls)
     call(0x60);
     EXPECT_EQ(joy(svc_var::JOY_COUNT, 0), 0xFFFF);
     EXPECT_EQ(stick.polls, 0xFFFFu);
+}
+
+// A range of 0 on the side divided: the divide error of that divide, which
+// a known handler of the game program answers (7F00h: 127 halved).
+void zero_ranges()
+{
+    stick.x = 300;
+    stick.y = 300;
+    call(0x60);
+    direction(400, 200); // widen both sides
+    pc_write16(SVC_DS, svc_var::JOY_POS_RANGE, 0);
+    pc_write16(SVC_DS, svc_var::JOY_NEG_RANGE + 2, 0);
+}
+
+TEST(Services, ZeroRangeGoesToTheDivideHandler)
+{
+    setup();
+    zero_ranges();
+    pc_write16(0, 0, divide_handler_table[0].offset);
+    pc_write16(0, 2, divide_handler_table[0].segment);
+    pc_write16(DS, divide_handler_table[0].other_word, 0);
+    uint16_t both = direction(350, 250);
+    EXPECT_EQ(pc_lo(both), 0x3F);
+    EXPECT_EQ(pc_hi(both), 0xC0); // -(7F00h / 2), high byte
+}
+
+TEST(ServicesDeathTest, ZeroRangeWithoutHandlerIsTheDivideError)
+{
+    setup();
+    zero_ranges();
+    pc_write16(0, 0, 0);
+    pc_write16(0, 2, 0);
+    EXPECT_DEATH(direction(350, 300), "recode: divide error at 00E6 \\(no handler\\)");
+    EXPECT_DEATH(direction(300, 250), "recode: divide error at 0112 \\(no handler\\)");
 }
 
 TEST(ServicesDeathTest, UnknownOffsetIsFatal)

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "host/cheats.h"
-#include "machine/cpu.h"
-#include "machine/entry_points.h"
-#include "machine/memory.h"
-#include "machine/modules.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/modules.h"
 
 namespace {
 

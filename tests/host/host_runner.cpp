@@ -18,8 +18,10 @@
 #include <sstream>
 
 #include "host/host.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "machine/pc/machine_reset.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
+#include "machine/programs/programs_reset.h"
 
 namespace {
 
@@ -92,6 +94,8 @@ int HostRunner::start(const std::vector<std::string>& arguments)
         current_game = &game_;
         // The run starts as a process would, whatever earlier tests of
         // this process left behind.
+        pc_machine_reset();
+        mod_programs_reset();
         host_reset();
         host_main(static_cast<int>(strings.size()), argv.data(), run_stub);
     }

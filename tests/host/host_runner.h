@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/host_interface.h"
+#include "machine/pc/host_interface.h"
 
 constexpr int HOST_RUN_TIMED_OUT = -2;
 

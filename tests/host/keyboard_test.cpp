@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
-#include "machine/memory.h"
-#include "machine/module_records.h"
+#include "machine/pc/machine_reset.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/module_records.h"
+#include "machine/programs/programs_reset.h"
 
 namespace {
 
@@ -13,6 +15,8 @@ class HostKeyboard : public ::testing::Test {
   protected:
     void SetUp() override
     {
+        pc_machine_reset();
+        mod_programs_reset();
         host_keyboard_reset();
         host_automation_reset();
     }

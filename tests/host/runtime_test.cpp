@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "host/host.h"
-#include "machine/fatal.h"
-#include "machine/memory.h"
-#include "machine/module_records.h"
-#include "machine/vga.h"
+#include "machine/pc/fatal.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
+#include "machine/programs/module_records.h"
 #include "tests/host/host_runner.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
 #include "tests/host/host_runner.h"
 
 // The X libraries SDL loads keep allocations past SDL_Quit, which unloads

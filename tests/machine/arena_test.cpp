@@ -2,9 +2,12 @@
 // fit with merge and split, resizes, frees, and the int 21h forms.
 #include <gtest/gtest.h>
 
-#include "machine/arena.h"
-#include "machine/cpu.h"
-#include "machine/memory.h"
+#include "machine/pc/arena.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
+#include "tests/support/machine_fixture.h"
+
+using Arena = MachineTest;
 
 namespace {
 
@@ -23,7 +26,7 @@ void build_module_frame()
     dos_arena_build(0x2700, 0xA000);
 }
 
-TEST(Arena, BuildReadsTheModuleFrame)
+TEST_F(Arena, BuildReadsTheModuleFrame)
 {
     build_module_frame();
     ASSERT_EQ(dos_arena_count(), 2);
@@ -36,7 +39,7 @@ TEST(Arena, BuildReadsTheModuleFrame)
     EXPECT_EQ(b[1].size, 0x7843);
 }
 
-TEST(Arena, BuildSkipsAChainOfOneBlock)
+TEST_F(Arena, BuildSkipsAChainOfOneBlock)
 {
     // A lone 'Z' at 2700h is no chain; the scan goes on to the real one.
     write_mcb(0x2700, 'Z', 0x1111, 0x0010);
@@ -45,7 +48,7 @@ TEST(Arena, BuildSkipsAChainOfOneBlock)
     EXPECT_EQ(dos_arena_blocks()[0].segment, 0x2773);
 }
 
-TEST(Arena, BuildWithoutChainKeepsTheTable)
+TEST_F(Arena, BuildWithoutChainKeepsTheTable)
 {
     dos_arena_reset(0x3000, 0x4000);
     dos_arena_build(0x2700, 0x2710);
@@ -53,7 +56,7 @@ TEST(Arena, BuildWithoutChainKeepsTheTable)
     EXPECT_EQ(dos_arena_blocks()[0].segment, 0x3001);
 }
 
-TEST(Arena, AllocationAfterShrinkTakesTheFirstFit)
+TEST_F(Arena, AllocationAfterShrinkTakesTheFirstFit)
 {
     build_module_frame();
     current_psp = 0x27BC;
@@ -62,7 +65,7 @@ TEST(Arena, AllocationAfterShrinkTakesTheFirstFit)
     EXPECT_EQ(dos_arena_blocks()[2].owner, 0x27BC);
 }
 
-TEST(Arena, ExactFitSplitsNothingOneLessLeavesAnEmptyBlock)
+TEST_F(Arena, ExactFitSplitsNothingOneLessLeavesAnEmptyBlock)
 {
     dos_arena_reset(0x3000, 0x3101); // one free block of 0x100 paragraphs
     EXPECT_EQ(dos_arena_alloc(0x100), 0x3001);
@@ -74,7 +77,7 @@ TEST(Arena, ExactFitSplitsNothingOneLessLeavesAnEmptyBlock)
     EXPECT_FALSE(dos_arena_blocks()[1].used);
 }
 
-TEST(Arena, FreedNeighboursMergeBeforeTheNextAllocation)
+TEST_F(Arena, FreedNeighboursMergeBeforeTheNextAllocation)
 {
     dos_arena_reset(0x3000, 0x3101);
     uint16_t a = dos_arena_alloc(0x10);
@@ -87,7 +90,7 @@ TEST(Arena, FreedNeighboursMergeBeforeTheNextAllocation)
     EXPECT_EQ(dos_arena_alloc(0x21), a);
 }
 
-TEST(Arena, GrowingIntoAUsedNeighbourFailsTheDosWay)
+TEST_F(Arena, GrowingIntoAUsedNeighbourFailsTheDosWay)
 {
     dos_arena_reset(0x3000, 0x3101);
     uint16_t a = dos_arena_alloc(0x10);
@@ -101,7 +104,7 @@ TEST(Arena, GrowingIntoAUsedNeighbourFailsTheDosWay)
     EXPECT_EQ(cpu.bx, 0x100 - 0x22); // the largest free block anywhere
 }
 
-TEST(Arena, ResizeToItsOwnSizeChangesNothing)
+TEST_F(Arena, ResizeToItsOwnSizeChangesNothing)
 {
     dos_arena_reset(0x3000, 0x3101);
     uint16_t a = dos_arena_alloc(0x10);
@@ -110,7 +113,7 @@ TEST(Arena, ResizeToItsOwnSizeChangesNothing)
     EXPECT_EQ(dos_arena_count(), count);
 }
 
-TEST(Arena, ResizeGrowsIntoAFreeNeighbourAndShrinksBack)
+TEST_F(Arena, ResizeGrowsIntoAFreeNeighbourAndShrinksBack)
 {
     dos_arena_reset(0x3000, 0x3101);
     uint16_t a = dos_arena_alloc(0x10);
@@ -121,7 +124,7 @@ TEST(Arena, ResizeGrowsIntoAFreeNeighbourAndShrinksBack)
     EXPECT_EQ(dos_arena_largest_free(), 0x100 - 0x08 - 1);
 }
 
-TEST(Arena, FreeByOwnerFreesOnlyThatOwner)
+TEST_F(Arena, FreeByOwnerFreesOnlyThatOwner)
 {
     dos_arena_reset(0x3000, 0x3101);
     current_psp = 0x27BC;
@@ -138,7 +141,7 @@ TEST(Arena, FreeByOwnerFreesOnlyThatOwner)
     EXPECT_FALSE(dos_arena_blocks()[2].used);
 }
 
-TEST(Arena, Int21Forms)
+TEST_F(Arena, Int21Forms)
 {
     dos_arena_reset(0x3000, 0x3101);
     cpu.ax = 0x4800;
@@ -171,7 +174,7 @@ TEST(Arena, Int21Forms)
     EXPECT_FALSE(dos_int21_memory());
 }
 
-TEST(Arena, FullTableRefusesASplit)
+TEST_F(Arena, FullTableRefusesASplit)
 {
     dos_arena_reset(0x2000, 0x9000);
     int allocated = 0;

@@ -5,17 +5,18 @@
 #include <deque>
 #include <vector>
 
-#include "machine/bios.h"
-#include "machine/cpu.h"
-#include "machine/dos.h"
-#include "machine/interrupts.h"
-#include "machine/memory.h"
-#include "machine/module_links.h"
-#include "machine/module_records.h"
-#include "machine/modules.h"
-#include "machine/run.h"
-#include "machine/time_base.h"
+#include "machine/pc/bios.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/dos.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/time_base.h"
+#include "machine/programs/module_links.h"
+#include "machine/programs/module_records.h"
+#include "machine/programs/modules.h"
+#include "machine/programs/run.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ struct ScriptedHost {
     }
 };
 
-class Bios : public ::testing::Test {
+class Bios : public MachineTest {
   protected:
     void SetUp() override
     {

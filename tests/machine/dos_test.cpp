@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "machine/cpu.h"
-#include "machine/dos.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/dos.h"
+#include "machine/pc/memory.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/mz_builder.h"
 
 namespace {
@@ -40,7 +41,7 @@ void fake_terminate(int code)
     terminated_with = code;
 }
 
-class Dos : public ::testing::Test {
+class Dos : public MachineTest {
   protected:
     void SetUp() override
     {

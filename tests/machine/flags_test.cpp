@@ -9,10 +9,20 @@
 #include <variant>
 #include <vector>
 
-#include "machine/cpu.h"
-#include "machine/flag_members.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "drivers/egagfx_members.h"
+#include "drivers/gfx_members.h"
+#include "game/battle/battle_members.h"
+#include "game/duel/duel_members.h"
+#include "game/melee/melee_members.h"
+#include "game/realm/realm_members.h"
+#include "game/title/title_members.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
+#include "sound/sound_members.h"
+#include "tests/support/machine_fixture.h"
+
+using StackWords = MachineTest;
 
 namespace {
 
@@ -434,7 +444,7 @@ void run_memory_cases(const Member& m)
     }
 }
 
-class FamilyMember : public ::testing::TestWithParam<Member> {};
+class FamilyMember : public MachineTest, public ::testing::WithParamInterface<Member> {};
 
 TEST_P(FamilyMember, FollowsTheFamilyRules)
 {
@@ -491,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(EveryModule, FamilyMember, ::testing::ValuesIn(MEMBERS)
                              return std::string(info.param.name);
                          });
 
-TEST(StackWords, FollowThePlanarRule)
+TEST_F(StackWords, FollowThePlanarRule)
 {
     memory_fixture();
     cpu.ss = 0xA000;

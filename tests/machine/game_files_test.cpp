@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "machine/game_files.h"
-#include "machine/memory.h"
+#include "machine/pc/game_files.h"
+#include "machine/pc/memory.h"
 #include "tests/support/exepack_builder.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/mz_builder.h"
+
+using GameFileCheck = MachineTest;
 
 namespace {
 
@@ -73,7 +76,7 @@ void add_to_word(std::vector<uint8_t>& bytes, uint32_t at, uint16_t value)
     bytes[at + 1] = static_cast<uint8_t>(sum >> 8);
 }
 
-class GameFiles : public ::testing::Test {
+class GameFiles : public MachineTest {
   protected:
     void SetUp() override { mod_set_game_folder(folder.path().c_str()); }
 
@@ -155,7 +158,7 @@ TEST_F(GameFiles, NamesAndPathsAreNeverCut)
     EXPECT_EQ(std::string(path), folder.file(std::string(70, 'a')));
 }
 
-TEST(GameFileCheck, Crc32IsTheZlibOne)
+TEST_F(GameFileCheck, Crc32IsTheZlibOne)
 {
     std::vector<uint8_t> digits = bytes_of("123456789");
     EXPECT_EQ(mod_crc32(digits.data(), 9), 0xCBF43926u);
@@ -163,7 +166,7 @@ TEST(GameFileCheck, Crc32IsTheZlibOne)
     EXPECT_EQ(mod_crc32(digits.data() + 4, 5, mod_crc32(digits.data(), 4)), 0xCBF43926u);
 }
 
-TEST(GameFileCheck, TableHoldsTheThirteenFiles)
+TEST_F(GameFileCheck, TableHoldsTheThirteenFiles)
 {
     const char* names[] = {"OVERTURE.EXE", "REALM.EXE",   "CLASH.EXE",  "WARFIELD.EXE", "BRAWL.EXE",
                            "PIXELDRV.EXE", "EPLATES.BRL", "SUNDRY.EXE", "NAUDIO.MRV",   "GLYPHS.MRV",

@@ -6,18 +6,25 @@
 #include <cstdio>
 #include <string>
 
-#include "machine/arena.h"
-#include "machine/cpu.h"
-#include "machine/divide_handlers.h"
-#include "machine/fatal.h"
-#include "machine/hooks.h"
-#include "machine/interrupts.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "machine/pc/arena.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/divide_handlers.h"
+#include "machine/pc/fatal.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
+#include "tests/support/machine_fixture.h"
+
+using SoftInterrupt = MachineTest;
+using VideoBios = MachineTest;
+using Int86 = MachineTest;
+using DivideHandlers = MachineTest;
+using Traps = MachineTest;
 
 namespace {
 
-TEST(SoftInterrupt, ModuleHookComesFirst)
+TEST_F(SoftInterrupt, ModuleHookComesFirst)
 {
     static int asked = 0;
     runtime_hooks.interrupt_hook = [](uint8_t n) {
@@ -35,7 +42,7 @@ TEST(SoftInterrupt, ModuleHookComesFirst)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "recode: int 33 AX=3521\n");
 }
 
-TEST(SoftInterrupt, SetAndGetVector)
+TEST_F(SoftInterrupt, SetAndGetVector)
 {
     cpu.ax = 0x2508;
     cpu.ds = 0x304F;
@@ -51,7 +58,7 @@ TEST(SoftInterrupt, SetAndGetVector)
     EXPECT_EQ(cpu.es, 0x304F);
 }
 
-TEST(SoftInterrupt, MemoryFunctions)
+TEST_F(SoftInterrupt, MemoryFunctions)
 {
     dos_arena_reset(0x2700, 0xA000);
     cpu.ax = 0x4800;
@@ -77,7 +84,7 @@ TEST(SoftInterrupt, MemoryFunctions)
     EXPECT_EQ(cpu.cf, 0);
 }
 
-TEST(SoftInterrupt, UnknownRequestsAreReportedAndChangeNothing)
+TEST_F(SoftInterrupt, UnknownRequestsAreReportedAndChangeNothing)
 {
     struct Case {
         uint8_t n;
@@ -113,7 +120,7 @@ void video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0)
     pc_soft_interrupt(0x10);
 }
 
-TEST(VideoBios, ModeSetAndQuery)
+TEST_F(VideoBios, ModeSetAndQuery)
 {
     cpu.ax = 0x0F00;
     cpu.bx = 0xFFFF;
@@ -132,7 +139,7 @@ TEST(VideoBios, ModeSetAndQuery)
     EXPECT_EQ(cpu.ax, 0x280D);
 }
 
-TEST(VideoBios, PlanarModesLoadTheDefaultColours)
+TEST_F(VideoBios, PlanarModesLoadTheDefaultColours)
 {
     struct Case {
         uint8_t mode;
@@ -161,7 +168,7 @@ TEST(VideoBios, PlanarModesLoadTheDefaultColours)
     EXPECT_EQ(vga_dac[5][0], 33);
 }
 
-TEST(VideoBios, AttributeRegisters)
+TEST_F(VideoBios, AttributeRegisters)
 {
     video(0x1000, 0x2A05); // register 5 := 2Ah
     EXPECT_EQ(vga_registers.attribute[0x05], 0x2A);
@@ -183,7 +190,7 @@ TEST(VideoBios, AttributeRegisters)
     EXPECT_EQ(cpu.bx, 0x4011);
 }
 
-TEST(VideoBios, DacEntries)
+TEST_F(VideoBios, DacEntries)
 {
     video(0x1010, 0x0020, 0x4142, 0xC300); // red C3h, green 41h, blue 42h
     EXPECT_EQ(vga_dac[0x20][0], 0x03);
@@ -203,7 +210,7 @@ TEST(VideoBios, DacEntries)
     EXPECT_EQ(vga_dac[0x01][0], 0);
 }
 
-TEST(Int86, RegistersThroughTheBlocksAndTheCpuStateKept)
+TEST_F(Int86, RegistersThroughTheBlocksAndTheCpuStateKept)
 {
     constexpr uint16_t DS = 0x2F4F;
     cpu.ds = DS;
@@ -237,7 +244,7 @@ TEST(Int86, RegistersThroughTheBlocksAndTheCpuStateKept)
     EXPECT_EQ(cpu.es, 0x1111); // int 35h's ES was the interrupt's, not kept
 }
 
-TEST(Int86, CarryAndErrorMapping)
+TEST_F(Int86, CarryAndErrorMapping)
 {
     constexpr uint16_t DS = 0x3886;
     cpu.ds = DS;
@@ -271,7 +278,7 @@ TEST(Int86, CarryAndErrorMapping)
     }
 }
 
-TEST(DivideHandlers, KnownHandlersSaturateByTheWordsSign)
+TEST_F(DivideHandlers, KnownHandlersSaturateByTheWordsSign)
 {
     struct Case {
         uint16_t vector_segment, vector_offset, data_segment, code_offset, word_at;
@@ -301,7 +308,7 @@ TEST(DivideHandlers, KnownHandlersSaturateByTheWordsSign)
     }
 }
 
-TEST(DivideHandlers, OtherVectorsAreNotHandled)
+TEST_F(DivideHandlers, OtherVectorsAreNotHandled)
 {
     for (uint32_t vector : {0xF000CA60u, 0x27CC687Au, 0x27CCE0B7u, 0x2E580306u}) {
         pc_write16(0, 0, static_cast<uint16_t>(vector));
@@ -314,7 +321,7 @@ TEST(DivideHandlers, OtherVectorsAreNotHandled)
     }
 }
 
-TEST(Traps, UnknownCallsAndJumpIndexesEndTheRunAfterTheRecordings)
+TEST_F(Traps, UnknownCallsAndJumpIndexesEndTheRunAfterTheRecordings)
 {
     pc_set_fatal_callback([] { std::fputs("recordings finished\n", stderr); });
     EXPECT_DEATH(pc_unknown_far_call(0x27CC, 0x1A2B),

@@ -1,11 +1,14 @@
 // The address resolution of pc_mem and the plain word accesses.
 #include <gtest/gtest.h>
 
-#include "machine/memory.h"
+#include "machine/pc/memory.h"
+#include "tests/support/machine_fixture.h"
+
+using Memory = MachineTest;
 
 namespace {
 
-TEST(Memory, HandOverSegmentWrapsWithinItsBlock)
+TEST_F(Memory, HandOverSegmentWrapsWithinItsBlock)
 {
     pc_hand_over_block()[0] = 0x5A;
     EXPECT_EQ(*pc_mem(0x1942, 0x0400), 0x5A);
@@ -14,7 +17,7 @@ TEST(Memory, HandOverSegmentWrapsWithinItsBlock)
     EXPECT_NE(pc_mem(0x1942, 0), pc_linear(0x19420));
 }
 
-TEST(Memory, HighestAddressDoesNotWrap)
+TEST_F(Memory, HighestAddressDoesNotWrap)
 {
     EXPECT_EQ(pc_mem(0xFFFF, 0xFFFF), pc_linear(0x10FFEF));
     *pc_mem(0xFFFF, 0xFFFF) = 7;
@@ -22,7 +25,7 @@ TEST(Memory, HighestAddressDoesNotWrap)
     EXPECT_EQ(*pc_linear(0), 0);
 }
 
-TEST(Memory, DataSegmentViewIsTheLinearStorage)
+TEST_F(Memory, DataSegmentViewIsTheLinearStorage)
 {
     current_data_segment = 0x41E2;
     data_segment_image = pc_linear(0x41E20);
@@ -33,14 +36,14 @@ TEST(Memory, DataSegmentViewIsTheLinearStorage)
     EXPECT_EQ(*pc_linear(0x41E20 + 0x1234), 0xEF);
 }
 
-TEST(Memory, NoModuleReachesTheVectors)
+TEST_F(Memory, NoModuleReachesTheVectors)
 {
     pc_write16(0, 0x20, 0xFEA5);
     EXPECT_EQ(*pc_linear(0x20), 0xA5);
     EXPECT_EQ(*pc_linear(0x21), 0xFE);
 }
 
-TEST(Memory, WordAtSegmentEndWrapsItsOffset)
+TEST_F(Memory, WordAtSegmentEndWrapsItsOffset)
 {
     pc_write16(0x2000, 0xFFFF, 0x1122);
     EXPECT_EQ(*pc_linear(0x2FFFF), 0x22);

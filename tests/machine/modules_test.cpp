@@ -4,15 +4,16 @@
 
 #include <vector>
 
-#include "machine/arena.h"
-#include "machine/cpu.h"
-#include "machine/entry_points.h"
-#include "machine/hooks.h"
-#include "machine/interrupts.h"
-#include "machine/jumps.h"
-#include "machine/memory.h"
-#include "machine/modules.h"
-#include "machine/realm_module.h"
+#include "machine/pc/arena.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/jumps.h"
+#include "machine/programs/modules.h"
+#include "machine/programs/realm_module.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 
@@ -20,6 +21,26 @@ std::vector<int> exits;
 std::vector<int> graphics_calls, planar_calls;
 std::vector<int> service_requests;
 uint32_t service_answer = 0;
+int melee_main_calls = 0;
+std::vector<TraceId> traced;
+std::vector<int> hand_overs;
+
+// The recorders start empty in every case.
+class ModuleShell : public MachineTest {
+  protected:
+    ModuleShell()
+    {
+        exits.clear();
+        graphics_calls.clear();
+        planar_calls.clear();
+        service_requests.clear();
+        service_answer = 0;
+        melee_main_calls = 0;
+        traced.clear();
+        hand_overs.clear();
+    }
+};
+using RealmExit = ModuleShell;
 
 void record_exit(void*, int code)
 {
@@ -46,7 +67,7 @@ int terminate_with_3()
     return 42; // not reached
 }
 
-TEST(ModuleShell, DosTerminateUnwindsToRun)
+TEST_F(ModuleShell, DosTerminateUnwindsToRun)
 {
     FightModuleLink link{};
     link.exit = record_exit;
@@ -65,7 +86,7 @@ int return_7()
     return 7;
 }
 
-TEST(ModuleShell, AStartUpThatReturnsAnswersItsResult)
+TEST_F(ModuleShell, AStartUpThatReturnsAnswersItsResult)
 {
     TitleModuleLink link{};
     entry_points.rtl_title_startup = return_7;
@@ -80,7 +101,7 @@ int battle_exit_signed()
     return 0;
 }
 
-TEST(ModuleShell, ExitPassesTheCodeAsASignedWord)
+TEST_F(ModuleShell, ExitPassesTheCodeAsASignedWord)
 {
     FightModuleLink link{};
     link.exit = record_exit;
@@ -90,7 +111,7 @@ TEST(ModuleShell, ExitPassesTheCodeAsASignedWord)
     EXPECT_EQ(exits, std::vector<int>{-1});
 }
 
-TEST(ModuleShell, FightInterruptHookAnswersThroughTheService)
+TEST_F(ModuleShell, FightInterruptHookAnswersThroughTheService)
 {
     FightModuleLink link{};
     link.service = record_service;
@@ -130,7 +151,7 @@ uint32_t clock_random(void*)
     return 0xABCD1234;
 }
 
-TEST(ModuleShell, TitleClockComesFromItsRandomSlot)
+TEST_F(ModuleShell, TitleClockComesFromItsRandomSlot)
 {
     TitleModuleLink link{};
     link.clock_random = clock_random;
@@ -153,7 +174,7 @@ struct GateCase {
     uint16_t sp_out;
 };
 
-TEST(ModuleShell, GatesAnswerWhatNobodyServes)
+TEST_F(ModuleShell, GatesAnswerWhatNobodyServes)
 {
     FightModuleLink link{};
     mod_duel_init(pc_mem(DUEL_DATA_SEGMENT, 0), 0x1942, &link);
@@ -172,7 +193,7 @@ TEST(ModuleShell, GatesAnswerWhatNobodyServes)
     }
 }
 
-TEST(ModuleShell, TitleGateKeysWithoutAKeySlot)
+TEST_F(ModuleShell, TitleGateKeysWithoutAKeySlot)
 {
     TitleModuleLink link{};
     mod_title_init(pc_mem(TITLE_DATA_SEGMENT, 0), TITLE_DATA_SEGMENT, 0x1942, &link);
@@ -189,7 +210,7 @@ int override_takes(int)
     return 1;
 }
 
-TEST(ModuleShell, TitleGraphicsGoThroughTheOverrideFirst)
+TEST_F(ModuleShell, TitleGraphicsGoThroughTheOverrideFirst)
 {
     entry_points.gfx_entry = record_graphics;
     mod_title_driver_gate(10);
@@ -198,7 +219,7 @@ TEST(ModuleShell, TitleGraphicsGoThroughTheOverrideFirst)
     EXPECT_EQ(graphics_calls, std::vector<int>{10});
 }
 
-TEST(ModuleShell, MeleeGateChoosesTheDriverByItsJumpTable)
+TEST_F(ModuleShell, MeleeGateChoosesTheDriverByItsJumpTable)
 {
     MeleeModuleLink link{};
     mod_melee_init(pc_mem(MELEE_DATA_SEGMENT, 0), 0x1942, &link);
@@ -212,18 +233,16 @@ TEST(ModuleShell, MeleeGateChoosesTheDriverByItsJumpTable)
     EXPECT_EQ(planar_calls, std::vector<int>{5});
 }
 
-int melee_main_calls = 0;
 void count_melee_main()
 {
     ++melee_main_calls;
 }
-std::vector<TraceId> traced;
 void record_trace(TraceId id)
 {
     traced.push_back(id);
 }
 
-TEST(ModuleShell, MeleeMainEntryReportsAndCanBeSkipped)
+TEST_F(ModuleShell, MeleeMainEntryReportsAndCanBeSkipped)
 {
     entry_points.melee_main = count_melee_main;
     runtime_hooks.melee_trace_hook = record_trace;
@@ -234,7 +253,7 @@ TEST(ModuleShell, MeleeMainEntryReportsAndCanBeSkipped)
     EXPECT_EQ(traced, (std::vector<TraceId>{0x10000010, 0x10000010}));
 }
 
-TEST(ModuleShell, TitleSetjmpSlots)
+TEST_F(ModuleShell, TitleSetjmpSlots)
 {
     EXPECT_EQ(mod_title_setjmp(0x100), 0);
     EXPECT_EQ(mod_title_setjmp(0x200), 1);
@@ -252,13 +271,12 @@ TEST(ModuleShell, TitleSetjmpSlots)
     EXPECT_DEATH(mod_title_longjmp(0x600), "overture: longjmp to DS:0600 without its setjmp");
 }
 
-std::vector<int> hand_overs;
 void record_hand_over(void*, int kind)
 {
     hand_overs.push_back(kind);
 }
 
-TEST(RealmExit, ArmedFightRunsTheHandOverThenResumes)
+TEST_F(RealmExit, ArmedFightRunsTheHandOverThenResumes)
 {
     RealmModuleLink link{};
     link.exit = record_exit;
@@ -280,7 +298,7 @@ TEST(RealmExit, ArmedFightRunsTheHandOverThenResumes)
     EXPECT_TRUE(exits.empty());
 }
 
-TEST(RealmExit, OtherCodesGoToTheExitLink)
+TEST_F(RealmExit, OtherCodesGoToTheExitLink)
 {
     RealmModuleLink link{};
     link.exit = [](void*, int code) {
@@ -297,7 +315,7 @@ TEST(RealmExit, OtherCodesGoToTheExitLink)
     EXPECT_TRUE(hand_overs.empty());
 }
 
-TEST(RealmExit, WithoutALinkTheProcessEnds)
+TEST_F(RealmExit, WithoutALinkTheProcessEnds)
 {
     mod_realm_init(pc_mem(REALM_DATA_SEGMENT, 0), REALM_DATA_SEGMENT, 0x1942, nullptr);
     EXPECT_EXIT(mod_realm_exit(3), ::testing::ExitedWithCode(3), "");

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "machine/pit.h"
+#include "machine/pc/pit.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int sign_changes(const std::vector<int16_t>& samples)
     return changes;
 }
 
-class Pit : public ::testing::Test {
+class Pit : public MachineTest {
   protected:
     void SetUp() override { pit_reset(); }
 

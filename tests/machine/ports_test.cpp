@@ -6,16 +6,25 @@
 #include <optional>
 #include <vector>
 
-#include "machine/bios.h"
-#include "machine/entry_points.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
-#include "machine/pit.h"
-#include "machine/ports.h"
-#include "machine/run.h"
-#include "machine/time_base.h"
-#include "machine/vga.h"
+#include "machine/pc/bios.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/pit.h"
+#include "machine/pc/ports.h"
+#include "machine/pc/time_base.h"
+#include "machine/pc/vga.h"
+#include "machine/programs/run.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/machine_fixture.h"
+
+using StatusPort = MachineTest;
+using TimerPort = MachineTest;
+using JoystickPort = MachineTest;
+using OutRouter = MachineTest;
+using InRouter = MachineTest;
+using OutPorts = MachineTest;
+using FrameWaitCall = MachineTest;
 
 namespace {
 
@@ -42,7 +51,7 @@ void start_routed(bool with_joystick = false)
     runtime_hooks.port_out_hook = pc_port_out_router;
 }
 
-TEST(StatusPort, WithoutHookReadsAlternate)
+TEST_F(StatusPort, WithoutHookReadsAlternate)
 {
     EXPECT_EQ(pc_port_in(0x3DA), 0x09);
     EXPECT_EQ(pc_port_in(0x3DA), 0x00);
@@ -50,7 +59,7 @@ TEST(StatusPort, WithoutHookReadsAlternate)
     EXPECT_EQ(pc_port_in(0x123), 0x00);
 }
 
-TEST(StatusPort, ReadResetsTheAttributeFlipFlop)
+TEST_F(StatusPort, ReadResetsTheAttributeFlipFlop)
 {
     // Index 1, then a status read: the next write is an index again.
     pc_port_out(0x3C0, 0x01);
@@ -61,7 +70,7 @@ TEST(StatusPort, ReadResetsTheAttributeFlipFlop)
     EXPECT_EQ(vga_registers.attribute[0x01], 0x00);
 }
 
-TEST(StatusPort, RetraceReadWaitsOneFrameAndStartsIt)
+TEST_F(StatusPort, RetraceReadWaitsOneFrameAndStartsIt)
 {
     start_routed();
     emulated_now = 12000;
@@ -79,7 +88,7 @@ TEST(StatusPort, RetraceReadWaitsOneFrameAndStartsIt)
     EXPECT_EQ(emulated_now, 2u * FRAME_TICKS);
 }
 
-TEST(StatusPort, RetraceReadCanMoveTimeBack)
+TEST_F(StatusPort, RetraceReadCanMoveTimeBack)
 {
     start_routed();
     pc_frame_tick();
@@ -89,7 +98,7 @@ TEST(StatusPort, RetraceReadCanMoveTimeBack)
     EXPECT_EQ(emulated_now, 2u * FRAME_TICKS);
 }
 
-TEST(TimerPort, Mode2ReadsCrossOneFrameIn532)
+TEST_F(TimerPort, Mode2ReadsCrossOneFrameIn532)
 {
     start_routed();
     pit_port_write(0x43, 0x34, 0);
@@ -106,7 +115,7 @@ TEST(TimerPort, Mode2ReadsCrossOneFrameIn532)
     EXPECT_EQ(emulated_now, FRAME_TICKS);
 }
 
-TEST(TimerPort, OtherModesAdvanceOneTick)
+TEST_F(TimerPort, OtherModesAdvanceOneTick)
 {
     start_routed();
     pc_port_in(0x40);
@@ -118,7 +127,7 @@ TEST(TimerPort, OtherModesAdvanceOneTick)
     EXPECT_EQ(frames(), 1);
 }
 
-TEST(TimerPort, AnswersTheLatchedCount)
+TEST_F(TimerPort, AnswersTheLatchedCount)
 {
     start_routed();
     pit_port_write(0x43, 0x34, 0);
@@ -131,7 +140,7 @@ TEST(TimerPort, AnswersTheLatchedCount)
     EXPECT_EQ(pc_port_in(0x40), static_cast<uint8_t>(0x1000 - 96));
 }
 
-TEST(TimerPort, FrameEndShowsAWaitingKeyInTheBiosBuffer)
+TEST_F(TimerPort, FrameEndShowsAWaitingKeyInTheBiosBuffer)
 {
     for (int variant = 0; variant < 3; ++variant) {
         start_routed();
@@ -148,7 +157,7 @@ TEST(TimerPort, FrameEndShowsAWaitingKeyInTheBiosBuffer)
     }
 }
 
-TEST(JoystickPort, NoJoystickReadsAllHigh)
+TEST_F(JoystickPort, NoJoystickReadsAllHigh)
 {
     start_routed(false);
     pc_port_out(0x201, 0);
@@ -168,7 +177,7 @@ int oneshot_length(int32_t x)
     return reads;
 }
 
-TEST(JoystickPort, OneShotLengthFollowsTheStick)
+TEST_F(JoystickPort, OneShotLengthFollowsTheStick)
 {
     struct Case {
         int32_t x;
@@ -179,7 +188,7 @@ TEST(JoystickPort, OneShotLengthFollowsTheStick)
     }
 }
 
-TEST(JoystickPort, ButtonsReadLowWhilePressed)
+TEST_F(JoystickPort, ButtonsReadLowWhilePressed)
 {
     struct Case {
         int32_t answer;
@@ -192,7 +201,7 @@ TEST(JoystickPort, ButtonsReadLowWhilePressed)
     }
 }
 
-TEST(JoystickPort, CalibrationAnswersTheCalibrationPosition)
+TEST_F(JoystickPort, CalibrationAnswersTheCalibrationPosition)
 {
     start_routed(true);
     calibrating = 1;
@@ -206,7 +215,7 @@ TEST(JoystickPort, CalibrationAnswersTheCalibrationPosition)
     EXPECT_EQ(host->joystick_reads, 0u);
 }
 
-TEST(JoystickPort, ReadCatchesUpFirst)
+TEST_F(JoystickPort, ReadCatchesUpFirst)
 {
     start_routed(true);
     host->now += 2 * FRAME_US;
@@ -266,7 +275,7 @@ void install_fake_devices()
     };
 }
 
-TEST(OutRouter, EachDeviceGetsItsPortsWithTheTime)
+TEST_F(OutRouter, EachDeviceGetsItsPortsWithTheTime)
 {
     start_routed();
     install_fake_devices();
@@ -292,7 +301,7 @@ TEST(OutRouter, EachDeviceGetsItsPortsWithTheTime)
     EXPECT_EQ(port61, 0x03);
 }
 
-TEST(InRouter, DevicesAnswerTheirPorts)
+TEST_F(InRouter, DevicesAnswerTheirPorts)
 {
     start_routed();
     install_fake_devices();
@@ -308,7 +317,7 @@ TEST(InRouter, DevicesAnswerTheirPorts)
     EXPECT_EQ(emulated_now, 102u);
 }
 
-TEST(OutPorts, VgaRegistersAndTheDac)
+TEST_F(OutPorts, VgaRegistersAndTheDac)
 {
     pc_port_out(0x3C4, 0x02);
     pc_port_out(0x3C5, 0x0F);
@@ -333,7 +342,7 @@ TEST(OutPorts, VgaRegistersAndTheDac)
     EXPECT_EQ(vga_dac[0x10][0], 0x11);
 }
 
-TEST(OutPorts, HookTakesTheWriteFirst)
+TEST_F(OutPorts, HookTakesTheWriteFirst)
 {
     static std::vector<uint16_t> seen;
     runtime_hooks.port_out_hook = [](uint16_t port, uint8_t) {
@@ -348,7 +357,7 @@ TEST(OutPorts, HookTakesTheWriteFirst)
     EXPECT_EQ(seen, (std::vector<uint16_t>{0x3C8, 0x3C9}));
 }
 
-TEST(FrameWaitCall, UsesTheWaitHook)
+TEST_F(FrameWaitCall, UsesTheWaitHook)
 {
     static int waits = 0;
     pc_wait_frame_call(); // no hook: nothing

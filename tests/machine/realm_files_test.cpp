@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "machine/dos.h"
-#include "machine/memory.h"
-#include "machine/realm_files.h"
-#include "machine/realm_module.h"
+#include "machine/pc/dos.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/realm_files.h"
+#include "machine/programs/realm_module.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr uint16_t BUFFER = 0x0200;
 constexpr uint16_t IN_BLOCK = 0x0300;
 constexpr uint16_t OUT_BLOCK = 0x0320;
 
-class RealmFiles : public ::testing::Test {
+class RealmFiles : public MachineTest {
   protected:
     void SetUp() override
     {

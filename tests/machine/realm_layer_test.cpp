@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "machine/callback_stack.h"
-#include "machine/cpu.h"
-#include "machine/entry_points.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
-#include "machine/modules.h"
-#include "machine/realm_module.h"
+#include "machine/pc/callback_stack.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/modules.h"
+#include "machine/programs/realm_module.h"
+#include "tests/support/machine_fixture.h"
+
+using RealmLayer = MachineTest;
 
 namespace {
 
@@ -55,7 +58,7 @@ void start_realm(RealmModuleLink* link)
     runtime_hooks.port_out_hook = record_port_out;
 }
 
-TEST(RealmLayer, CalibrationAtTheFrameRateFallsBack)
+TEST_F(RealmLayer, CalibrationAtTheFrameRateFallsBack)
 {
     start_realm(nullptr);
     pc_write32(0, 0x20, 0xF000FEA5);
@@ -78,7 +81,7 @@ TEST(RealmLayer, CalibrationAtTheFrameRateFallsBack)
     EXPECT_EQ(port_writes.back(), (std::pair<uint16_t, uint8_t>{0x40, 0x00}));
 }
 
-TEST(RealmLayer, CalibrationWithinRangeKeepsItsValues)
+TEST_F(RealmLayer, CalibrationWithinRangeKeepsItsValues)
 {
     start_realm(nullptr);
     period = 40000; // c = 20000, q = (1250 + 20000) / 3977 = 5
@@ -88,7 +91,7 @@ TEST(RealmLayer, CalibrationWithinRangeKeepsItsValues)
     EXPECT_EQ(pc_read8(DS, 12371), 1);
 }
 
-TEST(RealmLayer, DriveCheckFillsTheFcbName)
+TEST_F(RealmLayer, DriveCheckFillsTheFcbName)
 {
     start_realm(nullptr);
     const char name[] = "savegamez.abcd";
@@ -111,7 +114,7 @@ TEST(RealmLayer, DriveCheckFillsTheFcbName)
     EXPECT_EQ(std::string(fcb + 1, 11), "AB         ");
 }
 
-TEST(RealmLayer, DriverEntriesGoIntoTheFarJumpRecords)
+TEST_F(RealmLayer, DriverEntriesGoIntoTheFarJumpRecords)
 {
     start_realm(nullptr);
     const uint16_t driver = 0x19BD;
@@ -127,7 +130,7 @@ TEST(RealmLayer, DriverEntriesGoIntoTheFarJumpRecords)
     EXPECT_EQ(pc_read16(DS, 12385 + 22), 0x19BD);
 }
 
-TEST(RealmLayer, KeyboardHookAndUnhook)
+TEST_F(RealmLayer, KeyboardHookAndUnhook)
 {
     start_realm(nullptr);
     pc_write8(0x40, 0x17, 0xFF);
@@ -151,7 +154,7 @@ int key_ready(void*)
     return 1;
 }
 
-TEST(RealmLayer, GateAnswersItsOwnNumbers)
+TEST_F(RealmLayer, GateAnswersItsOwnNumbers)
 {
     RealmModuleLink link{};
     link.read_key = read_key;
@@ -195,7 +198,7 @@ void record_palette_entry(int entry)
     palette_calls.push_back(call);
 }
 
-TEST(RealmLayer, PaletteCallbacksBuildTheirFrameBelowTheCallbackTop)
+TEST_F(RealmLayer, PaletteCallbacksBuildTheirFrameBelowTheCallbackTop)
 {
     entry_points.gfx_entry = record_palette_entry;
     cpu.ss = 0x3000;
@@ -227,7 +230,7 @@ void wait_ticks(void*, uint16_t ticks)
     waited.push_back(ticks);
 }
 
-TEST(RealmLayer, ClockIdleAndDelay)
+TEST_F(RealmLayer, ClockIdleAndDelay)
 {
     RealmModuleLink link{};
     link.clock = clock_seconds;

@@ -4,14 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/entry_points.h"
-#include "machine/hooks.h"
-#include "machine/run.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/hooks.h"
+#include "machine/programs/run.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/fake_programs.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/machine_fixture.h"
 
-class MachineRun : public ::testing::Test {
+class MachineRun : public MachineTest {
   protected:
     MachineRun() : host(folder.path())
     {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "machine/cpu.h"
-#include "machine/hand_over.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/hand_over.h"
 #include "tests/machine/run_fixture.h"
 
 namespace {
@@ -124,9 +124,15 @@ int fake_override(TraceId)
     return 0;
 }
 
+int fake_graphics_override(int)
+{
+    return 0;
+}
+
 TEST_F(MachineRun, HooksAreInstalledForTheRunAndClearedAtItsEnd)
 {
     entry_points.duel_cheat_override = fake_override;
+    entry_points.gfx_override = fake_graphics_override;
     bool seen = false;
     programs.on_start = [&](const std::string&) {
         seen = true;
@@ -134,7 +140,7 @@ TEST_F(MachineRun, HooksAreInstalledForTheRunAndClearedAtItsEnd)
         EXPECT_NE(runtime_hooks.port_out_hook, nullptr);
         EXPECT_NE(runtime_hooks.sound_driver_hook, nullptr);
         EXPECT_NE(runtime_hooks.wait_hook, nullptr);
-        EXPECT_NE(runtime_hooks.graphics_override_hook, nullptr);
+        EXPECT_EQ(runtime_hooks.graphics_override_hook, fake_graphics_override);
         EXPECT_EQ(runtime_hooks.duel_override_hook, fake_override);
         EXPECT_EQ(runtime_hooks.resident_services_hook, nullptr); // no joystick
     };
@@ -165,10 +171,16 @@ void fake_svc_entry(uint8_t number)
     cpu.ax = 0x7777; // the services may leave any register changed
 }
 
+void install_fake_services()
+{
+    services_calls.clear();
+    entry_points.svc_entry = fake_svc_entry;
+}
+
 TEST_F(MachineRun, JoystickCalibrationRunsTheServicesAndKeepsTheRegisters)
 {
     host.set_joystick({{100, -100, 0}});
-    entry_points.svc_entry = fake_svc_entry;
+    install_fake_services();
     cpu.bx = 0xABCD;
     cpu.ss = 0x1111;
     cpu.sp = 0x2222;
@@ -196,7 +208,7 @@ TEST_F(MachineRun, JoystickCalibrationRunsTheServicesAndKeepsTheRegisters)
 TEST_F(MachineRun, JoystickThatDoesNotAnswerLeavesTheFlagClear)
 {
     host.set_joystick({{0, 0, -1}});
-    entry_points.svc_entry = fake_svc_entry;
+    install_fake_services();
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(pc_read8(0x1942, hand_over::JOYSTICK_PRESENT), 0);
     EXPECT_EQ(joystick_attached, 1);

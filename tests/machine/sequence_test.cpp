@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "machine/arena.h"
-#include "machine/cpu.h"
-#include "machine/hand_over.h"
-#include "machine/interrupts.h"
-#include "machine/memory.h"
-#include "machine/modules.h"
-#include "machine/realm_module.h"
+#include "machine/pc/arena.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/hand_over.h"
+#include "machine/programs/modules.h"
+#include "machine/programs/realm_module.h"
 #include "tests/machine/run_fixture.h"
 
 namespace {

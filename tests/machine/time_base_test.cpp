@@ -1,6 +1,6 @@
 // The time base: frame pacing against the host clock, the timer interrupts
 // through a module's timer model and the sound driver's timer entries, the
-// frame's sound, the link waits, the random sources and the dissolve.
+// frame's sound, the link waits and the random sources.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,17 +8,28 @@
 #include <set>
 #include <vector>
 
-#include "machine/cpu.h"
-#include "machine/entry_points.h"
-#include "machine/fatal.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
-#include "machine/module_records.h"
-#include "machine/pit.h"
-#include "machine/ports.h"
-#include "machine/run.h"
-#include "machine/time_base.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/fatal.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/pit.h"
+#include "machine/pc/ports.h"
+#include "machine/pc/time_base.h"
+#include "machine/programs/module_records.h"
+#include "machine/programs/module_waits.h"
+#include "machine/programs/run.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/machine_fixture.h"
+
+using FramePacing = MachineTest;
+using FrameSound = MachineTest;
+using TimerInterrupts = MachineTest;
+using SoundDriverCalls = MachineTest;
+using Midi = MachineTest;
+using Random = MachineTest;
+using LinkWaits = MachineTest;
+using ResidentServices = MachineTest;
 
 namespace {
 
@@ -136,7 +147,7 @@ bool same_registers(const CpuState& a, const CpuState& b)
            a.df == b.df;
 }
 
-TEST(FramePacing, EarlyWaitSleepsAndRunsOneFrame)
+TEST_F(FramePacing, EarlyWaitSleepsAndRunsOneFrame)
 {
     start();
     EXPECT_EQ(frame_deadline_us, 1000u + FRAME_US);
@@ -148,7 +159,7 @@ TEST(FramePacing, EarlyWaitSleepsAndRunsOneFrame)
     EXPECT_EQ(frame_deadline_us, 1000u + 2 * FRAME_US);
 }
 
-TEST(FramePacing, LateWaitCatchesUpWithoutSleeping)
+TEST_F(FramePacing, LateWaitCatchesUpWithoutSleeping)
 {
     start();
     host->now = 1000 + 5 * FRAME_US + 100; // five deadlines passed
@@ -158,7 +169,7 @@ TEST(FramePacing, LateWaitCatchesUpWithoutSleeping)
     EXPECT_GT(frame_deadline_us, host->now);
 }
 
-TEST(FramePacing, CatchUpNeverSleepsAndClampsTime)
+TEST_F(FramePacing, CatchUpNeverSleepsAndClampsTime)
 {
     start();
     EXPECT_EQ(pc_catch_up(), HALF_FRAME_TICKS);
@@ -177,7 +188,7 @@ TEST(FramePacing, CatchUpNeverSleepsAndClampsTime)
     EXPECT_EQ(emulated_now, 2u * FRAME_TICKS);
 }
 
-TEST(FramePacing, FrameEndMovesTimeAndClearsRetrace)
+TEST_F(FramePacing, FrameEndMovesTimeAndClearsRetrace)
 {
     start();
     in_retrace = 1;
@@ -192,7 +203,7 @@ TEST(FramePacing, FrameEndMovesTimeAndClearsRetrace)
     EXPECT_EQ(frame_index, 2u);
 }
 
-TEST(FrameSound, SpeakerBlockOfEveryFrameReachesTheHost)
+TEST_F(FrameSound, SpeakerBlockOfEveryFrameReachesTheHost)
 {
     start();
     for (int i = 0; i < 200; ++i) {
@@ -209,7 +220,7 @@ TEST(FrameSound, SpeakerBlockOfEveryFrameReachesTheHost)
     EXPECT_NEAR(total, 200.0 * FRAME_TICKS * OUTPUT_RATE / PIT_HZ, 1.0);
 }
 
-TEST(FrameSound, SpeakerToneReachesTheHost)
+TEST_F(FrameSound, SpeakerToneReachesTheHost)
 {
     start();
     runtime_hooks.port_out_hook = pc_port_out_router;
@@ -241,7 +252,7 @@ void fake_render(uint64_t end_time, int rate, int16_t* samples, int count)
     render_end = end_time;
 }
 
-TEST(FrameSound, ChipOfTheLoadedLetterAddsIntoTheBlock)
+TEST_F(FrameSound, ChipOfTheLoadedLetterAddsIntoTheBlock)
 {
     struct Case {
         char letter;
@@ -265,7 +276,7 @@ TEST(FrameSound, ChipOfTheLoadedLetterAddsIntoTheBlock)
     }
 }
 
-TEST(TimerInterrupts, MaskedOrStoppedChannelDeliversNone)
+TEST_F(TimerInterrupts, MaskedOrStoppedChannelDeliversNone)
 {
     for (int variant = 0; variant < 2; ++variant) {
         start();
@@ -282,7 +293,7 @@ TEST(TimerInterrupts, MaskedOrStoppedChannelDeliversNone)
     }
 }
 
-TEST(TimerInterrupts, EachInterruptOfTheFrameRunsTheModel)
+TEST_F(TimerInterrupts, EachInterruptOfTheFrameRunsTheModel)
 {
     start();
     program_channel0(0x34, 1000, 0);
@@ -301,7 +312,7 @@ TEST(TimerInterrupts, EachInterruptOfTheFrameRunsTheModel)
     EXPECT_EQ(emulated_now, 3u * FRAME_TICKS);
 }
 
-TEST(TimerInterrupts, ModuleTicksOncePerCycle)
+TEST_F(TimerInterrupts, ModuleTicksOncePerCycle)
 {
     start();
     program_channel0(0x34, 1000, 0);
@@ -311,7 +322,7 @@ TEST(TimerInterrupts, ModuleTicksOncePerCycle)
     EXPECT_EQ(pc_read16(SEG, B + 20), 3);
 }
 
-TEST(TimerInterrupts, SlowRateRunsOneInterruptPerBasePeriod)
+TEST_F(TimerInterrupts, SlowRateRunsOneInterruptPerBasePeriod)
 {
     start();
     load_fake_driver();
@@ -325,7 +336,7 @@ TEST(TimerInterrupts, SlowRateRunsOneInterruptPerBasePeriod)
     EXPECT_EQ(pc_read16(SEG, B + 4), 4000);
 }
 
-TEST(TimerInterrupts, FastRequestSwitchesAtTheNextCycleEnd)
+TEST_F(TimerInterrupts, FastRequestSwitchesAtTheNextCycleEnd)
 {
     start();
     load_fake_driver();
@@ -347,7 +358,7 @@ TEST(TimerInterrupts, FastRequestSwitchesAtTheNextCycleEnd)
     EXPECT_EQ(ticks, 4);
 }
 
-TEST(TimerInterrupts, FastRequestWithoutSubRateChangesNothing)
+TEST_F(TimerInterrupts, FastRequestWithoutSubRateChangesNothing)
 {
     start();
     load_fake_driver();
@@ -361,7 +372,7 @@ TEST(TimerInterrupts, FastRequestWithoutSubRateChangesNothing)
     EXPECT_EQ(count_of(3), 0);
 }
 
-TEST(TimerInterrupts, SubRateFourSkipsEverySeventhDriverTick)
+TEST_F(TimerInterrupts, SubRateFourSkipsEverySeventhDriverTick)
 {
     start();
     load_fake_driver();
@@ -375,7 +386,7 @@ TEST(TimerInterrupts, SubRateFourSkipsEverySeventhDriverTick)
     EXPECT_EQ(pc_read8(SEG, C), 4);
 }
 
-TEST(TimerInterrupts, ServiceCallsFollowTheRecordsFlag)
+TEST_F(TimerInterrupts, ServiceCallsFollowTheRecordsFlag)
 {
     start();
     load_fake_driver();
@@ -389,7 +400,7 @@ TEST(TimerInterrupts, ServiceCallsFollowTheRecordsFlag)
     EXPECT_EQ(count_of(2), 8);
 }
 
-TEST(TimerInterrupts, NoDriverNoDriverCalls)
+TEST_F(TimerInterrupts, NoDriverNoDriverCalls)
 {
     start();
     loaded_sound_letter = 0;
@@ -399,7 +410,7 @@ TEST(TimerInterrupts, NoDriverNoDriverCalls)
     EXPECT_EQ(ticks, 8); // the module still counts; the driver slots stay unused
 }
 
-TEST(TimerInterrupts, ReprogrammingAlignsToTheFrameStart)
+TEST_F(TimerInterrupts, ReprogrammingAlignsToTheFrameStart)
 {
     start();
     program_channel0(0x34, 1000, 0);
@@ -417,7 +428,7 @@ TEST(TimerInterrupts, ReprogrammingAlignsToTheFrameStart)
     EXPECT_EQ(pit_next_irq0(emulated_now), FRAME_TICKS + 1500u);
 }
 
-TEST(TimerInterrupts, AccumulatorHighWordIsLoweredEachInterrupt)
+TEST_F(TimerInterrupts, AccumulatorHighWordIsLoweredEachInterrupt)
 {
     start();
     program_channel0(0x34, 1000, 0);
@@ -427,7 +438,7 @@ TEST(TimerInterrupts, AccumulatorHighWordIsLoweredEachInterrupt)
     EXPECT_EQ(pc_read32(SEG, B), 17000u); // five lowerings used up the high word
 }
 
-TEST(TimerInterrupts, EveryModulesTimerModelIsReached)
+TEST_F(TimerInterrupts, EveryModulesTimerModelIsReached)
 {
     struct Case {
         const ModuleTimerRecord* record;
@@ -476,7 +487,7 @@ TEST(TimerInterrupts, EveryModulesTimerModelIsReached)
     }
 }
 
-TEST(TimerInterrupts, RealmFrameCheatsRunOnlyForTheStrategicGame)
+TEST_F(TimerInterrupts, RealmFrameCheatsRunOnlyForTheStrategicGame)
 {
     static int cheat_calls = 0;
     start();
@@ -489,7 +500,7 @@ TEST(TimerInterrupts, RealmFrameCheatsRunOnlyForTheStrategicGame)
     EXPECT_EQ(cheat_calls, 1);
 }
 
-TEST(SoundDriverCalls, TimerCallKeepsTheCpuState)
+TEST_F(SoundDriverCalls, TimerCallKeepsTheCpuState)
 {
     start();
     load_fake_driver();
@@ -503,7 +514,7 @@ TEST(SoundDriverCalls, TimerCallKeepsTheCpuState)
     EXPECT_TRUE(same_registers(cpu, before));
 }
 
-TEST(SoundDriverCalls, GateCallRunsOnTheCpuStateAndEmptiesTheKeyBuffer)
+TEST_F(SoundDriverCalls, GateCallRunsOnTheCpuStateAndEmptiesTheKeyBuffer)
 {
     start();
     loaded_sound_letter = 0;
@@ -519,7 +530,7 @@ TEST(SoundDriverCalls, GateCallRunsOnTheCpuStateAndEmptiesTheKeyBuffer)
     EXPECT_EQ(pc_read16(0x40, 0x1C), 0x0024);
 }
 
-TEST(SoundDriverCalls, MissingDriverEntryIsFatalAfterTheRecordingsFinish)
+TEST_F(SoundDriverCalls, MissingDriverEntryIsFatalAfterTheRecordingsFinish)
 {
     loaded_sound_letter = 'A';
     entry_points.sdrv_adlib_entry = nullptr;
@@ -528,7 +539,7 @@ TEST(SoundDriverCalls, MissingDriverEntryIsFatalAfterTheRecordingsFinish)
                                            "recordings finished");
 }
 
-TEST(SoundDriverCalls, LetterChoosesTheDriverTable)
+TEST_F(SoundDriverCalls, LetterChoosesTheDriverTable)
 {
     static char called = 0;
     entry_points.sdrv_speaker_entry = [](int) { called = 'I'; };
@@ -543,7 +554,7 @@ TEST(SoundDriverCalls, LetterChoosesTheDriverTable)
     }
 }
 
-TEST(Midi, TimesAreSamplesAndNeverGoBack)
+TEST_F(Midi, TimesAreSamplesAndNeverGoBack)
 {
     start();
     mod_midi_out(0x90, PIT_HZ);
@@ -558,7 +569,7 @@ TEST(Midi, TimesAreSamplesAndNeverGoBack)
     EXPECT_EQ(host->midi.size(), 3u);
 }
 
-TEST(Random, SplitMixAndTheReductions)
+TEST_F(Random, SplitMixAndTheReductions)
 {
     start();
     generator_state = 0;
@@ -575,7 +586,7 @@ TEST(Random, SplitMixAndTheReductions)
     }
 }
 
-TEST(Random, ClockedSourcesCatchUpFirst)
+TEST_F(Random, ClockedSourcesCatchUpFirst)
 {
     start();
     host->now = 1000 + 3 * FRAME_US;
@@ -591,7 +602,7 @@ TEST(Random, ClockedSourcesCatchUpFirst)
     EXPECT_EQ(frames(), 6);
 }
 
-TEST(LinkWaits, CountersAndHints)
+TEST_F(LinkWaits, CountersAndHints)
 {
     start();
     pc_write16(0x3109, 0x1B44, 77);
@@ -608,7 +619,7 @@ TEST(LinkWaits, CountersAndHints)
     EXPECT_EQ(host->sleep_deadlines.size(), 3u);
 }
 
-TEST(LinkWaits, RealmWaitTicksStopsWhenTheTimerIsOff)
+TEST_F(LinkWaits, RealmWaitTicksStopsWhenTheTimerIsOff)
 {
     start();
     pc_write8(0x41E2, 0x3038, 250);
@@ -634,7 +645,7 @@ TEST(LinkWaits, RealmWaitTicksStopsWhenTheTimerIsOff)
     EXPECT_EQ(frames(), 3);
 }
 
-TEST(LinkWaits, RealmIdleWaitLetsTheCheatCutItShort)
+TEST_F(LinkWaits, RealmIdleWaitLetsTheCheatCutItShort)
 {
     static int answer = 0;
     start();
@@ -649,7 +660,7 @@ TEST(LinkWaits, RealmIdleWaitLetsTheCheatCutItShort)
     EXPECT_EQ(frames(), 2);
 }
 
-TEST(ResidentServices, JoystickNumbersRunTheServiceInterrupts)
+TEST_F(ResidentServices, JoystickNumbersRunTheServiceInterrupts)
 {
     static std::vector<int> interrupts;
     entry_points.svc_entry = [](uint8_t n) { interrupts.push_back(n); };
@@ -659,47 +670,6 @@ TEST(ResidentServices, JoystickNumbersRunTheServiceInterrupts)
     EXPECT_EQ(mod_resident_services_call(94), 0);
     EXPECT_EQ(mod_resident_services_call(98), 0);
     EXPECT_EQ(interrupts, (std::vector<int>{0x5F, 0x60, 0x61}));
-}
-
-void call_dissolve(uint16_t page)
-{
-    cpu.ss = 0x9000;
-    cpu.sp = 0xFF00;
-    pc_write16(0x9000, 0xFF04, page);
-    EXPECT_EQ(gfx_dissolve_override(10), 1);
-    EXPECT_EQ(cpu.sp, 0xFF04);
-}
-
-TEST(Dissolve, CopiesEveryByteOnceWithFrameWaits)
-{
-    start();
-    pc_write16(0x19BD, 0x1138, 0xA000);
-    pc_write16(0x19BD, 0x1138 + 2 * 3, 0x6000);
-    for (uint32_t i = 0; i < 64000; ++i) {
-        pc_write8(0x6000, static_cast<uint16_t>(i), static_cast<uint8_t>(i * 7 + 1));
-    }
-    call_dissolve(3);
-    EXPECT_EQ(frames(), 140 + 115);
-    EXPECT_EQ(pc_read16(0x19BD, 0x0403), 1);
-    for (uint32_t i = 0; i < 64000; ++i) {
-        ASSERT_EQ(pc_read8(0xA000, static_cast<uint16_t>(i)), static_cast<uint8_t>(i * 7 + 1)) << i;
-    }
-    EXPECT_EQ(pc_read8(0xA000, 64000), 0); // nothing past the page
-    // Only the first dissolve of a run waits the 140 frames.
-    call_dissolve(3);
-    EXPECT_EQ(frames(), 140 + 2 * 115);
-}
-
-TEST(Dissolve, PageZeroAndOtherEntries)
-{
-    start();
-    call_dissolve(0);
-    EXPECT_EQ(frames(), 0);
-    EXPECT_EQ(pc_read16(0x19BD, 0x0403), 0);
-    cpu.sp = 0xFF00;
-    EXPECT_EQ(gfx_dissolve_override(9), 0);
-    EXPECT_EQ(gfx_dissolve_override(11), 0);
-    EXPECT_EQ(cpu.sp, 0xFF00);
 }
 
 } // namespace

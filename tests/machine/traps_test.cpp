@@ -2,13 +2,16 @@
 // the int 00h vector names one the machine knows, and ends the run when not.
 #include <gtest/gtest.h>
 
-#include "machine/cpu.h"
-#include "machine/flags.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/flags.h"
+#include "machine/pc/memory.h"
+#include "tests/support/machine_fixture.h"
+
+using Traps = MachineTest;
 
 namespace {
 
-TEST(Traps, KnownHandlerLetsTheDivideGoOn)
+TEST_F(Traps, KnownHandlerLetsTheDivideGoOn)
 {
     // The melee's handler: the word DS:4DF3h decides the saturated sign.
     pc_write16(0, 0, 0x0ACB);
@@ -23,7 +26,7 @@ TEST(Traps, KnownHandlerLetsTheDivideGoOn)
     EXPECT_EQ(cpu.dx, 0);
 }
 
-TEST(Traps, UnknownHandlerEndsTheRun)
+TEST_F(Traps, UnknownHandlerEndsTheRun)
 {
     pc_write16(0, 0, 0xCA60);
     pc_write16(0, 2, 0xF000);

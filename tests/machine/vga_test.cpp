@@ -4,7 +4,10 @@
 
 #include <vector>
 
-#include "machine/vga.h"
+#include "machine/pc/vga.h"
+#include "tests/support/machine_fixture.h"
+
+using VgaMode = MachineTest;
 
 namespace {
 
@@ -43,7 +46,7 @@ void expect_planes(uint16_t offset, uint8_t p0, uint8_t p1, uint8_t p2, uint8_t 
     EXPECT_EQ(vga_planes[3][offset], p3) << "plane 3";
 }
 
-class Vga : public ::testing::Test {
+class Vga : public MachineTest {
   protected:
     void SetUp() override
     {
@@ -52,7 +55,7 @@ class Vga : public ::testing::Test {
     }
 };
 
-TEST(VgaMode, Mode13hIsNotPlanarAndKeepsThePlanes)
+TEST_F(VgaMode, Mode13hIsNotPlanarAndKeepsThePlanes)
 {
     vga_reset();
     vga_planes[1][5] = 0x77;
@@ -62,7 +65,7 @@ TEST(VgaMode, Mode13hIsNotPlanarAndKeepsThePlanes)
     EXPECT_EQ(vga_planes[1][5], 0x77);
 }
 
-TEST(VgaMode, PlanarModesSetTheirRegisters)
+TEST_F(VgaMode, PlanarModesSetTheirRegisters)
 {
     struct Case {
         uint8_t mode;

@@ -5,13 +5,13 @@
 
 #include <vector>
 
-#include "machine/cpu.h"
-#include "machine/entry_points.h"
-#include "machine/interrupts.h"
-#include "machine/memory.h"
-#include "machine/modules.h"
-#include "machine/ports.h"
-#include "machine/time_base.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/ports.h"
+#include "machine/pc/time_base.h"
+#include "machine/programs/modules.h"
 #include "tests/machine/run_fixture.h"
 
 namespace {

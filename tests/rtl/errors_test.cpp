@@ -1,7 +1,7 @@
 // The run-time's messages on handle 2, the banner, the fatal error path
 // (every program ends with 255), the stack and null checks.
-#include "machine/entry_points.h"
-#include "machine/modules.h"
+#include "machine/pc/entry_points.h"
+#include "machine/programs/modules.h"
 #include "rtl/rtl_battle.h"
 #include "rtl/rtl_duel.h"
 #include "rtl/rtl_families.h"

@@ -1,6 +1,6 @@
 // The battle's format engine through its string forms: flags, width,
 // precision, sizes and every conversion; the melee's number reader; perror.
-#include "machine/entry_points.h"
+#include "machine/pc/entry_points.h"
 #include "rtl/rtl_battle.h"
 #include "rtl/rtl_families.h"
 #include "rtl/rtl_melee.h"

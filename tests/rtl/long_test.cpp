@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/entry_points.h"
+#include "machine/pc/entry_points.h"
 #include "rtl/rtl_battle.h"
 #include "rtl/rtl_duel.h"
 #include "rtl/rtl_melee.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "machine/cpu.h"
-#include "machine/entry_points.h"
-#include "machine/interrupts.h"
-#include "machine/memory.h"
-#include "machine/modules.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/modules.h"
 #include "rtl/rtl_melee.h"
 #include "rtl/rtl_title.h"
 

@@ -1,7 +1,7 @@
 // The fake DOS and the calling helpers of the run-time tests.
 #include "tests/rtl/rtl_fixture.h"
 
-#include "machine/modules.h"
+#include "machine/programs/modules.h"
 #include "rtl/rtl_melee.h"
 #include "rtl/rtl_title.h"
 

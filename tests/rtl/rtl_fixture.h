@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "machine/cpu.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
 #include "rtl/rtl_module.h"
 
 struct ProgramExit {

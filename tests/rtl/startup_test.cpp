@@ -2,9 +2,9 @@
 // environment, the environment lookup and the start-up allocation.
 #include <algorithm>
 
-#include "machine/entry_points.h"
-#include "machine/interrupts.h"
-#include "machine/modules.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/interrupts.h"
+#include "machine/programs/modules.h"
 #include "rtl/rtl_battle.h"
 #include "rtl/rtl_duel.h"
 #include "rtl/rtl_families.h"

@@ -1,7 +1,7 @@
 // The title's near and the strategic program's far string and long
 // members: the same results from both call forms, the stack as each form
 // leaves it, and each module's hook policy.
-#include "machine/modules.h"
+#include "machine/programs/modules.h"
 #include "rtl/rtl_families.h"
 #include "rtl/rtl_melee.h"
 #include "rtl/rtl_realm.h"

@@ -8,11 +8,11 @@
 
 #include <optional>
 
-#include "machine/entry_points.h"
-#include "machine/module_records.h"
-#include "machine/pit.h"
-#include "machine/ports.h"
-#include "machine/run.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/pit.h"
+#include "machine/pc/ports.h"
+#include "machine/programs/module_records.h"
+#include "machine/programs/run.h"
 #include "tests/sound/adlib_test_rig.h"
 #include "tests/support/fake_host.h"
 

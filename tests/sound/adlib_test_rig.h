@@ -12,10 +12,10 @@
 #include <map>
 #include <vector>
 
-#include "machine/cpu.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
-#include "machine/time_base.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/time_base.h"
 #include "sound/adlib_driver.h"
 #include "sound/opl2.h"
 #include "tests/support/mrv_builder.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/entry_points.h"
+#include "machine/pc/entry_points.h"
 #include "sound/mpu401.h"
 
 namespace {

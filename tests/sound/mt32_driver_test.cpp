@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "machine/cpu.h"
-#include "machine/entry_points.h"
-#include "machine/memory.h"
-#include "machine/ports.h"
-#include "machine/time_base.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/ports.h"
+#include "machine/pc/time_base.h"
 #include "sound/mpu401.h"
 #include "sound/mt32_driver.h"
 #include "tests/support/mrv_builder_drivers.h"

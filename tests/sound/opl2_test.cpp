@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "machine/entry_points.h"
+#include "machine/pc/entry_points.h"
 #include "sound/opl2.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // the driver's own stack, and the bounded frame wait.
 #include <gtest/gtest.h>
 
-#include "machine/cpu.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
 #include "sound/sdrv_frame.h"
 
 namespace {

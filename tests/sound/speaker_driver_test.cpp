@@ -4,10 +4,10 @@
 // refused commands on the driver's own state.
 #include <gtest/gtest.h>
 
-#include "machine/cpu.h"
-#include "machine/memory.h"
-#include "machine/pit.h"
-#include "machine/time_base.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/pit.h"
+#include "machine/pc/time_base.h"
 #include "sound/speaker_driver.h"
 #include "tests/support/mrv_builder_drivers.h"
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "machine/cpu.h"
-#include "machine/memory.h"
-#include "machine/time_base.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/time_base.h"
 #include "sound/tandy.h"
 #include "sound/tandy_driver.h"
 #include "tests/support/mrv_builder_drivers.h"

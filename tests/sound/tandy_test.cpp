@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "machine/entry_points.h"
+#include "machine/pc/entry_points.h"
 #include "sound/tandy.h"
 
 namespace {

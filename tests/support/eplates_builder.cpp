@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "machine/memory.h"
+#include "machine/pc/memory.h"
 
 namespace {
 

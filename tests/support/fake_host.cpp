@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "machine/run.h"
+#include "machine/programs/run.h"
 
 FakeHost* FakeHost::current = nullptr;
 
@@ -122,9 +122,20 @@ void FakeHost::fast_poll_hint(void*, int site)
     current->poll_hints.push_back(site);
 }
 
+namespace {
+std::optional<FakeHost> installed;
+}
+
+void fake_host_uninstall()
+{
+    if (installed.has_value() && host_interface == installed->host()) {
+        host_interface = nullptr;
+    }
+    installed.reset();
+}
+
 FakeHost& fake_host_install(uint64_t now_us, bool with_joystick)
 {
-    static std::optional<FakeHost> installed;
     installed.reset();
     installed.emplace();
     FakeHost& host = *installed;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/host_interface.h"
+#include "machine/pc/host_interface.h"
 
 struct FakeJoystickState {
     int32_t x = 0, y = 0;
@@ -66,3 +66,5 @@ class FakeHost {
 // A fresh fake host at the given time (with the fast-mode hint, and a
 // joystick at rest when asked), installed as the machine's host.
 FakeHost& fake_host_install(uint64_t now_us, bool with_joystick = false);
+// Ends the installed fake host, if any, so that the next case may make its own.
+void fake_host_uninstall();

@@ -5,14 +5,14 @@
 
 #include <stdexcept>
 
-#include "machine/cpu.h"
-#include "machine/entry_points.h"
-#include "machine/hand_over.h"
-#include "machine/interrupts.h"
-#include "machine/jumps.h"
-#include "machine/memory.h"
-#include "machine/modules.h"
-#include "machine/realm_module.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/hand_over.h"
+#include "machine/programs/jumps.h"
+#include "machine/programs/modules.h"
+#include "machine/programs/realm_module.h"
 
 FakePrograms* FakePrograms::current = nullptr;
 

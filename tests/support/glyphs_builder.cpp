@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "machine/memory.h"
+#include "machine/pc/memory.h"
 #include "tests/support/mz_builder.h"
 
 GlyphFont glyphs_pattern_font(uint8_t first, uint8_t last, uint8_t row_bytes, uint8_t fixed_width,

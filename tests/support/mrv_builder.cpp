@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "machine/cpu.h"
-#include "machine/memory.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/memory.h"
 
 MrvBuilder::MrvBuilder(uint32_t size, uint16_t data_paragraph)
     : bytes_(size, 0), data_paragraph_(data_paragraph)

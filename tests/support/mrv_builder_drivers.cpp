@@ -9,14 +9,16 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "machine/cpu.h"
-#include "machine/entry_points.h"
-#include "machine/hooks.h"
-#include "machine/memory.h"
-#include "machine/pit.h"
-#include "machine/ports.h"
-#include "machine/run.h"
-#include "machine/time_base.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/machine_reset.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/pit.h"
+#include "machine/pc/ports.h"
+#include "machine/pc/time_base.h"
+#include "machine/programs/programs_reset.h"
+#include "machine/programs/run.h"
 #include "sound/mpu401.h"
 #include "sound/mt32_driver.h"
 #include "sound/speaker_driver.h"
@@ -152,12 +154,12 @@ const ModuleTimerRecord rig_record{RIG_TIMER_SEGMENT, B, C, 1, rig_active, rig_t
 
 DriverMachine::DriverMachine(char letter, uint16_t base_period, uint16_t multiplier)
 {
+    pc_machine_reset();
+    mod_programs_reset();
     rig = this;
     host_interface = host.host();
-    pit_reset();
     tandy_reset();
     mpu_reset();
-    pc_ports_reset();
     pc_time_base_reset(host.now);
     entry_points.sdrv_speaker_entry = sdrv_speaker_entry;
     entry_points.sdrv_tandy_entry = sdrv_tandy_entry;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/module_records.h"
+#include "machine/programs/module_records.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/mrv_builder.h"
 

@@ -1,4 +1,0 @@
-// The callback frame limit.
-#include "machine/callback_stack.h"
-
-uint16_t callback_stack_top = 0;

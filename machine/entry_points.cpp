@@ -1,4 +1,0 @@
-// The registration table itself; empty until the program or a test fills it.
-#include "machine/entry_points.h"
-
-MachineEntryPoints entry_points{};

@@ -1,0 +1,71 @@
+// The game's release files in GAMEDIR: finding them (as named or in lower
+// case), the once-per-run version check, and loading MZ programs (plain or
+// EXEPACK-packed) and raw files into the emulated memory.
+//
+// Every load is bounded: the image (after unpacking) must end at or below a
+// limit paragraph, every relocation must fix a word inside the image, and a
+// file that breaks either rule fails the load with the emulated memory left
+// as it was. Nothing is copied before the whole file has been checked.
+//
+// The machine's fixed segments and the limits their loads should name:
+//   SUNDRY.EXE at 1983h up to 19AAh, NAUDIO.MRV at 19AAh up to 19BDh,
+//   PIXELDRV.EXE at 19BDh and GLYPHS.MRV behind it up to 1C72h (the park
+//   area, overwritten during every fight), the sound driver at D000h up to
+//   E000h (64 KB), the module programs at 27CCh up to A000h.
+#pragma once
+
+#include <cstdint>
+
+constexpr int GAME_PATH_MAX = 1024;
+
+// Limits in paragraphs (the first paragraph an image must not reach).
+constexpr uint32_t LOAD_LIMIT_CONVENTIONAL = 0xA000;
+// An image is copied byte i to (segment + i / 16):(i mod 16), so no load
+// reaches above the first megabyte.
+constexpr uint32_t LOAD_LIMIT_TOP = 0x10000;
+
+struct ExeLoadInfo {
+    uint16_t cs, ip, ss, sp;
+    uint16_t min_alloc, max_alloc;
+    uint16_t paragraphs;
+};
+
+// The game folder that names are looked up in (the host's GAMEDIR).
+void mod_set_game_folder(const char* folder);
+const char* mod_game_folder();
+
+// The whole file in a new buffer (free with delete[]); null on failure or
+// when the file is empty.
+uint8_t* mod_read_whole_file(const char* path, uint32_t* size);
+
+// True when GAMEDIR/name or GAMEDIR/lower-case name opens; path receives the
+// one that did (empty on failure). A path that does not fit fails.
+bool mod_open_game_file(const char* name, char path[GAME_PATH_MAX]);
+
+// The once-per-run version check of the 13 known files: warns on standard
+// error when the file's CRC-32 is neither of its accepted values. Entries
+// whose values are not known are not checked.
+void mod_game_file_check(const char* name, const char* path);
+// Forgets which files were checked (a new run checks again).
+void mod_game_file_checks_reset();
+// Installs the accepted values of a table entry (false when the name is not
+// in the table); the entry is checked from then on.
+bool mod_game_file_check_set_values(const char* name, uint32_t crc1, uint32_t crc2);
+// Every entry's values unknown again, as before any were installed.
+void mod_game_file_check_values_clear();
+// CRC-32 of ISO 3309 and zlib (reflected, polynomial EDB88320h).
+uint32_t mod_crc32(const uint8_t* bytes, uint32_t size, uint32_t crc = 0);
+
+// The limit a load without one gets: the end of conventional memory for a
+// segment below it, else the first megabyte's end.
+uint32_t mod_default_load_limit(uint16_t segment);
+
+// Loads a plain or EXEPACK-packed MZ program at segment, its image ending at
+// or below the limit paragraph.
+bool mod_load_exe_bounded(const char* path, uint16_t segment, uint32_t limit, ExeLoadInfo* info);
+bool mod_load_exe(const char* path, uint16_t segment, ExeLoadInfo* info);
+
+// Copies the whole file to segment:0 onward; count (when given) receives its
+// size. An empty file fails.
+bool mod_load_raw_file_bounded(const char* path, uint16_t segment, uint32_t limit, uint32_t* count);
+bool mod_load_raw_file(const char* path, uint16_t segment, uint32_t* count);

@@ -1,0 +1,109 @@
+// The programs' waits and random sources behind their link records and the
+// resident services' joystick calls: the places where a program waits for
+// emulated time to pass.
+#include "machine/programs/module_waits.h"
+
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/setup_state.h"
+#include "machine/pc/time_base.h"
+
+namespace {
+
+constexpr uint16_t REALM_DATA = 0x41E2;
+constexpr uint16_t REALM_TICK_BYTE = 0x3038;
+constexpr uint16_t REALM_TIMER_ACTIVE = 0x303F;
+constexpr uint16_t BATTLE_DATA = 0x3109;
+constexpr uint16_t BATTLE_TICK_COUNTER = 0x1B44;
+constexpr uint16_t MELEE_DATA = 0x3886;
+constexpr uint16_t MELEE_TICK_COUNT = 0x0053;
+
+constexpr uint32_t BIOS_TICKS_PER_DAY = 1573040;
+
+} // namespace
+
+void mod_title_wait(void*, uint16_t)
+{
+    pc_wait_next_frame();
+}
+
+void mod_duel_wait(void*)
+{
+    pc_wait_next_frame();
+}
+
+uint16_t mod_battle_wait(void*)
+{
+    pc_catch_up();
+    return pc_read16(BATTLE_DATA, BATTLE_TICK_COUNTER);
+}
+
+uint16_t mod_melee_wait(void*, uint16_t code_offset)
+{
+    if (host_interface != nullptr && host_interface->fast_poll_hint != nullptr) {
+        host_interface->fast_poll_hint(host_interface->user_data, code_offset);
+    }
+    pc_catch_up();
+    return pc_read16(MELEE_DATA, MELEE_TICK_COUNT);
+}
+
+void mod_realm_idle_wait(void*, uint8_t)
+{
+    if (entry_points.realm_idle_cheat != nullptr && entry_points.realm_idle_cheat() != 0) {
+        return;
+    }
+    pc_wait_next_frame();
+}
+
+// Waits until the strategic game's tick byte has counted n more ticks. A
+// frame can hold several ticks, so the byte may pass the target value
+// between two looks at it: the wait ends once the count is reached.
+void mod_realm_wait_ticks(void*, uint16_t ticks)
+{
+    uint8_t start = pc_read8(REALM_DATA, REALM_TICK_BYTE);
+    uint8_t wanted = static_cast<uint8_t>(ticks);
+    while (static_cast<uint8_t>(pc_read8(REALM_DATA, REALM_TICK_BYTE) - start) < wanted) {
+        if (pc_read8(REALM_DATA, REALM_TIMER_ACTIVE) == 0) {
+            return;
+        }
+        pc_wait_next_frame();
+    }
+}
+
+uint32_t mod_title_random(void*)
+{
+    pc_catch_up();
+    return static_cast<uint32_t>(pc_random_next() >> 32);
+}
+
+uint32_t mod_realm_random(void*)
+{
+    pc_catch_up();
+    return static_cast<uint32_t>(pc_random_next() >> 32);
+}
+
+uint32_t mod_duel_random(void*)
+{
+    uint64_t z = pc_random_next();
+    return static_cast<uint32_t>(((z >> 48) << 16) | ((z >> 32) & 0x7FFFu));
+}
+
+uint32_t mod_battle_random_ticks(void*)
+{
+    return static_cast<uint32_t>((pc_random_next() >> 32) % BIOS_TICKS_PER_DAY);
+}
+
+uint32_t mod_melee_random_tens(void*)
+{
+    return static_cast<uint32_t>(((pc_random_next() >> 32) % 100) * 10);
+}
+
+int mod_resident_services_call(int number)
+{
+    if (number < 95 || number > 97) {
+        return 0;
+    }
+    PC_ENTRY(svc_entry)(static_cast<uint8_t>(0x5F + (number - 95)));
+    return 1;
+}

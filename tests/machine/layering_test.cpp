@@ -1,0 +1,62 @@
+// The machine's two folders form a tree: the PC below, the programs' process
+// layer above it, and nothing of the machine reaches the folders built on it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Layer {
+    const char* folder;
+    std::vector<std::string> forbidden;
+};
+
+// Every include line of the folder's sources that names a forbidden folder.
+std::vector<std::string> forbidden_includes(const std::filesystem::path& root, const Layer& layer)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / layer.folder)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("#include \"", 0) != 0) {
+                continue;
+            }
+            for (const std::string& prefix : layer.forbidden) {
+                if (line.compare(10, prefix.size(), prefix) == 0) {
+                    found.push_back(entry.path().string() + ": " + line);
+                }
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(Layering, NoFolderIncludesAFolderAboveIt)
+{
+    const char* source_dir = std::getenv("TESSARIN_SOURCE_DIR");
+    ASSERT_NE(source_dir, nullptr);
+    const std::filesystem::path root(source_dir);
+    const std::vector<std::string> above_machine = {"drivers/", "rtl/",     "sound/", "game/",
+                                                    "host/",    "unwired/", "tests/"};
+    std::vector<std::string> above_pc = above_machine;
+    above_pc.push_back("machine/programs/");
+    const Layer layers[] = {{"machine/pc", above_pc}, {"machine/programs", above_machine}};
+    for (const Layer& layer : layers) {
+        ASSERT_TRUE(std::filesystem::is_directory(root / layer.folder)) << layer.folder;
+        EXPECT_EQ(forbidden_includes(root, layer), std::vector<std::string>{}) << layer.folder;
+    }
+    // Nothing is left beside the two folders.
+    for (const auto& entry : std::filesystem::directory_iterator(root / "machine")) {
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
+    }
+}

@@ -1,0 +1,59 @@
+// Reference pictures: compare, or write anew on request.
+#include "tests/support/reference_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool regenerating()
+{
+    const char* value = std::getenv("TESSARIN_REGENERATE_REFERENCES");
+    return value != nullptr && std::string(value) == "1";
+}
+
+} // namespace
+
+std::string reference_source_path(const std::string& relative_path)
+{
+    const char* source = std::getenv("TESSARIN_SOURCE_DIR");
+    if (source != nullptr) {
+        return std::string(source) + "/" + relative_path;
+    }
+    // This file is tests/support/reference_image.cpp of the tree.
+    std::string here = __FILE__;
+    for (int up = 0; up < 3; ++up) {
+        here = here.substr(0, here.find_last_of('/'));
+    }
+    return here + "/" + relative_path;
+}
+
+void expect_reference_image(const std::string& relative_path, const std::vector<uint8_t>& ppm)
+{
+    std::string path = reference_source_path(relative_path);
+    if (regenerating()) {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << "cannot write " << path;
+        size_t written = std::fwrite(ppm.data(), 1, ppm.size(), file);
+        ASSERT_EQ(std::fclose(file), 0) << path;
+        ASSERT_EQ(written, ppm.size()) << path;
+        GTEST_SKIP() << "reference written: " << path;
+    }
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr) << "no reference at " << path;
+    std::vector<uint8_t> reference(ppm.size() + 1);
+    size_t got = std::fread(reference.data(), 1, reference.size(), file);
+    std::fclose(file);
+    reference.resize(got);
+    ASSERT_EQ(reference.size(), ppm.size()) << path;
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < ppm.size(); ++i) {
+        if (ppm[i] != reference[i]) {
+            first = differing == 0 ? i : first;
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0u) << "bytes differing from " << path << ", the first at " << first;
+}
