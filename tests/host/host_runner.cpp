@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,11 @@ int HostRunner::start(const std::vector<std::string>& arguments)
         int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 2);
         close(fd);
+        if (user_ >= 0 && geteuid() == 0) {
+            chmod(folder_.c_str(), 0755);
+            if (setgid(static_cast<gid_t>(user_)) != 0 || setuid(static_cast<uid_t>(user_)) != 0)
+                _exit(96);
+        }
         if (chdir(folder_.c_str()) != 0)
             _exit(97);
         // ctest hands only the first of its variables on; the rest are set here.

@@ -35,6 +35,9 @@ class HostRunner {
 
     void set_env(const std::string& name, const std::string& value) { env_.emplace_back(name, value); }
     void set_game(StubGame game) { game_ = std::move(game); }
+    // The child gives up root for this user id, so files it may not read
+    // are unreadable also when the tests run as root.
+    void set_user(unsigned user) { user_ = static_cast<int>(user); }
 
     // argv[0] is added. A host still running after the seconds is killed
     // (a test failure, exit code HOST_RUN_TIMED_OUT).
@@ -47,6 +50,7 @@ class HostRunner {
     std::string folder_;
     std::vector<std::pair<std::string, std::string>> env_;
     StubGame game_;
+    int user_ = -1;
 };
 
 // The stub's own report lines, as the game would print them.

@@ -268,10 +268,10 @@ TEST(HostStartUp, SettingsFilesOfEveryKind)
          "volume 3 skip 0 roms 0"},
     };
     for (const Case& c : cases) {
-        if (c.make == Make::UNREADABLE && geteuid() == 0) {
-            continue; // root reads every file
-        }
         HostRunner runner;
+        // Root reads every file: the run gives up root for nobody's id.
+        if (c.make == Make::UNREADABLE)
+            runner.set_user(65534);
         std::string path = runner.path(c.name);
         switch (c.make) {
         case Make::TEXT:
