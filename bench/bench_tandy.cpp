@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/pc/pc_facts.h"
 #include "sound/tandy.h"
 
 namespace {
 
 constexpr uint64_t FRAME = 17024;
 constexpr uint64_t SECONDS = 20;
-constexpr uint64_t PIT = 1193182;
+constexpr uint64_t PIT = PIT_HZ;
 
 void write_note(int voice, uint16_t period, uint8_t attenuation, uint64_t time)
 {
@@ -42,10 +43,10 @@ void BM_TandyRender20Seconds(benchmark::State& state)
                 write_note(1, static_cast<uint16_t>(base * 4 / 5), 4, end - FRAME + 6000);
                 write_note(2, static_cast<uint16_t>(base * 2 / 3), 6, end - FRAME + 11000);
             }
-            tandy_render(end, 44100, block.data(), 630);
+            tandy_render(end, static_cast<int>(OUTPUT_RATE), block.data(), 630);
             benchmark::DoNotOptimize(block.data());
         }
-        samples += static_cast<int64_t>(end * 44100 / PIT);
+        samples += static_cast<int64_t>(end * OUTPUT_RATE / PIT);
     }
     // Seconds of audio per second of wall time.
     state.counters["realtime_factor"] =

@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "drivers/gfx_frame.h"
+#include "machine/pc/pc_facts.h"
 
-constexpr uint16_t GFX_CS = 0x19BD;
+constexpr uint16_t GFX_CS = GRAPHICS_SEGMENT;
 constexpr uint16_t GFX_DS = 0x1A92; // CS + 0D5h paragraphs
 constexpr int GFX_ENTRY_COUNT = 48;
 constexpr uint16_t GFX_PAGE_BYTES = 64000;

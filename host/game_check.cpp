@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "machine/pc/game_files.h"
-#include "machine/programs/hand_over.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/programs/modules.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "host/host.h"
 #include "host/menu.h"
 #include "host/mt32.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/programs/host_seam.h"
 
 HostSettings host_settings;
@@ -374,7 +375,7 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
     if (audio_started && !fast_mode) {
         SDL_AudioSpec wanted;
         SDL_zero(wanted);
-        wanted.freq = 44100;
+        wanted.freq = static_cast<int>(OUTPUT_RATE);
         wanted.format = AUDIO_S16LSB;
         wanted.channels = 2;
         wanted.samples = 1024;

@@ -14,6 +14,7 @@
 
 #include "host/midi_file.h"
 #include "host/settings.h"
+#include "machine/pc/pc_facts.h"
 
 const char* const MT32_MACHINE_IDS[MT32_MACHINE_COUNT] = {
     "mt32_1_07", "mt32_1_06", "mt32_1_05", "mt32_1_04",  "mt32_bluer", "mt32_2_07",
@@ -100,7 +101,7 @@ bool try_machine(const char* machine, const char* folder, const std::vector<std:
         control = control || result == MT32EMU_RC_ADDED_CONTROL_ROM;
         pcm = pcm || result == MT32EMU_RC_ADDED_PCM_ROM;
     }
-    api.set_stereo_output_samplerate(context, 44100.0);
+    api.set_stereo_output_samplerate(context, double{OUTPUT_RATE});
     if (control && pcm && api.open_synth(context) == MT32EMU_RC_OK) {
         mt32_context = context;
         std::fprintf(stderr, "tessarin: the MT-32 (%s) from %s\n", machine, folder);

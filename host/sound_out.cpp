@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "host/mt32.h"
 #include "host/user_file.h"
+#include "machine/pc/pc_facts.h"
 
 int wav_fd = -1;
 uint32_t wav_frames = 0;
@@ -23,7 +24,7 @@ constexpr uint32_t QUEUE_LIMIT = 44099;
 constexpr uint32_t WAV_FRAMES_MAX = (0xFFFFFFFFu - 36u) / 4u;
 // The header's sizes are brought up to date about once a second, so a run
 // that is killed leaves a file whose header covers what reached the disk.
-constexpr uint32_t WAV_HEADER_EVERY = 44100;
+constexpr uint32_t WAV_HEADER_EVERY = OUTPUT_RATE;
 
 int16_t stereo_block[2 * SAMPLE_BLOCK_MAX];
 std::string wav_temporary;
@@ -78,8 +79,8 @@ bool write_header(uint32_t frames)
     put32(header + 16, 16);
     put16(header + 20, 1);
     put16(header + 22, 2);
-    put32(header + 24, 44100);
-    put32(header + 28, 176400);
+    put32(header + 24, OUTPUT_RATE);
+    put32(header + 28, OUTPUT_RATE * 4);
     put16(header + 32, 4);
     put16(header + 34, 16);
     std::memcpy(header + 36, "data", 4);

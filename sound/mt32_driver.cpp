@@ -10,6 +10,7 @@
 #include "machine/pc/memory.h"
 #include "machine/pc/ports.h"
 #include "machine/pc/traps.h"
+#include "sound/sound_members.h"
 
 const uint16_t mt32_upload_blocks[MT32_BLOCK_COUNT] = {5607, 5631, 5658, 5822, 6072, 6322, 6572,
                                                        6822, 7072, 7322, 7572, 7822, 8072, 8322,
@@ -31,23 +32,6 @@ const SoundDriverInterface mt32_driver = {
     true,
     sdrv_mt32_body,
 };
-
-uint8_t pc_mt32drv_mem_read8(uint16_t segment, uint16_t offset)
-{
-    return pc_read8(segment, offset);
-}
-void pc_mt32drv_mem_write8(uint16_t segment, uint16_t offset, uint8_t value)
-{
-    pc_write8(segment, offset, value);
-}
-uint16_t pc_mt32drv_mem_read16(uint16_t segment, uint16_t offset)
-{
-    return pc_read16(segment, offset);
-}
-void pc_mt32drv_mem_write16(uint16_t segment, uint16_t offset, uint16_t value)
-{
-    pc_write16(segment, offset, value);
-}
 
 namespace {
 
@@ -148,10 +132,13 @@ uint8_t channel()
 
 void note_on(uint8_t note, uint8_t velocity)
 {
+    // The channel keeps the note that went out: a raw FFh would read as "no
+    // note" and the release would never send its note-off.
+    uint8_t sent = clamp_data(note);
     midi_status(0x90);
-    midi_data(note);
+    midi_data(sent);
     midi_data(velocity);
-    wr8(at(MT32_CHANNEL_NOTES, channel()), note);
+    wr8(at(MT32_CHANNEL_NOTES, channel()), sent);
 }
 
 void release_note()
@@ -743,9 +730,12 @@ void mt32drv_send_sysex(uint16_t block)
 {
     send_until_end(MT32_SYSEX_HEADER, [](uint8_t b) { mt32drv_send_byte(b); });
     wr8(MT32_SYSEX_SUM, 0);
+    // A block byte of 80h or more would end the message early on the
+    // synthesiser: it goes out masked, and the checksum covers what went out.
     send_until_end(block, [](uint8_t b) {
-        wr8(MT32_SYSEX_SUM, static_cast<uint8_t>(rd8(MT32_SYSEX_SUM) + b));
-        mt32drv_send_byte(b);
+        uint8_t data = static_cast<uint8_t>(b & MIDI_DATA_MAX);
+        wr8(MT32_SYSEX_SUM, static_cast<uint8_t>(rd8(MT32_SYSEX_SUM) + data));
+        mt32drv_send_byte(data);
     });
     mt32drv_send_byte(static_cast<uint8_t>((0u - rd8(MT32_SYSEX_SUM)) & 0x7Fu));
     mt32drv_send_byte(0xF7);

@@ -93,11 +93,6 @@ extern const SoundDriverInterface mt32_driver;
 void sdrv_mt32_entry(int index);
 void sdrv_mt32_body(uint16_t offset);
 
-uint8_t pc_mt32drv_mem_read8(uint16_t segment, uint16_t offset);
-void pc_mt32drv_mem_write8(uint16_t segment, uint16_t offset, uint8_t value);
-uint16_t pc_mt32drv_mem_read16(uint16_t segment, uint16_t offset);
-void pc_mt32drv_mem_write16(uint16_t segment, uint16_t offset, uint16_t value);
-
 // Internal routines, by their role; exposed for the tests.
 uint16_t mt32drv_send_byte(uint8_t byte);
 uint16_t mt32drv_send_command(uint8_t command);

@@ -2,9 +2,13 @@
 // at once, but register writes wait in a queue until the renderer reaches
 // their emulated time, so music keeps its timing inside a frame. The chip
 // model works in integers on the log-sine and exponent tables; only the
-// resampling to the output rate uses floating point.
+// resampling to the output rate uses floating point. What changes only on
+// writes is computed when a write is applied, so that a chip sample is a
+// few additions and table lookups per operator.
 #include "sound/opl2.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 OplDevice opl;
@@ -26,7 +30,44 @@ constexpr uint8_t BD_DEEP_TREMOLO = 0x80;
 constexpr uint8_t BD_DEEP_VIBRATO = 0x40;
 constexpr uint8_t BD_RHYTHM = 0x20;
 
-constexpr uint32_t LOG_SILENT = 0x1000;
+// How an effective rate turns the envelope counter into an increment: no
+// step while the counter has one of the mask bits set, else the row's
+// column (counter >> shift) & 7. OPL_RATE_NONE has a row of zeros.
+struct RateStep {
+    uint32_t mask;
+    uint8_t shift;
+    uint8_t row;
+};
+constexpr uint8_t ZERO_ROW = 13;
+
+constexpr RateStep rate_step(int rate)
+{
+    if (rate >= OPL_RATE_NONE) {
+        return {0, 0, ZERO_ROW};
+    }
+    if (rate <= 51) {
+        uint8_t s = uint8_t(12 - rate / 4);
+        return {(1u << s) - 1, s, uint8_t(rate & 3)};
+    }
+    if (rate <= 59) {
+        return {0, 0, uint8_t((rate <= 55 ? 4 : 8) + (rate & 3))};
+    }
+    return {0, 0, 12};
+}
+
+constexpr std::array<RateStep, OPL_RATE_NONE + 1> make_rate_steps()
+{
+    std::array<RateStep, OPL_RATE_NONE + 1> steps{};
+    for (int r = 0; r <= OPL_RATE_NONE; ++r) {
+        steps[size_t(r)] = rate_step(r);
+    }
+    return steps;
+}
+constexpr std::array<RateStep, OPL_RATE_NONE + 1> RATE_STEPS = make_rate_steps();
+constexpr uint8_t NO_INCREMENTS[8] = {};
+
+// Channel c's modulator; its carrier is three operators on.
+constexpr uint8_t MODULATOR[OPL_CHANNELS] = {0, 1, 2, 6, 7, 8, 12, 13, 14};
 
 // The timers' clock follows the port times but never goes back: when a
 // frame's time steps back behind an earlier access, the difference becomes
@@ -80,6 +121,199 @@ void timer_write_control(uint8_t value, uint64_t t)
     }
 }
 
+// The effective rate of an envelope register, OPL_RATE_NONE when it is 0.
+uint8_t envelope_rate(const OplOperator& o, const OplChannel& ch, uint8_t r)
+{
+    if (r == 0) {
+        return OPL_RATE_NONE;
+    }
+    int note_bit = (opl.reg08 & 0x40) ? (ch.fnum >> 8) & 1 : (ch.fnum >> 9) & 1;
+    int key_scale = ch.block * 2 + note_bit;
+    if (!o.ksr) {
+        key_scale >>= 2;
+    }
+    int rate = r * 4 + key_scale;
+    return uint8_t(rate > 63 ? 63 : rate);
+}
+
+// Points the operator's increment step at the rate of its state; a held
+// sustain steps with no rate.
+void set_envelope_step(OplOperator& o)
+{
+    uint8_t rate = OPL_RATE_NONE;
+    switch (o.state) {
+    case OPL_ATTACK:
+        rate = o.rate_ar;
+        break;
+    case OPL_DECAY:
+        rate = o.rate_dr;
+        break;
+    case OPL_SUSTAIN:
+        rate = o.egt ? OPL_RATE_NONE : o.rate_rr;
+        break;
+    default:
+        rate = o.rate_rr;
+        break;
+    }
+    const RateStep& step = RATE_STEPS[rate];
+    o.env_limit = o.state == OPL_DECAY ? o.sustain : OPL_LEVEL_SILENT + 1;
+    // Without a check pending a step has nothing to do while the counter
+    // has a mask bit set, or ever on a row of zeros (the counter is 0 once
+    // in 2^32 samples; that step finds nothing either).
+    o.env_idle = step.row == ZERO_ROW ? ~0u : step.mask;
+    // The next step checks the level even without an increment.
+    o.env_skip = 0;
+    o.env_mask = step.mask;
+    o.env_shift = step.shift;
+    o.env_row = step.row == ZERO_ROW ? NO_INCREMENTS : opl_envelope_increments[step.row];
+}
+
+inline void set_state(OplOperator& o, uint8_t state)
+{
+    o.state = state;
+    set_envelope_step(o);
+}
+
+// The attack, and the decay or release reaching its limit.
+void envelope_attack(OplOperator& o, int32_t i)
+{
+    // Rates of 60 and more attack at once.
+    if (o.rate_ar >= 60 && o.rate_ar != OPL_RATE_NONE) {
+        o.level = 0;
+    } else if (i != 0) {
+        o.level += (~o.level * i) >> 3;
+    }
+    if (o.level <= 0) {
+        o.level = 0;
+        set_state(o, OPL_DECAY);
+    }
+}
+
+void envelope_limit(OplOperator& o)
+{
+    if (o.state == OPL_DECAY) {
+        o.level = o.sustain;
+        set_state(o, OPL_SUSTAIN);
+    } else {
+        o.level = OPL_LEVEL_SILENT;
+    }
+}
+
+inline void envelope_step(OplOperator& o, uint32_t k)
+{
+    // Most samples bring no increment, and then nothing can change.
+    if (k & o.env_skip) {
+        return;
+    }
+    int32_t i = (k & o.env_mask) ? 0 : o.env_row[(k >> o.env_shift) & 7];
+    if (i == 0 && o.env_skip != 0) {
+        return;
+    }
+    o.env_skip = o.env_idle;
+    if (o.state == OPL_ATTACK) {
+        envelope_attack(o, i);
+        return;
+    }
+    // Decay, sustain and release add their increment (a held sustain has
+    // none) up to their limit.
+    o.level += i;
+    if (o.level >= o.env_limit) {
+        envelope_limit(o);
+    }
+}
+
+uint32_t phase_increment(const OplOperator& o, const OplChannel& ch)
+{
+    uint32_t f = ch.fnum;
+    if (o.vib) {
+        uint32_t pos = opl.vibrato_pos;
+        uint32_t d = 0;
+        if ((pos & 3) == 2) {
+            d = (f >> 7) & 7;
+        } else if (pos & 1) {
+            d = (f >> 8) & 3;
+        }
+        if (!(opl.reg_bd & BD_DEEP_VIBRATO)) {
+            d >>= 1;
+        }
+        f = pos >= 4 ? f - d : f + d;
+    }
+    return (((f << ch.block) >> 1) * opl_mult_table[o.mult]) >> 1;
+}
+
+void update_operator(int op)
+{
+    OplOperator& o = opl.operators[op];
+    const OplChannel& ch = opl.channels[o.channel];
+    int32_t ksl = opl_ksl_table[ch.fnum >> 6] * 4 - (8 - ch.block) * 32;
+    if (ksl < 0) {
+        ksl = 0;
+    }
+    o.base_atten = o.tl * 4 + (ksl >> opl_ksl_shift[o.ksl]);
+    o.sustain = o.sl == 15 ? 496 : o.sl * 16;
+    o.rate_ar = envelope_rate(o, ch, o.ar);
+    o.rate_dr = envelope_rate(o, ch, o.dr);
+    o.rate_rr = envelope_rate(o, ch, o.rr);
+    o.wave = (opl.reg01 & 0x20) ? o.waveform : 0;
+    o.wave_table = opl_wave_tables.entries[o.wave];
+    o.am_mask = o.am ? -1 : 0;
+    o.atten = o.base_atten + (opl.tremolo & o.am_mask);
+    o.phase_inc = phase_increment(o, ch);
+    set_envelope_step(o);
+}
+
+void update_channel(int c)
+{
+    update_operator(opl_channel_operator[c]);
+    update_operator(opl_channel_operator[c] + 3);
+}
+
+void update_channel_sum(int c)
+{
+    OplChannel& ch = opl.channels[c];
+    bool rhythm = (opl.reg_bd & BD_RHYTHM) != 0;
+    bool drums = rhythm && c >= 7;
+    ch.feedback_shift = uint8_t(9 - ch.feedback);
+    ch.feedback_mask = (ch.feedback != 0 && !drums) ? -1 : 0;
+    ch.carrier_mod_mask = (ch.connection || drums) ? 0 : -1;
+    if (drums) {
+        ch.modulator_weight = 2;
+        ch.carrier_weight = 2;
+    } else if (rhythm && c == 6) {
+        // The bass drum gives twice its carrier whatever its connection.
+        ch.modulator_weight = 0;
+        ch.carrier_weight = 2;
+    } else {
+        ch.modulator_weight = ch.connection;
+        ch.carrier_weight = 1;
+    }
+}
+
+void update_tremolo()
+{
+    int32_t p = opl.tremolo_pos;
+    int32_t depth = p <= 104 ? p : 210 - p;
+    opl.tremolo = depth >> ((opl.reg_bd & BD_DEEP_TREMOLO) ? 2 : 4);
+    for (OplOperator& o : opl.operators) {
+        o.atten = o.base_atten + (opl.tremolo & o.am_mask);
+    }
+}
+
+void update_vibrato()
+{
+    for (OplOperator& o : opl.operators) {
+        if (o.vib) {
+            o.phase_inc = phase_increment(o, opl.channels[o.channel]);
+        }
+    }
+}
+
+inline void phase_step(OplOperator& o)
+{
+    o.phase_acc += o.phase_inc;
+    o.phase = uint16_t((o.phase_acc >> 9) & 0x3FF);
+}
+
 // A note starts only when the first key bit comes on; a second key (the
 // channel's and a drum's) neither restarts nor, going off alone, ends it.
 void set_key(int op, uint8_t bit, bool on)
@@ -87,10 +321,10 @@ void set_key(int op, uint8_t bit, bool on)
     OplOperator& o = opl.operators[op];
     uint8_t key = on ? uint8_t(o.key | bit) : uint8_t(o.key & ~bit);
     if (o.key == 0 && key != 0) {
-        o.state = OPL_ATTACK;
+        set_state(o, OPL_ATTACK);
         o.phase_acc = 0;
     } else if (o.key != 0 && key == 0) {
-        o.state = OPL_RELEASE;
+        set_state(o, OPL_RELEASE);
     }
     o.key = key;
 }
@@ -128,16 +362,20 @@ void apply_operator_write(uint8_t reg, uint8_t value)
     default:
         break;
     }
+    update_operator(op);
 }
 
 void apply_write(uint8_t reg, uint8_t value)
 {
     if (reg == 0x01) {
         opl.reg01 = value;
+        opl_update_derived();
     } else if (reg == 0x08) {
         opl.reg08 = value;
+        opl_update_derived();
     } else if (reg == 0xBD) {
         opl.reg_bd = value;
+        opl_update_derived();
         bool rhythm = (value & BD_RHYTHM) != 0;
         set_key(OP_BASS_MODULATOR, OPL_KEY_DRUM, rhythm && (value & 0x10));
         set_key(OP_BASS_CARRIER, OPL_KEY_DRUM, rhythm && (value & 0x10));
@@ -150,11 +388,13 @@ void apply_write(uint8_t reg, uint8_t value)
     } else if (reg >= 0xA0 && reg <= 0xA8) {
         OplChannel& ch = opl.channels[reg - 0xA0];
         ch.fnum = uint16_t((ch.fnum & 0x300) | value);
+        update_channel(reg - 0xA0);
     } else if (reg >= 0xB0 && reg <= 0xB8) {
         int c = reg - 0xB0;
         OplChannel& ch = opl.channels[c];
         ch.fnum = uint16_t((ch.fnum & 0xFF) | ((value & 3) << 8));
         ch.block = (value >> 2) & 7;
+        update_channel(c);
         bool on = (value & 0x20) != 0;
         set_key(opl_channel_operator[c], OPL_KEY_CHANNEL, on);
         set_key(opl_channel_operator[c] + 3, OPL_KEY_CHANNEL, on);
@@ -162,108 +402,8 @@ void apply_write(uint8_t reg, uint8_t value)
         OplChannel& ch = opl.channels[reg - 0xC0];
         ch.connection = value & 1;
         ch.feedback = (value >> 1) & 7;
+        update_channel_sum(reg - 0xC0);
     }
-}
-
-// The effective rate of an envelope register, -1 when the register is 0.
-int envelope_rate(const OplOperator& o, const OplChannel& ch, uint8_t r)
-{
-    if (r == 0) {
-        return -1;
-    }
-    int note_bit = (opl.reg08 & 0x40) ? (ch.fnum >> 8) & 1 : (ch.fnum >> 9) & 1;
-    int key_scale = ch.block * 2 + note_bit;
-    if (!o.ksr) {
-        key_scale >>= 2;
-    }
-    int rate = r * 4 + key_scale;
-    return rate > 63 ? 63 : rate;
-}
-
-int envelope_increment(int rate, uint32_t k)
-{
-    if (rate < 0) {
-        return 0;
-    }
-    if (rate <= 51) {
-        int s = 12 - rate / 4;
-        if (k & ((1u << s) - 1)) {
-            return 0;
-        }
-        return opl_envelope_increments[rate & 3][(k >> s) & 7];
-    }
-    if (rate <= 55) {
-        return opl_envelope_increments[4 + (rate & 3)][k & 7];
-    }
-    if (rate <= 59) {
-        return opl_envelope_increments[8 + (rate & 3)][k & 7];
-    }
-    return opl_envelope_increments[12][0];
-}
-
-void envelope_step(OplOperator& o, uint32_t k)
-{
-    const OplChannel& ch = opl.channels[o.channel];
-    switch (o.state) {
-    case OPL_ATTACK:
-        if (o.ar != 0) {
-            int rate = envelope_rate(o, ch, o.ar);
-            if (rate >= 60) {
-                o.level = 0;
-            } else {
-                int i = envelope_increment(rate, k);
-                if (i != 0) {
-                    o.level += (~o.level * i) >> 3;
-                }
-            }
-        }
-        if (o.level <= 0) {
-            o.level = 0;
-            o.state = OPL_DECAY;
-        }
-        break;
-    case OPL_DECAY: {
-        int32_t sustain = o.sl == 15 ? 496 : o.sl * 16;
-        o.level += envelope_increment(envelope_rate(o, ch, o.dr), k);
-        if (o.level >= sustain) {
-            o.level = sustain;
-            o.state = OPL_SUSTAIN;
-        }
-        break;
-    }
-    case OPL_SUSTAIN:
-        if (o.egt) {
-            break;
-        }
-        [[fallthrough]];
-    default:
-        o.level += envelope_increment(envelope_rate(o, ch, o.rr), k);
-        if (o.level > OPL_LEVEL_SILENT) {
-            o.level = OPL_LEVEL_SILENT;
-        }
-        break;
-    }
-}
-
-void phase_step(OplOperator& o)
-{
-    const OplChannel& ch = opl.channels[o.channel];
-    uint32_t f = ch.fnum;
-    if (o.vib) {
-        uint32_t pos = opl.vibrato_pos;
-        uint32_t d = 0;
-        if ((pos & 3) == 2) {
-            d = (f >> 7) & 7;
-        } else if (pos & 1) {
-            d = (f >> 8) & 3;
-        }
-        if (!(opl.reg_bd & BD_DEEP_VIBRATO)) {
-            d >>= 1;
-        }
-        f = pos >= 4 ? f - d : f + d;
-    }
-    o.phase_acc += (((f << ch.block) >> 1) * opl_mult_table[o.mult]) >> 1;
-    o.phase = uint16_t((o.phase_acc >> 9) & 0x3FF);
 }
 
 // Hi-hat, snare and top cymbal take phases made from the hi-hat's and the
@@ -280,29 +420,16 @@ void rhythm_phases()
     opl.operators[OP_SNARE].phase = uint16_t((hh8 << 9) + ((hh8 ^ noise) << 8));
 }
 
-int32_t channel_output(int c)
+inline int32_t operator_output(OplOperator& o, int32_t modulation)
 {
-    const OplChannel& ch = opl.channels[c];
-    int mi = opl_channel_operator[c];
-    int ci = mi + 3;
-    bool rhythm = (opl.reg_bd & BD_RHYTHM) != 0;
-    if (rhythm && c >= 7) {
-        int32_t m = opl_operator_output(mi, 0);
-        return 2 * (m + opl_operator_output(ci, 0));
-    }
-    const OplOperator& mo = opl.operators[mi];
-    int32_t feedback = 0;
-    if (ch.feedback != 0) {
-        feedback = (mo.prev_output + mo.output) >> (9 - ch.feedback);
-    }
-    int32_t m = opl_operator_output(mi, feedback);
-    if (rhythm && c == 6) {
-        return 2 * opl_operator_output(ci, ch.connection ? 0 : m);
-    }
-    if (ch.connection) {
-        return opl_operator_output(ci, 0) + m;
-    }
-    return opl_operator_output(ci, m);
+    o.prev_output = o.output;
+    // Past 511 the output is already 0 (or -1 inverted), so the
+    // attenuation needs no limit of its own.
+    uint32_t a = uint32_t(o.level + o.atten);
+    uint32_t wave = o.wave_table[uint32_t(int32_t(o.phase) + modulation) & 0x3FF];
+    int32_t out = opl_exp_out.out[wave + a * 8];
+    o.output = out;
+    return out;
 }
 
 } // namespace
@@ -319,6 +446,7 @@ void opl_reset()
         o.state = OPL_RELEASE;
     }
     opl.noise = 1;
+    opl_update_derived();
 }
 
 int opl_port_write(uint16_t port, uint8_t value, uint64_t time)
@@ -370,57 +498,18 @@ int opl_port_read(uint16_t port, uint64_t time, uint8_t* value)
 
 int32_t opl_operator_output(int op, int32_t modulation)
 {
-    OplOperator& o = opl.operators[op];
-    const OplChannel& ch = opl.channels[o.channel];
-    o.prev_output = o.output;
+    return operator_output(opl.operators[op], modulation);
+}
 
-    int32_t ksl = opl_ksl_table[ch.fnum >> 6] * 4 - (8 - ch.block) * 32;
-    if (ksl < 0) {
-        ksl = 0;
+void opl_update_derived()
+{
+    for (int op = 0; op < OPL_OPERATORS; ++op) {
+        update_operator(op);
     }
-    int32_t a = o.level + o.tl * 4 + (ksl >> opl_ksl_shift[o.ksl]);
-    if (o.am) {
-        int32_t p = opl.tremolo_pos;
-        int32_t tremolo = p <= 104 ? p : 210 - p;
-        a += tremolo >> ((opl.reg_bd & BD_DEEP_TREMOLO) ? 2 : 4);
+    for (int c = 0; c < OPL_CHANNELS; ++c) {
+        update_channel_sum(c);
     }
-    if (a > OPL_LEVEL_SILENT) {
-        a = OPL_LEVEL_SILENT;
-    }
-
-    uint32_t q = uint32_t(int32_t(o.phase) + modulation);
-    uint32_t index = q & 0xFF;
-    if (q & 0x100) {
-        index = 255 - index;
-    }
-    uint32_t waveform = (opl.reg01 & 0x20) ? o.waveform : 0;
-    uint32_t log_value = opl_logsin_table[index];
-    bool invert = false;
-    switch (waveform) {
-    case 0:
-        invert = (q & 0x200) != 0;
-        break;
-    case 1:
-        if (q & 0x200) {
-            log_value = LOG_SILENT;
-        }
-        break;
-    case 2:
-        break;
-    default:
-        log_value = (q & 0x100) ? LOG_SILENT : opl_logsin_table[q & 0xFF];
-        break;
-    }
-    uint32_t t = log_value + uint32_t(a) * 8;
-    if (t > 8191) {
-        t = 8191;
-    }
-    int32_t out = (int32_t(opl_exp_table[t & 0xFF]) * 2) >> (t >> 8);
-    if (invert) {
-        out = -out - 1;
-    }
-    o.output = out;
-    return out;
+    update_tremolo();
 }
 
 void opl_chip_sample()
@@ -440,18 +529,32 @@ void opl_chip_sample()
         rhythm_phases();
     }
 
+    // All modulators first, then all carriers: nine independent chains
+    // each time rather than nine two-step chains one after another.
+    int32_t modulator[OPL_CHANNELS];
+    for (int c = 0; c < OPL_CHANNELS; ++c) {
+        const OplChannel& ch = opl.channels[c];
+        OplOperator& mo = opl.operators[MODULATOR[c]];
+        int32_t feedback = ((mo.prev_output + mo.output) >> ch.feedback_shift) & ch.feedback_mask;
+        modulator[c] = operator_output(mo, feedback);
+    }
     int32_t sum = 0;
     for (int c = 0; c < OPL_CHANNELS; ++c) {
-        sum += channel_output(c);
+        const OplChannel& ch = opl.channels[c];
+        int32_t carrier =
+            operator_output(opl.operators[MODULATOR[c] + 3], modulator[c] & ch.carrier_mod_mask);
+        sum += carrier * ch.carrier_weight + modulator[c] * ch.modulator_weight;
     }
 
     ++opl.envelope_counter;
     ++opl.lfo_counter;
     if (opl.lfo_counter % 64 == 0) {
         opl.tremolo_pos = uint8_t((opl.tremolo_pos + 1) % 210);
+        update_tremolo();
     }
     if (opl.lfo_counter % 1024 == 0) {
         opl.vibrato_pos = uint8_t((opl.vibrato_pos + 1) % 8);
+        update_vibrato();
     }
     uint32_t bit = (opl.noise ^ (opl.noise >> 14)) & 1;
     opl.noise = (opl.noise >> 1) | (bit << 22);
@@ -467,7 +570,14 @@ int opl_render_samples(uint64_t now, int rate, int16_t* samples, int n)
     if (now > OPL_MAX_CATCH_UP && opl.render_pos < double(now - OPL_MAX_CATCH_UP)) {
         opl.render_pos = double(now - OPL_MAX_CATCH_UP);
     }
-    if (double(opl.chip_time + OPL_TICKS_PER_CHIP_SAMPLE) < opl.render_pos) {
+    // After a frame the chip time may trail the position by up to one
+    // output step; only a chip left further behind jumps, or each frame
+    // start would now and then skip a chip sample and the chip run slow.
+    double lag = OPL_TICKS_PER_CHIP_SAMPLE;
+    if (rate > 0) {
+        lag = std::max(lag, double(OPL_TICK_RATE) / rate);
+    }
+    if (double(opl.chip_time) + lag < opl.render_pos) {
         uint64_t pos = uint64_t(opl.render_pos);
         opl.chip_time = pos - pos % OPL_TICKS_PER_CHIP_SAMPLE;
     }
@@ -475,29 +585,28 @@ int opl_render_samples(uint64_t now, int rate, int16_t* samples, int n)
         return 0;
     }
     const double step = double(OPL_TICK_RATE) / rate;
+    const double end = double(now);
+    // The position in a local: the chip samples never read it.
+    double pos = opl.render_pos;
     int count = 0;
     while (count < n) {
-        double next = opl.render_pos + step;
-        if (next > double(now)) {
+        double next = pos + step;
+        if (next > end) {
             break;
         }
-        while (double(opl.chip_time) <= opl.render_pos) {
+        while (double(opl.chip_time) <= pos) {
             opl_chip_sample();
         }
         double h = double(opl.chip_time);
         double f = opl.last_output;
         double g = opl.prev_output;
-        int32_t out = int32_t(g + (f - g) * (1.0 - (h - opl.render_pos) / OPL_TICKS_PER_CHIP_SAMPLE));
-        int32_t mixed = samples[count] + out;
-        if (mixed > 32767) {
-            mixed = 32767;
-        } else if (mixed < -32768) {
-            mixed = -32768;
-        }
+        int32_t out = int32_t(g + (f - g) * (1.0 - (h - pos) / OPL_TICKS_PER_CHIP_SAMPLE));
+        int32_t mixed = std::clamp(samples[count] + out, -32768, 32767);
         samples[count] = int16_t(mixed);
-        opl.render_pos = next;
+        pos = next;
         ++count;
     }
+    opl.render_pos = pos;
     return count;
 }
 

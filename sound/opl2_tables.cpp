@@ -1,10 +1,12 @@
 // The OPL2's fixed tables: the exponent and log-sine tables in which the
 // chip computes every operator, the key-scale and multiplier tables and the
-// envelope increments. Kept as literals so nothing is computed at start-up.
+// envelope increments. Kept as literals, and the combined tables of the
+// operator's output path derived from them at compile time, so nothing is
+// computed at start-up.
 #include "sound/opl2.h"
 
 // exp[i] = 2^((255 - i) / 256) x 1024, rounded.
-const uint16_t opl_exp_table[256] = {
+constexpr uint16_t opl_exp_table[256] = {
     2042, 2037, 2031, 2026, 2020, 2015, 2010, 2004, 1999, 1993, 1988, 1983, 1977, 1972, 1966, 1961,
     1956, 1951, 1945, 1940, 1935, 1930, 1924, 1919, 1914, 1909, 1904, 1898, 1893, 1888, 1883, 1878,
     1873, 1868, 1863, 1858, 1853, 1848, 1843, 1838, 1833, 1828, 1823, 1818, 1813, 1808, 1803, 1798,
@@ -24,7 +26,7 @@ const uint16_t opl_exp_table[256] = {
 };
 
 // logsin[i] = -log2(sin((i + 0.5) x pi / 512)) x 256, rounded.
-const uint16_t opl_logsin_table[256] = {
+constexpr uint16_t opl_logsin_table[256] = {
     2137, 1731, 1543, 1419, 1326, 1252, 1190, 1137, 1091, 1050, 1013, 979, 949, 920, 894, 869, 846, 825, 804,
     785,  767,  749,  732,  717,  701,  687,  672,  659,  646,  633,  621, 609, 598, 587, 576, 566, 556, 546,
     536,  527,  518,  509,  501,  492,  484,  476,  468,  461,  453,  446, 439, 432, 425, 418, 411, 405, 399,
@@ -42,19 +44,53 @@ const uint16_t opl_logsin_table[256] = {
 };
 
 // By the F-number's top four bits.
-const uint8_t opl_ksl_table[16] = {0, 32, 40, 45, 48, 51, 53, 55, 56, 58, 59, 60, 61, 62, 63, 64};
+constexpr uint8_t opl_ksl_table[16] = {0, 32, 40, 45, 48, 51, 53, 55, 56, 58, 59, 60, 61, 62, 63, 64};
 
 // By KSL 0..3: none, 1.5, 3 and 6 dB an octave.
-const uint8_t opl_ksl_shift[4] = {8, 1, 2, 0};
+constexpr uint8_t opl_ksl_shift[4] = {8, 1, 2, 0};
 
 // Twice the frequency multiple, by MULT.
-const uint8_t opl_mult_table[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
+constexpr uint8_t opl_mult_table[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
 
-const uint8_t opl_envelope_increments[13][8] = {
+constexpr uint8_t opl_envelope_increments[13][8] = {
     {0, 1, 0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 1, 1, 0, 1}, {0, 1, 1, 1, 0, 1, 1, 1}, {0, 1, 1, 1, 1, 1, 1, 1},
     {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 2, 1, 1, 1, 2}, {1, 2, 1, 2, 1, 2, 1, 2}, {1, 2, 2, 2, 1, 2, 2, 2},
     {2, 2, 2, 2, 2, 2, 2, 2}, {2, 2, 2, 4, 2, 2, 2, 4}, {2, 4, 2, 4, 2, 4, 2, 4}, {2, 4, 4, 4, 2, 4, 4, 4},
     {4, 4, 4, 4, 4, 4, 4, 4},
 };
 
-const uint8_t opl_channel_operator[OPL_CHANNELS] = {0, 1, 2, 6, 7, 8, 12, 13, 14};
+constexpr uint8_t opl_channel_operator[OPL_CHANNELS] = {0, 1, 2, 6, 7, 8, 12, 13, 14};
+
+namespace {
+
+// Wave and sign of a 10-bit phase for each effective waveform.
+constexpr OplWaveTables make_wave_tables()
+{
+    OplWaveTables t{};
+    for (uint32_t q = 0; q < 1024; ++q) {
+        uint32_t index = (q & 0x100) ? 255 - (q & 0xFF) : q & 0xFF;
+        uint16_t sine = opl_logsin_table[index];
+        t.entries[0][q] = uint16_t(sine + ((q & 0x200) ? OPL_EXP_HALF : 0));
+        t.entries[1][q] = (q & 0x200) ? OPL_LOG_SILENT : sine;
+        t.entries[2][q] = sine;
+        t.entries[3][q] = (q & 0x100) ? OPL_LOG_SILENT : opl_logsin_table[q & 0xFF];
+    }
+    return t;
+}
+
+constexpr OplExpTable make_exp_out()
+{
+    OplExpTable t{};
+    for (uint32_t i = 0; i < OPL_EXP_HALF; ++i) {
+        // From a shift of 12 on every output is 0.
+        int16_t out = i < 3072 ? int16_t((opl_exp_table[i & 0xFF] * 2) >> (i >> 8)) : int16_t(0);
+        t.out[i] = out;
+        t.out[OPL_EXP_HALF + i] = int16_t(~out);
+    }
+    return t;
+}
+
+} // namespace
+
+constexpr OplWaveTables opl_wave_tables = make_wave_tables();
+constexpr OplExpTable opl_exp_out = make_exp_out();

@@ -6,6 +6,7 @@
 #include "machine/pc/cpu.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/ports.h"
+#include "sound/sound_members.h"
 
 const uint16_t spk_handlers[SPK_HANDLER_COUNT] = {
     523, 530, 540, 547, 554, 574, 581, 588, 595, 602, 609, 619, 626, 633, 637, 653, 660, 664,
@@ -22,23 +23,6 @@ const SoundDriverInterface speaker_driver = {
     false,
     sdrv_speaker_body,
 };
-
-uint8_t pc_spkdrv_mem_read8(uint16_t segment, uint16_t offset)
-{
-    return pc_read8(segment, offset);
-}
-void pc_spkdrv_mem_write8(uint16_t segment, uint16_t offset, uint8_t value)
-{
-    pc_write8(segment, offset, value);
-}
-uint16_t pc_spkdrv_mem_read16(uint16_t segment, uint16_t offset)
-{
-    return pc_read16(segment, offset);
-}
-void pc_spkdrv_mem_write16(uint16_t segment, uint16_t offset, uint16_t value)
-{
-    pc_write16(segment, offset, value);
-}
 
 namespace {
 
@@ -160,7 +144,7 @@ void timer_probe()
 
 bool key_or_button()
 {
-    if (pc_read16(0, 0x041A) != pc_read16(0, 0x041C)) {
+    if (pc_spkdrv_mem_read16(0, 0x041A) != pc_spkdrv_mem_read16(0, 0x041C)) {
         return true;
     }
     return (pc_port_in(PORT_JOYSTICK) & 0x10) == 0;
@@ -233,15 +217,15 @@ void handler(uint16_t offset)
         spkdrv_start_effect(80, 2);
         return;
     case 554: {
-        uint16_t a = static_cast<uint16_t>(pc_read16(SDRV_CODE_SEGMENT, SPK_TICK_COUNT) + 0x9245u);
+        uint16_t a = static_cast<uint16_t>(pc_spkdrv_mem_read16(SDRV_CODE_SEGMENT, SPK_TICK_COUNT) + 0x9245u);
         uint8_t low = static_cast<uint8_t>(a ^ (a >> 8));
         wr16(216, static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(low))));
         spkdrv_start_effect(208, 0);
         return;
     }
     case 728: {
-        uint16_t r =
-            rotate_right3(static_cast<uint16_t>(pc_read16(SDRV_CODE_SEGMENT, SPK_TICK_COUNT) + 0x9249u));
+        uint16_t r = rotate_right3(
+            static_cast<uint16_t>(pc_spkdrv_mem_read16(SDRV_CODE_SEGMENT, SPK_TICK_COUNT) + 0x9249u));
         wr8(186, static_cast<uint8_t>(rd8(186) ^ (r & 0x0F)));
         wr8(188, static_cast<uint8_t>(r & 0x3F));
         wr16(190, static_cast<uint16_t>(((r & 0x7F3Fu) >> 3) | 0x07E0u));
@@ -424,8 +408,8 @@ void spkdrv_load_segment(uint16_t segment)
 
 void spkdrv_tick()
 {
-    pc_write16(SDRV_CODE_SEGMENT, SPK_TICK_COUNT,
-               static_cast<uint16_t>(pc_read16(SDRV_CODE_SEGMENT, SPK_TICK_COUNT) + 1));
+    pc_spkdrv_mem_write16(SDRV_CODE_SEGMENT, SPK_TICK_COUNT,
+                          static_cast<uint16_t>(pc_spkdrv_mem_read16(SDRV_CODE_SEGMENT, SPK_TICK_COUNT) + 1));
     uint16_t ticks = rd16(SPK_SEGMENT_TICKS);
     if (ticks == 0) {
         uint16_t repeats = rd16(SPK_REPEATS);
@@ -471,7 +455,7 @@ void spkdrv_play_tune(uint16_t tune)
     pc_push(cpu.es);
     pc_push(cpu.di);
     pc_push(cpu.si);
-    pc_write8(0, 0x0440, 1);
+    pc_spkdrv_mem_write8(0, 0x0440, 1);
     wr16(SPK_NOTE, tune);
     request_normal_rate();
     reset_effects();

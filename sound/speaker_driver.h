@@ -62,12 +62,6 @@ void sdrv_speaker_entry(int index);
 // Runs the driver's code from a code offset until its far return leaves it.
 void sdrv_speaker_body(uint16_t offset);
 
-// The driver's memory helpers (code or data segment by the segment given).
-uint8_t pc_spkdrv_mem_read8(uint16_t segment, uint16_t offset);
-void pc_spkdrv_mem_write8(uint16_t segment, uint16_t offset, uint8_t value);
-uint16_t pc_spkdrv_mem_read16(uint16_t segment, uint16_t offset);
-void pc_spkdrv_mem_write16(uint16_t segment, uint16_t offset, uint16_t value);
-
 // Internal routines, by their role; exposed for the tests.
 void spkdrv_start_effect(uint16_t record, uint16_t repeats);
 void spkdrv_load_segment(uint16_t segment);

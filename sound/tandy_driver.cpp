@@ -9,6 +9,7 @@
 #include "machine/pc/interrupts.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/ports.h"
+#include "sound/sound_members.h"
 
 const uint16_t tandydrv_handlers[TANDYDRV_HANDLER_COUNT] = {
     1004, 1025, 1045, 1065, 1075, 1089, 1110, 1131, 1152, 1173, 1180, 1194, 1225, 1250,
@@ -26,23 +27,6 @@ const SoundDriverInterface tandy_driver = {
     false,
     sdrv_tandy_body,
 };
-
-uint8_t pc_tandydrv_mem_read8(uint16_t segment, uint16_t offset)
-{
-    return pc_read8(segment, offset);
-}
-void pc_tandydrv_mem_write8(uint16_t segment, uint16_t offset, uint8_t value)
-{
-    pc_write8(segment, offset, value);
-}
-uint16_t pc_tandydrv_mem_read16(uint16_t segment, uint16_t offset)
-{
-    return pc_read16(segment, offset);
-}
-void pc_tandydrv_mem_write16(uint16_t segment, uint16_t offset, uint16_t value)
-{
-    pc_write16(segment, offset, value);
-}
 
 namespace {
 

@@ -73,11 +73,6 @@ extern const SoundDriverInterface tandy_driver;
 void sdrv_tandy_entry(int index);
 void sdrv_tandy_body(uint16_t offset);
 
-uint8_t pc_tandydrv_mem_read8(uint16_t segment, uint16_t offset);
-void pc_tandydrv_mem_write8(uint16_t segment, uint16_t offset, uint8_t value);
-uint16_t pc_tandydrv_mem_read16(uint16_t segment, uint16_t offset);
-void pc_tandydrv_mem_write16(uint16_t segment, uint16_t offset, uint16_t value);
-
 // Internal routines, by their role; exposed for the tests.
 void tandydrv_start_stream(int voice, uint16_t stream);
 void tandydrv_stop_voice(int voice);

@@ -375,6 +375,13 @@ int dos_int21()
     case 0x11:
         fcb_find();
         return 1;
+    // FCB delete, create and rename: refused like the handle forms, in the
+    // FCB functions' own failure answer.
+    case 0x13:
+    case 0x16:
+    case 0x17:
+        pc_set_lo(cpu.ax, 0xFF);
+        return 1;
     case 0x19:
         pc_set_lo(cpu.ax, 2);
         return 1;

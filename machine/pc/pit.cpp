@@ -3,6 +3,7 @@
 // change of the speaker is queued with its time and rendered at frame end
 // through a DC-blocking filter into 16-bit mono samples.
 #include "machine/pc/pit.h"
+#include "machine/pc/pc_facts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,7 @@ PitState pit{};
 
 namespace {
 
-constexpr double PIT_TICKS_PER_SECOND = 1193182.0;
+constexpr double PIT_TICKS_PER_SECOND = PIT_HZ;
 // The renderer never lags more than half a second behind.
 constexpr double MAX_RENDER_LAG = 596591.0;
 constexpr uint32_t QUEUE_SIZE = 65536;

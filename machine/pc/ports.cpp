@@ -154,12 +154,14 @@ uint8_t pc_port_in(uint16_t port)
     if (port == PORT_STATUS) {
         vga_reset_attribute_flipflop();
     }
+    // The hook sees every read; the run's router answers the VGA's
+    // registers itself.
+    if (runtime_hooks.port_in_hook != nullptr) {
+        return runtime_hooks.port_in_hook(port);
+    }
     uint8_t value = 0;
     if (vga_port_in(port, &value)) {
         return value;
-    }
-    if (runtime_hooks.port_in_hook != nullptr) {
-        return runtime_hooks.port_in_hook(port);
     }
     if (port == PORT_STATUS) {
         status_toggle ^= STATUS_RETRACE;
@@ -210,6 +212,9 @@ uint8_t pc_port_in_router(uint16_t port)
         break;
     }
     uint8_t value = 0;
+    if (vga_port_in(port, &value)) {
+        return value;
+    }
     if (pit_port_read(port, emulated_now, &value)) {
         return value;
     }

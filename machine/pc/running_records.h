@@ -6,6 +6,23 @@
 
 #include <cstdint>
 
+// Offsets in a module's timer block, relative to its base B: the module's
+// own variables of its timer handler, which the time base runs.
+constexpr int TIMER_TICK_CLEAR = -2;
+constexpr int TIMER_ACCUMULATOR = 0; // 32 bits
+constexpr int TIMER_ACCUMULATOR_HIGH = 2;
+constexpr int TIMER_NEXT_DIVISOR = 4;
+constexpr int TIMER_DIVISOR = 6;
+constexpr int TIMER_REPROGRAM_COUNT = 8;
+constexpr int TIMER_INTERRUPTS_PER_CYCLE = 10;
+constexpr int TIMER_CYCLES_TO_REPROGRAM = 12;
+constexpr int TIMER_SUB_RATE = 13;
+constexpr int TIMER_BASE_PERIOD = 15;
+constexpr int TIMER_SUM_HIGH = 17; // the calibration's scratch
+constexpr int TIMER_FRAME_SYNC = 19;
+constexpr int TIMER_COUNTDOWN = 20;
+constexpr int TIMER_SYNC_COUNT = 22;
+
 struct ModuleTimerRecord {
     uint16_t data_segment;
     uint16_t block_base;     // B: the module's timer block
@@ -13,6 +30,7 @@ struct ModuleTimerRecord {
     uint8_t service_calls;   // 1: the sound driver's timer service is called
     bool (*is_active)();
     void (*tick)();
+    uint8_t frame_cheats = 0; // 1: the frame end runs the per-frame cheats
 };
 
 struct ModuleKeyboardRecord {

@@ -29,19 +29,6 @@ namespace {
 // time back to the frame start, and a MIDI stream must not go backwards.
 uint64_t last_midi_time = 0;
 
-// Offsets in the module's timer block, relative to its base B.
-constexpr int TIMER_TICK_CLEAR = -2;
-constexpr int TIMER_NEXT_DIVISOR = 4;
-constexpr int TIMER_DIVISOR = 6;
-constexpr int TIMER_REPROGRAM_COUNT = 8;
-constexpr int TIMER_INTERRUPTS_PER_CYCLE = 10;
-constexpr int TIMER_CYCLES_TO_REPROGRAM = 12;
-constexpr int TIMER_SUB_RATE = 13;
-constexpr int TIMER_BASE_PERIOD = 15;
-constexpr int TIMER_FRAME_SYNC = 19;
-constexpr int TIMER_COUNTDOWN = 20;
-constexpr int TIMER_SYNC_COUNT = 22;
-
 // Reprogramming waits this many cycles; a frame-synchronised one that lands
 // this close to a frame start is taken as on time.
 constexpr uint8_t REPROGRAM_CYCLES = 20;
@@ -55,8 +42,6 @@ constexpr uint16_t SOUND_TIMER_SERVICE = 3;
 constexpr uint16_t BIOS_DATA = 0x0040;
 constexpr uint16_t KEY_BUFFER_HEAD = 0x001A;
 constexpr uint16_t KEY_BUFFER_TAIL = 0x001C;
-
-constexpr uint16_t REALM_DATA = 0x41E2;
 
 uint16_t block_at(const ModuleTimerRecord& record, int offset)
 {
@@ -204,10 +189,9 @@ void run_timer_interrupt(const ModuleTimerRecord& record)
         mod_sound_driver_call(SOUND_TIMER_SERVICE);
     }
 
-    uint16_t high = pc_read16(record.data_segment, static_cast<uint16_t>(record.block_base + 2));
+    uint16_t high = block_read16(record, TIMER_ACCUMULATOR_HIGH);
     if (high != 0) {
-        pc_write16(record.data_segment, static_cast<uint16_t>(record.block_base + 2),
-                   static_cast<uint16_t>(high - 1));
+        block_write16(record, TIMER_ACCUMULATOR_HIGH, static_cast<uint16_t>(high - 1));
     }
 }
 
@@ -265,7 +249,7 @@ void pc_frame_tick()
     emulated_now = std::max(emulated_now, frame_end);
     in_retrace = 0;
 
-    if (timer_record != nullptr && timer_record->data_segment == REALM_DATA &&
+    if (timer_record != nullptr && timer_record->frame_cheats != 0 &&
         entry_points.realm_frame_cheats != nullptr) {
         entry_points.realm_frame_cheats();
     }

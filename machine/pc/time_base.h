@@ -1,15 +1,16 @@
 // The clock of the emulated PC: emulated time in interval-timer ticks, cut
 // into frames paced against the host clock, the timer interrupts delivered
-// to the running module, the link waits and the random sources.
+// to the running module, the sound driver's timer calls and the random
+// source. The programs' waits on it are machine/programs/module_waits.h.
 #pragma once
 
 #include <cstdint>
 
-constexpr uint32_t PIT_HZ = 1193182;
+#include "machine/pc/pc_facts.h"
+
 constexpr uint32_t FRAME_TICKS = 17024;
 constexpr uint32_t HALF_FRAME_TICKS = 8512;
 constexpr uint32_t FRAME_US = 14268;
-constexpr uint32_t OUTPUT_RATE = 44100;
 constexpr int SAMPLE_BLOCK_MAX = 4096;
 
 extern uint64_t emulated_now;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "machine/pc/pc_facts.h"
+
 namespace hand_over {
 constexpr uint16_t GRAPHICS_DRIVER_FILE = 0; // 13 bytes
 constexpr uint16_t SOUND_DRIVER_FILE = 13;   // 11 bytes
@@ -39,9 +41,3 @@ constexpr uint16_t TITLE_SEEN = 796;
 constexpr uint16_t BYTE_798 = 798;
 constexpr uint16_t SAVED_SIZE = 820;
 } // namespace hand_over
-
-constexpr uint16_t SERVICES_SEGMENT = 0x1983;
-constexpr uint16_t NO_SOUND_SEGMENT = 0x19AA;
-constexpr uint16_t GRAPHICS_SEGMENT = 0x19BD;
-constexpr uint16_t PARK_SEGMENT = 0x1C72;
-constexpr uint16_t SOUND_DRIVER_SEGMENT = 0xD000;

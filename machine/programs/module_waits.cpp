@@ -6,18 +6,14 @@
 #include "machine/pc/cpu.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/pc/setup_state.h"
 #include "machine/pc/time_base.h"
+#include "machine/programs/battle_segment.h"
+#include "machine/programs/melee_segment.h"
+#include "machine/programs/realm_segment.h"
 
 namespace {
-
-constexpr uint16_t REALM_DATA = 0x41E2;
-constexpr uint16_t REALM_TICK_BYTE = 0x3038;
-constexpr uint16_t REALM_TIMER_ACTIVE = 0x303F;
-constexpr uint16_t BATTLE_DATA = 0x3109;
-constexpr uint16_t BATTLE_TICK_COUNTER = 0x1B44;
-constexpr uint16_t MELEE_DATA = 0x3886;
-constexpr uint16_t MELEE_TICK_COUNT = 0x0053;
 
 constexpr uint32_t BIOS_TICKS_PER_DAY = 1573040;
 
@@ -36,7 +32,7 @@ void mod_duel_wait(void*)
 uint16_t mod_battle_wait(void*)
 {
     pc_catch_up();
-    return pc_read16(BATTLE_DATA, BATTLE_TICK_COUNTER);
+    return pc_read16(BATTLE_DATA_SEGMENT, BATTLE_TICK_COUNTER);
 }
 
 uint16_t mod_melee_wait(void*, uint16_t code_offset)
@@ -45,7 +41,7 @@ uint16_t mod_melee_wait(void*, uint16_t code_offset)
         host_interface->fast_poll_hint(host_interface->user_data, code_offset);
     }
     pc_catch_up();
-    return pc_read16(MELEE_DATA, MELEE_TICK_COUNT);
+    return pc_read16(MELEE_DATA_SEGMENT, MELEE_TICK_COUNT);
 }
 
 void mod_realm_idle_wait(void*, uint8_t)
@@ -61,10 +57,10 @@ void mod_realm_idle_wait(void*, uint8_t)
 // between two looks at it: the wait ends once the count is reached.
 void mod_realm_wait_ticks(void*, uint16_t ticks)
 {
-    uint8_t start = pc_read8(REALM_DATA, REALM_TICK_BYTE);
+    uint8_t start = pc_read8(REALM_DATA_SEGMENT, REALM_TICK_COUNTERS);
     uint8_t wanted = static_cast<uint8_t>(ticks);
-    while (static_cast<uint8_t>(pc_read8(REALM_DATA, REALM_TICK_BYTE) - start) < wanted) {
-        if (pc_read8(REALM_DATA, REALM_TIMER_ACTIVE) == 0) {
+    while (static_cast<uint8_t>(pc_read8(REALM_DATA_SEGMENT, REALM_TICK_COUNTERS) - start) < wanted) {
+        if (pc_read8(REALM_DATA_SEGMENT, REALM_TIMER_RUNNING) == 0) {
             return;
         }
         pc_wait_next_frame();

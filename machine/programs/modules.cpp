@@ -14,6 +14,7 @@
 #include "machine/pc/cpu.h"
 #include "machine/pc/dos.h"
 #include "machine/pc/entry_points.h"
+#include "machine/pc/fatal.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/stack_memory.h"
@@ -298,8 +299,7 @@ int mod_title_setjmp(uint16_t key)
         }
     }
     if (title_setjmp_count == TITLE_SETJMP_SLOTS) {
-        std::fputs("overture: too many setjmp buffers\n", stderr);
-        std::abort();
+        pc_fatal("overture: too many setjmp buffers\n");
     }
     title_setjmp_keys[title_setjmp_count] = key;
     return title_setjmp_count++;
@@ -312,8 +312,7 @@ void mod_title_longjmp(uint16_t key)
             throw TitleLongJump{key, 1};
         }
     }
-    std::fprintf(stderr, "overture: longjmp to DS:%04X without its setjmp\n", key);
-    std::abort();
+    pc_fatal("overture: longjmp to DS:%04X without its setjmp\n", key);
 }
 
 bool mod_title_running()
@@ -481,7 +480,7 @@ uint16_t mod_title_wait_counter(uint16_t value)
     if (title_link != nullptr && title_link->wait != nullptr) {
         title_link->wait(title_link->user_data, value);
     }
-    return pc_read8(TITLE_DATA_SEGMENT, 7080);
+    return pc_read8(TITLE_DATA_SEGMENT, TITLE_TIMER_COUNTERS);
 }
 
 uint16_t mod_duel_wait_counter()
@@ -489,7 +488,7 @@ uint16_t mod_duel_wait_counter()
     if (duel_link != nullptr && duel_link->wait != nullptr) {
         duel_link->wait(duel_link->user_data);
     }
-    return pc_read16(DUEL_DATA_SEGMENT, 8898);
+    return pc_read16(DUEL_DATA_SEGMENT, DUEL_TICK_COUNT);
 }
 
 uint16_t mod_battle_wait_counter()
@@ -497,15 +496,16 @@ uint16_t mod_battle_wait_counter()
     if (battle_link != nullptr && battle_link->wait != nullptr) {
         return battle_link->wait(battle_link->user_data);
     }
-    return pc_read16(BATTLE_DATA_SEGMENT, 6980);
+    return pc_read16(BATTLE_DATA_SEGMENT, BATTLE_TICK_COUNTER);
 }
 
 uint16_t mod_melee_wait_counter(uint16_t code_offset)
 {
     if (melee_link != nullptr && melee_link->wait != nullptr) {
-        pc_write16(MELEE_DATA_SEGMENT, 83, melee_link->wait(melee_link->user_data, code_offset));
+        pc_write16(MELEE_DATA_SEGMENT, MELEE_TICK_COUNT,
+                   melee_link->wait(melee_link->user_data, code_offset));
     }
-    return pc_read16(MELEE_DATA_SEGMENT, 83);
+    return pc_read16(MELEE_DATA_SEGMENT, MELEE_TICK_COUNT);
 }
 
 uint32_t mod_battle_read_clock()
@@ -551,7 +551,7 @@ uint8_t mod_duel_poll_notify(uint16_t value)
     if (duel_link != nullptr && duel_link->poll_notify != nullptr) {
         duel_link->poll_notify(duel_link->user_data, value);
     }
-    return pc_read8(DUEL_DATA_SEGMENT, 8946);
+    return pc_read8(DUEL_DATA_SEGMENT, DUEL_KEY_HORIZONTAL);
 }
 
 uint8_t mod_melee_poll_notify(uint16_t code_offset)
@@ -559,7 +559,7 @@ uint8_t mod_melee_poll_notify(uint16_t code_offset)
     if (melee_link != nullptr && melee_link->poll_notify != nullptr) {
         melee_link->poll_notify(melee_link->user_data, code_offset);
     }
-    return pc_read8(MELEE_DATA_SEGMENT, code_offset == 0x9F4F ? 14735 : 14733);
+    return pc_read8(MELEE_DATA_SEGMENT, code_offset == 0x9F4F ? MELEE_BACKSPACE_HELD : MELEE_KEY_STICK_Y);
 }
 
 void mod_melee_calibrate_notify()

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
+#include "machine/programs/battle_segment.h"
+#include "machine/programs/duel_segment.h"
+#include "machine/programs/melee_segment.h"
 #include "machine/programs/module_links.h"
+#include "machine/programs/realm_segment.h"
+#include "machine/programs/title_segment.h"
 
-constexpr uint16_t TITLE_DATA_SEGMENT = 0x2F4F;
-constexpr uint16_t REALM_DATA_SEGMENT = 0x41E2;
-constexpr uint16_t DUEL_DATA_SEGMENT = 0x2DF6;
-constexpr uint16_t BATTLE_DATA_SEGMENT = 0x3109;
-constexpr uint16_t MELEE_DATA_SEGMENT = 0x3886;
 constexpr uint16_t PROGRAM_PSP_SEGMENT = 0x27BC;
 constexpr uint16_t PROGRAM_LOAD_SEGMENT = 0x27CC;
 

@@ -13,6 +13,7 @@
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/ports.h"
+#include "machine/pc/running_records.h"
 #include "machine/pc/stack_memory.h"
 #include "machine/programs/jumps.h"
 #include "machine/programs/modules.h"
@@ -103,7 +104,13 @@ int dos_realm_resize_block(uint16_t segment, uint16_t paragraphs)
 
 namespace {
 constexpr uint16_t DS = REALM_DATA_SEGMENT;
-constexpr uint16_t CODE_SEGMENT = 0x2E58;
+constexpr uint16_t CODE_SEGMENT = REALM_CODE_SEGMENT;
+
+// A place of the strategic game's timer block.
+constexpr uint16_t timer_block(int offset)
+{
+    return static_cast<uint16_t>(REALM_CALIBRATION_SUM + offset);
+}
 
 void copy_vector_to(uint16_t vector_offset, uint16_t segment, uint16_t offset)
 {
@@ -172,9 +179,9 @@ uint32_t mod_realm_random32()
 uint8_t mod_realm_idle()
 {
     if (realm_link != nullptr && realm_link->idle != nullptr) {
-        realm_link->idle(realm_link->user_data, pc_read8(DS, 12344));
+        realm_link->idle(realm_link->user_data, pc_read8(DS, REALM_TICK_COUNTERS));
     }
-    return pc_read8(DS, 12344);
+    return pc_read8(DS, REALM_TICK_COUNTERS);
 }
 
 void mod_realm_delay(uint16_t ticks)
@@ -183,8 +190,9 @@ void mod_realm_delay(uint16_t ticks)
         realm_link->wait_ticks(realm_link->user_data, ticks);
         return;
     }
-    pc_write8(DS, 12344, static_cast<uint8_t>(pc_read8(DS, 12344) + ticks));
-    pc_write8(DS, 12346, static_cast<uint8_t>(pc_read8(DS, 12346) + ticks));
+    pc_write8(DS, REALM_TICK_COUNTERS, static_cast<uint8_t>(pc_read8(DS, REALM_TICK_COUNTERS) + ticks));
+    pc_write8(DS, REALM_TICK_COUNTERS + 2,
+              static_cast<uint8_t>(pc_read8(DS, REALM_TICK_COUNTERS + 2) + ticks));
 }
 
 uint16_t dos_realm_make_fcb_name(uint16_t name_offset)
@@ -228,11 +236,11 @@ uint16_t dos_realm_answer_4607()
 
 void mod_realm_calibrate_timer()
 {
-    pc_write16(DS, 12362, 1);
-    pc_write16(DS, 12372, 1);
-    pc_write32(DS, 12352, 0);
-    pc_write8(DS, 12364, 1);
-    pc_write8(DS, 12371, 1);
+    pc_write16(DS, timer_block(TIMER_INTERRUPTS_PER_CYCLE), 1);
+    pc_write16(DS, timer_block(TIMER_COUNTDOWN), 1);
+    pc_write32(DS, REALM_CALIBRATION_SUM, 0);
+    pc_write8(DS, timer_block(TIMER_CYCLES_TO_REPROGRAM), 1);
+    pc_write8(DS, timer_block(TIMER_FRAME_SYNC), 1);
     uint16_t previous = 0;
     if (!retrace_and_count(previous)) {
         previous = 0;
@@ -248,22 +256,22 @@ void mod_realm_calibrate_timer()
             previous = 0;
         }
     }
-    pc_write32(DS, 12352, pc_read32(DS, 12352) + sum);
+    pc_write32(DS, REALM_CALIBRATION_SUM, pc_read32(DS, REALM_CALIBRATION_SUM) + sum);
     uint16_t c = static_cast<uint16_t>(sum >> 5);
     uint16_t q = static_cast<uint16_t>(static_cast<uint16_t>((c >> 4) + c) / 3977);
     if (q < 4 || q > 6) {
-        pc_write8(DS, 12371, 0);
+        pc_write8(DS, timer_block(TIMER_FRAME_SYNC), 0);
         c = 0x4DAE;
         q = 5;
     }
-    pc_write16(DS, 12367, c);
-    pc_write16(DS, 12369, static_cast<uint16_t>(sum >> 16));
-    pc_write16(DS, 12365, q);
-    pc_write16(DS, 12356, c);
-    pc_write16(DS, 12358, c);
+    pc_write16(DS, timer_block(TIMER_BASE_PERIOD), c);
+    pc_write16(DS, timer_block(TIMER_SUM_HIGH), static_cast<uint16_t>(sum >> 16));
+    pc_write16(DS, timer_block(TIMER_SUB_RATE), q);
+    pc_write16(DS, timer_block(TIMER_NEXT_DIVISOR), c);
+    pc_write16(DS, timer_block(TIMER_DIVISOR), c);
     copy_vector_to(0x20, CODE_SEGMENT, 0x0A49);
     copy_vector_from(0x20, CODE_SEGMENT, 0x09E1);
-    pc_write8(DS, 12351, 1);
+    pc_write8(DS, REALM_TIMER_RUNNING, 1);
 }
 
 void mod_realm_restore_timer()
@@ -272,7 +280,7 @@ void mod_realm_restore_timer()
     pc_port_out(0x40, 0x00);
     pc_port_out(0x40, 0x00);
     copy_vector_from(0x20, CODE_SEGMENT, 0x0A49);
-    pc_write8(DS, 12351, 0);
+    pc_write8(DS, REALM_TIMER_RUNNING, 0);
 }
 
 void mod_realm_empty_stub_a() {}
@@ -294,9 +302,9 @@ void mod_realm_install_driver_entries(uint16_t driver_segment)
 void mod_realm_hook_keyboard()
 {
     pc_write8(0x0040, 0x0017, static_cast<uint8_t>(pc_read8(0x0040, 0x0017) & ~0x20));
-    pc_fill(DS, 13210, 0, 10);
+    pc_fill(DS, REALM_KEY_AXIS1, 0, 10);
     copy_vector_to(0x24, CODE_SEGMENT, 0x0EC0);
-    pc_write16(0, 0x24, 0x0DA8);
+    pc_write16(0, 0x24, REALM_KEYBOARD_HANDLER);
     pc_write16(0, 0x26, CODE_SEGMENT);
 }
 

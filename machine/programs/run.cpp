@@ -1,7 +1,7 @@
-// The run entry: builds the emulated PC (memory, vectors, BIOS data, the
-// resident files at their fixed segments, the hand-over record), starts the
-// time base and the devices, installs the hooks, calibrates the joystick and
-// runs the module sequence.
+// The run entry: resets the PC and the programs' layer, builds the emulated
+// PC (memory, vectors, BIOS data, the resident files at their fixed
+// segments, the hand-over record), starts the time base, installs the hooks,
+// calibrates the joystick and runs the module sequence.
 #include "machine/programs/run.h"
 
 #include <cstring>
@@ -13,7 +13,6 @@
 #include "machine/pc/hooks.h"
 #include "machine/pc/machine_reset.h"
 #include "machine/pc/memory.h"
-#include "machine/pc/pit.h"
 #include "machine/pc/ports.h"
 #include "machine/pc/time_base.h"
 #include "machine/programs/hand_over.h"

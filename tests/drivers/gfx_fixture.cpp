@@ -92,8 +92,12 @@ uint8_t fake_port_in(uint16_t port)
         ++fake_video.status_reads;
         fake_video.retrace = !fake_video.retrace;
         return fake_video.retrace ? 0x09 : 0x00;
-    default:
-        return 0xFF;
+    default: {
+        // The hook sees every read: the VGA answers its own registers.
+        uint8_t value = 0xFF;
+        vga_port_in(port, &value);
+        return value;
+    }
     }
 }
 

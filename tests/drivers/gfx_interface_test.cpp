@@ -9,6 +9,7 @@
 #include "machine/pc/cpu.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "tests/drivers/gfx_fixture.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST(GfxInterface, SyntheticDriverPutsTheFontsAtDs0460)
     std::vector<uint8_t> exe = pixeldrv_exe();
     uint16_t header_paragraphs = static_cast<uint16_t>(exe[8] | (exe[9] << 8));
     EXPECT_EQ(exe.size() - 16u * header_paragraphs, PIXELDRV_IMAGE_PARAGRAPHS * 16u);
-    EXPECT_EQ(0x19BD + PIXELDRV_IMAGE_PARAGRAPHS, GFX_DS + (0x460 >> 4));
+    EXPECT_EQ(GRAPHICS_SEGMENT + PIXELDRV_IMAGE_PARAGRAPHS, GFX_DS + (0x460 >> 4));
     gfx_test_machine();
     EXPECT_EQ(pc_read16(GFX_DS, 0x460), 2);
     EXPECT_EQ(pc_read16(GFX_CS, 40), GFX_CS);

@@ -12,6 +12,7 @@
 
 #include "host/midi_file.h"
 #include "host/mt32.h"
+#include "machine/pc/pc_facts.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ class MidiFile : public ::testing::Test {
         host_midi_file_discard();
         ASSERT_TRUE(host_midi_file_open(path.c_str()));
     }
+    // A recording left open would refuse the next case's.
     void TearDown() override
     {
         host_midi_file_discard();
@@ -113,9 +115,9 @@ TEST_F(MidiFile, LongExclusiveIsRecordedWhole)
 TEST_F(MidiFile, DeltaTimesInSamples)
 {
     feed({0x90, 0x3C, 0x64}, 5000);
-    feed({0x80, 0x3C, 0x00}, 5000 + 44100);
+    feed({0x80, 0x3C, 0x00}, 5000 + OUTPUT_RATE);
     // A gap beyond four bytes' reach is bridged, so no quantity is longer.
-    const uint64_t later = 5000 + 44100 + 0x0FFFFFFFull + 3;
+    const uint64_t later = 5000 + OUTPUT_RATE + 0x0FFFFFFFull + 3;
     feed({0x90, 0x3E, 0x64}, later);
     Bytes expected{0, 0x90, 0x3C, 0x64, 0x82, 0xD8, 0x44, 0x80, 0x3C, 0x00};
     const Bytes bridge{0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00, 0x03, 0x90, 0x3E, 0x64};

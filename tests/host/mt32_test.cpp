@@ -16,6 +16,7 @@
 #include "host/midi_file.h"
 #include "host/mt32.h"
 #include "host/settings.h"
+#include "machine/pc/pc_facts.h"
 #include "tests/host/fake_mt32/fake_mt32.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST_F(Mt32, SearchTriesMachinesInOrderAndSkipsHiddenNames)
         EXPECT_EQ(path.find(".hidden"), std::string::npos) << path;
         EXPECT_EQ(path.rfind(roms + "/", 0), 0u) << path;
     }
-    EXPECT_EQ(record->rate, 44100.0);
+    EXPECT_EQ(record->rate, double(OUTPUT_RATE));
     EXPECT_EQ(record->version_seen, 0);
 }
 

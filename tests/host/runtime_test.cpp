@@ -18,6 +18,7 @@
 #include "host/host.h"
 #include "machine/pc/fatal.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/pc/vga.h"
 #include "machine/programs/module_records.h"
 #include "tests/host/host_runner.h"
@@ -175,7 +176,7 @@ TEST(HostRuntime, TheWavRecordingFollowsTheBlocks)
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(le32(wav, 16), 16u);
     EXPECT_EQ(le32(wav, 20), 1u | (2u << 16));
-    EXPECT_EQ(le32(wav, 24), 44100u);
+    EXPECT_EQ(le32(wav, 24), OUTPUT_RATE);
     EXPECT_EQ(le32(wav, 28), 176400u);
     EXPECT_EQ(le32(wav, 32), 4u | (16u << 16));
     EXPECT_EQ(wav.substr(36, 4), "data");

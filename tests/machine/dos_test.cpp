@@ -230,6 +230,22 @@ TEST_F(Dos, WritingFunctionsAreRefusedAndChangeNothing)
     EXPECT_EQ(std::filesystem::file_size(folder.file("KEEP.DAT")), 2u);
 }
 
+// FCB delete, create and rename report their failure as FCB functions do.
+TEST_F(Dos, FcbWritingFunctionsAreRefusedWithALFF)
+{
+    folder.write("KEEP.DAT", {1, 2});
+    const uint8_t fcb[] = {0, 'K', 'E', 'E', 'P', ' ', ' ', ' ', ' ', 'D', 'A', 'T', 0,   0,
+                           0, 0,   0,   'N', 'E', 'W', ' ', ' ', ' ', ' ', ' ', 'D', 'A', 'T'};
+    pc_copy_in(DATA, 0x100, fcb, sizeof fcb);
+    for (uint16_t ax : {0x1300, 0x1600, 0x1700}) {
+        cpu.dx = 0x100;
+        ASSERT_EQ(call(ax), 1) << std::hex << ax;
+        EXPECT_EQ(cpu.ax, (ax & 0xFF00) | 0x00FF) << std::hex << ax;
+    }
+    EXPECT_TRUE(folder.exists("KEEP.DAT"));
+    EXPECT_FALSE(folder.exists("NEW.DAT"));
+}
+
 TEST_F(Dos, FixedAnswers)
 {
     cpu.bx = 0x1234;

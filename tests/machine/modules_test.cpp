@@ -2,14 +2,17 @@
 // driver gates, the title's setjmp slots and the strategic exit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "machine/pc/arena.h"
 #include "machine/pc/cpu.h"
 #include "machine/pc/entry_points.h"
+#include "machine/pc/fatal.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/interrupts.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/programs/jumps.h"
 #include "machine/programs/modules.h"
 #include "machine/programs/realm_module.h"
@@ -225,7 +228,7 @@ TEST_F(ModuleShell, MeleeGateChoosesTheDriverByItsJumpTable)
     mod_melee_init(pc_mem(MELEE_DATA_SEGMENT, 0), 0x1942, &link);
     entry_points.gfx_entry = record_graphics;
     entry_points.melee_driver_entry = record_planar;
-    pc_write16(MELEE_DATA_SEGMENT, 18152, 0x19BD);
+    pc_write16(MELEE_DATA_SEGMENT, 18152, GRAPHICS_SEGMENT);
     mod_melee_driver_gate(5);
     pc_write16(MELEE_DATA_SEGMENT, 18152, 0x4887);
     mod_melee_driver_gate(5);
@@ -269,6 +272,17 @@ TEST_F(ModuleShell, TitleSetjmpSlots)
     mod_title_setjmp(0x400);
     EXPECT_DEATH(mod_title_setjmp(0x500), "overture: too many setjmp buffers");
     EXPECT_DEATH(mod_title_longjmp(0x600), "overture: longjmp to DS:0600 without its setjmp");
+}
+
+// The host finishes its recordings on the title's fatal paths too.
+TEST_F(ModuleShell, TitleJumpFaultsRunTheFatalCallback)
+{
+    pc_set_fatal_callback([] { std::fputs("recordings finished\n", stderr); });
+    for (uint16_t key = 1; key <= 4; ++key) {
+        mod_title_setjmp(key);
+    }
+    EXPECT_DEATH(mod_title_setjmp(0x500), "too many setjmp buffers\nrecordings finished");
+    EXPECT_DEATH(mod_title_longjmp(0x600), "without its setjmp\nrecordings finished");
 }
 
 void record_hand_over(void*, int kind)

@@ -7,13 +7,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "machine/pc/pc_facts.h"
 #include "machine/pc/pit.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
 
 constexpr uint64_t FRAME = 17024;
-constexpr uint64_t SECOND = 1193182;
+constexpr uint64_t SECOND = PIT_HZ;
 
 void write(uint16_t port, uint8_t value, uint64_t time)
 {
@@ -47,7 +48,7 @@ class Pit : public MachineTest {
         std::vector<int16_t> all;
         int16_t block[4096];
         for (uint64_t t = rendered_ + FRAME; t <= end; t += FRAME) {
-            int n = speaker_render(t, 44100, block, 4096);
+            int n = speaker_render(t, int{OUTPUT_RATE}, block, 4096);
             all.insert(all.end(), block, block + n);
             rendered_ = t;
         }
@@ -192,7 +193,7 @@ TEST_F(Pit, ToneOfChannelTwoIs440HzSquareWave)
     ASSERT_GE(samples.size(), 44000u);
     // 440 periods: two sign changes each.
     int changes = sign_changes(std::vector<int16_t>(samples.begin() + 441, samples.end()));
-    EXPECT_NEAR(changes, 2 * 440 * (samples.size() - 441) / 44100.0, 4);
+    EXPECT_NEAR(changes, 2 * 440 * (samples.size() - 441) / double(OUTPUT_RATE), 4);
     auto [low, high] = std::minmax_element(samples.begin() + 4410, samples.end());
     EXPECT_GT(*high, 4000);
     EXPECT_LT(*high, 9500);
@@ -237,13 +238,13 @@ TEST_F(Pit, FramesGive629Or630Samples)
     int16_t block[4096];
     int total = 0;
     for (uint64_t k = 1; k <= 100; ++k) {
-        int n = speaker_render(k * FRAME, 44100, block, 4096);
+        int n = speaker_render(k * FRAME, int{OUTPUT_RATE}, block, 4096);
         EXPECT_TRUE(n == 629 || n == 630) << n;
         total += n;
     }
-    EXPECT_NEAR(total, 100.0 * FRAME * 44100 / SECOND, 1.0);
-    EXPECT_EQ(speaker_render(101 * FRAME, 44100, block, 0), 0);
-    EXPECT_EQ(speaker_render(101 * FRAME, 44100, block, 10), 10);
+    EXPECT_NEAR(total, 100.0 * FRAME * OUTPUT_RATE / SECOND, 1.0);
+    EXPECT_EQ(speaker_render(101 * FRAME, int{OUTPUT_RATE}, block, 0), 0);
+    EXPECT_EQ(speaker_render(101 * FRAME, int{OUTPUT_RATE}, block, 10), 10);
 }
 
 TEST_F(Pit, RendererCatchesUpAtMostHalfASecond)
@@ -252,7 +253,7 @@ TEST_F(Pit, RendererCatchesUpAtMostHalfASecond)
     // Ten seconds behind: only the last half second is rendered.
     int total = 0;
     int n;
-    while ((n = speaker_render(10 * SECOND, 44100, block, 4096)) > 0) {
+    while ((n = speaker_render(10 * SECOND, int{OUTPUT_RATE}, block, 4096)) > 0) {
         total += n;
     }
     EXPECT_NEAR(total, 22050, 1);

@@ -10,6 +10,7 @@
 #include "machine/pc/entry_points.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/pc/pit.h"
 #include "machine/pc/ports.h"
 #include "machine/pc/time_base.h"
@@ -24,6 +25,7 @@ using JoystickPort = MachineTest;
 using OutRouter = MachineTest;
 using InRouter = MachineTest;
 using OutPorts = MachineTest;
+using InPorts = MachineTest;
 using FrameWaitCall = MachineTest;
 
 namespace {
@@ -295,7 +297,7 @@ TEST_F(OutRouter, EachDeviceGetsItsPortsWithTheTime)
     }
     // The MPU's data bytes reach the host's MIDI sink in samples.
     ASSERT_EQ(host->midi.size(), 1u);
-    EXPECT_EQ(host->midi[0], std::make_pair(uint8_t{0x90}, uint64_t{2 * 44100}));
+    EXPECT_EQ(host->midi[0], std::make_pair(uint8_t{0x90}, uint64_t{2 * OUTPUT_RATE}));
     uint8_t port61 = 0;
     ASSERT_TRUE(pit_port_read(0x61, emulated_now, &port61));
     EXPECT_EQ(port61, 0x03);
@@ -355,6 +357,32 @@ TEST_F(OutPorts, HookTakesTheWriteFirst)
     pc_port_out(0x3C9, 0x01);
     EXPECT_EQ(vga_dac[5][0], 0x01);
     EXPECT_EQ(seen, (std::vector<uint16_t>{0x3C8, 0x3C9}));
+}
+
+// The in hook answers every port, the VGA's registers too; the run's router
+// then answers them from the VGA.
+TEST_F(InPorts, HookIsAskedFirstForEveryRead)
+{
+    static std::vector<uint16_t> seen;
+    seen.clear();
+    pc_port_out(0x3C4, 0x02);
+    pc_port_out(0x3C5, 0x0F);
+    pc_port_out(0x3CE, 0x05);
+    pc_port_out(0x3CF, 0x02);
+    pc_port_out16(0x3D4, 0x340C);
+    runtime_hooks.port_in_hook = [](uint16_t port) {
+        seen.push_back(port);
+        return uint8_t{0x5A};
+    };
+    for (uint16_t port : {0x3C5, 0x3CF, 0x3D5, 0x3DA}) {
+        EXPECT_EQ(pc_port_in(port), 0x5A) << std::hex << port;
+    }
+    EXPECT_EQ(seen, (std::vector<uint16_t>{0x3C5, 0x3CF, 0x3D5, 0x3DA}));
+
+    start_routed();
+    EXPECT_EQ(pc_port_in(0x3C5), 0x0F);
+    EXPECT_EQ(pc_port_in(0x3CF), 0x02);
+    EXPECT_EQ(pc_port_in(0x3D5), 0x34);
 }
 
 TEST_F(FrameWaitCall, UsesTheWaitHook)

@@ -13,6 +13,7 @@
 
 #include "machine/pc/dos.h"
 #include "machine/pc/memory.h"
+#include "machine/programs/programs_reset.h"
 #include "machine/programs/realm_files.h"
 #include "machine/programs/realm_module.h"
 #include "tests/support/game_folder.h"
@@ -135,6 +136,19 @@ TEST_F(RealmFiles, SaveReplacesTheOldFileOnlyAtItsClose)
     write(pc_read16(DS, HANDLE), "newer");
     dos_realm_close_all_handles();
     EXPECT_EQ(contents("GAMES.SAV"), "newer");
+}
+
+// A reset is no module end: a save still being written is abandoned.
+TEST_F(RealmFiles, ResetAbandonsASaveBeingWritten)
+{
+    folder.write("GAMES.SAV", {'o', 'l', 'd'});
+    ASSERT_EQ(create("GAMES.SAV"), 0);
+    uint16_t handle = pc_read16(DS, HANDLE);
+    write(handle, "new");
+    mod_programs_reset();
+    EXPECT_FALSE(dos_realm_handle_open(handle));
+    EXPECT_EQ(contents("GAMES.SAV"), "old");
+    EXPECT_EQ(listing(), std::vector<std::string>{"GAMES.SAV"});
 }
 
 TEST_F(RealmFiles, FailedSaveKeepsTheOldFileAndIsReported)

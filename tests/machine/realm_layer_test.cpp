@@ -11,6 +11,7 @@
 #include "machine/pc/entry_points.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/programs/modules.h"
 #include "machine/programs/realm_module.h"
 #include "tests/support/machine_fixture.h"
@@ -117,17 +118,17 @@ TEST_F(RealmLayer, DriveCheckFillsTheFcbName)
 TEST_F(RealmLayer, DriverEntriesGoIntoTheFarJumpRecords)
 {
     start_realm(nullptr);
-    const uint16_t driver = 0x19BD;
+    const uint16_t driver = GRAPHICS_SEGMENT;
     pc_write8(driver, 0x2E, 3);
     pc_write16(driver, 0x30, 2);
-    pc_write16(driver, 0x28, 0x19BD);
+    pc_write16(driver, 0x28, GRAPHICS_SEGMENT);
     pc_write16(driver, 0x32, 0x1111);
     pc_write16(driver, 0x34, 0x2222);
     mod_realm_install_driver_entries(driver);
     EXPECT_EQ(pc_read16(DS, 12385 + 15), 0x1111);
-    EXPECT_EQ(pc_read16(DS, 12385 + 17), 0x19BD);
+    EXPECT_EQ(pc_read16(DS, 12385 + 17), GRAPHICS_SEGMENT);
     EXPECT_EQ(pc_read16(DS, 12385 + 20), 0x2222);
-    EXPECT_EQ(pc_read16(DS, 12385 + 22), 0x19BD);
+    EXPECT_EQ(pc_read16(DS, 12385 + 22), GRAPHICS_SEGMENT);
 }
 
 TEST_F(RealmLayer, KeyboardHookAndUnhook)

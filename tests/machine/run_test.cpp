@@ -7,6 +7,7 @@
 
 #include "machine/pc/cpu.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/programs/hand_over.h"
 #include "tests/machine/run_fixture.h"
 
@@ -22,12 +23,12 @@ std::string text_at(uint16_t segment, uint16_t offset)
 TEST_F(MachineRun, SetUpLoadsTheResidentFilesAtTheirSegments)
 {
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(pc_read8(0x1983, 0), 0x5E); // SUNDRY.EXE
-    EXPECT_EQ(pc_read8(0x19AA, 0), 0x4E); // NAUDIO.MRV
-    EXPECT_EQ(pc_read8(0xD000, 0), 'A');  // the AdLib driver
-    EXPECT_EQ(pc_read8(0x19BD, 0), 0x9D); // PIXELDRV.EXE
+    EXPECT_EQ(pc_read8(0x1983, 0), 0x5E);           // SUNDRY.EXE
+    EXPECT_EQ(pc_read8(0x19AA, 0), 0x4E);           // NAUDIO.MRV
+    EXPECT_EQ(pc_read8(0xD000, 0), 'A');            // the AdLib driver
+    EXPECT_EQ(pc_read8(GRAPHICS_SEGMENT, 0), 0x9D); // PIXELDRV.EXE
     // GLYPHS.MRV directly behind the driver's 40h paragraphs.
-    EXPECT_EQ(pc_read8(0x19BD + 0x40, 0), 0x47);
+    EXPECT_EQ(pc_read8(GRAPHICS_SEGMENT + 0x40, 0), 0x47);
     EXPECT_EQ(loaded_sound_letter, 'A');
     EXPECT_EQ(pc_read16(0, 0x04F0), 0x1942);
     EXPECT_EQ(pc_read16(0, 0x04F2), 1);
@@ -40,7 +41,7 @@ TEST_F(MachineRun, GlyphsFollowALargerDriver)
 {
     folder.add_resident_files('A', false, 0x123);
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(pc_read8(0x19BD + 0x123, 0), 0x47);
+    EXPECT_EQ(pc_read8(GRAPHICS_SEGMENT + 0x123, 0), 0x47);
 }
 
 TEST_F(MachineRun, LowerCaseFilesAreFound)
@@ -73,7 +74,7 @@ TEST_F(MachineRun, HandOverRecordAfterSetUp)
         EXPECT_EQ(text_at(0x1942, hand_over::SOUND_DRIVER_FILE), c.driver);
         EXPECT_EQ(pc_read16(0x1942, hand_over::SOUND_SEGMENT), c.segment);
         EXPECT_EQ(loaded_sound_letter, c.loaded);
-        EXPECT_EQ(pc_read16(0x1942, hand_over::GRAPHICS_SEGMENT), 0x19BD);
+        EXPECT_EQ(pc_read16(0x1942, hand_over::GRAPHICS_SEGMENT), GRAPHICS_SEGMENT);
         EXPECT_EQ(pc_read16(0x1942, hand_over::SERVICES_SEGMENT), 0x1983);
         EXPECT_EQ(pc_read16(0x1942, hand_over::PARK_SEGMENT), 0x1C72);
         EXPECT_EQ(pc_read16(0x1942, hand_over::DISPLAY_KIND), 4);

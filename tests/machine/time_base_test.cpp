@@ -13,6 +13,7 @@
 #include "machine/pc/fatal.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/pc/pit.h"
 #include "machine/pc/ports.h"
 #include "machine/pc/time_base.h"
@@ -246,7 +247,7 @@ int rendered = 0;
 uint64_t render_end = 0;
 void fake_render(uint64_t end_time, int rate, int16_t* samples, int count)
 {
-    EXPECT_EQ(rate, 44100);
+    EXPECT_EQ(rate, int{OUTPUT_RATE});
     EXPECT_EQ(samples, sample_block);
     rendered = count;
     render_end = end_time;
@@ -561,8 +562,8 @@ TEST_F(Midi, TimesAreSamplesAndNeverGoBack)
     mod_midi_out(0x3C, 2 * PIT_HZ + 100);
     mod_midi_out(0x40, PIT_HZ); // after a retrace read moved time back
     ASSERT_EQ(host->midi.size(), 3u);
-    EXPECT_EQ(host->midi[0], std::make_pair(uint8_t{0x90}, uint64_t{44100}));
-    EXPECT_EQ(host->midi[1].second, (2ull * PIT_HZ + 100) * 44100 / PIT_HZ);
+    EXPECT_EQ(host->midi[0], std::make_pair(uint8_t{0x90}, uint64_t{OUTPUT_RATE}));
+    EXPECT_EQ(host->midi[1].second, (2ull * PIT_HZ + 100) * OUTPUT_RATE / PIT_HZ);
     EXPECT_EQ(host->midi[2].second, host->midi[1].second);
     host->host()->midi_out = nullptr;
     mod_midi_out(0x80, 0); // dropped

@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "machine/pc/entry_points.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/pc/pit.h"
 #include "machine/pc/ports.h"
 #include "machine/programs/module_records.h"
 #include "machine/programs/run.h"
 #include "tests/sound/adlib_test_rig.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/mrv_builder_drivers.h"
 
 namespace {
 
@@ -87,7 +90,7 @@ class AdlibMachine : public ::testing::Test {
     }
     uint16_t interrupts_per_cycle() { return pc_read16(TITLE_DATA, B + 10); }
 
-    static size_t at_tick(double ticks) { return size_t(ticks * BASE_PERIOD * 44100.0 / PIT_HZ); }
+    static size_t at_tick(double ticks) { return size_t(ticks * BASE_PERIOD * double(OUTPUT_RATE) / PIT_HZ); }
 
     std::optional<FakeHost> host;
     AdlibMrvBuilder image;
@@ -106,7 +109,7 @@ TEST_F(AdlibMachine, TunePlaysItsNotesAtTheirPitchAndLength)
     // One stretch of sound: three notes of 20 ticks, 60 ticks at 60 Hz.
     auto stretches = sounding(s);
     ASSERT_EQ(stretches.size(), 1u);
-    double seconds = double(stretches[0].second - stretches[0].first) / 44100;
+    double seconds = double(stretches[0].second - stretches[0].first) / int{OUTPUT_RATE};
     EXPECT_NEAR(seconds, 60.0 * BASE_PERIOD / PIT_HZ, 0.03);
 
     const uint8_t notes[3] = {ADLIB_NOTE_A4, ADLIB_NOTE_C5, ADLIB_NOTE_E5};
@@ -119,6 +122,39 @@ TEST_F(AdlibMachine, TunePlaysItsNotesAtTheirPitchAndLength)
         EXPECT_GT(t.rms, 2000) << k;
     }
     EXPECT_LT(measure(s, stretches[0].second + 441, s.size()).rms, 50) << "silent after the end";
+}
+
+// The same tune as a WAV file measured by sox: the file is as long as the
+// emulated time rendered, each note has its pitch, and the tune's end is
+// silent.
+TEST_F(AdlibMachine, TuneWavMeasuredBySox)
+{
+    image.load();
+    call(SDRV_INIT);
+    call(SDRV_COMMAND, AdlibMrvBuilder::command_for(1457)); // tune 1
+    const int frames = 100;
+    std::vector<int16_t> s = run_frames(frames);
+    SoxStat whole = sox_stat(s, "adlib_tune_whole");
+    EXPECT_NEAR(whole.seconds, double(frames) * FRAME_TICKS / PIT_HZ, 0.001);
+
+    auto stretches = sounding(s);
+    ASSERT_EQ(stretches.size(), 1u);
+    const double onset = double(stretches[0].first) / 44100;
+    const double tick = double(BASE_PERIOD) / PIT_HZ;
+    const uint8_t notes[3] = {ADLIB_NOTE_A4, ADLIB_NOTE_C5, ADLIB_NOTE_E5};
+    for (int k = 0; k < 3; ++k) {
+        SoxStat note =
+            sox_stat(s, "adlib_tune_note" + std::to_string(k), onset + tick * (20.0 * k + 3), tick * 14);
+        const double hz = adlib_note_hz(notes[k]);
+        EXPECT_NEAR(note.peak_hz, hz, 12) << k;
+        EXPECT_NEAR(note.rough_hz, hz, hz * 0.03) << k;
+        EXPECT_GT(note.rms, 1000) << k;
+    }
+    // Sixty ticks after the onset the tune has ended.
+    SoxStat after = sox_stat(s, "adlib_tune_after", onset + tick * 61);
+    EXPECT_LT(after.rms, 50);
+    SoxStat before_end = sox_stat(s, "adlib_tune_last", onset + tick * 58, tick * 1.5);
+    EXPECT_GT(before_end.rms, 1000);
 }
 
 TEST_F(AdlibMachine, SlideRaisesThePitchTickByTick)
@@ -159,7 +195,7 @@ TEST_F(AdlibMachine, EffectVoiceAsksForTheFastRateAndGivesItBack)
     auto stretches = sounding(all);
     ASSERT_EQ(stretches.size(), 1u);
     // Ten ticks of the effect count at 60 Hz.
-    double seconds = double(stretches[0].second - stretches[0].first) / 44100;
+    double seconds = double(stretches[0].second - stretches[0].first) / int{OUTPUT_RATE};
     EXPECT_NEAR(seconds, 10.0 * BASE_PERIOD / PIT_HZ, 0.04);
     // Block 4, F-number 100h and up (the random part and the step): above
     // the base pitch, below the top of the mask.

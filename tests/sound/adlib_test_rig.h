@@ -15,6 +15,7 @@
 #include "machine/pc/cpu.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/pc/time_base.h"
 #include "sound/adlib_driver.h"
 #include "sound/opl2.h"
@@ -147,7 +148,7 @@ struct AdlibRig {
             ++frame_;
             emulated_now = std::max(emulated_now, frame_end);
             std::fill(std::begin(block), std::end(block), int16_t(0));
-            int n = opl_render_samples(frame_end, 44100, block, SAMPLE_BLOCK_MAX);
+            int n = opl_render_samples(frame_end, int{OUTPUT_RATE}, block, SAMPLE_BLOCK_MAX);
             out.insert(out.end(), block, block + n);
         }
         return out;
@@ -163,7 +164,7 @@ struct Tone {
     double rms;
 };
 
-inline Tone measure(const std::vector<int16_t>& s, size_t from, size_t to, int rate = 44100)
+inline Tone measure(const std::vector<int16_t>& s, size_t from, size_t to, int rate = int{OUTPUT_RATE})
 {
     to = std::min(to, s.size());
     int crossings = 0;

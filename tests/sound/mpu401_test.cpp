@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/pc/entry_points.h"
+#include "machine/pc/pc_facts.h"
 #include "sound/mpu401.h"
 
 namespace {
@@ -50,7 +51,20 @@ int drain_acks()
     return n;
 }
 
-TEST(Mpu401, FitsTheMachineSlots)
+// Every case starts from a reset device and an empty sink, so the cases
+// also pass when the whole binary runs in one process.
+class Mpu401 : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        mpu_reset();
+        sunk.clear();
+        entry_points = MachineEntryPoints{};
+    }
+    void TearDown() override { entry_points = MachineEntryPoints{}; }
+};
+
+TEST_F(Mpu401, FitsTheMachineSlots)
 {
     static_assert(std::is_same_v<MpuSink, MidiSink>);
     entry_points.mpu_reset = mpu_reset;
@@ -61,7 +75,7 @@ TEST(Mpu401, FitsTheMachineSlots)
     EXPECT_EQ(v, 0x12);
 }
 
-TEST(Mpu401, OtherPortsAreNotTaken)
+TEST_F(Mpu401, OtherPortsAreNotTaken)
 {
     mpu_reset();
     for (uint16_t port : {0x32F, 0x332, 0x030, 0x388, 0xC0}) {
@@ -73,7 +87,7 @@ TEST(Mpu401, OtherPortsAreNotTaken)
     EXPECT_EQ(read_port(0x331), 0xBF);
 }
 
-TEST(Mpu401, StatusAndAcknowledgeOfTheResetCommand)
+TEST_F(Mpu401, StatusAndAcknowledgeOfTheResetCommand)
 {
     mpu_reset();
     EXPECT_EQ(read_port(0x331), 0xBF);
@@ -91,7 +105,7 @@ TEST(Mpu401, StatusAndAcknowledgeOfTheResetCommand)
     EXPECT_EQ(drain_acks(), 1);
 }
 
-TEST(Mpu401, CommandsAreAcknowledgedWhileTheRingHasRoom)
+TEST_F(Mpu401, CommandsAreAcknowledgedWhileTheRingHasRoom)
 {
     mpu_reset();
     for (int i = 0; i < 17; ++i) {
@@ -108,7 +122,7 @@ TEST(Mpu401, CommandsAreAcknowledgedWhileTheRingHasRoom)
     EXPECT_EQ(drain_acks(), 16);
 }
 
-TEST(Mpu401, UartModeCommand)
+TEST_F(Mpu401, UartModeCommand)
 {
     mpu_reset();
     command(0x3F);
@@ -124,7 +138,7 @@ TEST(Mpu401, UartModeCommand)
     EXPECT_EQ(drain_acks(), 1);
 }
 
-TEST(Mpu401, DataBytesReachTheSinkOnlyInUartMode)
+TEST_F(Mpu401, DataBytesReachTheSinkOnlyInUartMode)
 {
     mpu_reset();
     data(0x90, 10);
@@ -134,12 +148,12 @@ TEST(Mpu401, DataBytesReachTheSinkOnlyInUartMode)
     command(0x3F);
     data(0x90, 1000);
     data(0x3C, 1000);
-    data(0x7F, 1193182);
+    data(0x7F, PIT_HZ);
     // Without a sink the byte is dropped, yet the port is taken.
     EXPECT_EQ(mpu_port_write(0x330, 0x80, 1200000, nullptr), 1);
     command(0xFF);
     data(0x40, 1300000);
-    const std::vector<std::pair<uint8_t, uint64_t>> expected = {{0x90, 1000}, {0x3C, 1000}, {0x7F, 1193182}};
+    const std::vector<std::pair<uint8_t, uint64_t>> expected = {{0x90, 1000}, {0x3C, 1000}, {0x7F, PIT_HZ}};
     EXPECT_EQ(sunk, expected);
     // Data writes never queue anything to read.
     EXPECT_EQ(drain_acks(), 1);
@@ -147,7 +161,7 @@ TEST(Mpu401, DataBytesReachTheSinkOnlyInUartMode)
 
 // Emulated time can step back at a frame's retrace read; the MIDI stream
 // keeps the latest time instead.
-TEST(Mpu401, SinkTimesNeverStepBack)
+TEST_F(Mpu401, SinkTimesNeverStepBack)
 {
     mpu_reset();
     command(0x3F);

@@ -221,6 +221,35 @@ TEST(Mt32Driver, SlidesAndDataBytesStayInTheMidiRange)
     EXPECT_NE(std::search(bytes.begin(), bytes.end(), note.begin(), note.end()), bytes.end());
 }
 
+TEST(Mt32Driver, BlockBytesAboveTheDataRangeAreMaskedAndSummedAsSent)
+{
+    Mt32Rig rig;
+    rig.start();
+    // The first block with two bytes of 80h or more; FFh still ends it.
+    pc_write8(MT32_DATA_SEGMENT, MT32_FIRST_BLOCK, 0x41);
+    pc_write8(MT32_DATA_SEGMENT, MT32_FIRST_BLOCK + 1, 0x85);
+    pc_write8(MT32_DATA_SEGMENT, MT32_FIRST_BLOCK + 2, 0xC0);
+    pc_write8(MT32_DATA_SEGMENT, MT32_FIRST_BLOCK + 3, 0xFF);
+    rig.machine.call(SDRV_INIT);
+    Bytes bytes = rig.take();
+    // 41h + 05h + 40h = 86h: the checksum of what went out is 7Ah.
+    const Bytes tail = {0xF0, 0x41, 0x10, 0x16, 0x12, 0x41, 0x05, 0x40, 0x7A, 0xF7};
+    ASSERT_GE(bytes.size(), tail.size());
+    EXPECT_EQ(Bytes(bytes.end() - static_cast<long>(tail.size()), bytes.end()), tail);
+}
+
+TEST(Mt32Driver, ANoteOfFFhIsReleasedAsTheNoteThatWasSent)
+{
+    Mt32Rig rig;
+    // Handler 1852 (record 3, channel 4): note FFh for two ticks, then the end.
+    rig.image.sequence(4496, {0xF9, 0x40, 0x02, 0xFF, 0x00, 0x00});
+    rig.start();
+    rig.handler(1852);
+    rig.ticks(3);
+    EXPECT_EQ(rig.take(), (Bytes{0x94, 0x7F, 0x40, 0x7F, 0x00}));
+    EXPECT_EQ(pc_read8(MT32_DATA_SEGMENT, MT32_CHANNEL_NOTES + 4), 0xFF) << "no note sounds";
+}
+
 TEST(Mt32Driver, RunningStatusIsSentAgainAfterSystemExclusive)
 {
     Mt32Rig rig;

@@ -9,13 +9,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/opl2_music.h"
 #include "machine/pc/entry_points.h"
+#include "machine/pc/pc_facts.h"
 #include "sound/opl2.h"
 
 namespace {
 
 constexpr uint32_t FRAME_TICKS = 17024;
-constexpr int RATE = 44100;
+constexpr int RATE = int{OUTPUT_RATE};
 
 // The driver's way of reaching the chip: index, then data, at a time that
 // the test moves on like the port routing does.
@@ -385,6 +387,7 @@ TEST_F(Opl, WaveformsNeedTheSelectEnable)
         opl.operators[0].waveform = c.waveform;
         opl.operators[0].level = 0;
         opl.operators[0].phase = c.phase;
+        opl_update_derived();
         EXPECT_EQ(opl_operator_output(0, 0), c.out)
             << int(c.reg01) << " " << int(c.waveform) << " " << c.phase;
     }
@@ -419,6 +422,7 @@ TEST_F(Opl, TotalLevelAndKeyScaleAttenuate)
         o.tl = c.tl;
         o.ksl = c.ksl;
         o.phase = 256;
+        opl_update_derived();
         EXPECT_EQ(opl_operator_output(3, 0), c.out) << int(c.tl) << " " << int(c.ksl) << " " << c.fnum;
     }
 }
@@ -440,9 +444,11 @@ TEST_F(Opl, TremoloDepth)
         o.phase = 256;
         o.am = 1;
         o.level = 0;
+        opl_update_derived();
         int32_t with_am = opl_operator_output(3, 0);
         o.am = 0;
         o.level = c.added;
+        opl_update_derived();
         EXPECT_EQ(with_am, opl_operator_output(3, 0)) << int(c.pos) << " " << int(c.bd);
     }
 }
@@ -466,6 +472,7 @@ TEST_F(Opl, PhaseIncrementFromFnumBlockAndMultiple)
         opl.channels[0].fnum = c.fnum;
         opl.channels[0].block = c.block;
         opl.operators[0].mult = c.mult;
+        opl_update_derived();
         opl_chip_sample();
         opl_chip_sample();
         EXPECT_EQ(opl.operators[0].phase_acc, 2 * c.step)
@@ -491,6 +498,7 @@ TEST_F(Opl, VibratoMovesTheFnum)
             opl.channels[1].fnum = 0x200;
             opl.channels[1].block = 1;
             opl.vibrato_pos = pos;
+            opl_update_derived();
             opl_chip_sample();
             EXPECT_EQ(opl.operators[0].phase_acc, bd ? deep[pos] : shallow[pos]) << int(pos);
             EXPECT_EQ(opl.operators[1].phase_acc, 0x200u);
@@ -565,6 +573,34 @@ TEST_F(Opl, AttackRateZeroHolds)
     EXPECT_EQ(opl.operators[3].level, 511);
 }
 
+// A state reached without any increment still ends where its level is:
+// the decay with DR 0 at SL 0 becomes sustain at the next sample, and a
+// sustain level written below the decaying level ends the decay.
+TEST_F(Opl, StatesEndWithoutAnIncrement)
+{
+    Bus bus;
+    bus.write(0x63, 0xF0);
+    bus.write(0x83, 0x00);
+    bus.write(0xB0, 0x20);
+    EXPECT_EQ(samples_until_state(3, OPL_SUSTAIN), 2);
+    EXPECT_EQ(opl.operators[3].level, 0);
+
+    opl_reset();
+    Bus again;
+    again.write(0x63, 0xF1); // DR 1: a step every 4096 samples
+    again.write(0x83, 0xF0);
+    again.write(0xB0, 0x20);
+    EXPECT_EQ(samples_until_state(3, OPL_DECAY), 1);
+    for (int i = 0; i < 100; ++i) {
+        opl_chip_sample();
+    }
+    EXPECT_EQ(opl.operators[3].state, OPL_DECAY);
+    again.time = opl.chip_time;
+    again.write(0x83, 0x00);
+    EXPECT_EQ(samples_until_state(3, OPL_SUSTAIN), 1);
+    EXPECT_EQ(opl.operators[3].level, 0);
+}
+
 TEST_F(Opl, DecayStepCountsPerRate)
 {
     // From level 0 to the sustain level 16 (SL 1), the counter from 0. Rates
@@ -604,6 +640,7 @@ TEST_F(Opl, DecayStepCountsPerRate)
         o.sl = 1;
         o.state = OPL_DECAY;
         o.level = 0;
+        opl_update_derived();
         EXPECT_EQ(samples_until_state(3, OPL_SUSTAIN), c.samples) << int(c.dr) << " " << c.fnum;
         EXPECT_EQ(o.level, 16);
     }
@@ -633,6 +670,7 @@ TEST_F(Opl, SustainAndRelease)
         o.dr = 15;
         o.state = c.state;
         o.level = c.state == OPL_DECAY ? 0 : c.sl * 16;
+        opl_update_derived();
         for (int i = 0; i < c.samples; ++i) {
             opl_chip_sample();
         }
@@ -799,7 +837,7 @@ TEST_F(Opl, KeyOnInsideAFrameRampsBetweenChipSamples)
     bus.write(0xB0, 0x20);
     std::vector<int16_t> s = render_frames(1);
     ASSERT_EQ(s.size(), 629u);
-    const double step = 1193182.0 / 44100;
+    const double step = double(PIT_HZ) / int{OUTPUT_RATE};
     double p = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         int expected = p < 2400 ? 0 : p >= 2424 ? 18 : int(18 * (1.0 - (2424 - p) / 24));
@@ -818,7 +856,7 @@ TEST_F(Opl, FramesGiveTheirSamplesAndNoMore)
         total += uint64_t(n);
     }
     // Two seconds of frames: every sample up to the last frame's end.
-    EXPECT_NEAR(double(total), 140.0 * FRAME_TICKS * 44100 / 1193182, 1.0);
+    EXPECT_NEAR(double(total), 140.0 * FRAME_TICKS * int{OUTPUT_RATE} / PIT_HZ, 1.0);
 
     // A block shorter than the frame stops at its end; the rest follows.
     int n = opl_render_samples(141 * FRAME_TICKS, RATE, block, 100);
@@ -891,10 +929,69 @@ TEST_F(Opl, RenderedPitchFollowsFnumBlockAndMultiple)
         Bus bus;
         sine_voice(bus, 0, c.fnum, c.block, c.mult);
         std::vector<int16_t> s = render_frames(75);
-        ASSERT_GE(s.size(), 44100u + 1000);
-        int crossings = positive_crossings(s, 1000, 1000 + 44100);
+        ASSERT_GE(s.size(), OUTPUT_RATE + 1000);
+        int crossings = positive_crossings(s, 1000, 1000 + int{OUTPUT_RATE});
         EXPECT_NEAR(crossings, c.hz, 1.5) << c.fnum << " " << int(c.block) << " " << int(c.mult);
     }
+}
+
+// Over two seconds of whole frames the chip keeps its own clock: a chip
+// sample skipped at a frame start would make every note flat.
+TEST_F(Opl, HeldNoteKeepsThePitchOfItsPhaseStep)
+{
+    struct Case {
+        uint16_t fnum;
+        uint8_t block, mult;
+    };
+    for (const Case& c : {Case{580, 4, 1}, Case{345, 5, 2}, Case{458, 3, 1}}) {
+        opl_reset();
+        frame_ = 0;
+        Bus bus;
+        sine_voice(bus, 0, c.fnum, c.block, c.mult);
+        std::vector<int16_t> s = render_frames(160);
+        const uint32_t step = (((uint32_t(c.fnum) << c.block) >> 1) * opl_mult_table[c.mult]) >> 1;
+        const double expected = double(OPL_TICK_RATE) / OPL_TICKS_PER_CHIP_SAMPLE * step / 524288.0;
+        // Rising zero crossings, placed between their samples.
+        double first = -1, last = -1;
+        int periods = -1;
+        for (size_t i = 1001; i < 1000 + 2 * 44100; ++i) {
+            if (s[i - 1] < 0 && s[i] >= 0) {
+                double t = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
+                first = first < 0 ? t : first;
+                last = t;
+                ++periods;
+            }
+        }
+        ASSERT_GT(periods, 100);
+        const double measured = periods * double(RATE) / (last - first);
+        EXPECT_NEAR(measured / expected, 1.0, 0.00002) << c.fnum << " " << measured << " " << expected;
+    }
+}
+
+// The benchmark's twenty seconds of nine-voice music, sample for sample:
+// a faster chip must give the same output.
+TEST_F(Opl, BenchmarkMusicRendersTheSameSamples)
+{
+    opl2_music::Player player;
+    player.start();
+    int16_t block[opl2_music::BLOCK_MAX];
+    uint64_t hash = 0xCBF29CE484222325ull;
+    uint64_t samples = 0;
+    int loudest = 0;
+    for (uint64_t f = 0; f < opl2_music::Player::frames(); ++f) {
+        int n = player.frame(f, block);
+        for (int i = 0; i < n; ++i) {
+            loudest = std::max(loudest, std::abs(int(block[i])));
+            for (uint8_t byte : {uint8_t(uint16_t(block[i]) & 0xFF), uint8_t(uint16_t(block[i]) >> 8)}) {
+                hash = (hash ^ byte) * 0x100000001B3ull;
+            }
+        }
+        samples += uint64_t(n);
+    }
+    EXPECT_EQ(samples, 882148u);
+    EXPECT_GT(loudest, 4000);
+    EXPECT_LT(loudest, 32767);
+    EXPECT_EQ(hash, 0x8A7E730F9D6D7DCBull) << std::hex << hash;
 }
 
 TEST_F(Opl, RenderedLevelFollowsTotalLevel)
@@ -935,7 +1032,7 @@ TEST_F(Opl, RenderedReleaseFollowsTheRate)
     bus.time = key_off;
     bus.write(0xB0, 0x06); // block 1, F-number high bits, key off
     std::vector<int16_t> s = render_frames(50);
-    size_t off = size_t(key_off * 44100 / 1193182);
+    size_t off = size_t(key_off * int{OUTPUT_RATE} / PIT_HZ);
     int sustain = peak(s, off - 2000, off);
     EXPECT_NEAR(sustain, 6381, 70);
 
@@ -952,7 +1049,7 @@ TEST_F(Opl, RenderedReleaseFollowsTheRate)
     EXPECT_NEAR(fall_time(0.5), 908, 60);
     EXPECT_NEAR(fall_time(0.25), 1817, 60);
     // Silent from level 511 on: 0, or -1 on the negative half.
-    EXPECT_LE(peak(s, off + size_t(16352ull * 24 * 44100 / 1193182) + 200, s.size()), 1);
+    EXPECT_LE(peak(s, off + size_t(16352ull * 24 * int{OUTPUT_RATE} / PIT_HZ) + 200, s.size()), 1);
 }
 
 } // namespace

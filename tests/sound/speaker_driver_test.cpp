@@ -6,6 +6,7 @@
 
 #include "machine/pc/cpu.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "machine/pc/pit.h"
 #include "machine/pc/time_base.h"
 #include "sound/speaker_driver.h"
@@ -45,7 +46,7 @@ TEST(SpeakerDriver, ToneEffectPlaysThroughTheTimeBaseAndEnds)
     EXPECT_EQ(d16(SPK_RATE_REQUEST), SDRV_RATE_FAST);
     rig.machine.frames(90);
     SoxStat tone = sox_stat(rig.machine.samples(), "speaker_effect", 0.1, 0.7);
-    EXPECT_NEAR(tone.peak_hz, 1193182.0 / 2712, 11);
+    EXPECT_NEAR(tone.peak_hz, double(PIT_HZ) / 2712, 11);
     EXPECT_GT(tone.rms, 1000);
     EXPECT_NEAR(tone.seconds, 90 * FRAME_TICKS / double(PIT_HZ), 0.02);
     // Ended: idle, speaker off, the timer back at its normal rate.

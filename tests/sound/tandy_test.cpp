@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "machine/pc/entry_points.h"
+#include "machine/pc/pc_facts.h"
 #include "sound/tandy.h"
 
 namespace {
 
-constexpr double PIT_RATE = 1193182.0;
-constexpr double SPAN = PIT_RATE / 44100.0; // interval-timer ticks per sample
+constexpr double PIT_RATE = double(PIT_HZ);
+constexpr double SPAN = PIT_RATE / double(OUTPUT_RATE); // interval-timer ticks per sample
 constexpr double CHIP_RATE = 3579545.0 / 16.0;
 constexpr uint64_t FRAME = 17024;
 
@@ -30,7 +31,7 @@ int render_block(uint64_t end, std::vector<int16_t>& out, int16_t fill = 0)
 {
     std::vector<int16_t> block(4096, fill);
     int before = rendered_so_far();
-    tandy_render(end, 44100, block.data(), static_cast<int>(block.size()));
+    tandy_render(end, int{OUTPUT_RATE}, block.data(), static_cast<int>(block.size()));
     int n = rendered_so_far() - before;
     out.insert(out.end(), block.begin(), block.begin() + n);
     return n;
@@ -287,7 +288,7 @@ TEST(TandyRender, MeasuredPitch)
         write_all({static_cast<uint8_t>(0x80 | (p & 0x0F)), static_cast<uint8_t>(p >> 4), 0x90});
         std::vector<int16_t> s = render_until(FRAME * 75);
         // From frame 2 on: exactly 44100 samples.
-        std::vector<int16_t> second(s.begin() + 1259, s.begin() + 1259 + 44100);
+        std::vector<int16_t> second(s.begin() + 1259, s.begin() + 1259 + int{OUTPUT_RATE});
         double expected = 2.0 * CHIP_RATE / (2.0 * period);
         SCOPED_TRACE(period);
         EXPECT_NEAR(sign_changes(second), expected, expected * 0.002 + 2.0);
@@ -428,14 +429,14 @@ TEST(TandyRender, BlockBoundsAndLag)
     std::vector<int16_t> block(20, 7);
     double before = tandy_render_pos;
     write_all({0x81, 0x90}, 11 * FRAME - 20000);
-    tandy_render(11 * FRAME, 44100, block.data(), 10);
+    tandy_render(11 * FRAME, int{OUTPUT_RATE}, block.data(), 10);
     EXPECT_NEAR(tandy_render_pos - before, 10 * SPAN, 1e-6);
     EXPECT_NE(block[9], 7);
     EXPECT_EQ(block[10], 7);
 
     // Far behind, the render skips to half a second before the end.
     uint64_t end = 100 * FRAME;
-    tandy_render(end, 44100, block.data(), 1);
+    tandy_render(end, int{OUTPUT_RATE}, block.data(), 1);
     EXPECT_NEAR(tandy_render_pos, double(end - 596591) + SPAN, 1e-6);
     EXPECT_GE(tandy_chip_pos, 0.1875 * tandy_render_pos);
     EXPECT_LT(tandy_chip_pos, 0.1875 * tandy_render_pos + 1.0);
@@ -448,7 +449,7 @@ TEST(TandyRender, TheSkippedSpanIsNotRun)
     tandy_reset();
     write_all({0x8F, 0x3F});
     int16_t sample = 0;
-    tandy_render(100 * FRAME, 44100, &sample, 1);
+    tandy_render(100 * FRAME, int{OUTPUT_RATE}, &sample, 1);
     EXPECT_GE(tandy_channels[0].counter, 1023 - 6);
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
 #include "tests/support/mz_builder.h"
 
 GlyphFont glyphs_pattern_font(uint8_t first, uint8_t last, uint8_t row_bytes, uint8_t fixed_width,
@@ -136,7 +137,7 @@ std::vector<uint8_t> pixeldrv_image(const PixelDriverTables& tables)
     for (int c = 0; c < 256; ++c) {
         pixeldrv_rgb(c, &image[DS + 0xCE + 3 * c]);
     }
-    word(40, 0x19BD);
+    word(40, GRAPHICS_SEGMENT);
     image[46] = 0;
     word(48, 48);
     for (int i = 0; i < 48; ++i) {
@@ -182,7 +183,7 @@ std::vector<uint8_t> pixeldrv_exe(const PixelDriverTables& tables)
 void pixeldrv_install(const std::vector<uint8_t>& font_set, const PixelDriverTables& tables)
 {
     std::vector<uint8_t> image = pixeldrv_image(tables);
-    pc_copy_in(0x19BD, 0, image.data(), static_cast<uint32_t>(image.size()));
-    pc_copy_in(static_cast<uint16_t>(0x19BD + PIXELDRV_IMAGE_PARAGRAPHS), 0, font_set.data(),
+    pc_copy_in(GRAPHICS_SEGMENT, 0, image.data(), static_cast<uint32_t>(image.size()));
+    pc_copy_in(static_cast<uint16_t>(GRAPHICS_SEGMENT + PIXELDRV_IMAGE_PARAGRAPHS), 0, font_set.data(),
                static_cast<uint32_t>(font_set.size()));
 }

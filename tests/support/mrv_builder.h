@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/pc/pc_facts.h"
+
 class MrvBuilder {
   public:
     // data_paragraph: the data segment's distance from D000h in paragraphs.
@@ -93,4 +95,4 @@ uint16_t sdrv_game_call(void (*entry)(int), int index, uint16_t argument = 0);
 uint16_t sdrv_timer_call(void (*entry)(int), int index);
 
 // Mono 16-bit samples at 44100 Hz as a WAV file.
-void write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate = 44100);
+void write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate = int{OUTPUT_RATE});

@@ -304,6 +304,8 @@ SoxStat sox_stat(const std::vector<int16_t>& samples, const std::string& name, d
             stat.peak_hz = f;
         } else if (std::sscanf(line.c_str(), "RMS amplitude: %lf", &f) == 1) {
             stat.rms = f * 32768.0;
+        } else if (std::sscanf(line.c_str(), "Rough frequency: %lf", &f) == 1) {
+            stat.rough_hz = f;
         }
     }
     return stat;
