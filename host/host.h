@@ -101,8 +101,8 @@ bool host_write_ppm(const char* path, const uint32_t* argb);
 
 // Sound.
 // The WAV recording goes to a temporary file beside wav_path, its header
-// kept current about once a second; the end renames it over wav_path. A
-// recording of no frames replaces nothing.
+// kept current about once a second; the end renames it over wav_path, and
+// a start that fails before the game runs removes it (host_wav_discard).
 extern int wav_fd;
 extern uint32_t wav_frames;
 extern const char* wav_path;
@@ -110,6 +110,7 @@ void host_sound_out(void* user_data, const int16_t* samples, int count);
 void host_wav_open(const char* path);
 void host_wav_write_header(uint32_t frames);
 void host_wav_finish();
+void host_wav_discard();
 
 // Automation.
 extern int32_t frame_count;

@@ -45,6 +45,7 @@ char* arguments[ARGUMENTS_MAX];
 MenuContext menu_context;
 bool sdl_started = false;
 int run_result = 0;
+bool game_started = false;
 
 void message(const char* text)
 {
@@ -136,12 +137,19 @@ void finish_recordings()
     host_midi_finish();
 }
 
+// A start that fails before the game runs, or whose game files are not
+// there, records nothing worth the last recording of that name.
+void discard_recordings()
+{
+    host_wav_discard();
+    host_midi_discard();
+}
+
 // The run entry's -1: the game's files, when one of them fails, with the
 // first that does and why; otherwise the game itself ended without a code.
-void report_missing_files()
+void report_missing_files(bool files_missing, const GameFilesFault& fault)
 {
-    GameFilesFault fault;
-    if (!host_game_files_fault(arguments[1], host_record.sound_letter, &fault)) {
+    if (!files_missing) {
         std::fputs("tessarin: the game ended without reporting an exit code\n", stderr);
         return;
     }
@@ -201,6 +209,7 @@ void host_reset()
     menu_context = MenuContext{};
     sdl_started = false;
     run_result = 0;
+    game_started = false;
     host_keyboard_reset();
     host_automation_reset();
     host_events_reset();
@@ -228,13 +237,19 @@ void host_apply_settings(int flags)
 void host_shutdown(int exit_code)
 {
     host_menu_close();
-    finish_recordings();
+    GameFilesFault fault;
+    bool files_missing =
+        run_result < 0 && host_game_files_fault(arguments[1], host_record.sound_letter, &fault);
+    if (game_started && !files_missing)
+        finish_recordings();
+    else
+        discard_recordings();
     if (audio_device) {
         SDL_CloseAudioDevice(audio_device);
         audio_device = 0;
     }
     if (run_result < 0)
-        report_missing_files();
+        report_missing_files(files_missing, fault);
     if (sdl_started)
         SDL_Quit();
     std::fflush(stderr);
@@ -349,7 +364,7 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
     // one still plays the game, silent.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "tessarin: %s\n", SDL_GetError());
-        host_midi_discard();
+        discard_recordings();
         std::exit(1);
     }
     sdl_started = true;
@@ -431,6 +446,7 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
     host_menu_init(&menu_context);
 
     // 20-21. The game, then the end.
+    game_started = true;
     run_result = run_game(&host_record);
     if (run_result < 0)
         host_shutdown(1);

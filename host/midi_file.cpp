@@ -228,14 +228,7 @@ bool host_midi_file_close()
     if (midi_file == nullptr) {
         return true;
     }
-    if (midi_bytes == 0) {
-        // An empty recording replaces nothing: a run that failed at once
-        // keeps the last one.
-        host_midi_file_discard();
-        std::fprintf(stderr, "tessarin: nothing was recorded: %s is left as it was\n", midi_path.c_str());
-        return true;
-    }
-    {
+    if (midi_bytes > 0) {
         const uint8_t end_of_track[4] = {0x00, 0xFF, 0x2F, 0x00};
         put(end_of_track, sizeof end_of_track);
         uint64_t track_length = midi_bytes - MIDI_HEADER_SIZE;

@@ -27,9 +27,9 @@ bool host_midi_file_is_open();
 void host_midi_record_byte(uint8_t byte, uint64_t time);
 // Writes the assembled message at this time.
 void host_midi_write_event(uint64_t time);
-// Appends the end of the track, fills in the track length and puts the
-// file in place. A recording that holds nothing replaces nothing; one that
-// could not be written whole is removed. False when that failed.
+// Appends the end of the track when anything was written, fills in the
+// track length and puts the file in place; one that could not be written
+// whole is removed. False when that failed.
 bool host_midi_file_close();
 // Drops the recording: the temporary file goes, the target stays.
 void host_midi_file_discard();

@@ -180,16 +180,21 @@ void host_wav_finish()
         if (!ok)
             wav_failed(error);
     }
-    // Whatever reached the disk is a valid recording, its header covering
-    // it; one of no frames replaces nothing.
-    if (wav_frames == 0) {
-        std::remove(wav_temporary.c_str());
-        if (ok && !wav_failed_once)
-            std::fprintf(stderr, "tessarin: nothing was recorded: %s is left as it was\n", wav_path);
-    } else if (std::rename(wav_temporary.c_str(), wav_path) != 0) {
+    // Whatever reached the disk is a valid recording, its header covering it.
+    if (std::rename(wav_temporary.c_str(), wav_path) != 0) {
         wav_failed(errno);
         std::remove(wav_temporary.c_str());
     }
+    wav_temporary.clear();
+}
+
+void host_wav_discard()
+{
+    if (wav_fd >= 0)
+        close(wav_fd);
+    wav_fd = -1;
+    if (!wav_temporary.empty())
+        std::remove(wav_temporary.c_str());
     wav_temporary.clear();
 }
 

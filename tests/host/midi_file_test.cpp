@@ -153,17 +153,11 @@ TEST_F(MidiFile, HeaderTrackLengthAndAnIndependentReader)
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
-TEST_F(MidiFile, NothingRecordedReplacesNothing)
+TEST_F(MidiFile, NothingRecordedLeavesAnEmptyFile)
 {
-    // The last recording of that name survives a run that recorded nothing.
-    std::ofstream(path, std::ios::binary) << "last run's";
     feed({0x3C, 0xFE});
-    testing::internal::CaptureStderr();
-    Bytes file = finish();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "tessarin: nothing was recorded: " + path.string() + " is left as it was\n");
-    EXPECT_EQ(std::string(file.begin(), file.end()), "last run's");
-    EXPECT_FALSE(fs::exists(path.string() + "." + std::to_string(getpid()) + ".part"));
+    EXPECT_TRUE(finish().empty());
+    EXPECT_TRUE(fs::exists(path));
 }
 
 TEST(MidiFileOpen, AFileThatCannotBeCreatedIsReported)

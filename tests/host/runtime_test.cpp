@@ -672,7 +672,9 @@ TEST(HostRecordings, AFileSizeLimitKeepsWhatReachedTheDisk)
     HostRunner runner;
     runner.write_file("keep.wav", OLD_RECORDING);
     runner.write_file("1.ppm", "old picture");
+    runner.write_file("keep.mid", OLD_RECORDING);
     runner.set_env("TESSARIN_WAV", "keep.wav");
+    runner.set_env("TESSARIN_MIDI", "keep.mid");
     runner.set_env("TESSARIN_SHOTS", "1");
     runner.set_game([](HostInterface* host) {
         // As a full disk: writes past 100044 bytes fail (EFBIG, the signal
@@ -681,6 +683,10 @@ TEST(HostRecordings, AFileSizeLimitKeepsWhatReachedTheDisk)
         struct rlimit limit = {44 + 100000, 44 + 100000};
         setrlimit(RLIMIT_FSIZE, &limit);
         one_second_of_sound(host);
+        for (uint64_t i = 0; i < 40000; ++i) {
+            for (uint8_t byte : {uint8_t{0x90}, uint8_t{0x3C}, uint8_t{0x64}})
+                host->midi_out(host->user_data, byte, i);
+        }
         host->present_frame(host->user_data);
         return 0;
     });
@@ -694,6 +700,10 @@ TEST(HostRecordings, AFileSizeLimitKeepsWhatReachedTheDisk)
     EXPECT_EQ(le32(wav, 40), 100000u);
     EXPECT_EQ(le32(wav, 4), 100036u);
     EXPECT_EQ(sox_frames(runner.path("keep.wav")), "25000\n");
+    // A MIDI file cannot be read in part: the old one stays.
+    EXPECT_TRUE(contains(run.err, "tessarin: cannot write keep.mid: the MIDI recording is not complete\n"))
+        << run.err;
+    EXPECT_EQ(runner.read_file("keep.mid"), OLD_RECORDING);
     EXPECT_TRUE(leftovers(runner.folder()).empty());
 }
 
