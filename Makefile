@@ -5,7 +5,10 @@ BUILD_RUN ?= build/run
 BUILD_FUZZ ?= build/fuzz
 BUILD_BENCH ?= build/bench
 JOBS ?= $(shell nproc)
-FUZZ_SECONDS ?= 60
+# The fuzz run's whole budget, split over its targets.
+FUZZ_TOTAL_SECONDS ?= 300
+# After ctest, each test binary runs once whole in one process (0: skip).
+WHOLE_BINARIES ?= 1
 
 .PHONY: deps test run fuzz bench format format-check clean
 
@@ -17,6 +20,7 @@ test: deps
 	  -DTESSARIN_SANITIZE=ON -DTESSARIN_WERROR=ON
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
+	@if [ "$(WHOLE_BINARIES)" != 0 ]; then bash scripts/run-test-binaries.sh $(BUILD_TEST); fi
 
 run:
 	@if [ -z "$(GAME)" ]; then \
@@ -32,7 +36,7 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTESSARIN_FUZZ=ON -DTESSARIN_TESTS=OFF
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
-	bash scripts/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+	bash scripts/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_TOTAL_SECONDS)
 
 bench: deps
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARIN_TESTS=OFF -DTESSARIN_BENCH=ON

@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for a bounded time from its seed corpus; a finding
-# (a crash, a sanitizer report, a leak) fails the run.
+# Runs every fuzz target from its seed corpus within one total time budget,
+# split evenly over the targets (at least FUZZ_FLOOR_SECONDS each), so that
+# a new target does not grow the run; a finding (a crash, a sanitizer
+# report, a leak, a hang) fails the run.
 set -euo pipefail
 build=$1
-seconds=$2
+total=${2:-300}
+floor=${FUZZ_FLOOR_SECONDS:-20}
 root=$(cd "$(dirname "$0")/.." && pwd)
-status=0
+targets=()
 for target in "$build"/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+  [ -x "$target" ] && targets+=("$target")
+done
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz: no targets in $build/fuzz"
+  exit 1
+fi
+seconds=$((total / ${#targets[@]}))
+[ "$seconds" -lt "$floor" ] && seconds=$floor
+echo "fuzzing ${#targets[@]} targets for ${seconds}s each (total budget ${total}s)"
+status=0
+for target in "${targets[@]}"; do
   name=$(basename "$target")
   seeds="$root/fuzz/corpus/$name"
   work=$(mktemp -d)

@@ -3,7 +3,7 @@
 #include "rtl/rtl_duel.h"
 #include "rtl/rtl_melee.h"
 #include "rtl/rtl_title.h"
-#include "tests/rtl/rtl_fixture.h"
+#include "tests/rtl/rtl_rig.h"
 
 namespace {
 
@@ -319,6 +319,7 @@ int answer_override(TraceId)
 
 TEST_F(RtlMachine, DuelAndMeleeSkipOnAnOverrideAnswerTheBattleRunsAnyway)
 {
+    traced.clear();
     runtime_hooks.duel_trace_hook = record_trace;
     runtime_hooks.duel_override_hook = answer_override;
     runtime_hooks.melee_override_hook = answer_override;
@@ -354,6 +355,7 @@ TEST_F(RtlMachine, DuelAndMeleeSkipOnAnOverrideAnswerTheBattleRunsAnyway)
 
 TEST_F(RtlMachine, InnerPartsReportTheirTraceIds)
 {
+    traced.clear();
     runtime_hooks.duel_trace_hook = record_trace;
     use(duel_rtl);
     call(rtl_duel_int_to_text, {12, NAME, 10});
@@ -625,12 +627,14 @@ int keyboard_interrupt(uint8_t number)
     return 1;
 }
 
+std::vector<TraceId> keyboard_seen;
+
 TEST_F(RtlMachine, DuelBiosKeyboardAnswersTheKeyWordOrZeroWhenNoneWaits)
 {
     use(duel_rtl);
-    std::vector<TraceId> seen;
-    static std::vector<TraceId>* record = &seen;
-    runtime_hooks.duel_trace_hook = [](TraceId id) { record->push_back(id); };
+    waiting_key = 0;
+    keyboard_seen.clear();
+    runtime_hooks.duel_trace_hook = [](TraceId id) { keyboard_seen.push_back(id); };
     runtime_hooks.interrupt_hook = keyboard_interrupt;
     call(rtl_duel_bios_keyboard, {1});
     EXPECT_EQ(cpu.ax, 0) << "no key";
@@ -640,7 +644,7 @@ TEST_F(RtlMachine, DuelBiosKeyboardAnswersTheKeyWordOrZeroWhenNoneWaits)
     call(rtl_duel_bios_keyboard, {0});
     EXPECT_EQ(cpu.ax, 0x1C0D);
     EXPECT_EQ(dos.calls, (std::vector<uint16_t>{0x0100, 0x0100, 0x0000}));
-    EXPECT_EQ(seen, std::vector<TraceId>(3, trace_id(0x1000, 0x5126)));
+    EXPECT_EQ(keyboard_seen, std::vector<TraceId>(3, trace_id(0x1000, 0x5126)));
 }
 
 std::vector<TraceId> title_seen;
@@ -649,6 +653,7 @@ TEST_F(RtlMachine, TitleWrappersReportTheirIdsAndTheirReturnForm)
 {
     use(title_rtl);
     fill_map(title_rtl);
+    title_seen.clear();
     runtime_hooks.title_trace_hook = [](TraceId id) { title_seen.push_back(id); };
     auto id = [](uint16_t offset) { return trace_id(0x1000, offset); };
     put_text(NAME, "file");

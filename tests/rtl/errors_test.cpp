@@ -7,7 +7,7 @@
 #include "rtl/rtl_families.h"
 #include "rtl/rtl_melee.h"
 #include "rtl/rtl_title.h"
-#include "tests/rtl/rtl_fixture.h"
+#include "tests/rtl/rtl_rig.h"
 
 namespace {
 
@@ -101,6 +101,7 @@ TEST_F(RtlMachine, BattleBannerHookRunsThroughTheDispatcher)
 {
     use(battle_rtl);
     put_messages(*this, battle_rtl);
+    dispatched.clear();
     entry_points.battle_dispatch = fake_dispatch;
     put16(battle_rtl.banner_hook, 0x1234);
     call(rtl_battle_error_banner, {});
@@ -151,6 +152,7 @@ TEST_F(RtlMachine, BattleFatalErrorExitEndsWithMessageTwo)
     use(battle_rtl);
     put_messages(*this, battle_rtl);
     put16(battle_rtl.exit_routine, 0x6FD0);
+    dispatched.clear();
     EXPECT_THROW(rtl_battle_fatal_error_exit(), ProgramExit);
     EXPECT_EQ(dos.written[2], "[banner][R6float]");
     EXPECT_TRUE(dispatched.empty()) << "the library's exit is the module's exit";
@@ -244,6 +246,7 @@ TEST_P(FatalExit, BannerThenMessageTwoThenStatus255)
     link_module_exit(m);
     use(m);
     put_messages(*this, m);
+    traced.clear();
     runtime_hooks.*m.trace_hook = record;
     try {
         GetParam().fn();
@@ -339,6 +342,7 @@ TEST_F(RtlMachine, MeleeBannerHookRunsThroughItsDispatcher)
 {
     use(melee_rtl);
     put_messages(*this, melee_rtl);
+    dispatched.clear();
     entry_points.melee_dispatch = melee_fake_dispatch;
     put16(melee_rtl.banner_hook, 0x4321);
     call(rtl_melee_error_banner, {});

@@ -4,7 +4,7 @@
 #include "rtl/rtl_battle.h"
 #include "rtl/rtl_families.h"
 #include "rtl/rtl_melee.h"
-#include "tests/rtl/rtl_fixture.h"
+#include "tests/rtl/rtl_rig.h"
 
 namespace {
 
@@ -200,6 +200,7 @@ void float_dispatch(uint16_t offset)
 
 TEST_F(Format, FloatConversionsGoThroughTheHooks)
 {
+    hooks_called.clear();
     entry_points.battle_dispatch = float_dispatch;
     put16(battle_rtl.float_convert_hook, 0x1000);
     put16(battle_rtl.float_trim_hook, 0x1010);

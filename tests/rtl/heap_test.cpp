@@ -6,7 +6,7 @@
 #include "rtl/rtl_battle.h"
 #include "rtl/rtl_melee.h"
 #include "rtl/rtl_title.h"
-#include "tests/rtl/rtl_fixture.h"
+#include "tests/rtl/rtl_rig.h"
 
 namespace {
 
@@ -395,9 +395,8 @@ TEST_F(MeleeHeap, BreakControllerTakesTheSegmentFromItsFrame)
 
 TEST_F(MeleeHeap, GrowEntryReportsItsBodyDoesNot)
 {
-    std::vector<TraceId> seen;
-    static std::vector<TraceId>* out = &seen;
-    runtime_hooks.melee_trace_hook = [](TraceId id) { out->push_back(id); };
+    traced.clear();
+    runtime_hooks.melee_trace_hook = [](TraceId id) { traced.push_back(id); };
     // A heap of one empty free block whose end is the break.
     put16(START, 1);
     put16(START + 2, RTL_HEAP_END);
@@ -419,14 +418,14 @@ TEST_F(MeleeHeap, GrowEntryReportsItsBodyDoesNot)
     EXPECT_EQ(cpu.dx, 0x5678);
     EXPECT_EQ(get16(START + 2), 7) << "one free block to the new end word";
     EXPECT_EQ(get16(START + 10), RTL_HEAP_END);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_NE(seen.front(), trace_id(0x1000, 0xF49A));
-    seen.clear();
+    ASSERT_FALSE(traced.empty());
+    EXPECT_NE(traced.front(), trace_id(0x1000, 0xF49A));
+    traced.clear();
     cpu.ax = 4;
     pc_push(0xCAFE);
     rtl_melee_heap_grow_entry();
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front(), trace_id(0x1000, 0xF49A));
+    ASSERT_FALSE(traced.empty());
+    EXPECT_EQ(traced.front(), trace_id(0x1000, 0xF49A));
 }
 
 class TitleHeap : public RtlMachine {};
@@ -448,9 +447,8 @@ TEST_F(TitleHeap, FreeMarksOnlyTheHeaderAndZeroIsNothing)
 TEST_F(TitleHeap, FailedSearchReportsItsFailureExit)
 {
     use(title_rtl, 0x8F00);
-    static std::vector<TraceId>* seen = &traced;
     traced.clear();
-    runtime_hooks.title_trace_hook = [](TraceId id) { seen->push_back(id); };
+    runtime_hooks.title_trace_hook = [](TraceId id) { traced.push_back(id); };
     put16(title_rtl.segment_table, 0x9000);
     put16(title_rtl.segment_table + 2, ds);
     put16(title_rtl.data_size, 0xBFFF);

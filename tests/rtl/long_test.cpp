@@ -14,7 +14,7 @@
 #include "rtl/rtl_melee.h"
 #include "rtl/rtl_realm.h"
 #include "rtl/rtl_title.h"
-#include "tests/rtl/rtl_fixture.h"
+#include "tests/rtl/rtl_rig.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "rtl/rtl_families.h"
 #include "rtl/rtl_melee.h"
-#include "tests/rtl/rtl_fixture.h"
+#include "tests/rtl/rtl_rig.h"
 
 namespace {
 
@@ -313,6 +313,7 @@ void call_taken(void (*member)(), std::initializer_list<uint16_t> args)
 
 TEST_F(MeleePrint, EntriesReportAndBodiesDoNot)
 {
+    melee_trace.clear();
     runtime_hooks.melee_trace_hook = [](TraceId id) { melee_trace.push_back(id); };
     runtime_hooks.melee_override_hook = [](TraceId id) { return id == skip_id ? 1 : 0; };
     auto id = [](uint16_t offset) { return trace_id(0x1000, offset); };

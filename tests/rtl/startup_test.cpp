@@ -10,7 +10,7 @@
 #include "rtl/rtl_families.h"
 #include "rtl/rtl_melee.h"
 #include "rtl/rtl_title.h"
-#include "tests/rtl/rtl_fixture.h"
+#include "tests/rtl/rtl_rig.h"
 
 namespace {
 
@@ -467,6 +467,8 @@ void record_far_call(uint16_t segment, uint16_t offset)
 TEST_F(RtlMachine, MeleeVectorRestoreStopsTheFloatingPointPackageFirst)
 {
     use(melee_rtl);
+    far_calls.clear();
+    far_carry = false;
     entry_points.melee_picture_refill = record_far_call;
     put16(melee_rtl.float_hook, 0x0040);
     put16(melee_rtl.float_hook + 2, 0x4000);
@@ -484,6 +486,7 @@ std::vector<uint16_t> near_calls;
 TEST_F(RtlMachine, MeleeNearTableGoesThroughItsDispatcherTitlesIsUnknown)
 {
     use(melee_rtl);
+    near_calls.clear();
     entry_points.melee_dispatch = [](uint16_t offset) {
         near_calls.push_back(offset);
         near_calls.push_back(pc_pop());
@@ -508,6 +511,7 @@ TEST_F(RtlMachine, MeleeNearTableGoesThroughItsDispatcherTitlesIsUnknown)
 
 TEST_F(RtlMachine, FarTablesPushTheirReturnAddresses)
 {
+    far_carry = false;
     entry_points.melee_picture_refill = record_far_call;
     entry_points.title_picture_refill = record_far_call;
     for (const RtlModule* m : {&melee_rtl, &title_rtl}) {
@@ -535,24 +539,19 @@ std::vector<TraceId> traced;
 TEST_F(RtlMachine, TitleEmptySetUpRoutinesReportAndReturn)
 {
     use(title_rtl);
+    traced.clear();
     runtime_hooks.title_trace_hook = [](TraceId id) { traced.push_back(id); };
     call(rtl_title_build_environment, {});
     call(rtl_title_parse_command_line, {});
     EXPECT_EQ(traced, (std::vector<TraceId>{trace_id(0x1000, 0x0499), trace_id(0x1000, 0x0498)}));
 }
 
-void exit_by_throwing(void*, int code)
-{
-    throw ProgramExit{code};
-}
-
 TEST_F(RtlMachine, MeleeFloatingPointStartWithCarryIsFatalMessageTwo)
 {
-    static MeleeModuleLink link{};
-    link.exit = exit_by_throwing;
-    link.game_folder = ".";
-    mod_melee_init(pc_mem(melee_rtl.data_segment, 0), 0x1942, &link);
+    link_module_exit(melee_rtl);
     use(melee_rtl);
+    far_calls.clear();
+    traced.clear();
     entry_points.melee_picture_refill = record_far_call;
     runtime_hooks.melee_trace_hook = [](TraceId id) { traced.push_back(id); };
     put16(melee_rtl.psp_segment, PSP);

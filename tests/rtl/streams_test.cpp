@@ -10,7 +10,7 @@
 #include "rtl/rtl_realm.h"
 #include "rtl/rtl_streams.h"
 #include "rtl/rtl_title.h"
-#include "tests/rtl/rtl_fixture.h"
+#include "tests/rtl/rtl_rig.h"
 
 namespace {
 
@@ -589,6 +589,7 @@ TEST_F(TitleStreams, MembersReportTheirTraceIdsInTheirOrder)
 {
     give_heap();
     d.files["e"] = pattern(20);
+    title_trace.clear();
     runtime_hooks.title_trace_hook = [](TraceId id) { title_trace.push_back(id); };
     uint16_t stream = open("e", "rb");
     read(1, 5, stream);

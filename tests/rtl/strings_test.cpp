@@ -4,7 +4,7 @@
 #include "rtl/rtl_duel.h"
 #include "rtl/rtl_melee.h"
 #include "rtl/rtl_title.h"
-#include "tests/rtl/rtl_fixture.h"
+#include "tests/rtl/rtl_rig.h"
 
 namespace {
 
@@ -94,6 +94,7 @@ TEST_F(RtlMachine, MeleeBoundedCopyReportsItsOwnTraceId)
 {
     use(melee_rtl);
     static std::vector<TraceId> traced;
+    traced.clear();
     runtime_hooks.melee_trace_hook = [](TraceId id) { traced.push_back(id); };
     runtime_hooks.melee_override_hook = [](TraceId) { return 1; };
     put_text(A, "ab");

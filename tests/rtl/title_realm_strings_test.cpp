@@ -6,7 +6,7 @@
 #include "rtl/rtl_melee.h"
 #include "rtl/rtl_realm.h"
 #include "rtl/rtl_title.h"
-#include "tests/rtl/rtl_fixture.h"
+#include "tests/rtl/rtl_rig.h"
 
 namespace {
 
@@ -292,6 +292,7 @@ TEST_F(RtlMachine, TitleTextToLongAndBoundedCompare)
 {
     use(title_rtl);
     static std::vector<TraceId> traced;
+    traced.clear();
     runtime_hooks.title_trace_hook = [](TraceId id) { traced.push_back(id); };
     put_text(A, " \t-12x");
     call(rtl_title_text_to_long, {A});
@@ -328,9 +329,12 @@ TEST_F(RtlMachine, TitleEnvironmentLookup)
     EXPECT_EQ(cpu.ax, 0) << "no array";
 }
 
-TEST(HookPolicy, TheStrategicProgramGoesOnAndTheTitleOnlyTraces)
+class HookPolicy : public ModuleRig {};
+
+TEST_F(HookPolicy, TheStrategicProgramGoesOnAndTheTitleOnlyTraces)
 {
     static std::vector<TraceId> traced;
+    traced.clear();
     runtime_hooks.realm_trace_hook = [](TraceId id) { traced.push_back(id); };
     runtime_hooks.realm_override_hook = [](TraceId) { return 1; };
     runtime_hooks.title_trace_hook = [](TraceId id) { traced.push_back(id); };

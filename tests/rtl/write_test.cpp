@@ -4,7 +4,7 @@
 #include "rtl/rtl_duel.h"
 #include "rtl/rtl_melee.h"
 #include "rtl/rtl_title.h"
-#include "tests/rtl/rtl_fixture.h"
+#include "tests/rtl/rtl_rig.h"
 
 namespace {
 
@@ -337,6 +337,7 @@ std::vector<TraceId> write_trace;
 TEST_F(RtlMachine, BattleWriteReportsThePartsItRunsThrough)
 {
     use(battle_rtl, STACK);
+    write_trace.clear();
     runtime_hooks.battle_trace_hook = [](TraceId id) { write_trace.push_back(id); };
     put16(battle_rtl.stack_limit, 0x1000);
     put8(battle_rtl.handle_flags + 5, RTL_HANDLE_TEXT);
@@ -554,6 +555,7 @@ std::vector<TraceId> entries_seen;
 
 TEST_F(WriteFrame, MeleeFinishAndBinaryPathRunInTheCallersFrame)
 {
+    entries_seen.clear();
     runtime_hooks.melee_trace_hook = [](TraceId id) { entries_seen.push_back(id); };
     enter(melee_rtl, 5, 3, 10, 3);
     pc_push(0x7777); // the dispatcher's return offset

@@ -1,9 +1,8 @@
-// The fake DOS and the calling helpers of the run-time tests.
-#include "tests/rtl/rtl_fixture.h"
+// The fake DOS, the machine reset, the calling helpers and the program
+// runs of the module rig.
+#include "tests/support/module_rig.h"
 
 #include "machine/programs/modules.h"
-#include "rtl/rtl_melee.h"
-#include "rtl/rtl_title.h"
 
 FakeDos* fake_dos = nullptr;
 
@@ -169,23 +168,66 @@ int fake_interrupt(uint8_t number)
     return 1;
 }
 
-void RtlMachine::use(const RtlModule& m, uint16_t stack)
+namespace {
+
+[[noreturn]] void exit_by_throwing(void*, int code)
 {
-    ds = m.data_segment;
+    throw ProgramExit{code};
+}
+
+} // namespace
+
+void link_exit_throwing(RigProgram program)
+{
+    switch (program) {
+    case RigProgram::title: {
+        static TitleModuleLink link{};
+        link.exit = exit_by_throwing;
+        link.game_folder = ".";
+        mod_title_init(pc_mem(TITLE_DATA_SEGMENT, 0), TITLE_DATA_SEGMENT, HAND_OVER_SEGMENT, &link);
+        break;
+    }
+    case RigProgram::duel:
+    case RigProgram::battle: {
+        static FightModuleLink link{};
+        link.exit = exit_by_throwing;
+        link.game_folder = ".";
+        if (program == RigProgram::duel) {
+            mod_duel_init(pc_mem(DUEL_DATA_SEGMENT, 0), HAND_OVER_SEGMENT, &link);
+        } else {
+            mod_battle_init(pc_mem(BATTLE_DATA_SEGMENT, 0), HAND_OVER_SEGMENT, &link);
+        }
+        break;
+    }
+    case RigProgram::melee: {
+        static MeleeModuleLink link{};
+        link.exit = exit_by_throwing;
+        link.game_folder = ".";
+        mod_melee_init(pc_mem(MELEE_DATA_SEGMENT, 0), HAND_OVER_SEGMENT, &link);
+        break;
+    }
+    }
+}
+
+// The hook slots may point at this case's functions and state: nothing of
+// them reaches the next case.
+ModuleRig::~ModuleRig()
+{
+    machine_test_reset();
+    fake_dos = nullptr;
+}
+
+void ModuleRig::use(uint16_t data_segment, uint16_t stack)
+{
+    ds = data_segment;
     cpu.ss = cpu.ds = cpu.es = ds;
     cpu.sp = stack;
     cpu.bp = 0x1111;
     fake_dos = &dos;
     runtime_hooks.interrupt_hook = fake_interrupt;
-    if (m.handle_count != 0) {
-        put16(m.handle_count, 20);
-    }
-    if (m.dos_major != 0) {
-        put8(m.dos_major, 5);
-    }
 }
 
-void RtlMachine::call(void (*member)(), std::initializer_list<uint16_t> args, uint16_t popped)
+void ModuleRig::call(void (*routine)(), std::initializer_list<uint16_t> args, uint16_t popped)
 {
     const uint16_t* last = args.begin() + args.size();
     while (last != args.begin()) {
@@ -194,20 +236,20 @@ void RtlMachine::call(void (*member)(), std::initializer_list<uint16_t> args, ui
     uint16_t before = cpu.sp;
     uint16_t bp = cpu.bp;
     pc_push(0xCAFE);
-    member();
-    EXPECT_EQ(cpu.sp, static_cast<uint16_t>(before + popped)) << "stack after the member";
+    routine();
+    EXPECT_EQ(cpu.sp, static_cast<uint16_t>(before + popped)) << "stack after the routine";
     EXPECT_EQ(cpu.bp, bp) << "BP preserved";
     cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size() - popped);
 }
 
-void RtlMachine::put_text(uint16_t offset, const std::string& text)
+void ModuleRig::put_text(uint16_t offset, const std::string& text)
 {
     for (size_t i = 0; i <= text.size(); ++i) {
         pc_write8(ds, static_cast<uint16_t>(offset + i), i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
     }
 }
 
-std::string RtlMachine::text_at(uint16_t offset, uint16_t segment)
+std::string ModuleRig::text_at(uint16_t offset, uint16_t segment)
 {
     if (segment == 0) {
         segment = ds;
@@ -219,24 +261,106 @@ std::string RtlMachine::text_at(uint16_t offset, uint16_t segment)
     return s;
 }
 
-// The melee's and the title's program exits are their module exits: the
-// link's exit ends the test's "program" here.
-static void exit_by_throwing(void*, int code)
+// --- program runs ------------------------------------------------------------
+
+namespace {
+
+MainFrame current_main;
+
+std::string text_of(uint16_t segment, uint16_t offset)
 {
-    throw ProgramExit{code};
+    std::string s;
+    for (; pc_read8(segment, offset) != 0; ++offset) {
+        s += static_cast<char>(pc_read8(segment, offset));
+    }
+    return s;
 }
 
-void link_module_exit(const RtlModule& m)
+void record_exit(void* user_data, int code)
 {
-    if (&m == &melee_rtl) {
-        static MeleeModuleLink link{};
-        link.exit = exit_by_throwing;
-        link.game_folder = ".";
-        mod_melee_init(pc_mem(m.data_segment, 0), 0x1942, &link);
-    } else if (&m == &title_rtl) {
-        static TitleModuleLink link{};
-        link.exit = exit_by_throwing;
-        link.game_folder = ".";
-        mod_title_init(pc_mem(m.data_segment, 0), m.data_segment, 0x1942, &link);
+    static_cast<std::vector<int>*>(user_data)->push_back(code);
+}
+
+} // namespace
+
+ProgramRun::ProgramRun()
+{
+    current_main = MainFrame{};
+}
+
+void ProgramRun::prepare_process(const std::vector<std::string>& environment, const std::string& program_path,
+                                 const std::string& tail)
+{
+    pc_write16(PSP, 2, 0x9FFF);
+    pc_write16(PSP, 0x2C, ENVIRONMENT);
+    std::string block;
+    for (const std::string& entry : environment) {
+        block += entry;
+        block += '\0';
     }
+    // The block's end, the count of strings behind it, the program's path.
+    block += std::string("\0\x01\0", 3) + program_path + '\0';
+    pc_copy_in(ENVIRONMENT, 0, reinterpret_cast<const uint8_t*>(block.data()),
+               static_cast<uint32_t>(block.size()));
+    pc_write8(PSP, 0x80, static_cast<uint8_t>(tail.size()));
+    std::string terminated = tail + '\r';
+    pc_copy_in(PSP, 0x81, reinterpret_cast<const uint8_t*>(terminated.data()),
+               static_cast<uint32_t>(terminated.size()));
+}
+
+int ProgramRun::run(RigProgram program, uint16_t stack_pointer)
+{
+    static TitleModuleLink title{};
+    static FightModuleLink fight{};
+    static MeleeModuleLink melee{};
+    switch (program) {
+    case RigProgram::title:
+        title = TitleModuleLink{};
+        title.exit = record_exit;
+        title.game_folder = ".";
+        title.user_data = &exits;
+        mod_title_init(pc_mem(TITLE_DATA_SEGMENT, 0), TITLE_DATA_SEGMENT, HAND_OVER_SEGMENT, &title);
+        return mod_title_run(PSP, 0x3000, stack_pointer);
+    case RigProgram::duel:
+    case RigProgram::battle:
+        fight = FightModuleLink{};
+        fight.exit = record_exit;
+        fight.game_folder = ".";
+        fight.user_data = &exits;
+        if (program == RigProgram::duel) {
+            mod_duel_init(pc_mem(DUEL_DATA_SEGMENT, 0), HAND_OVER_SEGMENT, &fight);
+            return mod_duel_run(PSP, 0x3000, stack_pointer);
+        }
+        mod_battle_init(pc_mem(BATTLE_DATA_SEGMENT, 0), HAND_OVER_SEGMENT, &fight);
+        return mod_battle_run(PSP, 0x3000, stack_pointer);
+    case RigProgram::melee:
+        melee = MeleeModuleLink{};
+        melee.exit = record_exit;
+        melee.game_folder = ".";
+        melee.user_data = &exits;
+        mod_melee_init(pc_mem(MELEE_DATA_SEGMENT, 0), HAND_OVER_SEGMENT, &melee);
+        return mod_melee_run(PSP, 0x3000, stack_pointer);
+    }
+    return -1;
+}
+
+void ProgramRun::read_main_frame(bool texts)
+{
+    MainFrame& m = current_main;
+    m.return_offset = pc_read16(cpu.ss, cpu.sp);
+    m.argc = pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 2));
+    m.argv = pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4));
+    m.envp = pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 6));
+    if (!texts) {
+        return;
+    }
+    for (uint16_t i = 0; i < m.argc; ++i) {
+        m.args.push_back(text_of(cpu.ds, pc_read16(cpu.ds, static_cast<uint16_t>(m.argv + 2 * i))));
+    }
+    m.first_environment_entry = text_of(cpu.ds, pc_read16(cpu.ds, m.envp));
+}
+
+MainFrame& ProgramRun::main_frame()
+{
+    return current_main;
 }
