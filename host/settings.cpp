@@ -496,7 +496,20 @@ void host_settings_load(HostSettings* settings, const char* base_path, const cha
     // The first candidate that is a readable regular file; one that exists
     // but cannot serve is named and the search goes on.
     const char* ini_path = nullptr;
+    struct stat seen[3];
+    int seen_count = 0;
     for (int i = 0; i < count && !ini_path; ++i) {
+        // The same file by another name (GAMEDIR "." is the current folder)
+        // was looked at already.
+        struct stat status;
+        if (stat(candidates[i], &status) == 0) {
+            bool again = false;
+            for (int j = 0; j < seen_count; ++j)
+                again = again || (seen[j].st_dev == status.st_dev && seen[j].st_ino == status.st_ino);
+            if (again)
+                continue;
+            seen[seen_count++] = status;
+        }
         std::string why;
         int fd = open_settings_file(candidates[i], &why);
         if (fd >= 0) {

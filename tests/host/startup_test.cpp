@@ -304,6 +304,8 @@ TEST(HostStartUp, SettingsFilesOfEveryKind)
             EXPECT_FALSE(contains(run.err, "tessarin: Tessarin.ini:")) << c.label << ": " << run.err;
         } else {
             EXPECT_TRUE(contains(run.err, c.message)) << c.label << ": " << run.err;
+            // GAMEDIR "." names the same file once more: one line for it.
+            EXPECT_FALSE(contains(run.err, "./Tessarin.ini")) << c.label << ": " << run.err;
         }
         EXPECT_TRUE(contains(run.err, "stub: " + c.settings)) << c.label << ": " << run.err;
         // What was skipped is not said to be read.
