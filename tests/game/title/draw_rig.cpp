@@ -23,6 +23,13 @@ TitleModuleLink rig_link{};
 } // namespace
 
 struct TitleDrawRigAccess {
+    static uint32_t key(void*, int request)
+    {
+        if (current->key) {
+            return current->key(request);
+        }
+        return request == 90 ? 0xFFFF : 0;
+    }
     static void record(int entry)
     {
         TitleDrawRig& rig = *current;
@@ -58,6 +65,7 @@ TitleDrawRig::TitleDrawRig()
     title_register_entry_points();
     rig_link = TitleModuleLink{};
     rig_link.exit = exit_by_throwing;
+    rig_link.key = TitleDrawRigAccess::key;
     rig_link.game_folder = folder.path().c_str();
     mod_title_init(pc_mem(TITLE_DATA_SEGMENT, 0), TITLE_DATA_SEGMENT, HAND_OVER_SEGMENT, &rig_link);
     callback_stack_top = cpu.sp;

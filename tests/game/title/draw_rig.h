@@ -34,6 +34,9 @@ class TitleDrawRig : public ModuleRig {
     std::vector<GfxCall> calls_of(int entry) const;
     // AX of a graphics call (0 when it answers nothing).
     std::function<uint16_t(const GfxCall&)> answer;
+    // The link's key calls (90: 0 when a key waits, FFFFh when none; 91:
+    // the key word); none set: no key ever waits.
+    std::function<uint32_t(int)> key;
     // Rows that entry 17 copied, by page: 320 x 200 bytes each.
     std::vector<uint8_t> page_rows[4];
 
