@@ -22,7 +22,12 @@ test: deps
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
 	@if [ "$(WHOLE_BINARIES)" != 0 ]; then bash scripts/run-test-binaries.sh $(BUILD_TEST); fi
 
-run: deps
+run:
+	@if [ -z "$(GAME)" ]; then \
+	  echo 'make run needs the folder of the game'"'"'s files: make run GAME=/path/to/kestrune [ARGS="/NT /AN"]' >&2; \
+	  exit 2; \
+	fi
+	@$(MAKE) --no-print-directory deps
 	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARIN_TESTS=OFF
 	cmake --build $(BUILD_RUN) -j $(JOBS) --target tessarin
 	$(BUILD_RUN)/tessarin "$(GAME)" $(ARGS)

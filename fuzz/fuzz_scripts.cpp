@@ -5,20 +5,43 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/scripts.h"
 
 namespace {
 void drop(const char*) {}
+
+int refusals = 0;
+void count_refusal(const char* message)
+{
+    if (std::strstr(message, "the script is not used"))
+        ++refusals;
+}
+
+// A refused script yields no entries at all.
+template <typename T>
+void check_refusal(const std::vector<T>& entries)
+{
+    if (refusals > 0 && !entries.empty())
+        std::abort();
+    refusals = 0;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string text(reinterpret_cast<const char*>(data), size);
     const char* s = text.c_str();
-    host_parse_keys(s, drop);
-    host_parse_scans(s, drop);
-    host_parse_frames_list(s, "TESSARIN_SHOTS", drop);
+    check_refusal(host_parse_keys(s, count_refusal));
+    check_refusal(host_parse_scans(s, count_refusal));
+    check_refusal(host_parse_frames_list(s, "TESSARIN_SHOTS", count_refusal));
+    check_refusal(host_parse_peeks(s, count_refusal));
+    check_refusal(host_parse_taps(s, count_refusal));
+    check_refusal(host_parse_joy(s, count_refusal));
+    uint64_t seed = 12345;
+    if (!host_parse_seed(s, &seed, drop) && seed != 12345)
+        std::abort();
     for (const PeekScriptEntry& peek : host_parse_peeks(s, drop)) {
         if (peek.count > PEEK_COUNT_MAX)
             std::abort();

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <vector>
 
 #include "host/settings.h"
 
@@ -14,10 +14,12 @@ void drop(const char*) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string text(reinterpret_cast<const char*>(data), size);
+    // Exactly the bytes, without a terminating NUL: the parser must keep to
+    // the size it is given.
+    std::vector<char> text(data, data + size);
     HostSettings settings;
     host_settings_defaults(&settings);
-    host_settings_parse(&settings, text.c_str(), "Tessarin.ini", drop);
+    host_settings_parse(&settings, text.data(), text.size(), "Tessarin.ini", drop);
     if (settings.volume < 0 || settings.volume > 15 || settings.window_width < 0 ||
         settings.window_width > 16384 || settings.window_height < 0 || settings.window_height > 16384 ||
         settings.scaling_type < 0 || settings.scaling_type > 2 || settings.sound < 0 || settings.sound > 4 ||

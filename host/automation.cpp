@@ -75,6 +75,19 @@ void host_automation_load()
     scan_script = host_parse_scans(std::getenv("TESSARIN_SCANS"), script_message);
     shot_script = host_parse_frames_list(std::getenv("TESSARIN_SHOTS"), "TESSARIN_SHOTS", script_message);
     tap_script = host_parse_taps(std::getenv("TESSARIN_TAPS"), script_message);
+    // A key SDL does not know would tap nothing.
+    for (size_t i = 0; i < tap_script.size(); ++i) {
+        const char* name = tap_script[i].name;
+        const char* key = SDL_strncasecmp(name, "alt+", 4) == 0 ? name + 4 : name;
+        if (SDL_GetScancodeFromName(key) == SDL_SCANCODE_UNKNOWN) {
+            std::fprintf(stderr,
+                         "tessarin: TESSARIN_TAPS: entry %zu, \"%ld:%s\", names no key SDL knows: the script "
+                         "is not used\n",
+                         i + 1, static_cast<long>(tap_script[i].number), name);
+            tap_script.clear();
+            break;
+        }
+    }
 }
 
 void host_pictures_load()
@@ -129,4 +142,17 @@ void host_present_automation()
         if (entry.number == p)
             push_tap(entry);
     }
+}
+
+void host_automation_reset()
+{
+    frame_count = 0;
+    present_count = 0;
+    frame_limit = -1;
+    peek_script.clear();
+    key_script.clear();
+    scan_script.clear();
+    shot_script.clear();
+    picture_script.clear();
+    tap_script.clear();
 }

@@ -177,3 +177,10 @@ void host_pump_events()
             host_sdl_key_event(event.key);
     }
 }
+
+void host_events_reset()
+{
+    paused_us = 0;
+    virtual_clock_us = 0;
+    fast_step_us = 20;
+}

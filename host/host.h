@@ -19,6 +19,15 @@ using RunGameEntry = int (*)(HostInterface* host);
 [[noreturn]] void host_main(int argc, char** argv, RunGameEntry run_game);
 [[noreturn]] void host_shutdown(int exit_code);
 void host_apply_settings(int flags);
+// Every host global back to its state at process start, the part of each
+// file by its own reset below. The host's tests start every run from it.
+void host_reset();
+void host_keyboard_reset();
+void host_automation_reset();
+void host_events_reset();
+void host_joystick_reset();
+void host_present_reset();
+void host_sound_reset();
 
 constexpr int GAMEDIR_MAX = 1024;
 
@@ -91,13 +100,17 @@ void host_frame_to_argb(const uint8_t* indexed, uint32_t* argb);
 bool host_write_ppm(const char* path, const uint32_t* argb);
 
 // Sound.
-extern FILE* wav_file;
+// The WAV recording goes to a temporary file beside wav_path, its header
+// kept current about once a second; the end renames it over wav_path, and
+// a start that fails before the game runs removes it (host_wav_discard).
+extern int wav_fd;
 extern uint32_t wav_frames;
 extern const char* wav_path;
 void host_sound_out(void* user_data, const int16_t* samples, int count);
 void host_wav_open(const char* path);
 void host_wav_write_header(uint32_t frames);
 void host_wav_finish();
+void host_wav_discard();
 
 // Automation.
 extern int32_t frame_count;

@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "host/cheat_flags.h"
+#include "host/cheats.h"
+#include "host/game_check.h"
 #include "host/host.h"
 #include "host/menu.h"
 #include "host/mt32.h"
@@ -42,6 +45,7 @@ char* arguments[ARGUMENTS_MAX];
 MenuContext menu_context;
 bool sdl_started = false;
 int run_result = 0;
+bool game_started = false;
 
 void message(const char* text)
 {
@@ -74,6 +78,19 @@ bool is_known_option(const char* argument)
 {
     return same_option(argument, "/NT") || same_option(argument, "/NJ") || same_option(argument, "/J") ||
            is_sound_option(argument);
+}
+
+// Asks for the usage text: a user's usual ways, from DOS or from Unix.
+bool is_help_option(const char* argument)
+{
+    return same_option(argument, "--help") || same_option(argument, "-h") || same_option(argument, "-?") ||
+           same_option(argument, "/?") || same_option(argument, "/h");
+}
+
+[[noreturn]] void usage_exit()
+{
+    std::fputs(USAGE, stderr);
+    std::exit(2);
 }
 
 bool holds_game(const char* folder)
@@ -120,6 +137,35 @@ void finish_recordings()
     host_midi_finish();
 }
 
+// A start that fails before the game runs, or whose game files are not
+// there, records nothing worth the last recording of that name.
+void discard_recordings()
+{
+    host_wav_discard();
+    host_midi_discard();
+}
+
+// The run entry's -1: the game's files, when one of them fails, with the
+// first that does and why; otherwise the game itself ended without a code.
+void report_missing_files(bool files_missing, const GameFilesFault& fault)
+{
+    if (!files_missing) {
+        std::fputs("tessarin: the game ended without reporting an exit code\n", stderr);
+        return;
+    }
+    char text[1400];
+    std::snprintf(text, sizeof text,
+                  "tessarin: the game's files are not all in %s (SUNDRY.EXE, NAUDIO.MRV, PIXELDRV.EXE, "
+                  "GLYPHS.MRV, OVERTURE.EXE, ...)\n",
+                  arguments[1]);
+    std::string lines = text;
+    lines += "tessarin: " + fault.what + "\n";
+    if (fault.only_the_sound)
+        lines += "tessarin: /AN runs the game without its sound\n";
+    std::fputs(lines.c_str(), stderr);
+    show_box(lines.c_str());
+}
+
 void fill_interface(const std::tm& start)
 {
     host_record.present_frame = host_present_frame;
@@ -148,6 +194,35 @@ void fill_interface(const std::tm& start)
 
 } // namespace
 
+void host_reset()
+{
+    host_settings_defaults(&host_settings);
+    host_record = HostInterface{};
+    fast_mode = false;
+    joystick_switch = true;
+    game_dir[0] = '\0';
+    cfg_path[0] = '\0';
+    host_window = nullptr;
+    host_renderer = nullptr;
+    audio_device = 0;
+    std::memset(arguments, 0, sizeof arguments);
+    menu_context = MenuContext{};
+    sdl_started = false;
+    run_result = 0;
+    game_started = false;
+    host_keyboard_reset();
+    host_automation_reset();
+    host_events_reset();
+    host_joystick_reset();
+    host_present_reset();
+    host_sound_reset();
+    host_menu_reset();
+    host_cheats_reset();
+    cheat_menu_block = CheatMenuBlock{};
+    host_midi_discard();
+    host_mt32_reset();
+}
+
 void host_apply_settings(int flags)
 {
     if (flags & MENU_APPLY_CHEATS)
@@ -162,20 +237,19 @@ void host_apply_settings(int flags)
 void host_shutdown(int exit_code)
 {
     host_menu_close();
-    finish_recordings();
+    GameFilesFault fault;
+    bool files_missing =
+        run_result < 0 && host_game_files_fault(arguments[1], host_record.sound_letter, &fault);
+    if (game_started && !files_missing)
+        finish_recordings();
+    else
+        discard_recordings();
     if (audio_device) {
         SDL_CloseAudioDevice(audio_device);
         audio_device = 0;
     }
-    if (run_result < 0) {
-        char text[1400];
-        std::snprintf(text, sizeof text,
-                      "tessarin: the game's files are not all in %s (SUNDRY.EXE, NAUDIO.MRV, PIXELDRV.EXE, "
-                      "GLYPHS.MRV, OVERTURE.EXE, ...)\n",
-                      arguments[1]);
-        std::fputs(text, stderr);
-        show_box(text);
-    }
+    if (run_result < 0)
+        report_missing_files(files_missing, fault);
     if (sdl_started)
         SDL_Quit();
     std::fflush(stderr);
@@ -184,7 +258,15 @@ void host_shutdown(int exit_code)
 
 void host_main(int argc, char** argv, RunGameEntry run_game)
 {
-    // 1. The game's folder.
+    // 1. The game's folder. A request for help, or a first argument that
+    // looks like an option none of ours is, gets the usage text before
+    // anything is started; one beginning with '/' is a path.
+    for (int i = 1; i < argc; ++i) {
+        if (is_help_option(argv[i]) && !is_folder(argv[i]))
+            usage_exit();
+    }
+    if (argc >= 2 && argv[1][0] == '-' && !is_known_option(argv[1]) && !is_folder(argv[1]))
+        usage_exit();
     int count = 0;
     if (argc >= 2 && (is_folder(argv[1]) || !is_known_option(argv[1]))) {
         for (int i = 0; i < argc && i < ARGUMENTS_MAX - 1; ++i)
@@ -235,8 +317,12 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
     fill_interface(start);
 
     // 8. The seed.
-    if (const char* seed = std::getenv("TESSARIN_SEED"))
-        host_record.random_seed = std::strtoull(seed, nullptr, 0);
+    // A TESSARIN_SEED that is no number is named and the seed chosen as
+    // without it.
+    const char* seed = std::getenv("TESSARIN_SEED");
+    uint64_t given = 0;
+    if (seed && host_parse_seed(seed, &given, message))
+        host_record.random_seed = given;
     else if (fast_mode)
         host_record.random_seed = 0;
     else if (host_settings.random_seed_from_clock)
@@ -278,6 +364,7 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
     // one still plays the game, silent.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "tessarin: %s\n", SDL_GetError());
+        discard_recordings();
         std::exit(1);
     }
     sdl_started = true;
@@ -359,6 +446,7 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
     host_menu_init(&menu_context);
 
     // 20-21. The game, then the end.
+    game_started = true;
     run_result = run_game(&host_record);
     if (run_result < 0)
         host_shutdown(1);

@@ -79,3 +79,12 @@ int host_controller_read(uint32_t* buttons, int32_t* x, int32_t* y)
     *y = SDL_GameControllerGetAxis(controller_device, SDL_CONTROLLER_AXIS_LEFTY);
     return 1;
 }
+
+void host_joystick_reset()
+{
+    joystick_device = nullptr;
+    controller_device = nullptr;
+    joystick_wait_release = false;
+    joystick_script_given = false;
+    joystick_script.clear();
+}

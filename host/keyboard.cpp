@@ -1,5 +1,7 @@
 // SDL keys to the game's two keyboards: BIOS key words in the key ring, and
 // make and break codes of scan-code set 1 for the modules' own handlers.
+#include <cstring>
+
 #include "host/host.h"
 #include "machine/pc/bios.h"
 
@@ -283,4 +285,17 @@ void host_release_injected_key()
         head_collapse();
     }
     injected_release_frame = -1;
+}
+
+void host_keyboard_reset()
+{
+    std::memset(key_ring, 0, sizeof key_ring);
+    key_ring_read = 0;
+    key_ring_write = 0;
+    std::memset(key_pressed, 0, sizeof key_pressed);
+    injected_release_frame = -1;
+    injected_code = 0;
+    injected_extended = false;
+    injected_alt = false;
+    alt_down = false;
 }

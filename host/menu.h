@@ -34,6 +34,8 @@ struct MenuContext {
 };
 
 void host_menu_init(const MenuContext* context);
+// Back to the state before the first init (tests).
+void host_menu_reset();
 // 0 pass on to the game, 1 open the menu, 2 drop.
 int host_menu_filter_event(const SDL_Event* event);
 void host_menu_open();

@@ -239,10 +239,11 @@ void do_close()
     std::memcpy(s.held_at_close, s.key_down, sizeof s.held_at_close);
     s.open = 0;
     if (s.changed) {
-        if (!host_settings_write_cfg(menu_context.settings, menu_context.cfg_path) &&
+        std::string why;
+        if (!host_settings_write_cfg(menu_context.settings, menu_context.cfg_path, &why) &&
             menu_context.cfg_path[0] != '\0') {
-            std::fprintf(stderr, "tessarin: cannot write %s: the menu's settings are not saved\n",
-                         menu_context.cfg_path);
+            std::fprintf(stderr, "tessarin: cannot write %s: %s: the menu's settings are not saved\n",
+                         menu_context.cfg_path, why.c_str());
         }
         s.changed = 0;
     }
@@ -272,6 +273,14 @@ void host_menu_init(const MenuContext* context)
     menu_state.choice_drawn = -1;
     set_focus(0);
     menu_initialised = 1;
+}
+
+void host_menu_reset()
+{
+    menu_state = MenuState{};
+    menu_context = MenuContext{};
+    menu_initialised = 0;
+    menu_cheats_available = 0;
 }
 
 int host_menu_filter_event(const SDL_Event* event)

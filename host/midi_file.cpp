@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/user_file.h"
+
 namespace {
 
 MidiAssembler assembler;
@@ -115,8 +117,7 @@ bool host_midi_file_open(const char* path)
         return false;
     }
     midi_path = path;
-    midi_temp_path = midi_path + ".part";
-    midi_file = std::fopen(midi_temp_path.c_str(), "wb");
+    midi_file = host_user_file_open(midi_path, ".part", &midi_temp_path);
     if (midi_file == nullptr) {
         return false;
     }
@@ -211,6 +212,17 @@ void host_midi_record_byte(uint8_t byte, uint64_t time)
     }
 }
 
+void host_midi_file_discard()
+{
+    if (midi_file == nullptr) {
+        return;
+    }
+    std::fclose(midi_file);
+    midi_file = nullptr;
+    std::remove(midi_temp_path.c_str());
+    assembler = MidiAssembler{};
+}
+
 bool host_midi_file_close()
 {
     if (midi_file == nullptr) {
@@ -232,6 +244,8 @@ bool host_midi_file_close()
         ok = std::rename(midi_temp_path.c_str(), midi_path.c_str()) == 0;
     }
     if (!ok) {
+        // A recording that is not whole replaces nothing and leaves nothing.
+        std::remove(midi_temp_path.c_str());
         std::fprintf(stderr, "tessarin: cannot write %s: the MIDI recording is not complete\n",
                      midi_path.c_str());
     }

@@ -20,7 +20,7 @@ struct MidiAssembler {
 };
 
 // Opens the recording (a temporary file beside the path until it is
-// complete); false when it cannot be created.
+// complete); false, with errno, when it cannot be created.
 bool host_midi_file_open(const char* path);
 bool host_midi_file_is_open();
 // Feeds one byte of the stream at its time in samples.
@@ -28,8 +28,11 @@ void host_midi_record_byte(uint8_t byte, uint64_t time);
 // Writes the assembled message at this time.
 void host_midi_write_event(uint64_t time);
 // Appends the end of the track when anything was written, fills in the
-// track length and puts the file in place. False when that failed.
+// track length and puts the file in place; one that could not be written
+// whole is removed. False when that failed.
 bool host_midi_file_close();
+// Drops the recording: the temporary file goes, the target stays.
+void host_midi_file_discard();
 
 // A MIDI variable-length quantity (1-4 bytes) of a value below 2^28.
 int host_midi_quantity(uint32_t value, uint8_t* out);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <dirent.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@ constexpr size_t MT32_FOLDER_MAX = 1023;
 constexpr size_t MT32_NAME_MAX = 255;
 constexpr size_t MT32_PATH_MAX = 4999;
 constexpr int MT32_NAMES_MAX = 64;
+constexpr int MT32_RENDER_BLOCK = 4096;
 
 Mt32Api api;
 bool api_ready = false;
@@ -244,11 +246,17 @@ void host_mt32_render_add(int16_t* stereo, int frames)
     if (mt32_context == nullptr || frames <= 0) {
         return;
     }
-    std::vector<int16_t> block(static_cast<size_t>(frames) * 2);
-    api.render_bit16s(mt32_context, block.data(), static_cast<uint32_t>(frames));
-    for (size_t i = 0; i < block.size(); ++i) {
-        int32_t sum = int32_t{stereo[i]} + block[i];
-        stereo[i] = static_cast<int16_t>(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
+    // A fixed block: the audio path allocates nothing per frame.
+    static int16_t block[2 * MT32_RENDER_BLOCK];
+    for (int done = 0; done < frames;) {
+        int n = frames - done < MT32_RENDER_BLOCK ? frames - done : MT32_RENDER_BLOCK;
+        api.render_bit16s(mt32_context, block, static_cast<uint32_t>(n));
+        int16_t* out = stereo + 2 * done;
+        for (int i = 0; i < 2 * n; ++i) {
+            int32_t sum = int32_t{out[i]} + block[i];
+            out[i] = static_cast<int16_t>(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
+        }
+        done += n;
     }
 }
 
@@ -264,7 +272,9 @@ void host_midi_out(void*, uint8_t byte, uint64_t time)
 
 void host_midi_open(const char* path)
 {
-    host_midi_file_open(path);
+    if (!host_midi_file_open(path)) {
+        std::fprintf(stderr, "tessarin: cannot write %s: %s\n", path, std::strerror(errno));
+    }
 }
 
 void host_midi_finish()
@@ -272,8 +282,16 @@ void host_midi_finish()
     host_midi_file_close();
 }
 
+void host_midi_discard()
+{
+    host_midi_file_discard();
+}
+
 void host_mt32_reset()
 {
+    if (mt32_context != nullptr && api_ready && api.free_context != nullptr) {
+        api.free_context(mt32_context);
+    }
     mt32_context = nullptr;
     api = Mt32Api{};
     api_ready = false;

@@ -91,10 +91,12 @@ void host_mt32_render_add(int16_t* stereo, int frames);
 
 // The HostInterface's midi_out.
 void host_midi_out(void* user_data, uint8_t byte, uint64_t time);
-// TESSARIN_MIDI's recording (no message when it cannot be created) and
-// its completion by the end sequence.
+// TESSARIN_MIDI's recording ("cannot write" when it cannot be created),
+// its completion by the end sequence, and its removal when the start
+// fails before the game runs.
 void host_midi_open(const char* path);
 void host_midi_finish();
+void host_midi_discard();
 
 // Back to the start state (tests).
 void host_mt32_reset();

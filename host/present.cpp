@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/host.h"
 #include "host/menu.h"
+#include "host/user_file.h"
 #include "machine/programs/host_seam.h"
 
 uint32_t frame_pixels[FRAME_PIXELS];
@@ -66,7 +68,8 @@ void host_frame_to_argb(const uint8_t* indexed, uint32_t* argb)
 
 bool host_write_ppm(const char* path, const uint32_t* argb)
 {
-    FILE* file = std::fopen(path, "wb");
+    std::string temporary;
+    FILE* file = host_user_file_open(path, ".tmp", &temporary);
     if (!file) {
         std::fprintf(stderr, "tessarin: cannot write %s: %s\n", path, std::strerror(errno));
         return false;
@@ -79,10 +82,17 @@ bool host_write_ppm(const char* path, const uint32_t* argb)
     }
     bool ok = std::fputs("P6 320 200 255\n", file) >= 0;
     ok = ok && std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
-    ok = (std::fclose(file) == 0) && ok;
-    if (!ok)
-        std::fprintf(stderr, "tessarin: cannot write %s: %s\n", path, std::strerror(errno));
-    return ok;
+    int error = ok ? 0 : errno;
+    if (std::fclose(file) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && std::rename(temporary.c_str(), path) != 0)
+        error = errno;
+    if (error != 0) {
+        std::remove(temporary.c_str());
+        std::fprintf(stderr, "tessarin: cannot write %s: %s\n", path, std::strerror(error));
+        return false;
+    }
+    return true;
 }
 
 void host_present()
@@ -104,4 +114,11 @@ void host_present()
         SDL_RenderCopy(host_renderer, frame_texture, nullptr, nullptr);
     }
     SDL_RenderPresent(host_renderer);
+}
+
+void host_present_reset()
+{
+    std::memset(frame_pixels, 0, sizeof frame_pixels);
+    frame_texture = nullptr;
+    fuzzy_target = nullptr;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -50,24 +51,6 @@ bool read_frame(const char*& cursor, int32_t* out)
     return true;
 }
 
-// A hexadecimal value as strtoul reads it, without a sign.
-bool read_hex(const char*& cursor, unsigned long long* out)
-{
-    const char* p = cursor;
-    while (is_blank(*p))
-        ++p;
-    if (*p == '-' || *p == '+')
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long value = std::strtoull(p, &end, 16);
-    if (end == p || errno != 0)
-        return false;
-    cursor = end;
-    *out = value;
-    return true;
-}
-
 bool read_decimal(const char*& cursor, long* out)
 {
     errno = 0;
@@ -97,76 +80,146 @@ int32_t clamp_value(long value, long low, long high, bool* clamped)
 
 } // namespace
 
+namespace {
+
+// One entry of a script: a run of characters up to the next separator.
+struct Entry {
+    const char* text;
+    int length;
+    int position; // 1 for the first entry
+};
+
+// The script's entries; separators are blanks, or blanks and commas.
+std::vector<Entry> split_entries(const char* text, bool commas)
+{
+    std::vector<Entry> entries;
+    const char* cursor = text ? text : "";
+    for (;;) {
+        while (is_blank(*cursor) || (commas && *cursor == ','))
+            ++cursor;
+        if (*cursor == '\0')
+            break;
+        const char* start = cursor;
+        while (*cursor != '\0' && !is_blank(*cursor) && !(commas && *cursor == ','))
+            ++cursor;
+        entries.push_back({start, static_cast<int>(cursor - start), static_cast<int>(entries.size()) + 1});
+    }
+    return entries;
+}
+
+// A malformed entry refuses the whole script: acting on part of it would
+// play another game than the one written.
+template <typename T>
+std::vector<T> refuse(ScriptMessageSink sink, const char* variable, const Entry& entry, const char* form)
+{
+    say(sink, "%s: entry %d, \"%.*s\", is not %s: the script is not used", variable, entry.position,
+        entry.length, entry.text, form);
+    return {};
+}
+
+// A decimal number to the entry's end or to the given stop character.
+bool entry_frame(const char*& cursor, const char* end, int32_t* out)
+{
+    if (cursor >= end || is_blank(*cursor))
+        return false;
+    std::string digits(cursor, static_cast<size_t>(end - cursor));
+    const char* p = digits.c_str();
+    if (!read_frame(p, out))
+        return false;
+    cursor += p - digits.c_str();
+    return true;
+}
+
+// Hexadecimal digits only, up to the limit.
+bool entry_hex(const char*& cursor, const char* end, unsigned long long limit, unsigned long long* out)
+{
+    unsigned long long value = 0;
+    const char* start = cursor;
+    while (cursor < end && std::isxdigit(static_cast<unsigned char>(*cursor))) {
+        int digit = std::isdigit(static_cast<unsigned char>(*cursor))
+                        ? *cursor - '0'
+                        : std::tolower(static_cast<unsigned char>(*cursor)) - 'a' + 10;
+        value = value * 16 + static_cast<unsigned long long>(digit);
+        if (value > limit)
+            return false;
+        ++cursor;
+    }
+    *out = value;
+    return cursor != start;
+}
+
+// A signed decimal number, clamped to long.
+bool entry_decimal(const char*& cursor, const char* end, long* out)
+{
+    if (cursor >= end || is_blank(*cursor))
+        return false;
+    std::string digits(cursor, static_cast<size_t>(end - cursor));
+    const char* p = digits.c_str();
+    if (!read_decimal(p, out))
+        return false;
+    cursor += p - digits.c_str();
+    return true;
+}
+
+} // namespace
+
 std::vector<KeyScriptEntry> host_parse_keys(const char* text, ScriptMessageSink sink)
 {
     std::vector<KeyScriptEntry> entries;
-    const char* cursor = text ? text : "";
-    for (;;) {
-        while (is_separator(*cursor))
-            ++cursor;
+    for (const Entry& e : split_entries(text, true)) {
+        const char* cursor = e.text;
+        const char* end = e.text + e.length;
         KeyScriptEntry entry{0, 0};
-        if (!read_frame(cursor, &entry.frame))
-            break;
-        if (*cursor == ':') {
-            ++cursor;
-            unsigned long long word = 0;
-            if (read_hex(cursor, &word)) {
-                if (word > 0xFFFF) {
-                    say(sink, "TESSARIN_KEYS: %ld:%llX is not a key word (0 to FFFF)",
-                        static_cast<long>(entry.frame), word);
-                    break;
-                }
-                entry.word = static_cast<uint16_t>(word);
-            }
-        }
+        unsigned long long word = 0;
+        if (!entry_frame(cursor, end, &entry.frame) ||
+            (cursor < end && (*cursor++ != ':' || !entry_hex(cursor, end, 0xFFFF, &word))) || cursor != end)
+            return refuse<KeyScriptEntry>(sink, "TESSARIN_KEYS", e, "frame:word (a key word 0 to FFFF)");
+        entry.word = static_cast<uint16_t>(word);
         entries.push_back(entry);
     }
     return entries;
 }
 
-std::vector<ScanScriptEntry> host_parse_scans(const char* text, ScriptMessageSink)
+std::vector<ScanScriptEntry> host_parse_scans(const char* text, ScriptMessageSink sink)
 {
     std::vector<ScanScriptEntry> entries;
-    const char* cursor = text ? text : "";
-    for (;;) {
-        while (is_blank(*cursor))
-            ++cursor;
+    for (const Entry& e : split_entries(text, false)) {
+        const char* cursor = e.text;
+        const char* end = e.text + e.length;
         ScanScriptEntry entry{0, 0, false, false};
-        if (!read_frame(cursor, &entry.frame) || *cursor != ':')
-            break;
-        ++cursor;
-        if (*cursor == '\0')
-            break;
-        entry.make = *cursor == '+';
-        ++cursor;
-        if (*cursor == 'e') {
-            entry.extended = true;
-            ++cursor;
-        }
         unsigned long long code = 0;
-        if (!read_hex(cursor, &code))
-            break;
+        bool ok = entry_frame(cursor, end, &entry.frame) && cursor < end && *cursor++ == ':' &&
+                  cursor < end && (*cursor == '+' || *cursor == '-');
+        if (ok) {
+            entry.make = *cursor++ == '+';
+            if (cursor < end && *cursor == 'e') {
+                entry.extended = true;
+                ++cursor;
+            }
+            ok = entry_hex(cursor, end, 0xFF, &code) && cursor == end;
+        }
+        if (!ok)
+            return refuse<ScanScriptEntry>(sink, "TESSARIN_SCANS", e,
+                                           "frame:+code or frame:-code (e before an extended code, 0 to FF)");
         entry.code = static_cast<uint8_t>(code);
         entries.push_back(entry);
     }
     return entries;
 }
 
-std::vector<FrameScriptEntry> host_parse_frames_list(const char* text, const char*, ScriptMessageSink)
+std::vector<FrameScriptEntry> host_parse_frames_list(const char* text, const char* variable,
+                                                     ScriptMessageSink sink)
 {
     std::vector<FrameScriptEntry> entries;
-    const char* cursor = text ? text : "";
-    for (;;) {
-        while (is_separator(*cursor))
-            ++cursor;
+    for (const Entry& e : split_entries(text, true)) {
+        const char* cursor = e.text;
+        const char* end = e.text + e.length;
         FrameScriptEntry entry{0};
-        if (!read_frame(cursor, &entry.frame))
-            break;
-        if (*cursor == ':') {
-            ++cursor;
-            unsigned long long ignored = 0;
-            read_hex(cursor, &ignored);
-        }
+        unsigned long long ignored = 0;
+        if (!entry_frame(cursor, end, &entry.frame) ||
+            (cursor < end && (*cursor++ != ':' || !entry_hex(cursor, end, ~0ull, &ignored))) || cursor != end)
+            return refuse<FrameScriptEntry>(sink, variable ? variable : "the script", e,
+                                            "a frame number (or number:hex)");
         entries.push_back(entry);
     }
     return entries;
@@ -175,34 +228,18 @@ std::vector<FrameScriptEntry> host_parse_frames_list(const char* text, const cha
 std::vector<PeekScriptEntry> host_parse_peeks(const char* text, ScriptMessageSink sink)
 {
     std::vector<PeekScriptEntry> entries;
-    const char* cursor = text ? text : "";
-    for (;;) {
-        while (is_blank(*cursor))
-            ++cursor;
+    for (const Entry& e : split_entries(text, false)) {
+        const char* cursor = e.text;
+        const char* end = e.text + e.length;
         PeekScriptEntry entry{0, 0, 0, 0};
-        if (!read_frame(cursor, &entry.frame))
-            break;
-        const char* after_frame = cursor;
         unsigned long long values[3] = {0, 0, 0};
-        bool complete = true;
-        for (unsigned long long& value : values) {
-            if (*cursor != ':') {
-                complete = false;
-                break;
-            }
-            ++cursor;
-            if (!read_hex(cursor, &value)) {
-                complete = false;
-                break;
-            }
-        }
-        if (!complete)
-            break;
-        if (values[0] > 0xFFFF || values[1] > 0xFFFF) {
-            say(sink, "TESSARIN_PEEK: %ld:%llX:%llX: the segment and the offset are 16-bit (0 to FFFF)",
-                static_cast<long>(entry.frame), values[0], values[1]);
-            break;
-        }
+        const unsigned long long limits[3] = {0xFFFF, 0xFFFF, ~0ull};
+        bool ok = entry_frame(cursor, end, &entry.frame);
+        for (int i = 0; i < 3 && ok; ++i)
+            ok = cursor < end && *cursor++ == ':' && entry_hex(cursor, end, limits[i], &values[i]);
+        if (!ok || cursor != end)
+            return refuse<PeekScriptEntry>(sink, "TESSARIN_PEEK", e,
+                                           "frame:segment:offset:count (segment and offset 0 to FFFF)");
         entry.segment = static_cast<uint16_t>(values[0]);
         entry.offset = static_cast<uint16_t>(values[1]);
         if (values[2] > PEEK_COUNT_MAX) {
@@ -212,32 +249,28 @@ std::vector<PeekScriptEntry> host_parse_peeks(const char* text, ScriptMessageSin
         }
         entry.count = static_cast<uint32_t>(values[2]);
         entries.push_back(entry);
-        // The next entry begins after the blank that follows the frame number.
-        cursor = after_frame;
-        while (*cursor != '\0' && !is_blank(*cursor))
-            ++cursor;
     }
     return entries;
 }
 
-std::vector<TapScriptEntry> host_parse_taps(const char* text, ScriptMessageSink)
+std::vector<TapScriptEntry> host_parse_taps(const char* text, ScriptMessageSink sink)
 {
     std::vector<TapScriptEntry> entries;
-    const char* cursor = text ? text : "";
-    for (;;) {
-        while (is_blank(*cursor))
-            ++cursor;
+    for (const Entry& e : split_entries(text, false)) {
+        const char* cursor = e.text;
+        const char* end = e.text + e.length;
         TapScriptEntry entry{};
-        if (!read_frame(cursor, &entry.number) || *cursor != ':')
-            break;
-        ++cursor;
         size_t length = 0;
-        while (cursor[length] != '\0' && !is_blank(cursor[length]))
-            ++length;
-        size_t kept = length < sizeof entry.name - 1 ? length : sizeof entry.name - 1;
-        std::memcpy(entry.name, cursor, kept);
-        entry.name[kept] = '\0';
-        cursor += length;
+        bool ok = entry_frame(cursor, end, &entry.number) && cursor < end && *cursor++ == ':';
+        if (ok) {
+            length = static_cast<size_t>(end - cursor);
+            ok = length > 0 && length < sizeof entry.name;
+        }
+        if (!ok)
+            return refuse<TapScriptEntry>(sink, "TESSARIN_TAPS", e,
+                                          "number:key name (at most 63 characters)");
+        std::memcpy(entry.name, cursor, length);
+        entry.name[length] = '\0';
         entries.push_back(entry);
     }
     return entries;
@@ -246,28 +279,16 @@ std::vector<TapScriptEntry> host_parse_taps(const char* text, ScriptMessageSink)
 std::vector<JoyScriptEntry> host_parse_joy(const char* text, ScriptMessageSink sink)
 {
     std::vector<JoyScriptEntry> entries;
-    const char* cursor = text ? text : "";
-    for (;;) {
-        while (is_blank(*cursor))
-            ++cursor;
+    for (const Entry& e : split_entries(text, false)) {
+        const char* cursor = e.text;
+        const char* end = e.text + e.length;
         JoyScriptEntry entry{0, 0, 0, 0};
-        if (!read_frame(cursor, &entry.frame) || *cursor != ':')
-            break;
-        ++cursor;
         long values[3] = {0, 0, 0};
-        bool complete = true;
-        for (int i = 0; i < 3 && complete; ++i) {
-            if (i > 0) {
-                if (*cursor != ',') {
-                    complete = false;
-                    break;
-                }
-                ++cursor;
-            }
-            complete = read_decimal(cursor, &values[i]);
-        }
-        if (!complete)
-            break;
+        bool ok = entry_frame(cursor, end, &entry.frame) && cursor < end && *cursor++ == ':';
+        for (int i = 0; i < 3 && ok; ++i)
+            ok = (i == 0 || (cursor < end && *cursor++ == ',')) && entry_decimal(cursor, end, &values[i]);
+        if (!ok || cursor != end)
+            return refuse<JoyScriptEntry>(sink, "TESSARIN_JOY", e, "frame:x,y,buttons");
         bool clamped = false;
         entry.x = clamp_value(values[0], -32768, 32767, &clamped);
         entry.y = clamp_value(values[1], -32768, 32767, &clamped);
@@ -279,8 +300,6 @@ std::vector<JoyScriptEntry> host_parse_joy(const char* text, ScriptMessageSink s
                 static_cast<long>(entry.frame), values[0], values[1], values[2], entry.x, entry.y,
                 entry.buttons);
         entries.push_back(entry);
-        while (*cursor != '\0' && !is_blank(*cursor))
-            ++cursor;
     }
     return entries;
 }
@@ -367,11 +386,39 @@ int host_parse_cheats(const char* text, CheatFlags* flags, ScriptMessageSink sin
             }
         }
         bool clamped = false;
-        int32_t stored = match->multiplier ? clamp_value(value, 1, 8, &clamped)
-                                           : clamp_value(value, INT32_MIN, INT32_MAX, &clamped);
+        // 0 is off, as for every other cheat; a multiplier's others are 1 to 8.
+        int32_t stored = match->multiplier && value != 0 ? clamp_value(value, 1, 8, &clamped)
+                                                         : clamp_value(value, INT32_MIN, INT32_MAX, &clamped);
         if (clamped && match->multiplier)
             say(sink, "TESSARIN_CHEATS: %s=%ld is clamped to %d (1 to 8)", match->name, value, stored);
         *host_cheat_value(flags, match->index) = stored;
     }
     return refused;
+}
+
+bool host_parse_seed(const char* text, uint64_t* seed, ScriptMessageSink sink)
+{
+    const char* cursor = text ? text : "";
+    const char* p = cursor;
+    while (is_blank(*p))
+        ++p;
+    bool ok = *p != '-' && *p != '+' && *p != '\0';
+    char* end = nullptr;
+    unsigned long long value = 0;
+    if (ok) {
+        errno = 0;
+        value = std::strtoull(p, &end, 0);
+        while (end != p && is_blank(*end))
+            ++end;
+        ok = end != p && *end == '\0' && errno == 0;
+    }
+    if (!ok) {
+        say(sink,
+            "TESSARIN_SEED: \"%s\" is not a seed (a number from 0 to 18446744073709551615, 0x for "
+            "hexadecimal): not used",
+            cursor);
+        return false;
+    }
+    *seed = value;
+    return true;
 }

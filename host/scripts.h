@@ -1,7 +1,8 @@
 // The automation variables' parsers: each script is read once at start-up
-// into its entries, stopping at the first malformed entry, so the per-frame
-// work only compares numbers. Out-of-range values are refused or clamped
-// with a message. Free of SDL so the fuzz build can take it.
+// into its entries, so the per-frame work only compares numbers. A
+// malformed entry refuses its whole script with a message naming it and
+// its place; out-of-range values are refused or clamped with a message.
+// Free of SDL so the fuzz build can take it.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,10 @@ std::vector<JoyScriptEntry> host_parse_joy(const char* text, ScriptMessageSink s
 // TESSARIN_FRAMES: a decimal number; negative means no limit (-1). Junk is
 // refused with a message (no limit); values past 32 bits are clamped.
 int32_t host_parse_frame_limit(const char* text, ScriptMessageSink sink);
+
+// TESSARIN_SEED: the C library's base-0 number, whole, without a sign and
+// within 64 bits; false (after a message) leaves the seed as it was.
+bool host_parse_seed(const char* text, uint64_t* seed, ScriptMessageSink sink);
 
 // TESSARIN_CHEATS into the flags; returns the number of entries refused.
 int host_parse_cheats(const char* text, CheatFlags* flags, ScriptMessageSink sink);

@@ -2,7 +2,9 @@
 // message with the file's path and line number; none stops the parse.
 #include "host/settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -11,6 +13,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "host/user_file.h"
 
 #define SETTINGS_FIELD(name) offsetof(HostSettings, name), sizeof(HostSettings::name)
 
@@ -115,12 +119,13 @@ bool apply_value(HostSettings* settings, const SettingsKey& row, const std::stri
         if (!parse_int(value, row.minimum, row.maximum, &number))
             return false;
         break;
-    case SETTING_STRING: {
-        size_t n = value.size() < row.size - 1 ? value.size() : row.size - 1;
+    case SETTING_STRING:
+        // A cut folder name would name another folder.
+        if (value.size() > row.size - 1)
+            return false;
         std::memset(base + row.field, 0, row.size);
-        std::memcpy(base + row.field, value.data(), n);
+        std::memcpy(base + row.field, value.data(), value.size());
         return true;
-    }
     case SETTING_SCALING:
         number = name_index(value, SCALING_NAMES, 3);
         if (number < 0)
@@ -192,18 +197,33 @@ void host_settings_message(const char* message)
     std::fprintf(stderr, "tessarin: %s\n", message);
 }
 
-int host_settings_parse(HostSettings* settings, const char* text, const char* path, SettingsMessageSink sink)
+int host_settings_parse(HostSettings* settings, const char* text, size_t size, const char* path,
+                        SettingsMessageSink sink)
 {
     Reporter reporter{path ? path : "", sink, 0};
     const char* section = nullptr;
     int line_number = 0;
     const char* cursor = text;
-    while (*cursor != '\0') {
-        const char* end = std::strchr(cursor, '\n');
-        size_t length = end ? static_cast<size_t>(end - cursor) : std::strlen(cursor);
+    const char* text_end = text + size;
+    // A byte-order mark is an editor's, not part of the first line.
+    if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+        cursor += 3;
+    while (cursor < text_end) {
+        // Lines end at LF, CR LF or a lone CR.
+        const char* end = cursor;
+        while (end < text_end && *end != '\n' && *end != '\r')
+            ++end;
+        size_t length = static_cast<size_t>(end - cursor);
+        bool has_nul = std::memchr(cursor, '\0', length) != nullptr;
         std::string line(cursor, length < LINE_MAX_USED ? length : LINE_MAX_USED);
-        cursor = end ? end + 1 : cursor + length;
+        cursor = end;
+        if (cursor < text_end)
+            cursor += (*cursor == '\r' && cursor + 1 < text_end && cursor[1] == '\n') ? 2 : 1;
         ++line_number;
+        if (has_nul) {
+            reporter.report(line_number, "a NUL byte in the line (the line is ignored)");
+            continue;
+        }
 
         size_t comment = line.find(';');
         if (comment != std::string::npos)
@@ -251,6 +271,11 @@ int host_settings_parse(HostSettings* settings, const char* text, const char* pa
             reporter.report(line_number, "unknown option '%s' in [%s]", key.c_str(), section);
             continue;
         }
+        if (row->kind == SETTING_STRING && value.size() > row->size - 1) {
+            reporter.report(line_number, "the value of '%s' is longer than %s characters (kept as it was)",
+                            key.c_str(), std::to_string(row->size - 1).c_str());
+            continue;
+        }
         if (!apply_value(settings, *row, value))
             reporter.report(line_number, "bad value '%s' for '%s' (kept as it was)", value.c_str(),
                             key.c_str());
@@ -258,30 +283,83 @@ int host_settings_parse(HostSettings* settings, const char* text, const char* pa
     return reporter.count;
 }
 
+namespace {
+
+void say(SettingsMessageSink sink, const std::string& message)
+{
+    (sink ? sink : host_settings_default_message)(message.c_str());
+}
+
+// Opens the file when it is a regular file that can be read; otherwise
+// why not (empty when it does not exist, which needs no message).
+int open_settings_file(const char* path, std::string* why)
+{
+    // Not blocking, so a FIFO in the file's place cannot hold the start.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            *why = std::string("cannot be read: ") + std::strerror(errno);
+        return -1;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        *why = std::string("cannot be read: ") + std::strerror(errno);
+    } else if (S_ISDIR(status.st_mode)) {
+        *why = "is a folder, not a settings file";
+    } else if (!S_ISREG(status.st_mode)) {
+        *why = "is not a regular file";
+    } else if (status.st_size > static_cast<off_t>(SETTINGS_FILE_MAX)) {
+        *why = "is larger than " + std::to_string(SETTINGS_FILE_MAX / (1024 * 1024)) + " MB";
+    } else {
+        return fd;
+    }
+    close(fd);
+    return -1;
+}
+
+} // namespace
+
 int host_settings_read_file(HostSettings* settings, const char* path, SettingsMessageSink sink)
 {
-    FILE* file = std::fopen(path, "rb");
-    if (!file)
+    std::string why;
+    int fd = open_settings_file(path, &why);
+    if (fd < 0) {
+        if (!why.empty())
+            say(sink, std::string(path) + " " + why + ": skipped");
         return 0;
+    }
+    // One byte past the limit shows a file that grew after its status.
     std::vector<char> buffer;
     size_t used = 0;
     try {
-        buffer.resize(65536);
-        for (;;) {
-            if (buffer.size() - used < 2)
-                buffer.resize(buffer.size() * 2);
-            size_t got = std::fread(buffer.data() + used, 1, buffer.size() - used - 1, file);
-            if (got == 0)
-                break;
-            used += got;
-        }
+        buffer.resize(SETTINGS_FILE_MAX + 1);
     } catch (const std::bad_alloc&) {
-        std::fclose(file);
+        close(fd);
+        say(sink, std::string(path) + " cannot be read: no memory for it: skipped");
         return 0;
     }
-    std::fclose(file);
-    buffer[used] = '\0';
-    host_settings_parse(settings, buffer.data(), path, sink);
+    for (;;) {
+        ssize_t got = read(fd, buffer.data() + used, buffer.size() - used);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            why = std::string("cannot be read: ") + std::strerror(errno);
+            break;
+        }
+        if (got == 0)
+            break;
+        used += static_cast<size_t>(got);
+        if (used == buffer.size()) {
+            why = "is larger than " + std::to_string(SETTINGS_FILE_MAX / (1024 * 1024)) + " MB";
+            break;
+        }
+    }
+    close(fd);
+    if (!why.empty()) {
+        say(sink, std::string(path) + " " + why + ": skipped");
+        return 0;
+    }
+    host_settings_parse(settings, buffer.data(), used, path, sink);
     return 1;
 }
 
@@ -291,8 +369,11 @@ int host_settings_read_cfg(HostSettings* settings, const char* cfg_path, const c
     if (!cfg_path || cfg_path[0] == '\0')
         return 0;
     struct stat cfg_status;
-    if (stat(cfg_path, &cfg_status) != 0)
+    if (stat(cfg_path, &cfg_status) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            say(sink, std::string(cfg_path) + " cannot be read: " + std::strerror(errno) + ": skipped");
         return 0;
+    }
     struct stat ini_status;
     if (ini_path && ini_path[0] != '\0' && stat(ini_path, &ini_status) == 0) {
         // Compared to the nanosecond: a Tessarin.ini saved after the menu wrote
@@ -346,16 +427,20 @@ bool write_cfg_value(FILE* file, const HostSettings* settings, const SettingsKey
 
 } // namespace
 
-int host_settings_write_cfg(const HostSettings* settings, const char* path)
+int host_settings_write_cfg(const HostSettings* settings, const char* path, std::string* why)
 {
-    if (!path || path[0] == '\0')
+    if (!path || path[0] == '\0') {
+        if (why)
+            *why = "no path";
         return 0;
-    // Written beside the old file and renamed over it, so a failed write
-    // leaves the old settings in place.
-    std::string temporary = std::string(path) + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "w");
-    if (!file)
+    }
+    std::string temporary;
+    FILE* file = host_user_file_open(path, ".tmp", &temporary);
+    if (!file) {
+        if (why)
+            *why = std::strerror(errno);
         return 0;
+    }
     bool ok = std::fputs(
                   "; Tessarin.cfg: the settings of Tessarin's in-game menu (Tessarin.ini's syntax). They are "
                   "read after\n; Tessarin.ini unless Tessarin.ini is newer. Delete this file to go back to "
@@ -378,10 +463,17 @@ int host_settings_write_cfg(const HostSettings* settings, const char* path)
             }
         }
     }
-    ok = (std::fflush(file) == 0) && ok;
-    ok = (std::fclose(file) == 0) && ok;
-    if (!ok || std::rename(temporary.c_str(), path) != 0) {
+    int error = ok ? 0 : errno;
+    if (std::fflush(file) != 0 && error == 0)
+        error = errno;
+    if (std::fclose(file) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && std::rename(temporary.c_str(), path) != 0)
+        error = errno;
+    if (error != 0) {
         std::remove(temporary.c_str());
+        if (why)
+            *why = std::strerror(error != 0 ? error : EIO);
         return 0;
     }
     return 1;
@@ -401,12 +493,30 @@ void host_settings_load(HostSettings* settings, const char* base_path, const cha
     n = std::snprintf(candidates[count], SETTINGS_PATH_MAX, "%s/Tessarin.ini", game_folder);
     count += (n >= 0 && n < static_cast<int>(SETTINGS_PATH_MAX)) ? 1 : 0;
 
+    // The first candidate that is a readable regular file; one that exists
+    // but cannot serve is named and the search goes on.
     const char* ini_path = nullptr;
+    struct stat seen[3];
+    int seen_count = 0;
     for (int i = 0; i < count && !ini_path; ++i) {
-        FILE* probe = std::fopen(candidates[i], "rb");
-        if (probe) {
-            std::fclose(probe);
+        // The same file by another name (GAMEDIR "." is the current folder)
+        // was looked at already.
+        struct stat status;
+        if (stat(candidates[i], &status) == 0) {
+            bool again = false;
+            for (int j = 0; j < seen_count; ++j)
+                again = again || (seen[j].st_dev == status.st_dev && seen[j].st_ino == status.st_ino);
+            if (again)
+                continue;
+            seen[seen_count++] = status;
+        }
+        std::string why;
+        int fd = open_settings_file(candidates[i], &why);
+        if (fd >= 0) {
+            close(fd);
             ini_path = candidates[i];
+        } else if (!why.empty()) {
+            say(host_settings_message, std::string(candidates[i]) + " " + why + ": skipped");
         }
     }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum ScalingType : int32_t { SCALING_SHARP = 0, SCALING_FUZZY = 1, SCALING_BLURRY = 2 };
 
@@ -47,20 +48,28 @@ struct SettingsKey {
 extern const SettingsKey SETTINGS_KEYS[12];
 
 constexpr size_t SETTINGS_PATH_MAX = 1100;
+// Settings files are a few lines; anything bigger is not one.
+constexpr size_t SETTINGS_FILE_MAX = 1024 * 1024;
 
 // Receives each problem as one line of text, without the line feed.
 using SettingsMessageSink = void (*)(const char* message);
 
 void host_settings_defaults(HostSettings* settings);
-int host_settings_parse(HostSettings* settings, const char* text, const char* path, SettingsMessageSink sink);
+// The text of size bytes; a NUL inside it is a fault of its line.
+int host_settings_parse(HostSettings* settings, const char* text, size_t size, const char* path,
+                        SettingsMessageSink sink);
 // Writes the message and a line feed to standard error.
 void host_settings_default_message(const char* message);
 // Writes "tessarin: " and the message.
 void host_settings_message(const char* message);
+// Reads a regular file of at most SETTINGS_FILE_MAX bytes; any other (a
+// folder, a FIFO, a device, unreadable, too big) is skipped with a message.
 int host_settings_read_file(HostSettings* settings, const char* path, SettingsMessageSink sink);
 int host_settings_read_cfg(HostSettings* settings, const char* cfg_path, const char* ini_path,
                            SettingsMessageSink sink);
-int host_settings_write_cfg(const HostSettings* settings, const char* path);
+// Through a temporary file beside it, renamed over it; why (when given)
+// receives the error's text on failure.
+int host_settings_write_cfg(const HostSettings* settings, const char* path, std::string* why = nullptr);
 
 // Finds Tessarin.ini (the current folder, then base_path, which ends with a
 // separator and may be null, then GAMEDIR), reads it and Tessarin.cfg with

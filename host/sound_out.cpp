@@ -1,14 +1,18 @@
 // One frame's mono block to stereo, the MT-32 added, recorded to the WAV
 // file before the volume, then queued to SDL unless too much waits.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/host.h"
 #include "host/mt32.h"
+#include "host/user_file.h"
 #include "machine/pc/pc_facts.h"
 
-FILE* wav_file = nullptr;
+int wav_fd = -1;
 uint32_t wav_frames = 0;
 const char* wav_path = nullptr;
 
@@ -18,8 +22,15 @@ constexpr int SAMPLE_BLOCK_MAX = 4096;
 constexpr uint32_t QUEUE_LIMIT = 44099;
 // The largest count whose RIFF size, frames x 4 + 36, still fits 32 bits.
 constexpr uint32_t WAV_FRAMES_MAX = (0xFFFFFFFFu - 36u) / 4u;
+// The header's sizes are brought up to date about once a second, so a run
+// that is killed leaves a file whose header covers what reached the disk.
+constexpr uint32_t WAV_HEADER_EVERY = OUTPUT_RATE;
 
 int16_t stereo_block[2 * SAMPLE_BLOCK_MAX];
+std::string wav_temporary;
+uint32_t wav_frames_in_header = 0;
+off_t wav_data_bytes = 0;
+bool wav_failed_once = false;
 
 void put32(uint8_t* at, uint32_t value)
 {
@@ -33,54 +44,34 @@ void put16(uint8_t* at, uint16_t value)
     at[1] = static_cast<uint8_t>(value >> 8);
 }
 
-void wav_failed()
+void wav_failed(int error)
 {
     std::fprintf(stderr, "tessarin: cannot write %s: %s\n", wav_path ? wav_path : "the WAV file",
-                 std::strerror(errno));
+                 std::strerror(error));
 }
 
-// Little-endian samples whatever the host's byte order.
-void write_frames(int frames)
+// All of the bytes at the offset; false with errno on a failure, with
+// *written the bytes that did reach the file.
+bool write_at(const uint8_t* bytes, size_t count, off_t offset, size_t* written)
 {
-    if (!wav_file)
-        return;
-    if (wav_frames >= WAV_FRAMES_MAX)
-        return;
-    uint32_t room = WAV_FRAMES_MAX - wav_frames;
-    uint32_t n = static_cast<uint32_t>(frames) < room ? static_cast<uint32_t>(frames) : room;
-    static uint8_t bytes[4 * SAMPLE_BLOCK_MAX];
-    for (uint32_t i = 0; i < 2 * n; ++i)
-        put16(bytes + 2 * i, static_cast<uint16_t>(stereo_block[i]));
-    if (std::fwrite(bytes, 4, n, wav_file) != n) {
-        wav_failed();
-        std::fclose(wav_file);
-        wav_file = nullptr;
-        return;
+    *written = 0;
+    while (*written < count) {
+        ssize_t n = pwrite(wav_fd, bytes + *written, count - *written, offset + static_cast<off_t>(*written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        *written += static_cast<size_t>(n);
     }
-    wav_frames += n;
-    if (wav_frames == WAV_FRAMES_MAX)
-        std::fprintf(stderr, "tessarin: %s has reached the WAV format's 4 GiB: the recording stops here\n",
-                     wav_path ? wav_path : "the WAV file");
+    return true;
 }
 
-} // namespace
-
-void host_wav_open(const char* path)
+// Rewrites the sizes in the header for the frames on disk.
+bool write_header(uint32_t frames)
 {
-    wav_path = path;
-    wav_frames = 0;
-    wav_file = std::fopen(path, "wb");
-    if (!wav_file) {
-        wav_failed();
-        return;
-    }
-    host_wav_write_header(0);
-}
-
-void host_wav_write_header(uint32_t frames)
-{
-    if (!wav_file)
-        return;
     uint8_t header[44];
     std::memcpy(header, "RIFF", 4);
     put32(header + 4, frames * 4u + 36u);
@@ -94,23 +85,117 @@ void host_wav_write_header(uint32_t frames)
     put16(header + 34, 16);
     std::memcpy(header + 36, "data", 4);
     put32(header + 40, frames * 4u);
-    if (std::fseek(wav_file, 0, SEEK_SET) != 0 ||
-        std::fwrite(header, 1, sizeof header, wav_file) != sizeof header ||
-        std::fseek(wav_file, 0, SEEK_END) != 0) {
-        wav_failed();
-        std::fclose(wav_file);
-        wav_file = nullptr;
+    size_t written = 0;
+    if (!write_at(header, sizeof header, 0, &written))
+        return false;
+    wav_frames_in_header = frames;
+    return true;
+}
+
+// After a failed write: the header covers the whole frames on disk and the
+// recording stops; the file still replaces the old one at the end.
+void stop_after_failure(int error)
+{
+    wav_failed(error);
+    wav_failed_once = true;
+    write_header(wav_frames);
+    close(wav_fd);
+    wav_fd = -1;
+}
+
+// Little-endian samples whatever the host's byte order.
+void write_frames(int frames)
+{
+    if (wav_fd < 0)
+        return;
+    if (wav_frames >= WAV_FRAMES_MAX)
+        return;
+    uint32_t room = WAV_FRAMES_MAX - wav_frames;
+    uint32_t n = static_cast<uint32_t>(frames) < room ? static_cast<uint32_t>(frames) : room;
+    static uint8_t bytes[4 * SAMPLE_BLOCK_MAX];
+    for (uint32_t i = 0; i < 2 * n; ++i)
+        put16(bytes + 2 * i, static_cast<uint16_t>(stereo_block[i]));
+    size_t written = 0;
+    bool ok = write_at(bytes, 4u * n, 44 + wav_data_bytes, &written);
+    wav_data_bytes += static_cast<off_t>(written);
+    wav_frames += static_cast<uint32_t>(written / 4);
+    if (!ok) {
+        stop_after_failure(errno);
+        return;
     }
+    if (wav_frames - wav_frames_in_header >= WAV_HEADER_EVERY && !write_header(wav_frames)) {
+        stop_after_failure(errno);
+        return;
+    }
+    if (wav_frames == WAV_FRAMES_MAX)
+        std::fprintf(stderr, "tessarin: %s has reached the WAV format's 4 GiB: the recording stops here\n",
+                     wav_path ? wav_path : "the WAV file");
+}
+
+} // namespace
+
+void host_wav_open(const char* path)
+{
+    wav_path = path;
+    wav_frames = 0;
+    wav_frames_in_header = 0;
+    wav_data_bytes = 0;
+    wav_failed_once = false;
+    // A temporary file beside the target until the end, so a run that
+    // fails keeps the last recording.
+    wav_fd = host_user_file_create(path, ".part", &wav_temporary);
+    if (wav_fd < 0) {
+        wav_failed(errno);
+        return;
+    }
+    if (!write_header(0)) {
+        int error = errno;
+        close(wav_fd);
+        wav_fd = -1;
+        std::remove(wav_temporary.c_str());
+        wav_temporary.clear();
+        wav_failed(error);
+    }
+}
+
+void host_wav_write_header(uint32_t frames)
+{
+    if (wav_fd >= 0 && !write_header(frames))
+        stop_after_failure(errno);
 }
 
 void host_wav_finish()
 {
-    if (!wav_file)
+    if (wav_temporary.empty())
         return;
-    host_wav_write_header(wav_frames);
-    if (wav_file && std::fclose(wav_file) != 0)
-        wav_failed();
-    wav_file = nullptr;
+    bool ok = true;
+    if (wav_fd >= 0) {
+        ok = write_header(wav_frames);
+        int error = errno;
+        if (close(wav_fd) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        wav_fd = -1;
+        if (!ok)
+            wav_failed(error);
+    }
+    // Whatever reached the disk is a valid recording, its header covering it.
+    if (std::rename(wav_temporary.c_str(), wav_path) != 0) {
+        wav_failed(errno);
+        std::remove(wav_temporary.c_str());
+    }
+    wav_temporary.clear();
+}
+
+void host_wav_discard()
+{
+    if (wav_fd >= 0)
+        close(wav_fd);
+    wav_fd = -1;
+    if (!wav_temporary.empty())
+        std::remove(wav_temporary.c_str());
+    wav_temporary.clear();
 }
 
 void host_sound_out(void*, const int16_t* samples, int count)
@@ -135,4 +220,17 @@ void host_sound_out(void*, const int16_t* samples, int count)
             stereo_block[i] = static_cast<int16_t>(stereo_block[i] * volume / 15);
     }
     SDL_QueueAudio(audio_device, stereo_block, static_cast<Uint32>(4 * n));
+}
+
+void host_sound_reset()
+{
+    if (wav_fd >= 0)
+        close(wav_fd);
+    wav_fd = -1;
+    wav_frames = 0;
+    wav_path = nullptr;
+    wav_temporary.clear();
+    wav_frames_in_header = 0;
+    wav_data_bytes = 0;
+    wav_failed_once = false;
 }

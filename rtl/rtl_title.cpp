@@ -94,6 +94,11 @@ constexpr RtlModule make_title()
     m.error_map = 8512;
     m.stack_limit = 9348;
     m.write_stack_minimum = 169;
+    m.error_separator = 8500;
+    m.error_line_end = 8503;
+    m.error_texts = 9124;
+    m.error_text_count = 9200;
+    i.print_error = id(0x557E);
     i.dos_error_to_errno = id(0x5A7C);
     i.dos_open = id(0x5878);
     i.dos_close = id(0x584A);
@@ -327,6 +332,11 @@ void rtl_title_interrupt_call()
 void rtl_title_dos_call()
 {
     rtl_dos_call(title_rtl);
+}
+
+void rtl_title_print_error()
+{
+    rtl_print_error(title_rtl);
 }
 
 // Time and strings.

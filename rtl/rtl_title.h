@@ -34,6 +34,8 @@ void rtl_title_file_write_raw();
 void rtl_title_stack_available();
 void rtl_title_interrupt_call();
 void rtl_title_dos_call();
+// perror: the name, the message of the error number, on handle 2.
+void rtl_title_print_error();
 
 // Time and strings.
 void rtl_title_current_time();

@@ -37,9 +37,18 @@ void title_file_refill_buffer();
 void title_load_picture();
 void title_load_picture_to_page();
 void title_load_picture_to_work();
-void title_load_picture_to_buffer();
+// The caller names the bytes its block holds; a larger block ends the run.
+void title_load_picture_to_buffer(uint32_t capacity);
 
 // ---- Lines, filled boxes and text ----------------------------------------
+// The two entries of the driver that do nothing; the title still calls
+// them where the program did.
+constexpr int TITLE_GFX_NOP_12 = 12;
+constexpr int TITLE_GFX_NOP_36 = 36;
+// The driver's information words that entry 14 reads: pages shown by
+// flipping, and x coordinates doubled.
+constexpr uint16_t TITLE_GFX_INFO_FLIPS_PAGES = 0;
+constexpr uint16_t TITLE_GFX_INFO_DOUBLED_X = 6;
 void title_draw_line();
 void title_clip_line();
 void title_line_outcode();

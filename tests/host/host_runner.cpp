@@ -2,8 +2,14 @@
 #include "tests/host/host_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,8 +19,10 @@
 #include <sstream>
 
 #include "host/host.h"
+#include "machine/pc/machine_reset.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/vga.h"
+#include "machine/programs/programs_reset.h"
 
 namespace {
 
@@ -57,9 +65,9 @@ std::string HostRunner::read_file(const std::string& name) const
     return text.str();
 }
 
-HostRun HostRunner::run(const std::vector<std::string>& arguments)
+HostRun HostRunner::run(const std::vector<std::string>& arguments, int seconds)
 {
-    return wait(start(arguments));
+    return wait(start(arguments), seconds);
 }
 
 int HostRunner::start(const std::vector<std::string>& arguments)
@@ -71,6 +79,11 @@ int HostRunner::start(const std::vector<std::string>& arguments)
         int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 2);
         close(fd);
+        if (user_ >= 0 && geteuid() == 0) {
+            chmod(folder_.c_str(), 0755);
+            if (setgid(static_cast<gid_t>(user_)) != 0 || setuid(static_cast<uid_t>(user_)) != 0)
+                _exit(96);
+        }
         if (chdir(folder_.c_str()) != 0)
             _exit(97);
         // ctest hands only the first of its variables on; the rest are set here.
@@ -85,18 +98,38 @@ int HostRunner::start(const std::vector<std::string>& arguments)
             argv.push_back(s.data());
         argv.push_back(nullptr);
         current_game = &game_;
+        // The run starts as a process would, whatever earlier tests of
+        // this process left behind.
+        pc_machine_reset();
+        mod_programs_reset();
+        host_reset();
         host_main(static_cast<int>(strings.size()), argv.data(), run_stub);
     }
     return child;
 }
 
-HostRun HostRunner::wait(int child)
+HostRun HostRunner::wait(int child, int seconds)
 {
     HostRun result;
     int status = 0;
-    waitpid(child, &status, 0);
+    // A host that hangs is killed, and the test says so.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool timed_out = false;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            timed_out = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.err = read_file(".stderr");
+    if (timed_out) {
+        ADD_FAILURE() << "the host did not end within " << seconds << " seconds: " << result.err;
+        result.exit_code = HOST_RUN_TIMED_OUT;
+    }
     return result;
 }
 

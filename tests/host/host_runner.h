@@ -10,6 +10,8 @@
 
 #include "machine/pc/host_interface.h"
 
+constexpr int HOST_RUN_TIMED_OUT = -2;
+
 struct HostRun {
     int exit_code = -1;
     std::string err;
@@ -33,17 +35,22 @@ class HostRunner {
 
     void set_env(const std::string& name, const std::string& value) { env_.emplace_back(name, value); }
     void set_game(StubGame game) { game_ = std::move(game); }
+    // The child gives up root for this user id, so files it may not read
+    // are unreadable also when the tests run as root.
+    void set_user(unsigned user) { user_ = static_cast<int>(user); }
 
-    // argv[0] is added.
-    HostRun run(const std::vector<std::string>& arguments);
+    // argv[0] is added. A host still running after the seconds is killed
+    // (a test failure, exit code HOST_RUN_TIMED_OUT).
+    HostRun run(const std::vector<std::string>& arguments, int seconds = 60);
     // The same in two halves, for a test that acts while the host runs.
     int start(const std::vector<std::string>& arguments);
-    HostRun wait(int child);
+    HostRun wait(int child, int seconds = 60);
 
   private:
     std::string folder_;
     std::vector<std::pair<std::string, std::string>> env_;
     StubGame game_;
+    int user_ = -1;
 };
 
 // The stub's own report lines, as the game would print them.

@@ -4,12 +4,25 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
+#include "machine/pc/machine_reset.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/module_records.h"
+#include "machine/programs/programs_reset.h"
 
 namespace {
 
-TEST(HostKeyboard, SetOneCodes)
+class HostKeyboard : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        pc_machine_reset();
+        mod_programs_reset();
+        host_keyboard_reset();
+        host_automation_reset();
+    }
+};
+
+TEST_F(HostKeyboard, SetOneCodes)
 {
     struct Case {
         SDL_Scancode scancode;
@@ -35,7 +48,7 @@ TEST(HostKeyboard, SetOneCodes)
     }
 }
 
-TEST(HostKeyboard, BiosKeyWords)
+TEST_F(HostKeyboard, BiosKeyWords)
 {
     struct Case {
         SDL_Keycode key;
@@ -73,7 +86,7 @@ TEST(HostKeyboard, BiosKeyWords)
             << SDL_GetKeyName(c.key) << " " << c.modifiers;
 }
 
-TEST(HostKeyboard, TheRingHoldsFifteen)
+TEST_F(HostKeyboard, TheRingHoldsFifteen)
 {
     for (int i = 0; i < 16; ++i)
         host_key_ring_append(static_cast<uint16_t>(0x100 + i));
@@ -125,7 +138,7 @@ SDL_KeyboardEvent key(Uint32 type, SDL_Scancode scancode, bool repeat = false)
     return event;
 }
 
-TEST(HostKeyboard, RepeatsCollapseForAModuleWithItsOwnHandler)
+TEST_F(HostKeyboard, RepeatsCollapseForAModuleWithItsOwnHandler)
 {
     // Without the module's handler the repeats pile up as on a PC.
     host_sdl_key_event(key(SDL_KEYDOWN, SDL_SCANCODE_A));
@@ -150,7 +163,7 @@ TEST(HostKeyboard, RepeatsCollapseForAModuleWithItsOwnHandler)
     EXPECT_EQ(host_key_read(nullptr), 0);
 }
 
-TEST(HostKeyboard, PressesAndReleasesReachTheModule)
+TEST_F(HostKeyboard, PressesAndReleasesReachTheModule)
 {
     hook_duel_keyboard();
     const uint16_t last = duel_keyboard_record.last_scan_offset;
@@ -170,7 +183,7 @@ TEST(HostKeyboard, PressesAndReleasesReachTheModule)
     EXPECT_EQ(host_key_ring_count(), 1); // only the Up arrow's word
 }
 
-TEST(HostKeyboard, InjectedKeysAreHeldThreeFrames)
+TEST_F(HostKeyboard, InjectedKeysAreHeldThreeFrames)
 {
     hook_duel_keyboard();
     const uint16_t last = duel_keyboard_record.last_scan_offset;

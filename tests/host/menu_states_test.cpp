@@ -47,6 +47,11 @@ class Menu : public ::testing::Test {
         fs::remove_all(folder);
         fs::create_directories(folder);
         cfg = (folder / "Tessarin.cfg").string();
+        applied.clear();
+        pad_buttons = 0;
+        pad_x = pad_y = 0;
+        pad_present = false;
+        host_menu_reset();
         host_settings_defaults(&settings);
         init(true);
     }
@@ -368,6 +373,20 @@ TEST_F(Menu, SettingChangeWritesTessarinCfgAtClosing)
     type({SDL_SCANCODE_F4});
     EXPECT_FALSE(host_menu_is_open());
     EXPECT_NE(cfg_text().find("volume = 14\n"), std::string::npos) << cfg_text();
+}
+
+TEST_F(Menu, ACfgThatCannotBeWrittenSaysWhy)
+{
+    cfg = (folder / "no-such-folder" / "Tessarin.cfg").string();
+    init(true);
+    open();
+    type({SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN}); // GENERAL
+    type({SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT});                                       // Volume 14
+    testing::internal::CaptureStderr();
+    type({SDL_SCANCODE_F4});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tessarin: cannot write " + cfg +
+                  ": No such file or directory: the menu's settings are not saved\n");
 }
 
 TEST_F(Menu, CheatChangeWritesNoCfg)

@@ -28,14 +28,15 @@ class MidiFile : public ::testing::Test {
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                                             "-" + std::to_string(getpid()) + ".mid");
         fs::remove(path);
+        // A recording an earlier test left open in this process ends here.
+        host_mt32_reset();
+        host_midi_file_discard();
         ASSERT_TRUE(host_midi_file_open(path.c_str()));
     }
     // A recording left open would refuse the next case's.
     void TearDown() override
     {
-        if (host_midi_file_is_open()) {
-            host_midi_file_close();
-        }
+        host_midi_file_discard();
         fs::remove(path);
     }
     // Closes the recording and answers its bytes.
@@ -138,7 +139,7 @@ TEST_F(MidiFile, HeaderTrackLengthAndAnIndependentReader)
         (uint32_t{file[18]} << 24) | (uint32_t{file[19]} << 16) | (uint32_t{file[20]} << 8) | file[21];
     EXPECT_EQ(length, file.size() - 22);
     EXPECT_EQ(Bytes(file.end() - 4, file.end()), (Bytes{0x00, 0xFF, 0x2F, 0x00}));
-    EXPECT_FALSE(fs::exists(path.string() + ".part"));
+    EXPECT_FALSE(fs::exists(path.string() + "." + std::to_string(getpid()) + ".part"));
 
     std::string command =
         "/usr/bin/python3 -c \"import mido, sys; m = mido.MidiFile(sys.argv[1]); "
@@ -159,12 +160,35 @@ TEST_F(MidiFile, NothingRecordedLeavesAnEmptyFile)
     EXPECT_TRUE(fs::exists(path));
 }
 
-TEST(MidiFileOpen, AFileThatCannotBeCreatedIsNoRecording)
+TEST(MidiFileOpen, AFileThatCannotBeCreatedIsReported)
 {
-    EXPECT_FALSE(host_midi_file_open("/nonexistent-folder/x.mid"));
+    host_mt32_reset();
+    host_midi_file_discard();
+    testing::internal::CaptureStderr();
+    host_midi_open("/nonexistent-folder/x.mid");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tessarin: cannot write /nonexistent-folder/x.mid: No such file or directory\n");
     EXPECT_FALSE(host_midi_file_is_open());
     host_midi_out(nullptr, 0x90, 0);
     EXPECT_TRUE(host_midi_file_close());
+}
+
+TEST(MidiFileOpen, ADiscardedRecordingLeavesNoTemporaryFile)
+{
+    fs::path folder = fs::temp_directory_path() / ("tessarin-midi-discard-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::string target = (folder / "x.mid").string();
+    host_mt32_reset();
+    host_midi_file_discard();
+    ASSERT_TRUE(host_midi_file_open(target.c_str()));
+    host_midi_out(nullptr, 0x90, 0);
+    host_midi_out(nullptr, 0x3C, 0);
+    host_midi_out(nullptr, 0x64, 0);
+    host_midi_file_discard();
+    EXPECT_FALSE(host_midi_file_is_open());
+    EXPECT_TRUE(fs::is_empty(folder));
+    fs::remove_all(folder);
 }
 
 } // namespace

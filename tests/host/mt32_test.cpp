@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/midi_file.h"
 #include "host/mt32.h"
@@ -27,6 +28,7 @@ class Mt32 : public ::testing::Test {
     void SetUp() override
     {
         host_mt32_reset();
+        *fake_mt32_record() = FakeMt32Record{};
         root = fs::temp_directory_path() / ("tessarin-mt32-" + std::to_string(getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
@@ -160,6 +162,28 @@ TEST_F(Mt32, LoadedModuleFeedsTheSynthesiserAndRenders)
     }
     EXPECT_EQ(record->rendered, 3u);
     SDL_UnloadObject(module);
+}
+
+TEST_F(Mt32, ABlockLongerThanAFrameIsRenderedWhole)
+{
+    Mt32Api api = fake_mt32_api();
+    host_mt32_use_api(&api);
+    std::string roms = folder("roms");
+    rom(roms, "c", "control mt32_1_07");
+    rom(roms, "p", "pcm mt32_1_07");
+    const char* folders[] = {roms.c_str()};
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(host_mt32_search_folders(folders, 1));
+    testing::internal::GetCapturedStderr();
+    // More frames than the fixed rendering block holds: rendered in pieces,
+    // every frame added once.
+    std::vector<int16_t> block(2 * 9000, 0);
+    host_mt32_render_add(block.data(), 9000);
+    EXPECT_EQ(fake_mt32_record()->rendered, 9000u);
+    for (uint32_t k : {0u, 4095u, 4096u, 8999u}) {
+        EXPECT_EQ(block[2 * k], fake_mt32_left(k)) << k;
+        EXPECT_EQ(block[2 * k + 1], -fake_mt32_left(k)) << k;
+    }
 }
 
 TEST_F(Mt32, DisplayMessagesAreShownOnceAndCut)

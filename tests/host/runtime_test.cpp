@@ -4,8 +4,14 @@
 // fast clock and the three scaling methods' geometry.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -230,6 +236,35 @@ TEST(HostRuntime, ScriptedKeyWordsAndTaps)
                                   "stub: frame 5 key 1000\nstub: frame 6 key 3B00\nstub: frame 6 key 1C0D\n"))
         << run.err;
     EXPECT_FALSE(contains(run.err, "011B"));
+}
+
+TEST(HostRuntime, AMalformedScriptRunsNoneOfItsEntries)
+{
+    struct Case {
+        const char* variable;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"TESSARIN_KEYS", "2:zz 3:1c0d",
+         "tessarin: TESSARIN_KEYS: entry 1, \"2:zz\", is not frame:word (a key word 0 to FFFF): the script "
+         "is "
+         "not used\n"},
+        {"TESSARIN_TAPS", "2:F1 3:NoSuchKey",
+         "tessarin: TESSARIN_TAPS: entry 2, \"3:NoSuchKey\", names no key SDL knows: the script is not "
+         "used\n"},
+        {"TESSARIN_SHOTS", "1 2:zz", "tessarin: TESSARIN_SHOTS: entry 2, \"2:zz\", is not a frame number"},
+    };
+    for (const Case& c : cases) {
+        HostRunner runner;
+        runner.set_env(c.variable, c.value);
+        runner.set_game([](HostInterface* host) { return frames_reading_keys(host, 4); });
+        HostRun run = runner.run({"."});
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_TRUE(contains(run.err, c.message)) << c.variable << ": " << run.err;
+        EXPECT_FALSE(contains(run.err, "stub: frame")) << c.variable << ": " << run.err;
+        EXPECT_TRUE(runner.read_file("1.ppm").empty()) << c.variable;
+    }
 }
 
 TEST(HostRuntime, SixteenKeysBetweenReadsKeepFifteen)
@@ -566,6 +601,146 @@ TEST(HostRuntime, AFatalStateStillCompletesTheWav)
     std::string wav = runner.read_file("fatal.wav");
     ASSERT_EQ(wav.size(), 44u + 4u * 630);
     EXPECT_EQ(le32(wav, 40), 4u * 630);
+}
+
+} // namespace
+
+namespace {
+
+// A file of its own beside the recordings, which must survive every fault.
+const std::string OLD_RECORDING(100000, 'k');
+
+std::string sox_frames(const std::string& path)
+{
+    return shell_output("sox --i -s '" + path + "' 2>&1");
+}
+
+// The temporary files of a run (name.<pid>.part and the like) left in the folder.
+std::vector<std::string> leftovers(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.find(".part") != std::string::npos || name.find(".tmp") != std::string::npos)
+            names.push_back(name);
+    }
+    return names;
+}
+
+void one_second_of_sound(HostInterface* host)
+{
+    static int16_t block[630];
+    for (int i = 0; i < 630; ++i)
+        block[i] = static_cast<int16_t>(i % 100 < 50 ? 8000 : -8000);
+    for (int f = 0; f < 71; ++f)
+        host->sound_out(host->user_data, block, 630);
+}
+
+TEST(HostRecordings, AKilledRunKeepsTheOldFileAndLeavesAValidPart)
+{
+    HostRunner runner;
+    runner.write_file("keep.wav", OLD_RECORDING);
+    runner.set_env("TESSARIN_WAV", "keep.wav");
+    runner.set_game([](HostInterface* host) {
+        one_second_of_sound(host);
+        stub_say("recorded");
+        for (;;)
+            pause();
+        return 0;
+    });
+    int child = runner.start({"."});
+    for (int i = 0; i < 2000 && !contains(runner.read_file(".stderr"), "stub: recorded"); ++i)
+        usleep(5000);
+    kill(child, SIGKILL);
+    HostRun run = runner.wait(child);
+    EXPECT_EQ(run.exit_code, 128 + SIGKILL) << run.err;
+    EXPECT_EQ(runner.read_file("keep.wav"), OLD_RECORDING);
+    // The run's own temporary file beside it holds what reached the disk,
+    // its header current to the last whole second.
+    const std::string part = "keep.wav." + std::to_string(child) + ".part";
+    std::string wav = runner.read_file(part);
+    ASSERT_GE(wav.size(), 44u) << part;
+    uint32_t frames = le32(wav, 40) / 4;
+    EXPECT_GE(frames, 44100u);
+    EXPECT_EQ(le32(wav, 4), frames * 4 + 36);
+    EXPECT_GE(wav.size(), 44u + frames * 4);
+    EXPECT_EQ(sox_frames(runner.path(part)), std::to_string(frames) + "\n");
+}
+
+TEST(HostRecordings, AFileSizeLimitKeepsWhatReachedTheDisk)
+{
+    HostRunner runner;
+    runner.write_file("keep.wav", OLD_RECORDING);
+    runner.write_file("1.ppm", "old picture");
+    runner.write_file("keep.mid", OLD_RECORDING);
+    runner.set_env("TESSARIN_WAV", "keep.wav");
+    runner.set_env("TESSARIN_MIDI", "keep.mid");
+    runner.set_env("TESSARIN_SHOTS", "1");
+    runner.set_game([](HostInterface* host) {
+        // As a full disk: writes past 100044 bytes fail (EFBIG, the signal
+        // ignored), also for root.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {44 + 100000, 44 + 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        one_second_of_sound(host);
+        for (uint64_t i = 0; i < 40000; ++i) {
+            for (uint8_t byte : {uint8_t{0x90}, uint8_t{0x3C}, uint8_t{0x64}})
+                host->midi_out(host->user_data, byte, i);
+        }
+        host->present_frame(host->user_data);
+        return 0;
+    });
+    HostRun run = runner.run({"."});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "tessarin: cannot write keep.wav: File too large\n")) << run.err;
+    EXPECT_TRUE(contains(run.err, "tessarin: cannot write 1.ppm: File too large\n")) << run.err;
+    EXPECT_EQ(runner.read_file("1.ppm"), "old picture");
+    std::string wav = runner.read_file("keep.wav");
+    ASSERT_EQ(wav.size(), 44u + 100000u);
+    EXPECT_EQ(le32(wav, 40), 100000u);
+    EXPECT_EQ(le32(wav, 4), 100036u);
+    EXPECT_EQ(sox_frames(runner.path("keep.wav")), "25000\n");
+    // A MIDI file cannot be read in part: the old one stays.
+    EXPECT_TRUE(contains(run.err, "tessarin: cannot write keep.mid: the MIDI recording is not complete\n"))
+        << run.err;
+    EXPECT_EQ(runner.read_file("keep.mid"), OLD_RECORDING);
+    EXPECT_TRUE(leftovers(runner.folder()).empty());
+}
+
+TEST(HostRecordings, AFailedStartKeepsTheLastRecordings)
+{
+    struct Case {
+        const char* label;
+        const char* video_driver;
+        int result;
+    };
+    // The game's files missing, and SDL that cannot start.
+    for (Case c : {Case{"missing files", "dummy", -1}, Case{"no SDL", "offscreen-no-such", 0}}) {
+        HostRunner runner;
+        runner.write_file("keep.wav", OLD_RECORDING);
+        runner.write_file("keep.mid", OLD_RECORDING);
+        runner.set_env("TESSARIN_WAV", "keep.wav");
+        runner.set_env("TESSARIN_MIDI", "keep.mid");
+        runner.set_env("SDL_VIDEODRIVER", c.video_driver);
+        static int result;
+        result = c.result;
+        runner.set_game([](HostInterface*) { return result; });
+        HostRun run = runner.run({"no-such-folder"});
+        EXPECT_EQ(run.exit_code, 1) << c.label << ": " << run.err;
+        EXPECT_EQ(runner.read_file("keep.wav"), OLD_RECORDING) << c.label;
+        EXPECT_EQ(runner.read_file("keep.mid"), OLD_RECORDING) << c.label;
+        EXPECT_TRUE(leftovers(runner.folder()).empty()) << c.label;
+    }
+}
+
+TEST(HostRecordings, AMidiFileThatCannotBeCreatedIsReported)
+{
+    HostRunner runner;
+    runner.set_env("TESSARIN_MIDI", "no/such/folder/x.mid");
+    HostRun run = runner.run({"."});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "tessarin: cannot write no/such/folder/x.mid: No such file or directory\n"))
+        << run.err;
 }
 
 } // namespace

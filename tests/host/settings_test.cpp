@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <cstring>
 #include <filesystem>
@@ -28,7 +33,7 @@ HostSettings parsed(const std::string& text)
     HostSettings settings;
     host_settings_defaults(&settings);
     messages.clear();
-    host_settings_parse(&settings, text.c_str(), "t.ini", collect);
+    host_settings_parse(&settings, text.data(), text.size(), "t.ini", collect);
     return settings;
 }
 
@@ -101,8 +106,51 @@ TEST(HostSettings, TheSeedAndTheRomFolder)
     EXPECT_STREQ(settings.mt32_roms, "/roms/mt32");
     settings = parsed("[General]\nmt32_roms = /x\nmt32_roms =\n");
     EXPECT_STREQ(settings.mt32_roms, "");
-    settings = parsed("[General]\nmt32_roms = " + std::string(400, 'r') + "\n");
+    // A folder name too long for its field is refused, not cut to another.
+    settings = parsed("[General]\nmt32_roms = /x\nmt32_roms = " + std::string(256, 'r') + "\n");
+    EXPECT_STREQ(settings.mt32_roms, "/x");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "t.ini:3: the value of 'mt32_roms' is longer than 255 characters (kept as it was)");
+    settings = parsed("[General]\nmt32_roms = " + std::string(255, 'r') + "\n");
     EXPECT_EQ(std::strlen(settings.mt32_roms), 255u);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST(HostSettings, ByteOrderMarkLineEndsAndNul)
+{
+    struct Case {
+        std::string text;
+        int32_t volume;
+        int32_t skip_title;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF[General]\nvolume = 3\nskip_title = 1\n", 3, 1, {}},
+        {"[General]\r\nvolume = 4\r\n\r\nskip_title = 1\r\n", 4, 1, {}},
+        {"[General]\rvolume = 5\r\rskip_title = 1", 5, 1, {}},
+        {"[General]\nvolume = 6\r\nskip_title = 1\rvolume = 7\n", 7, 1, {}},
+        // The NUL's line has no effect; the lines after it still count.
+        {std::string("[General]\nvolume = 6") + '\0' + " junk\nskip_title = 1\n",
+         15,
+         1,
+         {"t.ini:2: a NUL byte in the line (the line is ignored)"}},
+        {std::string("[General]\r") + '\0' + "\rvolume = 2",
+         2,
+         0,
+         {"t.ini:2: a NUL byte in the line (the line is ignored)"}},
+        // A mark anywhere but at the start is text like any other.
+        {"[General]\n\xEF\xBB\xBFvolume = 3\n",
+         15,
+         0,
+         {"t.ini:2: unknown option '\xEF\xBB\xBFvolume' in [General]"}},
+    };
+    for (const Case& c : cases) {
+        HostSettings settings = parsed(c.text);
+        EXPECT_EQ(settings.volume, c.volume) << c.text;
+        EXPECT_EQ(settings.skip_title, c.skip_title) << c.text;
+        EXPECT_EQ(messages, c.messages) << c.text;
+    }
 }
 
 TEST(HostSettings, MessagesWithLineNumbers)
@@ -207,7 +255,6 @@ TEST_F(SettingsFiles, WritingTessarinCfg)
         "use_correct_aspect_ratio = true\nuse_integer_scaling = false\nscaling_type = blurry\n"
         "\n[Controller]\nenable_joystick = true\n"
         "\n[AdditionalFeatures]\nrandom_seed = 42\n");
-    EXPECT_FALSE(std::filesystem::exists(path("Tessarin.cfg.tmp")));
 
     // Read back, it gives the same record but for what it does not hold.
     HostSettings back;
@@ -222,17 +269,56 @@ TEST_F(SettingsFiles, WritingTessarinCfg)
     EXPECT_EQ(host_settings_write_cfg(&settings, path("no/such/Tessarin.cfg").c_str()), 0);
 }
 
-TEST_F(SettingsFiles, AFailedWriteKeepsTheOldFile)
+TEST_F(SettingsFiles, AFailedWriteKeepsTheOldFileAndSaysWhy)
 {
     write("Tessarin.cfg", "[General]\nvolume = 9\n");
-    // A folder in the temporary file's place makes the write fail.
-    std::filesystem::create_directory(path("Tessarin.cfg.tmp"));
-    HostSettings settings;
-    host_settings_defaults(&settings);
-    EXPECT_EQ(host_settings_write_cfg(&settings, path("Tessarin.cfg").c_str()), 0);
+    // A file size limit of 0 makes every write fail, also as root.
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {0, 0};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        HostSettings settings;
+        host_settings_defaults(&settings);
+        std::string why;
+        int written = host_settings_write_cfg(&settings, path("Tessarin.cfg").c_str(), &why);
+        _exit(written == 0 && why == std::strerror(EFBIG) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::stringstream text;
     text << std::ifstream(path("Tessarin.cfg")).rdbuf();
     EXPECT_EQ(text.str(), "[General]\nvolume = 9\n");
+    // No temporary file is left behind.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(SettingsFiles, AnotherCopysTemporaryFileIsLeftAlone)
+{
+    // Names another running copy may be using at the same moment.
+    const std::string others[] = {"Tessarin.cfg.tmp", "Tessarin.cfg." + std::to_string(getpid()) + ".tmp"};
+    for (const std::string& other : others)
+        write(other.c_str(), "another copy's\n");
+    HostSettings settings;
+    host_settings_defaults(&settings);
+    settings.volume = 3;
+    ASSERT_EQ(host_settings_write_cfg(&settings, path("Tessarin.cfg").c_str()), 1);
+    for (const std::string& other : others) {
+        std::stringstream text;
+        text << std::ifstream(path(other.c_str())).rdbuf();
+        EXPECT_EQ(text.str(), "another copy's\n") << other;
+    }
+    HostSettings back;
+    host_settings_defaults(&back);
+    ASSERT_EQ(host_settings_read_file(&back, path("Tessarin.cfg").c_str(), collect), 1);
+    EXPECT_EQ(back.volume, 3);
 }
 
 TEST_F(SettingsFiles, ABigFileIsReadWhole)

@@ -5,12 +5,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "host/cheat_flags.h"
 #include "host/host.h"
 #include "tests/host/host_runner.h"
+#include "tests/support/game_folder.h"
 
 namespace {
 
@@ -72,6 +75,19 @@ TEST(HostStartUp, MissingFilesMessageAndExitOne)
     EXPECT_FALSE(contains(run.err, "usage:"));
 }
 
+TEST(HostStartUp, AGameEndingWithoutACodeIsNotSentLookingForFiles)
+{
+    HostRunner runner;
+    GameFolder game;
+    game.add_resident_files('A');
+    game.add_program_files();
+    runner.set_game([](HostInterface*) { return -1; });
+    HostRun run = runner.run({game.path()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(contains(run.err, "tessarin: the game ended without reporting an exit code\n")) << run.err;
+    EXPECT_FALSE(contains(run.err, "not all in")) << run.err;
+}
+
 TEST(HostStartUp, ASequenceEndingWithAnotherCodeExitsNonZero)
 {
     HostRunner runner;
@@ -130,6 +146,10 @@ TEST(HostStartUp, TheSeedLineAndItsSources)
          "tessarin: random seed 1234 (TESSARIN_SEED=1234 repeats it)\n"},
         {nullptr, "[AdditionalFeatures]\nrandom_seed = 1234\n", true,
          "tessarin: random seed 0 (TESSARIN_SEED=0 repeats it)\n"},
+        // A seed that is no number is named; the settings' seed stands.
+        {"12abc", "[AdditionalFeatures]\nrandom_seed = 1234\n", false,
+         "tessarin: TESSARIN_SEED: \"12abc\" is not a seed (a number from 0 to 18446744073709551615, 0x for "
+         "hexadecimal): not used\ntessarin: random seed 1234 (TESSARIN_SEED=1234 repeats it)\n"},
     };
     for (const Case& c : cases) {
         HostRunner runner;
@@ -204,6 +224,95 @@ TEST(HostStartUp, SettingsFilesWithTheirMessagesAndPrecedence)
     run = runner.run({"."});
     EXPECT_FALSE(contains(run.err, "in-game menu's settings")) << run.err;
     EXPECT_TRUE(contains(run.err, "letter A"));
+}
+
+// Files a user may find in a settings file's place, and the texts editors
+// write: each gets its message, and none holds the start.
+TEST(HostStartUp, SettingsFilesOfEveryKind)
+{
+    enum class Make { TEXT, FOLDER, FIFO, DEV_ZERO, UNREADABLE, BIG };
+    struct Case {
+        const char* label;
+        const char* name;
+        Make make;
+        std::string text;
+        std::string message; // a part of standard error; empty: no "tessarin: Tessarin" line
+        std::string settings;
+    };
+    const std::string long_value = "[General]\nmt32_roms = " + std::string(300, 'r') + "\nvolume = 3\n";
+    const Case cases[] = {
+        {"a folder", "Tessarin.ini", Make::FOLDER, "",
+         "tessarin: Tessarin.ini is a folder, not a settings file: skipped\n", "volume 15 skip 0"},
+        {"a folder .cfg", "Tessarin.cfg", Make::FOLDER, "",
+         "tessarin: ./Tessarin.cfg is a folder, not a settings file: skipped\n", "volume 15 skip 0"},
+        {"a FIFO", "Tessarin.ini", Make::FIFO, "", "tessarin: Tessarin.ini is not a regular file: skipped\n",
+         "volume 15 skip 0"},
+        {"/dev/zero", "Tessarin.ini", Make::DEV_ZERO, "",
+         "tessarin: Tessarin.ini is not a regular file: skipped\n", "volume 15 skip 0"},
+        {"unreadable .cfg", "Tessarin.cfg", Make::UNREADABLE, "[General]\nvolume = 3\n",
+         "tessarin: ./Tessarin.cfg cannot be read: Permission denied: skipped\n", "volume 15 skip 0"},
+        {"over 1 MB", "Tessarin.ini", Make::BIG, "", "tessarin: Tessarin.ini is larger than 1 MB: skipped\n",
+         "volume 15 skip 0"},
+        {"a BOM", "Tessarin.ini", Make::TEXT, "\xEF\xBB\xBF[General]\nvolume = 3\nskip_title = yes\n", "",
+         "volume 3 skip 1"},
+        {"CR LF", "Tessarin.ini", Make::TEXT, "[General]\r\nvolume = 4\r\nskip_title = yes\r\n", "",
+         "volume 4 skip 1"},
+        {"CR only", "Tessarin.ini", Make::TEXT, "[General]\rvolume = 5\rskip_title = yes\r", "",
+         "volume 5 skip 1"},
+        {"a NUL", "Tessarin.ini", Make::TEXT,
+         std::string("[General]\nvolume = 6") + '\0' + "\nskip_title = yes\n",
+         "tessarin: Tessarin.ini:2: a NUL byte in the line (the line is ignored)\n", "volume 15 skip 1"},
+        {"a long value", "Tessarin.ini", Make::TEXT, long_value,
+         "tessarin: Tessarin.ini:2: the value of 'mt32_roms' is longer than 255 characters (kept as it "
+         "was)\n",
+         "volume 3 skip 0 roms 0"},
+    };
+    for (const Case& c : cases) {
+        HostRunner runner;
+        // Root reads every file: the run gives up root for nobody's id.
+        if (c.make == Make::UNREADABLE)
+            runner.set_user(65534);
+        std::string path = runner.path(c.name);
+        switch (c.make) {
+        case Make::TEXT:
+        case Make::UNREADABLE:
+            runner.write_file(c.name, c.text);
+            if (c.make == Make::UNREADABLE)
+                chmod(path.c_str(), 0);
+            break;
+        case Make::FOLDER:
+            mkdir(path.c_str(), 0755);
+            break;
+        case Make::FIFO:
+            mkfifo(path.c_str(), 0644);
+            break;
+        case Make::DEV_ZERO:
+            ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+            break;
+        case Make::BIG:
+            runner.write_file(c.name, "[General]\nvolume = 3\n" + std::string(1024 * 1024, ';'));
+            break;
+        }
+        runner.set_game([](HostInterface*) {
+            stub_say("volume %d skip %d roms %zu", host_settings.volume, host_settings.skip_title,
+                     std::strlen(host_settings.mt32_roms));
+            return 0;
+        });
+        HostRun run = runner.run({"."}, 10);
+        EXPECT_EQ(run.exit_code, 0) << c.label << ": " << run.err;
+        if (c.message.empty()) {
+            EXPECT_FALSE(contains(run.err, "tessarin: Tessarin.ini:")) << c.label << ": " << run.err;
+        } else {
+            EXPECT_TRUE(contains(run.err, c.message)) << c.label << ": " << run.err;
+            // GAMEDIR "." names the same file once more: one line for it.
+            EXPECT_FALSE(contains(run.err, "./Tessarin.ini")) << c.label << ": " << run.err;
+        }
+        EXPECT_TRUE(contains(run.err, "stub: " + c.settings)) << c.label << ": " << run.err;
+        // What was skipped is not said to be read.
+        if (c.make != Make::TEXT) {
+            EXPECT_FALSE(contains(run.err, std::string("settings from ") + c.name)) << c.label;
+        }
+    }
 }
 
 TEST(HostStartUp, WithoutTessarinIniTheCfgInTheGameFolder)

@@ -1,0 +1,164 @@
+// Finds which game file stopped the start: the files in the order the
+// machine loads them, each looked up as named and in lower case, and tried
+// with the machine's own bounded loaders at their places in memory.
+#include "host/game_check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "machine/pc/game_files.h"
+#include "machine/pc/pc_facts.h"
+#include "machine/programs/modules.h"
+
+namespace {
+
+struct GameFileStep {
+    const char* name;
+    uint16_t segment; // 0: behind the graphics driver
+    uint32_t limit;
+    bool raw;
+    bool sound;
+};
+
+const char* sound_driver_name(char letter)
+{
+    switch (letter) {
+    case 'A':
+        return "AAUDIO.MRV";
+    case 'I':
+        return "IAUDIO.MRV";
+    case 'R':
+        return "RAUDIO.MRV";
+    case 'T':
+        return "TAUDIO.MRV";
+    default:
+        return nullptr;
+    }
+}
+
+std::string lower_case(const char* name)
+{
+    std::string lower = name;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+uint16_t read16(const uint8_t* bytes, size_t at)
+{
+    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+// Empty when the file loads; otherwise its fault. paragraphs receives the
+// size of a loaded program.
+std::string check_file(const char* folder, const GameFileStep& step, uint16_t segment, uint16_t* paragraphs)
+{
+    std::string path;
+    struct stat status;
+    bool found = false;
+    for (const std::string& candidate : {std::string(step.name), lower_case(step.name)}) {
+        path = std::string(folder) + "/" + candidate;
+        if (stat(path.c_str(), &status) == 0) {
+            found = true;
+            break;
+        }
+    }
+    const std::string name = step.name;
+    if (!found)
+        return name + " is missing";
+    if (S_ISDIR(status.st_mode))
+        return name + " is a folder, not the game's file";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return name + " cannot be read: " + std::strerror(errno);
+    std::fclose(file);
+    if (status.st_size == 0)
+        return name + " is empty (0 bytes)";
+    uint32_t size = 0;
+    uint8_t* bytes = mod_read_whole_file(path.c_str(), &size);
+    if (!bytes)
+        return name + " cannot be read: " + std::strerror(errno != 0 ? errno : EIO);
+    std::string fault;
+    if (!step.raw) {
+        if (size < 28 || bytes[0] != 'M' || bytes[1] != 'Z') {
+            fault = name + " is damaged: not a DOS program (" + std::to_string(size) + " bytes)";
+        } else {
+            uint32_t pages = read16(bytes, 4);
+            uint32_t last = read16(bytes, 2);
+            uint32_t claimed = pages * 512 - (last != 0 ? 512 - last : 0);
+            if (claimed > size)
+                fault = name + " is damaged: cut short (" + std::to_string(size) + " of " +
+                        std::to_string(claimed) + " bytes)";
+        }
+    }
+    delete[] bytes;
+    if (!fault.empty())
+        return fault;
+    if (step.raw) {
+        if (!mod_load_raw_file_bounded(path.c_str(), segment, step.limit, nullptr))
+            return name + " is damaged: too big for its place in memory (" + std::to_string(size) + " bytes)";
+        return "";
+    }
+    ExeLoadInfo info{};
+    if (!mod_load_exe_bounded(path.c_str(), segment, step.limit, &info))
+        return name + " is damaged: its program does not load (too big, or a relocation outside it)";
+    *paragraphs = info.paragraphs;
+    return "";
+}
+
+} // namespace
+
+bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault* fault)
+{
+    *fault = GameFilesFault{};
+    struct stat status;
+    if (stat(folder, &status) != 0) {
+        fault->what = errno == ENOENT || errno == ENOTDIR
+                          ? std::string("the folder ") + folder + " does not exist"
+                          : std::string("the folder ") + folder + " cannot be read: " + std::strerror(errno);
+        return true;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        fault->what = std::string(folder) + " is not a folder";
+        return true;
+    }
+    const GameFileStep steps[] = {
+        {"SUNDRY.EXE", SERVICES_SEGMENT, NO_SOUND_SEGMENT, false, false},
+        {"NAUDIO.MRV", NO_SOUND_SEGMENT, GRAPHICS_SEGMENT, false, false},
+        {sound_driver_name(sound_letter), SOUND_DRIVER_SEGMENT, SOUND_DRIVER_SEGMENT + 0x1000u, false, true},
+        {"PIXELDRV.EXE", GRAPHICS_SEGMENT, PARK_SEGMENT, false, false},
+        {"GLYPHS.MRV", 0, PARK_SEGMENT, true, false},
+        {"OVERTURE.EXE", PROGRAM_LOAD_SEGMENT, LOAD_LIMIT_CONVENTIONAL, false, false},
+        {"REALM.EXE", PROGRAM_LOAD_SEGMENT, LOAD_LIMIT_CONVENTIONAL, false, false},
+    };
+    uint16_t graphics_paragraphs = 0;
+    for (const GameFileStep& step : steps) {
+        if (!step.name)
+            continue;
+        uint16_t paragraphs = 0;
+        uint16_t segment =
+            step.segment != 0 ? step.segment : static_cast<uint16_t>(GRAPHICS_SEGMENT + graphics_paragraphs);
+        std::string what = check_file(folder, step, segment, &paragraphs);
+        if (std::strcmp(step.name, "PIXELDRV.EXE") == 0)
+            graphics_paragraphs = paragraphs;
+        if (what.empty())
+            continue;
+        if (fault->what.empty()) {
+            fault->what = what;
+            fault->sound_driver = step.sound;
+            fault->only_the_sound = step.sound;
+            if (!step.sound)
+                return true;
+        } else {
+            fault->only_the_sound = false;
+            return true;
+        }
+    }
+    return !fault->what.empty();
+}

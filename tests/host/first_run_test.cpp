@@ -1,0 +1,182 @@
+// The program as a new user first meets it: the real binary, run in an
+// empty folder with the dummy video driver, asked for help, given a wrong
+// option or a folder whose files are missing, empty or damaged. Each case
+// checks the whole message and the exit code.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/game_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char USAGE[] =
+    "usage: tessarin GAMEDIR [/NT] [/NJ] [/AA|/AR|/AI|/AT|/AN]\n"
+    "  GAMEDIR: the game's files (the original floppy's; without it, the program's folder if the game is "
+    "there)\n"
+    "  /NT: no title; /NJ: no joystick; the sound: /AA the AdLib's (the default), /AR the MT-32's, /AI the "
+    "IBM speaker's, /AT Tandy's, /AN none\n";
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::string err;
+};
+
+// The program in the folder with the arguments; killed after the time limit.
+ProgramRun run_program(const std::string& folder, const std::vector<std::string>& arguments)
+{
+    std::string err_path = folder + "/.stderr";
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        close(fd);
+        if (chdir(folder.c_str()) != 0)
+            _exit(97);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("TESSARIN_SEED", "1", 1);
+        std::vector<std::string> strings{TESSARIN_PROGRAM};
+        strings.insert(strings.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& s : strings)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        execv(TESSARIN_PROGRAM, argv.data());
+        _exit(98);
+    }
+    ProgramRun result;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the program did not end within 30 seconds";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::ifstream in(err_path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    result.err = text.str();
+    return result;
+}
+
+const char* const GAME_FILES[] = {"SUNDRY.EXE", "NAUDIO.MRV",   "AAUDIO.MRV", "IAUDIO.MRV",   "RAUDIO.MRV",
+                                  "TAUDIO.MRV", "PIXELDRV.EXE", "GLYPHS.MRV", "OVERTURE.EXE", "REALM.EXE",
+                                  "CLASH.EXE",  "WARFIELD.EXE", "BRAWL.EXE",  "KESTRUNE.DAT"};
+
+TEST(FirstRun, MessagesAndExitCodes)
+{
+    enum class Folder { NONE, MISSING, EMPTY, ZERO_BYTES, NO_SOUND_DRIVER, TRUNCATED };
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments; // "GAME" stands for the game folder
+        Folder folder;
+        int exit_code;
+        std::string message; // the whole standard error when usage, else a part of it
+    };
+    const std::string files_line = " (SUNDRY.EXE, NAUDIO.MRV, PIXELDRV.EXE, GLYPHS.MRV, OVERTURE.EXE, ...)\n";
+    const Case cases[] = {
+        {"no argument", {}, Folder::NONE, 2, USAGE},
+        {"--help", {"--help"}, Folder::NONE, 2, USAGE},
+        {"-h", {"-h"}, Folder::NONE, 2, USAGE},
+        {"/?", {"/?"}, Folder::NONE, 2, USAGE},
+        {"-x", {"-x"}, Folder::NONE, 2, USAGE},
+        {"help after the folder", {"GAME", "--help"}, Folder::EMPTY, 2, USAGE},
+        {"a missing folder",
+         {"/no/such/kestrune"},
+         Folder::NONE,
+         1,
+         "tessarin: the game's files are not all in /no/such/kestrune" + files_line +
+             "tessarin: the folder /no/such/kestrune does not exist\n"},
+        {"an empty folder", {"GAME"}, Folder::EMPTY, 1, "tessarin: SUNDRY.EXE is missing\n"},
+        {"zero-byte files", {"GAME"}, Folder::ZERO_BYTES, 1, "tessarin: SUNDRY.EXE is empty (0 bytes)\n"},
+        {"one missing file",
+         {"GAME"},
+         Folder::NO_SOUND_DRIVER,
+         1,
+         "tessarin: AAUDIO.MRV is missing\ntessarin: /AN runs the game without its sound\n"},
+        {"one truncated file",
+         {"GAME"},
+         Folder::TRUNCATED,
+         1,
+         "tessarin: SUNDRY.EXE is damaged: not a DOS program (16 bytes)\n"},
+    };
+    for (const Case& c : cases) {
+        GameFolder cwd;
+        GameFolder game;
+        switch (c.folder) {
+        case Folder::ZERO_BYTES:
+            for (const char* name : GAME_FILES)
+                game.write(name, {});
+            break;
+        case Folder::NO_SOUND_DRIVER:
+        case Folder::TRUNCATED:
+            game.add_resident_files('A');
+            game.add_program_files();
+            if (c.folder == Folder::NO_SOUND_DRIVER) {
+                game.remove("AAUDIO.MRV");
+            } else {
+                fs::resize_file(game.file("SUNDRY.EXE"), 16);
+            }
+            break;
+        default:
+            break;
+        }
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments)
+            arguments.push_back(argument == "GAME" ? game.path() : argument);
+        ProgramRun run = run_program(cwd.path(), arguments);
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.label << ": " << run.err;
+        if (c.exit_code == 2) {
+            // Nothing started: no seed, no SDL, only the usage text.
+            EXPECT_EQ(run.err, c.message) << c.label;
+        } else {
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << c.label << ": " << run.err;
+            EXPECT_NE(run.err.find("tessarin: the game's files are not all in "), std::string::npos)
+                << c.label;
+        }
+    }
+}
+
+// make run without the game's folder refuses before it builds anything.
+TEST(FirstRun, MakeRunWithoutAGame)
+{
+    const char* source = std::getenv("TESSARIN_SOURCE_DIR");
+    if (!source || std::system("command -v make >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no source folder or no make";
+    GameFolder cwd;
+    std::string command =
+        std::string("cd '") + source + "' && timeout 60 make -s run GAME= > '" + cwd.path() + "/out' 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    std::ifstream in(cwd.path() + "/out");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(
+        text.str().find("make run needs the folder of the game's files: make run GAME=/path/to/kestrune"),
+        std::string::npos)
+        << text.str();
+}
+
+} // namespace
