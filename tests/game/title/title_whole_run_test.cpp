@@ -1,0 +1,252 @@
+// The title program run whole through mod_run_game on the kit's folder: the
+// opening show and the text page with their sounds and screens, the ways
+// out of the show, the skipped show, a silent sound device, a lost sheet,
+// the frame measurement and the end at the start menu.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/title/title_calls.h"
+#include "game/title/title_data.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/interrupts.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/pit.h"
+#include "machine/pc/ports.h"
+#include "machine/programs/hand_over.h"
+#include "tests/game/title/title_run.h"
+#include "tests/support/reference_image.h"
+
+namespace {
+
+class TitleWholeRun : public TitleRun {
+  protected:
+    // Alt+Q once the text page polls for input.
+    void quit_on_text_page()
+    {
+        static TitleWholeRun* self = nullptr;
+        static bool on_page = false, pushed = false;
+        self = this;
+        on_page = pushed = false;
+        // The run's reset empties the hook slots: install at the first call.
+        chained = recorder.on_call;
+        recorder.on_call = [this](int gate) {
+            if (runtime_hooks.title_trace_hook == nullptr) {
+                runtime_hooks.title_trace_hook = [](TraceId id) {
+                    if (id == trace_id(0x1000, 0x1269)) {
+                        on_page = true;
+                    } else if (on_page && !pushed && id == trace_id(0x1000, 0x08AC)) {
+                        pushed = true;
+                        self->host.push_key(TITLE_KEY_QUIT);
+                    }
+                };
+            }
+            if (chained) {
+                chained(gate);
+            }
+        };
+    }
+    std::function<void(int)> chained;
+
+    static bool row_is(int y, uint8_t colour)
+    {
+        for (uint16_t x = 0; x < 320; ++x) {
+            if (pc_read8(0xA000, static_cast<uint16_t>(320 * y + x)) != colour) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+struct QuitCase {
+    const char* name;
+    bool low_memory;
+    std::vector<uint16_t> commands;
+    int animation_pictures;
+};
+
+TEST_F(TitleWholeRun, AltQOnTheTextPageEndsTheGameAfterTheShow)
+{
+    const QuitCase cases[] = {{"full", false, {28, 86, 0}, 9}, {"low_memory", true, {86, 0}, 1}};
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine_test_reset();
+        recorder = GateRecorder{};
+        prepare();
+        if (c.low_memory) {
+            recorder.answer = [](int entry) {
+                if (entry != GFX_LARGEST_FREE) {
+                    return false;
+                }
+                cpu.ax = 0x3000;
+                return true;
+            };
+        }
+        std::vector<uint8_t> first, final, page;
+        bool text_page_rows = false;
+        recorder.on_call = [&](int gate) {
+            if (gate == GFX_LARGEST_FREE && first.empty()) {
+                first = screen_ppm();
+            }
+            auto commands = recorder.sound_commands();
+            bool played_86 = std::find(commands.begin(), commands.end(), 86) != commands.end();
+            if (gate == GFX_SCREEN_OFF && played_86 && final.empty()) {
+                final = screen_ppm();
+            }
+            if (gate == SDRV_COMMAND && recorder.sound.back().argument == 0) {
+                page = screen_ppm();
+                text_page_rows = row_is(0, 4) && row_is(2, 4) && row_is(197, 4) && row_is(199, 4);
+            }
+        };
+        quit_on_text_page();
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(recorder.sound_commands(), c.commands);
+        EXPECT_EQ(recorder.count(GFX_IMAGE_END), c.animation_pictures);
+        EXPECT_EQ(recorder.gate_log.back(), SDRV_STOP);
+        EXPECT_EQ(pit.channels[0].reload % 65536, 0u);
+        EXPECT_EQ(title8(TITLE_TIMER_INSTALLED), 0);
+        EXPECT_EQ(video_mode, 3);
+        EXPECT_EQ(hand_over16(hand_over::DIFFICULTY), 0);
+        EXPECT_EQ(hand_over16(hand_over::WORD_716), 1);
+        EXPECT_TRUE(text_page_rows);
+        if (!c.low_memory) {
+            expect_reference_image("tests/game/title/reference/first_screen.ppm", first);
+            expect_reference_image("tests/game/title/reference/final_screen.ppm", final);
+            expect_reference_image("tests/game/title/reference/text_page.ppm", page);
+        }
+        recorder.uninstall();
+    }
+}
+
+TEST_F(TitleWholeRun, KeyInTheTwoSecondWaitSkipsTheRestOfTheShow)
+{
+    prepare();
+    host.script_key(0x1C0D, 60);          // Enter, inside the first wait of the show
+    host.script_key(TITLE_KEY_QUIT, 100); // then Alt+Q on the text page
+    bool cleared = false;
+    recorder.on_call = [&](int gate) {
+        // The closing steps: page 0 filled, colour record 0 applied.
+        if (gate == GFX_APPLY_PAGE_PALETTE && recorder.graphics.back().argument(0) == 0) {
+            cleared = true;
+            for (uint16_t i = 0; i < 64000 && cleared; ++i) {
+                cleared = pc_read8(0xA000, i) == 0;
+            }
+        }
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(title16(6176), 0xFFFF) << "the archive is still open";
+    EXPECT_EQ(recorder.sound_commands(), std::vector<uint16_t>{0});
+    EXPECT_EQ(recorder.count(GFX_DISSOLVE_PAGE), 0);
+}
+
+TEST_F(TitleWholeRun, SkippedShowPlaysItsTuneAndGoesToTheImages)
+{
+    host.host()->no_title = 1;
+    prepare();
+    quit_on_text_page();
+    EXPECT_EQ(run(), 0);
+    std::vector<int> start(recorder.gate_log.begin(), recorder.gate_log.begin() + 7);
+    EXPECT_EQ(start, (std::vector<int>{SDRV_QUERY, GFX_SET_MODE_13H, GFX_ALLOC_PAGE, GFX_ALLOC_PAGE,
+                                       GFX_SET_PAGE_SEGMENT, SDRV_INIT, SDRV_COMMAND}));
+    EXPECT_EQ(recorder.sound_commands().front(), 86);
+    EXPECT_EQ(recorder.count(GFX_DISSOLVE_PAGE), 0);
+}
+
+TEST_F(TitleWholeRun, SilentAdlibShowsItsScreenAndQuits)
+{
+    prepare();
+    recorder.query_answer = 'A';
+    host.script_key(0x3920, 5);
+    EXPECT_EQ(run(), 0);
+    std::string shown;
+    for (uint16_t at = TITLE_TEXT_BUFFER; title8(at) != 0; ++at) {
+        shown.push_back(static_cast<char>(title8(at)));
+    }
+    EXPECT_EQ(shown, overture.text_at(922));
+    EXPECT_TRUE(host.keys.empty() && host.key_script.empty()) << "the key was read";
+    EXPECT_EQ(video_mode, 3);
+    EXPECT_EQ(recorder.count(SDRV_INIT), 0);
+    EXPECT_EQ(title8(TITLE_TIMER_INSTALLED), 0);
+}
+
+TEST_F(TitleWholeRun, LostSheetEndsWithTheFileError)
+{
+    host.host()->no_title = 1;
+    TitleKitOptions options;
+    options.omit_sheet = 2;
+    prepare(options);
+    testing::internal::CaptureStderr();
+    int code = run();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 99);
+    EXPECT_NE(err.find("overture: "), std::string::npos) << err;
+    EXPECT_NE(err.find("SHEET3.PIC"), std::string::npos) << err;
+}
+
+TEST_F(TitleWholeRun, WithoutKeysTheRunReachesTheStartMenu)
+{
+    host.host()->no_title = 1;
+    prepare();
+    EXPECT_DEATH(run(), "recode: title_start_menu is not native yet");
+}
+
+struct MeasureCase {
+    const char* name;
+    bool stuck;
+    uint16_t frame_ticks, periods;
+    uint8_t measured;
+    uint32_t total;
+};
+
+// Port 3DAh that never shows a retrace; the rest as the run routes it.
+uint8_t stuck_status(uint16_t port)
+{
+    return port == 0x3DA ? 0 : pc_port_in_router(port);
+}
+
+TEST_F(TitleWholeRun, FrameMeasurementRightAfterTheTimerIsInstalled)
+{
+    const MeasureCase cases[] = {{"display", false, 17024, 4, 1, 544768}, {"stuck", true, 19886, 5, 0, 0}};
+    for (const MeasureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine_test_reset();
+        recorder = GateRecorder{};
+        prepare();
+        uint16_t ticks = 0, periods = 0, divider = 0, reload = 0;
+        uint8_t measured = 0xFF;
+        uint32_t total = 0;
+        recorder.on_call = [&](int gate) {
+            if (gate == GFX_SET_PAGE_SEGMENT && c.stuck) {
+                runtime_hooks.port_in_hook = stuck_status;
+            }
+            // The show's first call comes right after the timer's set-up.
+            if (gate == GFX_SET_PAGE_PALETTE && measured == 0xFF) {
+                runtime_hooks.port_in_hook = pc_port_in_router;
+                ticks = title16(7103);
+                periods = title16(7101);
+                measured = title8(7107);
+                divider = title16(7098);
+                reload = title16(7092);
+                total = title16(7088) | static_cast<uint32_t>(title16(7090)) << 16;
+            }
+            if (gate == GFX_DISSOLVE_PAGE) {
+                host.push_key(TITLE_KEY_QUIT);
+            }
+        };
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(ticks, c.frame_ticks);
+        EXPECT_EQ(periods, c.periods);
+        EXPECT_EQ(measured, c.measured);
+        EXPECT_EQ(total, c.total);
+        EXPECT_EQ(divider, 1);
+        EXPECT_EQ(reload, c.frame_ticks);
+        recorder.uninstall();
+    }
+}
+
+} // namespace
