@@ -591,6 +591,8 @@ void pc_palette_through_driver(uint16_t word, uint16_t gap, uint16_t return_segm
     pc_stack_write16(cpu.ss, static_cast<uint16_t>(at - 6), return_offset);
     cpu.sp = static_cast<uint16_t>(at - 6);
     PC_ENTRY(gfx_entry)(25);
+    // The driver's far return lands in the caller's code segment.
+    cpu.cs = return_segment;
     cpu.sp = saved_sp;
 }
 

@@ -25,11 +25,16 @@ void TitleRun::prepare(const TitleKitOptions& options)
     entry_points.rtl_title_startup = rtl_title_startup;
     title_register_entry_points();
     recorder.install();
+    // The fake AdLib drives no chip: the frames' sound is silence.
+    entry_points.opl_render = [](uint64_t, int, int16_t*, int) {};
+    entry_points.opl_port_write = [](uint16_t, uint8_t, uint64_t) { return 1; };
 }
 
 int TitleRun::run()
 {
     host.set_frame_budget(frame_budget);
+    // The title's busy waits run frames as host time passes.
+    host.now_step = 1000;
     try {
         return mod_run_game(host.host());
     } catch (const FrameBudgetSpent&) {
