@@ -11,14 +11,9 @@ namespace {
 
 constexpr uint16_t DS = TITLE_DATA_SEGMENT;
 
-uint16_t word(uint16_t offset)
-{
-    return pc_title_mem_read16(DS, offset);
-}
-void set_word(uint16_t offset, uint16_t value)
-{
-    pc_title_mem_write16(DS, offset, value);
-}
+// The data segment's words, through the title's one pair of accessors.
+constexpr auto word = title_ds16;
+constexpr auto set_word = title_set_ds16;
 
 struct Cut {
     uint16_t word; // 0: the image is cut but kept nowhere

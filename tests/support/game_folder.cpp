@@ -9,6 +9,23 @@
 #include "tests/support/exepack_builder.h"
 #include "tests/support/mz_builder.h"
 
+// The sound driver file a sound letter loads (A, I, R, T), or nullptr.
+const char* sound_driver_file(char letter)
+{
+    switch (letter) {
+    case 'A':
+        return "AAUDIO.MRV";
+    case 'I':
+        return "IAUDIO.MRV";
+    case 'R':
+        return "RAUDIO.MRV";
+    case 'T':
+        return "TAUDIO.MRV";
+    default:
+        return nullptr;
+    }
+}
+
 namespace {
 std::string cased(const std::string& name, bool lower_case)
 {
@@ -91,23 +108,7 @@ void GameFolder::add_resident_files(char sound_letter, bool lower_case, uint16_t
     write(cased("NAUDIO.MRV", lower_case), small_program(1, 0x4E));
     write(cased("PIXELDRV.EXE", lower_case), small_program(driver_paragraphs, 0x9D));
     write(cased("GLYPHS.MRV", lower_case), std::vector<uint8_t>{0x47, 0x4C, 0x59, 0x50});
-    const char* driver = nullptr;
-    switch (sound_letter) {
-    case 'A':
-        driver = "AAUDIO.MRV";
-        break;
-    case 'I':
-        driver = "IAUDIO.MRV";
-        break;
-    case 'R':
-        driver = "RAUDIO.MRV";
-        break;
-    case 'T':
-        driver = "TAUDIO.MRV";
-        break;
-    default:
-        break;
-    }
+    const char* driver = sound_driver_file(sound_letter);
     if (driver != nullptr) {
         write(cased(driver, lower_case), small_program(1, static_cast<uint8_t>(sound_letter)));
     }

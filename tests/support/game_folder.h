@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The sound driver file a sound letter loads (A, I, R, T), or nullptr.
+const char* sound_driver_file(char letter);
+
 class GameFolder {
   public:
     GameFolder();

@@ -205,23 +205,7 @@ void title_kit_write(GameFolder& folder, const OvertureBuilder& overture, const 
 {
     folder.write("SUNDRY.EXE", kit_resident_driver(SERVICES_SEGMENT, KIT_SERVICES_FIRST, KIT_SERVICES_COUNT));
     folder.write("NAUDIO.MRV", kit_resident_driver(NO_SOUND_SEGMENT, KIT_SOUND_FIRST, KIT_SOUND_COUNT));
-    const char* driver = nullptr;
-    switch (options.sound_letter) {
-    case 'A':
-        driver = "AAUDIO.MRV";
-        break;
-    case 'I':
-        driver = "IAUDIO.MRV";
-        break;
-    case 'R':
-        driver = "RAUDIO.MRV";
-        break;
-    case 'T':
-        driver = "TAUDIO.MRV";
-        break;
-    default:
-        break;
-    }
+    const char* driver = sound_driver_file(options.sound_letter);
     if (driver != nullptr) {
         MrvBuilder mrv(0x400, 0x20);
         mrv.header({0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70});

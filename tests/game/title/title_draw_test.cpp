@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, TitleLines,
                              LineCase{-5, 0, -1, 9, false, 0, 0, 0, 0},
                              LineCase{400, 150, 300, 260, false, 0, 0, 0, 0},
                              // Ends far apart: the differences are halved.
-                             LineCase{-30000, 100, 30000, 100, true, 319, 100, 0, 100}));
+                             LineCase{-30000, 100, 30000, 100, true, 319, 100, 0, 100},
+                             // A quotient beyond a word: the clipping's own divide handler
+                             // answers 7F00h, and the line still misses the window.
+                             LineCase{-32448, -20000, 320, 20000, false, 0, 0, 0, 0}));
 
 TEST_F(TitleDrawRig, FilledBoxesFillPageRowsAndEmptyTheLastBoxFirst)
 {
