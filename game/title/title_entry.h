@@ -14,6 +14,7 @@
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/modules.h"
+#include "rtl/rtl_module.h"
 
 // Segment 1000 runs at CS 27CCh, the assembly segment 1694 at 2E60h.
 inline void title_enter(TraceId id)
@@ -72,10 +73,7 @@ inline void push_args(std::initializer_list<uint16_t> args)
 inline void title_call(void (*routine)(), uint16_t ret, std::initializer_list<uint16_t> args = {})
 {
     uint16_t cs = cpu.cs;
-    title_detail::push_args(args);
-    pc_push(ret);
-    routine();
-    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
+    rtl_call(ret, args, routine);
     cpu.cs = cs;
 }
 
