@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/title/title_calls.h"
 #include "game/title/title_data.h"
 #include "game/title/title_members.h"
 #include "machine/pc/callback_stack.h"
@@ -100,6 +101,15 @@ inline uint16_t title_gate(int number, uint16_t ret, std::initializer_list<uint1
     cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
     cpu.cs = cs;
     return cpu.ax;
+}
+
+// An image segment of 0 was never cut: drawing it would read the vector
+// table as an image.
+inline void title_draw_image(uint16_t window, uint16_t x, uint16_t y, uint16_t image, uint16_t ret)
+{
+    if (image != 0) {
+        title_gate(GFX_DRAW_IMAGE, ret, {window, x, y, image});
+    }
 }
 
 // pushf / popf: the flags as the 8086 stores them.

@@ -79,7 +79,7 @@ uint16_t grab(uint16_t ret, uint16_t x, uint16_t y, uint16_t width, uint16_t hei
 
 void draw(uint16_t ret, uint16_t x, uint16_t y, uint16_t image)
 {
-    title_gate(GFX_DRAW_IMAGE, ret, {sequence_window(), x, y, image});
+    title_draw_image(sequence_window(), x, y, image, ret);
 }
 
 void single_colour(uint16_t ret, uint16_t x, uint16_t y, uint16_t width, uint16_t height)

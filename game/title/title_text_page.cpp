@@ -32,15 +32,6 @@ void set_font(uint16_t window, uint16_t font)
     set_word(static_cast<uint16_t>(window + TITLE_WINDOW_FONT), font);
 }
 
-// An image segment of 0 was never cut: drawing it would read the vector
-// table as an image.
-void draw_image(uint16_t window, uint16_t x, uint16_t y, uint16_t image, uint16_t ret)
-{
-    if (image != 0) {
-        title_gate(GFX_DRAW_IMAGE, ret, {window, x, y, image});
-    }
-}
-
 void line(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2)
 {
     title_call_far(title_draw_line, 0x1330, {main_window(), x1, y1, x2, y2, 4});
@@ -105,10 +96,10 @@ void title_text_page()
     title_call_far(title_fill_rect, 0x1290, {main_window(), 0, 0, 320, 200, 0});
     title_gate(GFX_SHOW_PAGE, 0x129B, {0});
     uint16_t corner = word(TITLE_START_CORNER_PICTURE);
-    draw_image(main_window(), 0, 0, corner, 0x12B4);
-    draw_image(main_window(), 0, 182, corner, 0x12CD);
-    draw_image(main_window(), 299, 0, corner, 0x12E6);
-    draw_image(main_window(), 299, 182, corner, 0x12FF);
+    title_draw_image(main_window(), 0, 0, corner, 0x12B4);
+    title_draw_image(main_window(), 0, 182, corner, 0x12CD);
+    title_draw_image(main_window(), 299, 0, corner, 0x12E6);
+    title_draw_image(main_window(), 299, 182, corner, 0x12FF);
     line(0, 0, 319, 0);
     line(0, 2, 319, 2);
     line(0, 197, 319, 197);
@@ -117,7 +108,7 @@ void title_text_page()
     line(2, 0, 2, 199);
     line(317, 0, 317, 199);
     line(319, 0, 319, 199);
-    draw_image(main_window(), 118, 63, word(TITLE_TEXT_PAGE_PICTURE), 0x13E8);
+    title_draw_image(main_window(), 118, 63, word(TITLE_TEXT_PAGE_PICTURE), 0x13E8);
     set_colour(second_window(), 14);
     set_font(main_window(), 1);
     set_font(second_window(), 4);

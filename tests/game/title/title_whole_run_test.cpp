@@ -1,7 +1,8 @@
 // The title program run whole through mod_run_game on the kit's folder: the
 // opening show and the text page with their sounds and screens, the ways
-// out of the show, the skipped show, a silent sound device, a lost sheet,
-// the frame measurement and the end at the start menu.
+// out of the show, images that could not be cut, the skipped show, a
+// silent sound device, a lost sheet, the frame measurement and the end at
+// the start menu.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,6 +121,32 @@ TEST_F(TitleWholeRun, AltQOnTheTextPageEndsTheGameAfterTheShow)
         }
         recorder.uninstall();
     }
+}
+
+TEST_F(TitleWholeRun, ImagesThatCouldNotBeCutAreNotDrawn)
+{
+    prepare();
+    int grabs = 0;
+    recorder.answer = [&](int entry) {
+        if (entry != GFX_GRAB_IMAGE) {
+            return false;
+        }
+        ++grabs;
+        cpu.ax = 0; // no memory left for the image
+        return true;
+    };
+    quit_on_text_page();
+    EXPECT_EQ(run(), 0);
+    EXPECT_GT(grabs, 0);
+    int drawn = 0;
+    for (const GraphicsCall& c : recorder.graphics) {
+        if (c.entry == GFX_DRAW_IMAGE) {
+            ++drawn;
+            EXPECT_NE(c.argument(3), 0) << "an image segment of 0 reached the driver";
+        }
+    }
+    EXPECT_GT(drawn, 0) << "the animation's pictures are still drawn";
+    EXPECT_EQ(recorder.count(SDRV_STOP), 1);
 }
 
 TEST_F(TitleWholeRun, KeyInTheTwoSecondWaitSkipsTheRestOfTheShow)
