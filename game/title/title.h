@@ -84,9 +84,37 @@ void title_alloc_or_exit();
 void title_dos_alloc();
 void title_dos_print();
 
-// ---- The new-game screens ------------------------------------------------
+// ---- Panels, regions and message box -------------------------------------
+void title_draw_image_column();
+void title_fill_region();
+void title_show_region();
+void title_paint_region();
+void title_region_panel();
+void title_message_box();
+void title_calibrate_joystick();
+void title_insert_char();
+
+// ---- Menus ---------------------------------------------------------------
+void title_menu();
+void title_move_marker();
+void title_wait_answer();
+
+// ---- New game or restore, and the table of ended lives -------------------
 void title_start_menu();
+void title_show_end_table();
+// The value is a long (low word first), so that 10v + 950 of every v fits.
+void title_format_number();
+
+// ---- Name entry ----------------------------------------------------------
 void title_name_screen();
+void title_line_edit();
+void title_delete_char();
+void title_far_string_copy();
+
+// ---- Home province selection ---------------------------------------------
+void title_draw_region_map();
 void title_pick_region();
+
+// ---- Difficulty and attribute bonus --------------------------------------
 void title_difficulty_menu();
 void title_attribute_bonus_menu();

@@ -217,3 +217,132 @@ constexpr uint16_t TITLE_TEXT_PAGE_SECONDS = 10;
 constexpr uint16_t TITLE_TEXT_NO_MEMORY = 7946;
 constexpr uint16_t TITLE_TEXT_NO_MEMORY_END = 7951;
 constexpr uint16_t TITLE_KEY_QUIT = 0x1000; // Alt+Q
+
+// ---- Panels, regions and message box -------------------------------------
+
+constexpr uint16_t TITLE_REGION_COUNT = 48; // numbered 1-48, entry 0 unused
+// `highlight_colours`: the word at + 2c stands for colour c when marked.
+constexpr uint16_t TITLE_HIGHLIGHT_COLOURS = 1630;
+// `region_bounds`: leftmost column and the column after the right end
+// (words at + 2r), top and bottom row (bytes at + r).
+constexpr uint16_t TITLE_REGION_LEFT = 9616;
+constexpr uint16_t TITLE_REGION_TOP = 9714;
+constexpr uint16_t TITLE_REGION_RIGHT = 9764;
+constexpr uint16_t TITLE_REGION_BOTTOM = 9862;
+// `region_span_table`: far pointer (offset, segment) at + 4r.
+constexpr uint16_t TITLE_REGION_SPAN_TABLE = 19288;
+constexpr uint16_t TITLE_REGION_NAME_TEXTS = 5088;   // word at + 2r
+constexpr uint16_t TITLE_REGION_SECOND_TEXTS = 5194; // word at + 2r
+constexpr uint16_t TITLE_REGION_NAME_TAIL = 1694;
+constexpr uint16_t TITLE_REGION_SECOND_HEAD = 1704;
+// `region_values`: four bytes of region r at + r, drawn as image columns.
+constexpr uint16_t TITLE_REGION_VALUES_A = 5558;
+constexpr uint16_t TITLE_REGION_VALUES_B = 5608;
+constexpr uint16_t TITLE_REGION_VALUES_C = 5658;
+constexpr uint16_t TITLE_REGION_VALUES_D = 5708;
+constexpr uint16_t TITLE_REGION_PANEL_TEXT_SIZE = 40;
+// RegionSpan: row byte, first column, length; a row of FFh ends a list.
+constexpr uint16_t TITLE_REGION_SPAN_SIZE = 5;
+constexpr uint8_t TITLE_REGION_SPANS_END = 0xFF;
+// The joystick calibration's three instructions.
+constexpr uint16_t TITLE_TEXT_CALIBRATE_CENTRE = 2637;
+constexpr uint16_t TITLE_TEXT_CALIBRATE_FIRST = 2669;
+constexpr uint16_t TITLE_TEXT_CALIBRATE_SECOND = 2713;
+
+// ---- Menus ---------------------------------------------------------------
+
+// `menu_item_table`: item i at + 6i: marker x, y of marker and item.
+constexpr uint16_t TITLE_MENU_ITEM_TABLE = 18084;
+constexpr uint16_t TITLE_MENU_ITEM_SIZE = 6;
+constexpr uint16_t TITLE_MARKER_TARGET_X = 9912;
+constexpr uint16_t TITLE_MARKER_TARGET_Y = 9914;
+constexpr uint16_t TITLE_MARKER_X = 9916;
+constexpr uint16_t TITLE_MARKER_Y = 9918;
+constexpr uint16_t TITLE_MARKER_OLD_X = 9920;
+constexpr uint16_t TITLE_MARKER_OLD_Y = 9922;
+constexpr uint16_t TITLE_MARKER_FRAME = 9924;
+constexpr uint16_t TITLE_MARKER_WIDTH = 22;
+constexpr uint16_t TITLE_MARKER_HEIGHT = 7;
+constexpr uint16_t TITLE_MARKER_FRAME_COUNT = 5;
+// Where the back window keeps what the marker covers.
+constexpr uint16_t TITLE_MARKER_SAVE_X = 0;
+constexpr uint16_t TITLE_MARKER_SAVE_Y = 180;
+// The third timer counter paces the marker's frames.
+constexpr uint16_t TITLE_MARKER_FRAME_COUNTER = TITLE_TIMER_COUNTERS + 2;
+constexpr int8_t TITLE_MENU_JOYSTICK_THRESHOLD = 60;
+constexpr uint16_t TITLE_TEXT_ANSWER_PROMPT = 2610;
+constexpr uint16_t TITLE_ANSWER_TIMEOUT_SECONDS = 15;
+// What a menu answers for Alt+J; menu entries are below 10.
+constexpr uint16_t TITLE_KEY_JOYSTICK = 0x2400;
+constexpr uint16_t TITLE_MENU_KEY_WORDS = 10;
+
+// ---- New game or restore, and the table of ended lives -------------------
+
+constexpr uint16_t TITLE_START_HEADING = 2418;
+constexpr uint16_t TITLE_START_BOTTOM_LINE = 2433;
+constexpr uint16_t TITLE_START_ENTRY_TEXTS = 2462; // nine words
+constexpr uint16_t TITLE_START_ENTRY_COUNT = 9;
+constexpr uint16_t TITLE_BAND_TEXTS = 2480; // eight words
+constexpr uint16_t TITLE_START_PALETTE_BLOCK = 2496;
+constexpr uint16_t TITLE_TABLE_PALETTE_BLOCK = 2512;
+constexpr uint16_t TITLE_TABLE_PALETTE_BLOCK_2 = 2528;
+constexpr uint16_t TITLE_END_TABLE_MODE = 2544;
+constexpr uint16_t TITLE_END_TABLE_NAME = 2547;
+constexpr uint16_t TITLE_TABLE_HEADING = 2557;
+constexpr uint16_t TITLE_TABLE_NAME_TAIL = 2573;
+constexpr uint16_t TITLE_TABLE_BAND_TAIL_0 = 2581;
+constexpr uint16_t TITLE_TABLE_BAND_TAIL = 2591;
+constexpr uint16_t TITLE_TABLE_NUMBER_TAIL = 2604;
+// `end_table`: the EndTable file as read, 7 records of 36 bytes.
+constexpr uint16_t TITLE_END_TABLE = 19520;
+
+// ---- Name entry ----------------------------------------------------------
+
+// The name screen's and the difficulty menu's corner picture (DS:19510).
+constexpr uint16_t TITLE_NAME_CORNER_PICTURE = TITLE_CORNER_PICTURES + 4;
+constexpr uint16_t TITLE_NAME_TEXTS[4] = {2762, 2779, 2804, 2835};
+constexpr uint16_t TITLE_NAME_INITIAL_TEXT = 2864;
+constexpr uint16_t TITLE_DEFAULT_NAME = 2865;
+constexpr uint16_t TITLE_NAME_PALETTE_WORD = 2878;
+constexpr uint16_t TITLE_NAME_PALETTE_WORD_2 = 2894;
+constexpr uint16_t TITLE_EMPTY_TEXT = 2910;
+constexpr uint16_t TITLE_CURSOR_MARK = 2911;
+constexpr uint16_t TITLE_LINE_EDIT_RESULT = 9942;
+// The HandOverRecord's name field: 29 characters and the zero.
+constexpr uint16_t TITLE_PLAYER_NAME_SIZE = 30;
+
+// ---- Home province selection ---------------------------------------------
+
+constexpr uint16_t TITLE_REGION_DATA_SEGMENT = 18082;
+constexpr uint16_t TITLE_REGION_DATA_POINTER = 18762; // far pointer, offset first
+constexpr uint16_t TITLE_REGION_DATA_SIZE = 7100;
+constexpr uint16_t TITLE_REGION_COLOURS = 19776; // byte at + r
+// `region_neighbours`: the region reached from r in direction d at + 8r + d
+// (0 up, then clockwise to 7 up-left); 0 = none.
+constexpr uint16_t TITLE_REGION_NEIGHBOURS = 5758;
+constexpr uint16_t TITLE_REGION_MEMORY_NAME = 1662;
+constexpr uint16_t TITLE_REGION_ARCHIVE_NAME = 1673;
+constexpr uint16_t TITLE_REGION_ITEM_NAME = 1683;
+constexpr uint16_t TITLE_REGION_PALETTE_WORD = 1614;
+constexpr uint16_t TITLE_REGION_PALETTE_WORD_2 = 1598;
+
+// ---- Difficulty menu -----------------------------------------------------
+
+constexpr uint16_t TITLE_DIFFICULTY_HEADING = 1832;
+constexpr uint16_t TITLE_DIFFICULTY_BOTTOM_LINE = 1849;
+constexpr uint16_t TITLE_DIFFICULTY_FIRST_TEXTS = 1878;  // four words
+constexpr uint16_t TITLE_DIFFICULTY_SECOND_TEXTS = 1886; // four words
+constexpr uint16_t TITLE_DIFFICULTY_PALETTE_BLOCK = 1894;
+constexpr uint16_t TITLE_DIFFICULTY_PALETTE_BLOCK_2 = 1910;
+
+// ---- Attribute bonus menu ------------------------------------------------
+
+constexpr uint16_t TITLE_BONUS_HEADING = 1963;
+constexpr uint16_t TITLE_BONUS_BOTTOM_LINE = 1980;
+constexpr uint16_t TITLE_BONUS_TEXTS = 2008; // four words
+constexpr uint16_t TITLE_BONUS_PALETTE_BLOCK = 2016;
+constexpr uint16_t TITLE_BONUS_PALETTE_BLOCK_2 = 2032;
+constexpr uint16_t TITLE_BONUS_PALETTE_BYTE = 2039;                        // byte 7 of the second block
+constexpr uint16_t TITLE_BONUS_PICTURE_WIDTHS = 9926;                      // four words
+constexpr uint16_t TITLE_BONUS_PICTURES = 9934;                            // four words
+constexpr uint16_t TITLE_BONUS_CORNER_PICTURE = TITLE_CORNER_PICTURES + 6; // DS:19512

@@ -1,6 +1,7 @@
 // The title program's data image for the tests.
 #include "tests/support/overture_builder.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -121,6 +122,10 @@ OvertureBuilder::OvertureBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES
     put16(144, BACK_RECORD);
     put16(164, SEQUENCE_RECORD);
 
+    // The new game's persons: a pattern that shows where each byte went.
+    for (uint16_t i = 0; i < 592; ++i) {
+        put8(static_cast<uint16_t>(166 + i), person_byte(i));
+    }
     // The origin tables, three words each.
     for (uint16_t t = 0; t < 3; ++t) {
         for (uint16_t i = 0; i < 3; ++i) {
@@ -166,6 +171,8 @@ OvertureBuilder::OvertureBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES
     for (uint16_t at = DRIVER_JUMP_TABLE; at + 5 <= DRIVER_JUMP_END; at = static_cast<uint16_t>(at + 5)) {
         put8(at, 0xEA);
     }
+    new_game_defaults();
+
     // The memory failure's DOS texts.
     put_text(7946, " -$");
     put_text(7951, "NOT ENOUGH MEMORY\r\n$");
@@ -173,6 +180,114 @@ OvertureBuilder::OvertureBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES
     // The timer handler's far address, kept in the module's code.
     code16(0x2E60, 0x0899, TIMER_HANDLER);
     code16(0x2E60, 0x089B, 0x2E60);
+}
+
+uint8_t OvertureBuilder::person_byte(uint16_t i)
+{
+    return static_cast<uint8_t>(i * 37 + 11);
+}
+
+uint8_t OvertureBuilder::neighbour(uint16_t r, int d)
+{
+    // Regions lie in 6 rows of 8, region 1 at the top left.
+    static const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+    static const int dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    int col = (r - 1) % REGION_COLUMNS + dx[d], row = (r - 1) / REGION_COLUMNS + dy[d];
+    if (col < 0 || col >= REGION_COLUMNS || row < 0 || row >= REGION_COUNT / REGION_COLUMNS) {
+        return 0;
+    }
+    return static_cast<uint8_t>(1 + row * REGION_COLUMNS + col);
+}
+
+std::string OvertureBuilder::region_name(uint16_t r)
+{
+    return "PROVINCE " + std::to_string(r);
+}
+
+std::string OvertureBuilder::region_second_text(uint16_t r)
+{
+    return "CLAN " + std::to_string(r);
+}
+
+void OvertureBuilder::new_game_defaults()
+{
+    for (uint16_t c = 0; c < 16; ++c) {
+        put16(static_cast<uint16_t>(1630 + 2 * c), c == 15 ? 8 : 15);
+    }
+    put_text(1662, "REGION MAP");
+    put_text(1673, REGION_ARCHIVE);
+    put_text(1683, REGION_ITEM);
+    put_text(1694, " LAND");
+    put_text(1704, "HOUSE OF ");
+    put_text(1832, "DIFFICULTY");
+    put_text(1849, "CHOOSE YOUR PATH");
+    put_text(1963, "YOUR GIFT");
+    put_text(1980, "ONE GIFT AT BIRTH");
+    put_text(2418, "KESTRUNE");
+    put_text(2433, "CHOOSE WITH THE ARROWS");
+    put_text(2544, "rb");
+    put_text(2547, END_TABLE_FILE);
+    put_text(2557, "ENDED LIVES");
+    put_text(2573, " OF ");
+    put_text(2581, " WITH ");
+    put_text(2591, " HONOURED ");
+    put_text(2604, " PTS");
+    put_text(2610, "PRESS A KEY TO GO ON");
+    put_text(2637, "CENTRE THE STICK, PRESS");
+    put_text(2669, "TOP LEFT, FIRST BUTTON");
+    put_text(2713, "BOTTOM RIGHT, SECOND BUTTON");
+    put_text(2762, "NAME YOUR HERO");
+    put_text(2779, "TYPE IT AND PRESS ENTER");
+    put_text(2804, "ESC TAKES THE OLD NAME");
+    put_text(2835, "LEFT AND RIGHT MOVE");
+    put_text(2864, "");
+    put_text(2865, DEFAULT_NAME);
+    put_text(2910, "");
+    put_text(2911, "-");
+    // No character pushed back: the key check asks DOS.
+    put16(8814, 0xFFFF);
+
+    uint16_t next = TEXT_POOL;
+    next = put_pointer_table(2462, next, start_entries());
+    next = put_pointer_table(2480, next,
+                             {"A PEASANT", "A SOLDIER", "A SAMURAI", "A CAPTAIN", "A LORD", "A GREAT LORD",
+                              "A DAIMYO", "A SHOGUN"});
+    next = put_pointer_table(1878, next, {"EASY", "FAIR", "HARD", "CRUEL"});
+    next = put_pointer_table(1886, next, {"FOR A NOVICE", "FOR A WARRIOR", "FOR A VETERAN", "FOR A LEGEND"});
+    next = put_pointer_table(2008, next, {"SWORDSMANSHIP", "GENERALSHIP", "HONOR", "LAND"});
+    std::vector<std::string> names{"-"}, seconds{"-"};
+    for (uint16_t r = 1; r <= REGION_COUNT; ++r) {
+        names.push_back(region_name(r));
+        seconds.push_back(region_second_text(r));
+    }
+    next = put_pointer_table(5088, next, names);
+    next = put_pointer_table(5194, next, seconds);
+    if (next > ARGUMENTS) {
+        std::abort(); // the texts ran into the start-up's room
+    }
+    for (uint16_t r = 1; r <= REGION_COUNT; ++r) {
+        put8(static_cast<uint16_t>(5558 + r), static_cast<uint8_t>(r * 5 % 64));
+        put8(static_cast<uint16_t>(5608 + r), static_cast<uint8_t>(r * 11 % 64));
+        put8(static_cast<uint16_t>(5658 + r), static_cast<uint8_t>(r * 3 % 64));
+        put8(static_cast<uint16_t>(5708 + r), static_cast<uint8_t>(r * 7 % 64));
+        for (int d = 0; d < 8; ++d) {
+            put8(static_cast<uint16_t>(5758 + 8 * r + d), neighbour(r, d));
+        }
+    }
+}
+
+const std::vector<std::string>& OvertureBuilder::start_entries()
+{
+    static const std::vector<std::string> entries{"NEW GAME",
+                                                  "RESTORE A GAME",
+                                                  "ENDED LIVES",
+                                                  "PRACTICE DUEL",
+                                                  "PRACTICE DUEL, MASTER",
+                                                  "PRACTICE MELEE",
+                                                  "PRACTICE MELEE, CASTLE",
+                                                  "PRACTICE BATTLE",
+                                                  "PRACTICE BATTLE, GREAT"};
+    return entries;
 }
 
 OvertureBuilder& OvertureBuilder::window(uint16_t record, const KitWindow& w)

@@ -27,7 +27,9 @@ class OvertureBuilder : public ProgramImageBuilder {
     static constexpr uint16_t TIMER_HANDLER = 0x0905;
     // Free room of the synthetic image for the start-up's argument and
     // environment arrays and the zone names.
-    static constexpr uint16_t ARGUMENTS = 5000;
+    static constexpr uint16_t ARGUMENTS = 4900;
+    // Where the texts of the new-game screens begin.
+    static constexpr uint16_t TEXT_POOL = 3000;
 
     OvertureBuilder();
 
@@ -40,4 +42,22 @@ class OvertureBuilder : public ProgramImageBuilder {
     static constexpr const char* SEQUENCE_ARCHIVE = "SHOW.DAT";
     // The text page's texts, by offset (DS:1243-1553).
     static const std::vector<std::pair<uint16_t, std::string>>& page_texts();
+
+    // The new-game screens' data: the region item's archive and name, the
+    // table of ended lives' file, the default name, the start menu's
+    // entries, the regions' texts and neighbours (6 rows of 8 regions).
+    static constexpr const char* REGION_ARCHIVE = "MAP.DAT";
+    static constexpr const char* REGION_ITEM = "REGIONS";
+    static constexpr const char* END_TABLE_FILE = "LIVES.DAT";
+    static constexpr const char* DEFAULT_NAME = "NAMELESS";
+    static constexpr uint16_t REGION_COUNT = 48, REGION_COLUMNS = 8;
+    static const std::vector<std::string>& start_entries();
+    static std::string region_name(uint16_t r);
+    static std::string region_second_text(uint16_t r);
+    static uint8_t neighbour(uint16_t r, int direction);
+    // Byte i of the persons at DS:166.
+    static uint8_t person_byte(uint16_t i);
+
+  private:
+    void new_game_defaults();
 };

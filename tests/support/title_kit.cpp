@@ -69,6 +69,36 @@ std::vector<KitCut> make_cuts()
 
 } // namespace
 
+KitRegionRun kit_region_run(uint16_t r)
+{
+    uint16_t col = static_cast<uint16_t>((r - 1) % 8), row = static_cast<uint16_t>((r - 1) / 8);
+    return {static_cast<uint8_t>(100 + 16 * row), static_cast<uint16_t>(40 * col + 4), 32};
+}
+
+std::vector<uint8_t> kit_region_spans()
+{
+    std::vector<uint8_t> bytes;
+    auto run = [&](uint8_t row, uint16_t column, uint16_t length) {
+        bytes.insert(bytes.end(), {row, static_cast<uint8_t>(column), static_cast<uint8_t>(column >> 8),
+                                   static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)});
+    };
+    for (uint16_t r = 1; r <= 48; ++r) {
+        KitRegionRun first = kit_region_run(r);
+        run(first.row, first.column, first.length);
+        if (r % 2 == 0) {
+            run(static_cast<uint8_t>(first.row + 1), static_cast<uint16_t>(first.column + 2),
+                static_cast<uint16_t>(first.length - 4));
+        }
+        bytes.push_back(0xFF);
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> kit_region_item(const std::vector<uint8_t>& spans)
+{
+    return pic_encode_short(0, static_cast<uint16_t>(spans.size()), spans);
+}
+
 KitPicture kit_picture(const std::string& name, uint16_t width, uint16_t height, std::vector<uint8_t> pixels,
                        uint16_t flags, std::vector<uint8_t> block)
 {
@@ -230,4 +260,8 @@ void title_kit_write(GameFolder& folder, const OvertureBuilder& overture, const 
     }
     folder.write(OvertureBuilder::SHEET_ARCHIVE, sheets.build());
     folder.write(OvertureBuilder::SEQUENCE_ARCHIVE, DataArchiveWriter().build());
+    DataArchiveWriter map;
+    map.item(OvertureBuilder::REGION_ITEM,
+             kit_region_item(options.region_spans.empty() ? kit_region_spans() : options.region_spans));
+    folder.write(OvertureBuilder::REGION_ARCHIVE, map.build());
 }

@@ -33,6 +33,18 @@ const std::vector<KitPicture>& kit_animation_pictures();
 const std::vector<KitPicture>& kit_sheets();
 const std::vector<KitCut>& kit_sheet_cuts();
 
+// The region item: for region 1 to 48 one or two runs (two for the even
+// ones) in the region's cell of 6 rows of 8, each list ended by FFh; and
+// the item as the title loads it (the short header).
+std::vector<uint8_t> kit_region_spans();
+std::vector<uint8_t> kit_region_item(const std::vector<uint8_t>& spans = kit_region_spans());
+// Where region r's first run lies.
+struct KitRegionRun {
+    uint8_t row;
+    uint16_t column, length;
+};
+KitRegionRun kit_region_run(uint16_t r);
+
 // A picture of the game's format (8-bit pixels) with the given pixels.
 KitPicture kit_picture(const std::string& name, uint16_t width, uint16_t height, std::vector<uint8_t> pixels,
                        uint16_t flags = 0, std::vector<uint8_t> block = {});
@@ -51,6 +63,8 @@ struct TitleKitOptions {
     char sound_letter = 'A';
     // A sheet (0-3) left out of the archive and the folder.
     int omit_sheet = -1;
+    // The region item's bytes as decoded; empty: kit_region_spans().
+    std::vector<uint8_t> region_spans;
 };
 
 void title_kit_write(GameFolder& folder, const OvertureBuilder& overture = OvertureBuilder(),

@@ -215,13 +215,6 @@ TEST_F(TitleWholeRun, LostSheetEndsWithTheFileError)
     EXPECT_NE(err.find("SHEET3.PIC"), std::string::npos) << err;
 }
 
-TEST_F(TitleWholeRun, WithoutKeysTheRunReachesTheStartMenu)
-{
-    host.host()->no_title = 1;
-    prepare();
-    EXPECT_DEATH(run(), "recode: title_start_menu is not native yet");
-}
-
 struct MeasureCase {
     const char* name;
     bool stuck;
