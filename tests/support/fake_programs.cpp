@@ -97,6 +97,7 @@ void realm_main()
         mod_realm_restore_image(pc_read16(HAND_OVER_SEGMENT, hand_over::PARK_SEGMENT));
     }
     self->log.emplace_back("realm");
+    self->realm_hand_over.assign(pc_mem(HAND_OVER_SEGMENT, 0), pc_mem(HAND_OVER_SEGMENT, 0) + 1024);
     if (self->on_start) {
         self->on_start("realm");
     }

@@ -34,6 +34,10 @@ class FakePrograms {
     // Runs inside each fake start-up before it exits, with the module name.
     std::function<void(const std::string& module)> on_start;
 
+    // The hand-over record as the strategic program found it when it last
+    // started (1 KB).
+    std::vector<uint8_t> realm_hand_over;
+
     int fights = 0;
     // Address of a local of the fake duel at its first and latest run: equal
     // when the native stack does not grow across fights.

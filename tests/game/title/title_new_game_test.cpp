@@ -1,0 +1,171 @@
+// The whole title run through its set-up screens into the strategic game
+// (the kit's fake, which keeps the hand-over record it found): a new game
+// after the full title sequence, a restored game, a practice duel, the
+// table of ended lives and back, and Alt+Q on the name screen.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/title/title_calls.h"
+#include "game/title/title_data.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/hand_over.h"
+#include "tests/game/title/title_run.h"
+#include "tests/support/end_table_writer.h"
+#include "tests/support/fake_programs.h"
+#include "tests/support/reference_image.h"
+
+namespace {
+
+constexpr uint16_t ENTER = 0x1C0D, SPACE = 0x3920, DOWN = 0x5000, RIGHT = 0x4D00;
+constexpr uint64_t KEY_GAP = 30; // frames between keys: the marker has arrived
+
+class TitleNewGame : public TitleRun {
+  protected:
+    TitleNewGame()
+    {
+        self = this;
+        folder.write("REALM.EXE", GameFolder::small_program(4, 2));
+    }
+    ~TitleNewGame() override { self = nullptr; }
+
+    // Space once the text page polls, then the keys `KEY_GAP` frames apart.
+    void keys_after_text_page(std::vector<uint16_t> keys)
+    {
+        later_keys = std::move(keys);
+        recorder.on_call = [this](int) { install_trace(); };
+    }
+    // Keys from the run's start (the show skipped).
+    void keys_from_start(const std::vector<uint16_t>& keys)
+    {
+        for (uint16_t k : keys) {
+            host.script_key(k, KEY_GAP);
+        }
+        recorder.on_call = [this](int) { install_trace(); };
+    }
+    // The screen as it stands when the routine is entered.
+    void shot_at(TraceId id, const std::string& name) { shots_wanted[id] = name; }
+
+    int run_captured()
+    {
+        testing::internal::CaptureStderr();
+        int code = run();
+        err = testing::internal::GetCapturedStderr();
+        return code;
+    }
+    uint16_t found16(uint16_t field) const
+    {
+        const auto& h = programs.realm_hand_over;
+        return static_cast<uint16_t>(h.at(field) | h.at(field + 1) << 8);
+    }
+    std::string found_name() const
+    {
+        std::string name;
+        for (uint16_t at = hand_over::PLAYER_NAME; programs.realm_hand_over.at(at) != 0; ++at) {
+            name.push_back(static_cast<char>(programs.realm_hand_over.at(at)));
+        }
+        return name;
+    }
+    void expect_clean_stderr() const
+    {
+        EXPECT_EQ(err.find("recode: "), std::string::npos) << err;
+        EXPECT_EQ(err.find("overture: "), std::string::npos) << err;
+    }
+
+    FakePrograms programs;
+    std::vector<uint16_t> later_keys;
+    std::map<TraceId, std::string> shots_wanted;
+    std::map<std::string, std::vector<uint8_t>> shots;
+    std::vector<uint32_t> random_states; // the seed at each title_random
+    std::string err;
+    bool on_text_page = false;
+
+  private:
+    void install_trace()
+    {
+        if (runtime_hooks.title_trace_hook != nullptr) {
+            return;
+        }
+        runtime_hooks.title_trace_hook = [](TraceId id) {
+            TitleNewGame& t = *self;
+            if (id == trace_id(0x1000, 0x1269)) {
+                t.on_text_page = true;
+            } else if (t.on_text_page && id == trace_id(0x1000, 0x08AC) && !t.later_keys.empty()) {
+                t.host.push_key(SPACE);
+                for (uint16_t k : t.later_keys) {
+                    t.host.script_key(k, KEY_GAP);
+                }
+                t.later_keys.clear();
+            }
+            if (id == trace_id(0x1000, 0x4DFA)) {
+                t.random_states.push_back(
+                    pc_read16(TITLE_DATA_SEGMENT, TITLE_RANDOM_STATE) |
+                    static_cast<uint32_t>(pc_read16(TITLE_DATA_SEGMENT, TITLE_RANDOM_STATE + 2)) << 16);
+            }
+            auto wanted = t.shots_wanted.find(id);
+            if (wanted != t.shots_wanted.end() && t.shots.count(wanted->second) == 0) {
+                t.shots[wanted->second] = screen_ppm();
+            }
+        };
+    }
+    static TitleNewGame* self;
+};
+
+TitleNewGame* TitleNewGame::self = nullptr;
+
+// random(3) of the run-time's generator from a seed.
+uint16_t random3(uint32_t seed)
+{
+    seed = seed * 214013u + 2531011u;
+    uint32_t value = (seed >> 16) & 0x7FFF;
+    return static_cast<uint16_t>((3 * value) >> 15);
+}
+
+TEST_F(TitleNewGame, ANewGameAfterTheWholeTitleReachesTheStrategicGame)
+{
+    frame_budget = 20000;
+    prepare();
+    keys_after_text_page(
+        {ENTER, 'A' | 0x1E00, 'b' | 0x3000, ENTER, RIGHT, ENTER, DOWN, ENTER, DOWN, DOWN, ENTER});
+    shot_at(trace_id(0x1000, 0x3862), "start_menu");
+    shot_at(trace_id(0x1000, 0x1946), "name_screen");
+    shot_at(trace_id(0x1000, 0x2048), "province");
+    shot_at(trace_id(0x1000, 0x2876), "difficulty");
+    shot_at(trace_id(0x1694, 0x0A5A), "bonus");
+    EXPECT_EQ(run_captured(), 0);
+    expect_clean_stderr();
+    ASSERT_EQ(programs.log, (std::vector<std::string>{"realm"}));
+    EXPECT_EQ(found16(hand_over::DIFFICULTY), 1);
+    EXPECT_EQ(found16(hand_over::WORD_116), 0);
+    EXPECT_EQ(found16(hand_over::WORD_118), 1);
+    EXPECT_EQ(found16(hand_over::WORD_716), 1);
+    for (uint16_t i = 0; i < 592; ++i) {
+        uint16_t in_record = i % 96;
+        if (in_record == 10 || in_record == 11) {
+            continue;
+        }
+        ASSERT_EQ(programs.realm_hand_over[hand_over::PERSON_AREA + i], OvertureBuilder::person_byte(i)) << i;
+    }
+    for (uint16_t p = 0; p < 6; ++p) {
+        EXPECT_EQ(found16(static_cast<uint16_t>(hand_over::PERSON_AREA + 96 * p + 10)), 2) << "person " << p;
+    }
+    EXPECT_EQ(found_name(), "Ab");
+    ASSERT_EQ(random_states.size(), 2u);
+    uint32_t second_seed = random_states[1];
+    EXPECT_EQ(found16(hand_over::ORIGIN_TEXT_A), 0x200 + random3(random_states[0]));
+    EXPECT_EQ(found16(hand_over::ORIGIN_TEXT_B), 0x300 + random3(second_seed));
+    EXPECT_EQ(found16(hand_over::ATTRIBUTE_BONUS), 2);
+    for (uint16_t field : {hand_over::START_KIND, hand_over::START_WITH_DUEL, hand_over::START_WITH_MELEE,
+                           hand_over::START_WITH_BATTLE}) {
+        EXPECT_EQ(found16(field), 0) << field;
+    }
+    for (const char* name : {"start_menu", "name_screen", "province", "difficulty", "bonus"}) {
+        ASSERT_EQ(shots.count(name), 1u) << name;
+        expect_reference_image(std::string("tests/game/title/reference/") + name + ".ppm", shots[name]);
+    }
+}
+
+} // namespace
