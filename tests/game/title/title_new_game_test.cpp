@@ -4,7 +4,9 @@
 // table of ended lives and back, and Alt+Q on the name screen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,34 +40,39 @@ class TitleNewGame : public TitleRun {
         later_keys = std::move(keys);
         recorder.on_call = [this](int) { install_trace(); };
     }
-    // Keys from the run's start (the show skipped).
-    void keys_from_start(const std::vector<uint16_t>& keys)
+    // The host as a new run finds it, for a case after another.
+    void fresh_host()
     {
-        for (uint16_t k : keys) {
-            host.script_key(k, KEY_GAP);
-        }
-        recorder.on_call = [this](int) { install_trace(); };
+        host.keys.clear();
+        host.key_script.clear();
+        host.frames = 0;
+        host.last_key_read_frame = 0;
     }
     // The screen as it stands when the routine is entered.
     void shot_at(TraceId id, const std::string& name) { shots_wanted[id] = name; }
 
     int run_captured()
     {
-        testing::internal::CaptureStderr();
+        bool capture = std::getenv("TITLE_TEST_STDERR") == nullptr;
+        if (capture) {
+            testing::internal::CaptureStderr();
+        }
         int code = run();
-        err = testing::internal::GetCapturedStderr();
+        if (capture) {
+            err = testing::internal::GetCapturedStderr();
+        }
         return code;
     }
     uint16_t found16(uint16_t field) const
     {
-        const auto& h = programs.realm_hand_over;
+        const auto& h = programs->realm_hand_over;
         return static_cast<uint16_t>(h.at(field) | h.at(field + 1) << 8);
     }
     std::string found_name() const
     {
         std::string name;
-        for (uint16_t at = hand_over::PLAYER_NAME; programs.realm_hand_over.at(at) != 0; ++at) {
-            name.push_back(static_cast<char>(programs.realm_hand_over.at(at)));
+        for (uint16_t at = hand_over::PLAYER_NAME; programs->realm_hand_over.at(at) != 0; ++at) {
+            name.push_back(static_cast<char>(programs->realm_hand_over.at(at)));
         }
         return name;
     }
@@ -75,7 +82,7 @@ class TitleNewGame : public TitleRun {
         EXPECT_EQ(err.find("overture: "), std::string::npos) << err;
     }
 
-    FakePrograms programs;
+    std::unique_ptr<FakePrograms> programs = std::make_unique<FakePrograms>();
     std::vector<uint16_t> later_keys;
     std::map<TraceId, std::string> shots_wanted;
     std::map<std::string, std::vector<uint8_t>> shots;
@@ -137,7 +144,7 @@ TEST_F(TitleNewGame, ANewGameAfterTheWholeTitleReachesTheStrategicGame)
     shot_at(trace_id(0x1694, 0x0A5A), "bonus");
     EXPECT_EQ(run_captured(), 0);
     expect_clean_stderr();
-    ASSERT_EQ(programs.log, (std::vector<std::string>{"realm"}));
+    ASSERT_EQ(programs->log, (std::vector<std::string>{"realm"}));
     EXPECT_EQ(found16(hand_over::DIFFICULTY), 1);
     EXPECT_EQ(found16(hand_over::WORD_116), 0);
     EXPECT_EQ(found16(hand_over::WORD_118), 1);
@@ -147,7 +154,8 @@ TEST_F(TitleNewGame, ANewGameAfterTheWholeTitleReachesTheStrategicGame)
         if (in_record == 10 || in_record == 11) {
             continue;
         }
-        ASSERT_EQ(programs.realm_hand_over[hand_over::PERSON_AREA + i], OvertureBuilder::person_byte(i)) << i;
+        ASSERT_EQ(programs->realm_hand_over[hand_over::PERSON_AREA + i], OvertureBuilder::person_byte(i))
+            << i;
     }
     for (uint16_t p = 0; p < 6; ++p) {
         EXPECT_EQ(found16(static_cast<uint16_t>(hand_over::PERSON_AREA + 96 * p + 10)), 2) << "person " << p;
@@ -165,6 +173,105 @@ TEST_F(TitleNewGame, ANewGameAfterTheWholeTitleReachesTheStrategicGame)
     for (const char* name : {"start_menu", "name_screen", "province", "difficulty", "bonus"}) {
         ASSERT_EQ(shots.count(name), 1u) << name;
         expect_reference_image(std::string("tests/game/title/reference/") + name + ".ppm", shots[name]);
+    }
+}
+
+struct ShortRunCase {
+    const char* name;
+    std::vector<uint16_t> keys; // after Space on the text page
+    bool realm;
+    std::vector<std::pair<uint16_t, uint16_t>> fields; // what the strategic game finds
+    bool bonus_screen;
+};
+
+TEST_F(TitleNewGame, RestoreAPracticeDuelAndAltQOnTheNameScreen)
+{
+    const ShortRunCase cases[] = {
+        {"restore", {DOWN, ENTER}, true, {{hand_over::START_KIND, 1}, {hand_over::DIFFICULTY, 0}}, false},
+        {"practice duel, second variant",
+         {DOWN, DOWN, DOWN, DOWN, ENTER, ENTER},
+         true,
+         {{hand_over::START_KIND, 0},
+          {hand_over::START_WITH_DUEL, 1},
+          {hand_over::DUEL_CHOICE, 1},
+          {hand_over::START_WITH_MELEE, 0},
+          {hand_over::START_WITH_BATTLE, 0}},
+         false},
+        {"Alt+Q on the name screen", {ENTER, 'A' | 0x1E00, TITLE_KEY_QUIT}, false, {}, false},
+    };
+    for (const ShortRunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine_test_reset();
+        recorder = GateRecorder{};
+        programs.reset();
+        programs = std::make_unique<FakePrograms>();
+        on_text_page = false;
+        random_states.clear();
+        shots.clear();
+        shots_wanted.clear();
+        fresh_host();
+        host.host()->no_title = 1;
+        prepare();
+        keys_after_text_page(c.keys);
+        shot_at(trace_id(0x1000, 0x2876), "bonus");
+        EXPECT_EQ(run_captured(), 0);
+        expect_clean_stderr();
+        EXPECT_EQ(programs->log.size(), c.realm ? 1u : 0u);
+        for (const auto& [field, value] : c.fields) {
+            EXPECT_EQ(found16(field), value) << "+" << field;
+        }
+        if (c.realm) {
+            EXPECT_EQ(found_name(), "");
+            EXPECT_EQ(found16(hand_over::WORD_118), 1);
+        }
+        EXPECT_EQ(shots.count("bonus"), c.bonus_screen ? 1u : 0u);
+        EXPECT_TRUE(random_states.empty()) << "no province was drawn for";
+        recorder.uninstall();
+    }
+}
+
+TEST_F(TitleNewGame, TheTableOfEndedLivesAndBack)
+{
+    struct Case {
+        const char* name;
+        bool file;
+        const char* reference;
+    };
+    const Case cases[] = {{"two lives", true, "end_table.ppm"}, {"no file", false, "end_table_empty.ppm"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine_test_reset();
+        recorder = GateRecorder{};
+        programs.reset();
+        programs = std::make_unique<FakePrograms>();
+        on_text_page = false;
+        shots.clear();
+        shots_wanted.clear();
+        fresh_host();
+        host.host()->no_title = 1;
+        prepare();
+        if (c.file) {
+            folder.write(OvertureBuilder::END_TABLE_FILE,
+                         end_table_file({{"HIDEO", 3, 100, 1}, {"MASA", 3, 256, 2}}));
+        } else {
+            folder.remove(OvertureBuilder::END_TABLE_FILE);
+        }
+        int menus = 0;
+        keys_after_text_page({DOWN, DOWN, ENTER, ENTER, TITLE_KEY_QUIT});
+        shot_at(trace_id(0x1000, 0x348A), "table");
+        EXPECT_EQ(run_captured(), 0);
+        expect_clean_stderr();
+        EXPECT_TRUE(programs->log.empty());
+        ASSERT_EQ(shots.count("table"), 1u);
+        expect_reference_image(std::string("tests/game/title/reference/") + c.reference, shots["table"]);
+        // The start menu is drawn again after the table: its heading twice.
+        for (const GraphicsCall& g : recorder.graphics) {
+            if (g.entry == GFX_PICTURE_PALETTE && g.argument(0) == TITLE_START_PALETTE_BLOCK) {
+                ++menus;
+            }
+        }
+        EXPECT_EQ(menus, 2);
+        recorder.uninstall();
     }
 }
 
