@@ -30,6 +30,17 @@ struct TitleDrawRigAccess {
         }
         return request == 90 ? 0xFFFF : 0;
     }
+    static void wait(void*, uint16_t)
+    {
+        if (current->wait) {
+            current->wait();
+            return;
+        }
+        for (uint16_t i = 0; i < 4; ++i) {
+            uint16_t at = static_cast<uint16_t>(TITLE_TIMER_COUNTERS + i);
+            pc_write8(TITLE_DATA_SEGMENT, at, static_cast<uint8_t>(pc_read8(TITLE_DATA_SEGMENT, at) + 1));
+        }
+    }
     static void record(int entry)
     {
         TitleDrawRig& rig = *current;
@@ -66,6 +77,7 @@ TitleDrawRig::TitleDrawRig()
     rig_link = TitleModuleLink{};
     rig_link.exit = exit_by_throwing;
     rig_link.key = TitleDrawRigAccess::key;
+    rig_link.wait = TitleDrawRigAccess::wait;
     rig_link.game_folder = folder.path().c_str();
     mod_title_init(pc_mem(TITLE_DATA_SEGMENT, 0), TITLE_DATA_SEGMENT, HAND_OVER_SEGMENT, &rig_link);
     callback_stack_top = cpu.sp;

@@ -37,6 +37,9 @@ class TitleDrawRig : public ModuleRig {
     // The link's key calls (90: 0 when a key waits, FFFFh when none; 91:
     // the key word); none set: no key ever waits.
     std::function<uint32_t(int)> key;
+    // The link's wait callback; none set: the four timer counters go on by
+    // one, a display frame's tick.
+    std::function<void()> wait;
     // Rows that entry 17 copied, by page: 320 x 200 bytes each.
     std::vector<uint8_t> page_rows[4];
 
