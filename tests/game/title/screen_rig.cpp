@@ -107,6 +107,7 @@ TitleScreenRig::TitleScreenRig()
         uint8_t function = static_cast<uint8_t>(cpu.ax >> 8);
         if (function == 0x0B) {
             ++r.clock_seconds;
+            ++r.ticks;
             pc_set_lo(cpu.ax, r.key_waits() ? 0xFF : 0);
             return 1;
         }

@@ -1,7 +1,7 @@
 // The drawing rig for the title's set-up screens: a tick a wait, keys that
 // wait from a tick on, a scripted joystick, a clock that goes on a second
-// each time the program looks for a key through DOS, and what the
-// driver was asked to draw (texts with their colour, boxes, lines).
+// (and a tick) each time the program looks for a key through DOS, and what
+// the driver was asked to draw (texts with their colour, boxes, lines).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,13 @@ class TitleScreenRig : public TitleDrawRig {
     std::vector<DrawnBox> boxes;
     std::vector<DrawnLine> lines() const;
     std::vector<std::vector<uint16_t>> images() const;
+    // Forgets what was drawn so far.
+    void forget_drawing()
+    {
+        calls.clear();
+        boxes.clear();
+        texts_.clear();
+    }
     // The HandOverRecord's joystick word and the stick's answers.
     void with_joystick();
 

@@ -63,7 +63,7 @@ TEST_F(TitlePanels, ImageColumnDrawsAnImageForEverySixteen)
     const Case cases[] = {{0, {}}, {16, {{7, 30, 0x5000}}}, {17, {{7, 30, 0x5000}, {7, 40, 0x5000}}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
-        calls.clear();
+        forget_drawing();
         call(title_draw_image_column, {c.n, 7, 30, 0x5000});
         EXPECT_EQ(images(), c.drawn);
     }
@@ -198,8 +198,7 @@ TEST_F(TitlePanels, WaitAnswerPromptsAfterFifteenSeconds)
     keys_by_second = true;
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.clear();
-        calls.clear();
+        forget_drawing();
         clock_seconds = 1000;
         keys.assign(c.keys.begin(), c.keys.end());
         call(title_wait_answer, {});
