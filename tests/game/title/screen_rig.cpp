@@ -111,6 +111,11 @@ TitleScreenRig::TitleScreenRig()
             pc_set_lo(cpu.ax, r.key_waits() ? 0xFF : 0);
             return 1;
         }
+        if (function == 0x48) {
+            cpu.ax = TitleScreenRig::BLOCK_SEGMENT;
+            cpu.cf = 0;
+            return 1;
+        }
         if (function == 0x2A) {
             cpu.cx = 1990;
             cpu.dx = 0x0101;

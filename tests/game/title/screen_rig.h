@@ -30,6 +30,10 @@ struct TimedKey {
 };
 
 class TitleScreenRig : public TitleDrawRig {
+  public:
+    // Where DOS gives every memory block asked for.
+    static constexpr uint16_t BLOCK_SEGMENT = 0x7000;
+
   protected:
     static constexpr uint16_t BACK_RECORD = 390;
 
