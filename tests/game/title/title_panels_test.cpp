@@ -8,6 +8,7 @@
 #include "game/title/title.h"
 #include "game/title/title_calls.h"
 #include "machine/programs/hand_over.h"
+#include "rtl/rtl_title.h"
 #include "tests/game/title/screen_rig.h"
 
 namespace {
@@ -218,6 +219,24 @@ TEST_F(TitlePanels, WaitAnswerPromptsAfterFifteenSeconds)
             EXPECT_EQ(l[0].x1, 140);
             EXPECT_EQ(l[0].x2, 180);
         }
+    }
+}
+
+TEST_F(TitlePanels, WaitAnswerCountsTheSecondsGoneBy)
+{
+    // Low words of time() near the sign and the wrap: the answer that
+    // comes three seconds later ends the first wait, without the prompt.
+    keys_by_second = true;
+    for (uint16_t low : {32760, 65530}) {
+        SCOPED_TRACE(low);
+        forget_drawing();
+        clock_seconds = 0;
+        call(rtl_title_current_time, {0});
+        clock_seconds = static_cast<uint16_t>(low - cpu.ax);
+        keys = {{SPACE, static_cast<int>(clock_seconds + 3)}};
+        call(title_wait_answer, {});
+        EXPECT_EQ(cpu.ax, ENTER);
+        EXPECT_TRUE(boxes.empty());
     }
 }
 

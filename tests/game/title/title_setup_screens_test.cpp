@@ -314,10 +314,12 @@ TEST_F(TitleSetupScreens, ThePickerFollowsKeysNeighboursAndTheStick)
         {"Down, Down, Space", {{DOWN, 1}, {DOWN, 20}, {0x3920, 40}}, {}, 17},
         {"the stick's diagonals", {}, {{61, 61}, {-61, 61}, {61, -61}, {61, 61}, {-61, -61}}, 10},
         {"a deflection of 60 is centred", {}, {{60, 60}, {60, -60}}, 1},
+        {"a neighbour the map does not have is none", {{LEFT, 1}, {ENTER, 20}}, {}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         map();
+        put8(TITLE_REGION_NEIGHBOURS + 8 * 1 + 6, 49); // left of region 1
         ticks = 0;
         keys.assign(c.keys.begin(), c.keys.end());
         pc_write16(HAND_OVER_SEGMENT, hand_over::JOYSTICK_PRESENT, c.keys.empty() ? 1 : 0);
