@@ -261,7 +261,6 @@ void title_kit_write(GameFolder& folder, const OvertureBuilder& overture, const 
     folder.write(OvertureBuilder::SHEET_ARCHIVE, sheets.build());
     folder.write(OvertureBuilder::SEQUENCE_ARCHIVE, DataArchiveWriter().build());
     DataArchiveWriter map;
-    map.item(OvertureBuilder::REGION_ITEM,
-             kit_region_item(options.region_spans.empty() ? kit_region_spans() : options.region_spans));
+    map.item(OvertureBuilder::REGION_ITEM, kit_region_item());
     folder.write(OvertureBuilder::REGION_ARCHIVE, map.build());
 }

@@ -63,8 +63,6 @@ struct TitleKitOptions {
     char sound_letter = 'A';
     // A sheet (0-3) left out of the archive and the folder.
     int omit_sheet = -1;
-    // The region item's bytes as decoded; empty: kit_region_spans().
-    std::vector<uint8_t> region_spans;
 };
 
 void title_kit_write(GameFolder& folder, const OvertureBuilder& overture = OvertureBuilder(),
