@@ -2,6 +2,8 @@
 // region a list of pixel runs filled in its own colour, a blinking
 // selection moved by the arrow and corner keys or the joystick, the
 // region's panel beside it.
+#include <algorithm>
+
 #include "game/title/title.h"
 #include "game/title/title_calls.h"
 #include "game/title/title_entry.h"
@@ -236,14 +238,9 @@ void title_pick_region()
                 uint16_t key = f.local(KEY);
                 static const uint16_t directions[8] = {KEY_UP,   KEY_PGUP, KEY_RIGHT, KEY_PGDN,
                                                        KEY_DOWN, KEY_END,  KEY_LEFT,  KEY_HOME};
-                bool direction = false;
-                for (uint16_t d = 0; d < 8; ++d) {
-                    if (key == directions[d]) {
-                        f.set_local(DIRECTION, d);
-                        direction = true;
-                    }
-                }
-                if (direction) {
+                const uint16_t* direction = std::find(directions, directions + 8, key);
+                if (direction != directions + 8) {
+                    f.set_local(DIRECTION, static_cast<uint16_t>(direction - directions));
                 } else if (key == TITLE_KEY_QUIT) {
                     title_call(title_quit, 0x1B66);
                 } else if (key == KEY_ENTER) {
