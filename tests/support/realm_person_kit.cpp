@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "game/realm/core/realm.h"
 #include "game/realm/core/realm_data.h"
+#include "game/realm/core/realm_entry.h"
 #include "machine/pc/cpu.h"
 #include "machine/pc/memory.h"
 
@@ -30,6 +32,11 @@ void recording_fake()
     LinkCall call{realm_link_info_of(S).name, {}, {}};
     for (int i = 0; i < WORDS_RECORDED; ++i) {
         call.words.push_back(pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4 + 2 * i)));
+    }
+    if constexpr (S == &RealmLinks::realm_message_wait) {
+        // The message scroll draws its two numbers at every call.
+        realm_call_far(realm_random_below, 0x0030, {27});
+        realm_call_far(realm_random_below, 0x003C, {103});
     }
     cpu.ax = 0;
     if constexpr (S == &RealmLinks::realm_number_to_text) {

@@ -20,7 +20,8 @@ struct LinkCall {
 };
 
 // The calls of the recording fakes in order. Each answers 0 in AX, the
-// data file and the picture 1.
+// data file and the picture 1; the message scroll's fake draws
+// realm_random_below(27), then (103), as the scroll does.
 extern std::vector<LinkCall> link_calls;
 
 class RealmPersonRig : public RealmRig {

@@ -160,7 +160,8 @@ TEST_F(RealmToldTest, LevelMessageByTheLevel)
         put16(REALM_LEVEL, c.level);
         next_draw(100, c.draw < 0 ? 0 : static_cast<uint16_t>(c.draw));
         EXPECT_EQ(call_far(realm_level_message, {c.q}), c.result);
-        EXPECT_EQ(random_draws(), c.draw < 0 ? 0 : 1);
+        // The level's own draw comes first, then the scroll's two.
+        EXPECT_EQ(random_draws(), (c.draw < 0 ? 0 : 1) + 2 * static_cast<int>(c.messages.size()));
         EXPECT_EQ(messages(), c.messages);
         if (c.result == 2) {
             ASSERT_EQ(link_calls.size(), 2u);
