@@ -1,10 +1,11 @@
 // Routines of the persons and their rules that are not native yet: each
-// ends the run with its "recode: " line until it is built.
+// ends the run with its "recode: " line until it is built. They are weak so
+// that a test of the routines that call them can stand in for them.
 #include "game/realm/core/realm.h"
 #include "machine/pc/fatal.h"
 
 #define REALM_NOT_NATIVE(name)                                                                               \
-    void name()                                                                                              \
+    __attribute__((weak)) void name()                                                                        \
     {                                                                                                        \
         pc_fatal("recode: %s is not native yet\n", #name);                                                   \
     }
