@@ -214,4 +214,138 @@ TEST_F(RealmWholeRun, ANewGameSetsTheOwnersTheEmblemsAndBothAreas)
     EXPECT_EQ(realm16(REALM_NEWS_FLAG), 1);
 }
 
+// The run-time's generator and the strategic game's random(n), for the
+// expected draws.
+struct Generator {
+    uint32_t seed;
+    uint16_t below(uint16_t n)
+    {
+        seed = seed * 214013u + 2531011u;
+        uint32_t value = (seed >> 16) & 0x7FFF;
+        uint32_t product = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(n)) *
+                                                 static_cast<int32_t>(value));
+        return static_cast<uint16_t>(product >> 15);
+    }
+};
+
+uint32_t realm_seed()
+{
+    return pc_read16(REALM_DATA_SEGMENT, REALM_RANDOM_STATE) |
+           static_cast<uint32_t>(pc_read16(REALM_DATA_SEGMENT, REALM_RANDOM_STATE + 2)) << 16;
+}
+
+class RealmPracticeBattle : public RealmWholeRun {
+  protected:
+    // Runs the practice battle; checks its draws against the generator
+    // from the seed as it stood when the start-up closed its picture file.
+    void check_draw_order(uint16_t large)
+    {
+        programs.title_codes = {1};
+        title_leaves = {{{START_WITH_BATTLE, 1}, {90, large}}};
+        fights = {{{{FIGHT_WON, 1}}, 1}};
+        uint32_t seed = 0;
+        stand_ins.on_call = [&](const RealmStandInCall& call) {
+            if (call.name == "realm_close_data_file" && seed == 0) {
+                seed = realm_seed();
+            }
+        };
+        press(ENTER, 2);
+        press(KEY_1);
+        ASSERT_EQ(run(), 0);
+        Generator g{seed};
+        uint16_t setup = static_cast<uint16_t>(8 + g.below(2));
+        uint16_t box_scroll = static_cast<uint16_t>(g.below(27) + 1);
+        uint16_t box_sound = static_cast<uint16_t>(g.below(103) + 1);
+        uint16_t range = large != 0 ? 20 : 16, base = large != 0 ? 90 : 32;
+        uint16_t own = static_cast<uint16_t>(base + g.below(range));
+        uint16_t rival = static_cast<uint16_t>(base + g.below(range));
+        EXPECT_EQ(seen(0, 90), setup);
+        EXPECT_EQ(seen(0, 100), own);
+        EXPECT_EQ(seen(0, 102), rival);
+        // The box's own draws, as the parked image kept them.
+        const std::vector<uint8_t>& parked = parked_images.at(0);
+        EXPECT_EQ(parked[REALM_BOX_SCROLL_DRAW] | parked[REALM_BOX_SCROLL_DRAW + 1] << 8, box_scroll);
+        EXPECT_EQ(parked[REALM_BOX_SOUND_DRAW] | parked[REALM_BOX_SOUND_DRAW + 1] << 8, box_sound);
+        EXPECT_EQ(stand_ins.messages().at(0), 296 + large);
+    }
+};
+
+TEST_F(RealmPracticeBattle, SmallArmiesAreDrawnAfterTheSetupAndTheBox)
+{
+    check_draw_order(0);
+}
+
+TEST_F(RealmPracticeBattle, LargeArmiesAreDrawnAfterTheSetupAndTheBox)
+{
+    check_draw_order(1);
+}
+
+TEST_F(RealmWholeRun, TheRealHandOverResumesOnTheParkedImage)
+{
+    programs.title_codes = {1};
+    title_leaves = {{{START_WITH_DUEL, 1}}};
+    fights = {{{{FIGHT_WON, 1}}, 1}};
+    std::vector<uint8_t> rebuilt;
+    int closes = 0;
+    stand_ins.on_call = [&](const RealmStandInCall& call) {
+        // The rebuild's last link: its picture file closed.
+        if (call.name == "realm_close_data_file" && ++closes == 2) {
+            rebuilt.resize(REALM_IMAGE_SIZE);
+            pc_copy_out(rebuilt.data(), REALM_DATA_SEGMENT, 0, REALM_IMAGE_SIZE);
+        }
+    };
+    press(ENTER, 2);
+    press(KEY_1);
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(parked_images.size(), 1u);
+    ASSERT_EQ(rebuilt.size(), REALM_IMAGE_SIZE);
+    const std::vector<uint8_t>& parked = parked_images[0];
+    uint16_t parked_sp = pc_read16(0x1C72, 0);
+    std::set<uint16_t> allowed{REALM_RANDOM_STATE, REALM_RANDOM_STATE + 1, REALM_RANDOM_STATE + 2,
+                               REALM_RANDOM_STATE + 3};
+    for (uint16_t at = REALM_TICK_COUNTERS; at < REALM_CALIBRATION_SUM + 24; ++at) {
+        allowed.insert(at);
+    }
+    for (uint16_t at = 0; at < REALM_IMAGE_SIZE; ++at) {
+        // The stack word is SP less the park call's return: below SP lie
+        // the rebuild's own frames.
+        if (at + 64 < parked_sp || at >= parked_sp + 4) {
+            if (parked[at] != rebuilt[at]) {
+                EXPECT_TRUE(allowed.count(at) != 0) << "changed at DS:" << at;
+            }
+        }
+    }
+    uint32_t parked_seed = parked[REALM_RANDOM_STATE] | parked[REALM_RANDOM_STATE + 1] << 8 |
+                           parked[REALM_RANDOM_STATE + 2] << 16 |
+                           static_cast<uint32_t>(parked[REALM_RANDOM_STATE + 3]) << 24;
+    Generator g{parked_seed};
+    g.below(8);
+    uint32_t rebuilt_seed = rebuilt[REALM_RANDOM_STATE] | rebuilt[REALM_RANDOM_STATE + 1] << 8 |
+                            rebuilt[REALM_RANDOM_STATE + 2] << 16 |
+                            static_cast<uint32_t>(rebuilt[REALM_RANDOM_STATE + 3]) << 24;
+    EXPECT_EQ(rebuilt_seed, g.seed);
+    EXPECT_EQ(hand_over16(HAND_OVER_ACTIVE), 0);
+    EXPECT_EQ(hand_over16(WORD_118), 1);
+    EXPECT_EQ(stand_ins.messages(), (std::vector<uint16_t>{292, 298, 263}));
+}
+
+TEST_F(RealmWholeRun, AHundredPracticeDuelsKeepTheNativeStackDepth)
+{
+    constexpr int DUELS = 100;
+    programs.title_codes.assign(DUELS, 1);
+    programs.title_codes.push_back(0);
+    title_leaves = {{{START_WITH_DUEL, 1}}};
+    for (int i = 0; i < DUELS; ++i) {
+        fights.push_back({{{FIGHT_WON, 1}}, 1});
+        press(ENTER, 2);
+        press(KEY_0);
+    }
+    frame_budget = 60000;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(programs.log.size(), static_cast<size_t>(2 * DUELS + 1));
+    EXPECT_EQ(fights_seen.size(), static_cast<size_t>(DUELS));
+    EXPECT_NE(programs.first_duel_frame, 0u);
+    EXPECT_EQ(programs.first_duel_frame, programs.last_duel_frame);
+}
+
 } // namespace
