@@ -210,4 +210,26 @@ TEST_F(RealmHandOverTest, TheResumedImageIsTheParkedOneButForTheRebuild)
     EXPECT_EQ(get16(9000 + REALM_SCREEN_COLOUR), 7);
 }
 
+TEST_F(RealmHandOverTest, AHandOverThatStartsTheProgramAgainResumesInStartFight)
+{
+    for (uint16_t field :
+         {hand_over::GRAPHICS_SEGMENT, hand_over::SOUND_SEGMENT, hand_over::SERVICES_SEGMENT}) {
+        set_hor(field, 0x8000);
+    }
+    int mains = 0;
+    on_hand_over = [&](int) {
+        ++mains;
+        // The machine loads the program afresh: its data cleared, main entered.
+        pc_fill(REALM_DATA_SEGMENT, 0, 0, REALM_IMAGE_SIZE);
+        cpu.sp = STACK;
+        realm_main();
+    };
+    call_far(realm_start_duel, {1, 0, 20});
+    EXPECT_EQ(mains, 1);
+    EXPECT_EQ(count_trace(0x10000000), 1);
+    EXPECT_EQ(hor(hand_over::HAND_OVER_ACTIVE), 0);
+    EXPECT_EQ(read_person(PersonAreaKind::live, 0).swordsmanship, 46);
+    EXPECT_FALSE(realm_hand_over_armed);
+}
+
 } // namespace
