@@ -11,7 +11,6 @@
 // The program's entry; leaves only through the module's exit, or resumes
 // inside start_fight after a fight.
 void realm_main();
-void realm_init_random_and_video();
 
 void realm_shutdown();
 [[noreturn]] void realm_exit();

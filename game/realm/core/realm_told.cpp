@@ -30,10 +30,23 @@ constexpr uint16_t FALL_LOSS = 128; // in 128ths: the whole person
 // The emblem's picture: 64 by 100 pixels from the origin of the work page.
 constexpr uint16_t EMBLEM_WIDTH = 64, EMBLEM_HEIGHT = 100;
 constexpr uint16_t NAME_BUFFER = 50, NUMBER_BUFFER = 60; // locals at [BP - n]
+constexpr uint16_t NAME_BUFFER_SIZE = 50;
+constexpr uint16_t NUMBER_TEXT_MAX = 6; // "-32768"
 
 uint16_t person_word(uint16_t k, uint16_t field)
 {
     return realm_ds16(realm_person_field(k, field));
+}
+
+// The length of the text at DS:offset, counted no further than a name
+// buffer could hold.
+uint16_t ds_text_length(uint16_t offset)
+{
+    uint16_t length = 0;
+    while (length < NAME_BUFFER_SIZE && realm_ds8(static_cast<uint16_t>(offset + length)) != 0) {
+        ++length;
+    }
+    return length;
 }
 
 bool dispatching()
@@ -166,6 +179,14 @@ void realm_show_emblem()
         return;
     }
     const uint16_t prefixes[] = {REALM_EMBLEM_PREFIX_1, REALM_EMBLEM_PREFIX_2, REALM_EMBLEM_PREFIX_3};
+    // The name is built in a 50-byte buffer: name parts of a damaged data
+    // segment that would not fit name no picture.
+    if (ds_text_length(prefixes[series - 1]) + NUMBER_TEXT_MAX + ds_text_length(REALM_EMBLEM_SUFFIX) >=
+        NAME_BUFFER_SIZE) {
+        f.leave();
+        realm_return();
+        return;
+    }
     uint16_t name = f.local_offset(NAME_BUFFER), number = f.local_offset(NUMBER_BUFFER);
     realm_call_far(rtl_realm_string_copy, 0x1100, {name, prefixes[series - 1]});
     realm_link_call(&RealmLinks::realm_number_to_text, 0x1140, {n, number});

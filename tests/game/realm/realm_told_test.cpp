@@ -232,6 +232,32 @@ TEST_F(RealmEmblemTest, ShowEmblemOutsideTheSeriesDrawsNothing)
     EXPECT_TRUE(gate_calls.empty());
 }
 
+// A damaged data segment whose name parts would overrun the 50-byte name
+// buffer on the stack names no picture; room is kept for any number.
+TEST_F(RealmEmblemTest, ShowEmblemRefusesANameBeyondItsBuffer)
+{
+    struct Case {
+        size_t suffix_length;
+        bool drawn;
+    };
+    const Case cases[] = {{40, true}, {41, false}, {300, false}};
+    for (const Case& c : cases) {
+        link_calls.clear();
+        gate_calls.clear();
+        put_text(REALM_EMBLEM_SUFFIX, std::string(c.suffix_length, 'x'));
+        uint16_t sp = cpu.sp;
+        call_far(realm_show_emblem, {0xFFFF, 1, 1});
+        EXPECT_EQ(cpu.sp, sp);
+        if (c.drawn) {
+            EXPECT_EQ(pictures(), (std::vector<std::string>{"MON-1" + std::string(40, 'x')}));
+            EXPECT_EQ(gate_calls.size(), 1u);
+        } else {
+            EXPECT_TRUE(link_calls.empty()) << c.suffix_length;
+            EXPECT_TRUE(gate_calls.empty()) << c.suffix_length;
+        }
+    }
+}
+
 TEST_F(RealmEmblemTest, PanelDrawsPersons1To5ByStage)
 {
     struct Case {
