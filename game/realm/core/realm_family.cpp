@@ -4,6 +4,7 @@
 // countdown. Nothing here shows anything; the callers tell the player.
 #include "game/realm/core/realm.h"
 #include "game/realm/core/realm_entry.h"
+#include "game/realm/core/realm_family_bonus.h"
 #include "rtl/rtl_realm.h"
 
 namespace {
@@ -141,10 +142,7 @@ void realm_remove_family_member()
     // The bonus comes off only where the honor rule had put it on: a
     // member of another house never added to this person's honor.
     uint16_t bonus = 0;
-    uint16_t s = realm_ds16(family_low_offset(k, i));
-    if ((s & 0x7F) != 0 && ((s & 0x380) >> 7) == k) {
-        bonus = realm_ds16(static_cast<uint16_t>(REALM_HONOR_BONUS_TABLE + 2 * ((s >> 10) & 7)));
-    }
+    realm_member_counts(k, realm_ds16(family_low_offset(k, i)), &bonus);
     uint16_t honor = realm_person_field(k, REALM_PERSON_HONOR);
     realm_set_ds16(honor, static_cast<uint16_t>(realm_ds16(honor) - bonus));
     for (uint16_t j = i; j + 1 < n; ++j) {

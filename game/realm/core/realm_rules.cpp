@@ -5,6 +5,7 @@
 // numbers, the troops a domain supports, troops times generalship).
 #include "game/realm/core/realm.h"
 #include "game/realm/core/realm_entry.h"
+#include "game/realm/core/realm_family_bonus.h"
 #include "rtl/rtl_realm.h"
 
 namespace {
@@ -43,16 +44,9 @@ void change_clamped(TraceId trace, uint16_t field, uint16_t clamp_return)
     realm_return();
 }
 
-// The bonus word of family slot i when that member counts for person k (a
-// name, and the house bits naming k); otherwise 0, nothing counted.
 bool member_counts(uint16_t k, int i, uint16_t* bonus)
 {
-    uint16_t s = person_word(k, static_cast<uint16_t>(REALM_PERSON_FAMILY + 4 * i));
-    if ((s & 0x7F) == 0 || ((s & 0x380) >> 7) != k) {
-        return false;
-    }
-    *bonus = realm_ds16(static_cast<uint16_t>(REALM_HONOR_BONUS_TABLE + 2 * ((s >> 10) & 7)));
-    return true;
+    return realm_member_counts(k, person_word(k, static_cast<uint16_t>(REALM_PERSON_FAMILY + 4 * i)), bonus);
 }
 
 uint16_t honor_base(uint16_t k)
