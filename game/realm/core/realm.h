@@ -72,6 +72,7 @@ void army_strength();
 void realm_strongest_army();
 void realm_effective_strength();
 void rivals_evaluation();
+void realm_scale_by_128ths();
 
 // Told changes and emblem drawing.
 void realm_change_troops_told();
