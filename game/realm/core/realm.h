@@ -1,4 +1,4 @@
-// The strategic program (REALM.EXE), core part 1: its native routines, one
+// The strategic program (REALM.EXE), its core: the native routines, one
 // per routine of the DOS program. All are far routines: the arguments are
 // words on the emulated stack as the program pushed them (the first at
 // [BP + 6]), the caller removes them, results come back in AX or DX:AX.

@@ -103,6 +103,17 @@ TEST_F(RealmSystemTest, FailedAllocEndsAsAFailure)
     EXPECT_EQ(err, "Insufficient system memory - pages!\n");
 }
 
+TEST_F(RealmSystemTest, AMegabyteOrMoreIsOutOfMemoryNotATinyBlock)
+{
+    dos_arena_reset(0x5000, 0x9000);
+    for (uint16_t high : {0x0010, 0xFFFF}) {
+        testing::internal::CaptureStderr();
+        int status = exit_status([&] { call_far(realm_alloc_paragraphs, {0xFFF8, high, 0}); });
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, MODULE_EXIT_FAILURE) << high;
+    }
+}
+
 TEST_F(RealmSystemTest, FlushKeyboardReadsEveryWaitingKey)
 {
     call_far(realm_flush_keyboard);
