@@ -1,0 +1,153 @@
+// The strategic program's data segment (41E2h): one constant per DS offset,
+// named as the program names the field. The places the machine touches are
+// in machine/programs/realm_segment.h; this header extends them.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/programs/realm_segment.h"
+
+// ---- Start, system and the hand-over to the fights -----------------------
+
+// Far pointer (offset, then segment) to the HandOverRecord.
+constexpr uint16_t REALM_HANDOVER_PTR = 34112;
+// Far pointers to the live, the kept and the hand-over's person area.
+constexpr uint16_t REALM_LIVE_AREA_PTR = 32678;
+constexpr uint16_t REALM_KEPT_AREA_PTR = 32568;
+constexpr uint16_t REALM_HAND_OVER_AREA_PTR = 23490;
+// Bytes of the Strategic Map, the options menu and the walk; the hot keys'
+// state word. Cleared at start when no joystick is present.
+constexpr uint16_t REALM_JOYSTICK_STATE_MAP = 28400;
+constexpr uint16_t REALM_JOYSTICK_STATE_WALK = 28401;
+constexpr uint16_t REALM_HOTKEY_STATE = 31010;
+// Bytes: the video-mode flags of the hand-over and the mode value; the two
+// are or-ed into the mode-13h call.
+constexpr uint16_t REALM_VIDEO_MODE_FLAGS = 31018;
+constexpr uint16_t REALM_VIDEO_MODE_VALUE = 34634;
+constexpr uint16_t REALM_SUCCESSOR_INSTALLED = 31886;
+constexpr uint16_t REALM_PLAYER_SENT_HOME = 32572;
+constexpr uint16_t REALM_CAMPAIGN_MADE = 33068;
+constexpr uint16_t REALM_PLAYER_OLD_AGE = 34118;
+constexpr uint16_t REALM_NEWS_FLAG = 31854;
+constexpr uint16_t REALM_TURN_COUNTER = 31642;
+// Words holding the near pointers of the screen descriptors.
+constexpr uint16_t REALM_MAIN_SCREEN = 520;
+constexpr uint16_t REALM_SECOND_SCREEN = 540;
+constexpr uint16_t REALM_PICTURE_SCREEN = 560;
+// Words of a screen descriptor: its text colour and its page word.
+constexpr uint16_t REALM_SCREEN_COLOUR = 12;
+constexpr uint16_t REALM_SCREEN_PAGE = 16;
+// Eight start texts, one drawn at random while the program sets up.
+constexpr uint16_t REALM_START_TEXTS = 370;
+constexpr uint16_t REALM_START_TEXT_COUNT = 8;
+// Data file and picture of the start and of the return from a fight.
+constexpr uint16_t REALM_START_DATA_FILE = 351;
+constexpr uint16_t REALM_START_PICTURE = 358;
+constexpr uint16_t REALM_RESUME_DATA_FILE = 7212;
+constexpr uint16_t REALM_RESUME_PICTURE = 7219;
+// The picture palette words handed to graphics entry 25.
+constexpr uint16_t REALM_START_PALETTE_A = 402, REALM_START_PALETTE_B = 386;
+constexpr uint16_t REALM_RESUME_PALETTE_A = 7196, REALM_RESUME_PALETTE_B = 7180;
+constexpr uint16_t REALM_OWNER6_EMBLEM = 32992;
+constexpr uint16_t REALM_OWNER7_EMBLEM = 32994;
+// The fight asked of the hand-over (1 duel, 2 field battle, 3 melee), and
+// the divisor of the armies handed to a field battle.
+constexpr uint16_t REALM_FIGHT_KIND = 15774;
+constexpr uint16_t REALM_BATTLE_VARIANT = 15776;
+constexpr uint16_t REALM_FIGHT_SETUP_FLAG = 582;
+// Byte of the initialised data; nothing in the program sets it.
+constexpr uint16_t REALM_ABORT_FLAG = 12378;
+// RtlRandomState, low word first.
+constexpr uint16_t REALM_RANDOM_STATE = 13564;
+// The second text of the out-of-memory message.
+constexpr uint16_t REALM_ALLOC_FAILURE_TEXT = 13262;
+// The decision chosen (18: none) and the person it aims at.
+constexpr uint16_t REALM_DECISION_CODE = 24770;
+constexpr uint16_t REALM_DECISION_NONE = 18;
+constexpr uint16_t REALM_CHOSEN_PERSON = 32990;
+// Messages of the practice fights and of the end of the game.
+constexpr uint16_t REALM_MESSAGE_PRACTICE_DUEL = 292;
+constexpr uint16_t REALM_MESSAGE_PRACTICE_MELEE = 294;
+constexpr uint16_t REALM_MESSAGE_PRACTICE_BATTLE = 296;
+constexpr uint16_t REALM_MESSAGE_END_OF_GAME = 263;
+// The first word behind the initialised data: cleared at every pass of the
+// turn loop.
+constexpr uint16_t REALM_BSS_START = 14920;
+
+// ---- Persons and the realm state -----------------------------------------
+
+// The live area (`realm_persons`) and the kept area (`realm_kept_persons`):
+// six records of 96 bytes and a tail of eight words.
+constexpr uint16_t REALM_PERSONS = 31976;
+constexpr uint16_t REALM_KEPT_PERSONS = 25918;
+constexpr uint16_t REALM_PERSON_RECORD_SIZE = 96;
+constexpr uint16_t REALM_PERSON_AREA_SIZE = 592;
+constexpr int REALM_PERSON_SLOTS = 6;
+// Fields of a PersonRecord.
+constexpr uint16_t REALM_PERSON_NAME_INDEX = 0;
+constexpr uint16_t REALM_PERSON_AGE = 2;
+constexpr uint16_t REALM_PERSON_PENDING_TARGET = 4;
+constexpr uint16_t REALM_PERSON_ARMY_RANK = 6;
+constexpr uint16_t REALM_PERSON_TURN_FLAG = 8;
+constexpr uint16_t REALM_PERSON_PROVINCE = 10;
+constexpr uint16_t REALM_PERSON_EMBLEM = 12;
+constexpr uint16_t REALM_PERSON_HONOR = 14;
+constexpr uint16_t REALM_PERSON_TROOPS = 16;
+constexpr uint16_t REALM_PERSON_SWORDSMANSHIP = 18;
+constexpr uint16_t REALM_PERSON_GENERALSHIP = 20;
+constexpr uint16_t REALM_PERSON_LAND = 22;
+constexpr uint16_t REALM_PERSON_FAMILY = 24; // four 32-bit FamilySlot values
+constexpr uint16_t REALM_PERSON_LOCATION = 40;
+constexpr uint16_t REALM_PERSON_ARRIVED = 42;
+constexpr uint16_t REALM_PERSON_TRAVEL_MODE = 44;
+constexpr uint16_t REALM_PERSON_PENDING_CODE = 46;
+constexpr uint16_t REALM_PERSON_DECISION_WAIT = 48;
+constexpr uint16_t REALM_PERSON_NATURE = 50;
+constexpr uint16_t REALM_PERSON_RELATION1 = 52;
+constexpr uint16_t REALM_PERSON_RELATION2 = 64;
+constexpr uint16_t REALM_PERSON_RELATION3 = 76;
+constexpr uint16_t REALM_PERSON_EVENT_FORCE = 88;
+constexpr uint16_t REALM_PERSON_ARMY_STRENGTH = 90;
+constexpr uint16_t REALM_PERSON_EFFECTIVE_STRENGTH = 92;
+constexpr uint16_t REALM_PERSON_STRENGTH_MARGIN = 94;
+// The area's tail words, from the area's start.
+constexpr uint16_t REALM_AREA_CHALLENGER_STRENGTH = 576;
+constexpr uint16_t REALM_AREA_CHALLENGER_KIND = 578;
+constexpr uint16_t REALM_AREA_THREAT_STRENGTH = 580;
+constexpr uint16_t REALM_AREA_THREAT_KIND = 582;
+constexpr uint16_t REALM_AREA_PARTICIPANT = 586;
+constexpr uint16_t REALM_AREA_PERIOD_COUNTER = 588;
+constexpr uint16_t REALM_DISPATCH_MODE = 896;
+constexpr uint16_t REALM_FAMILY_NAME_TEXTS = 908;
+constexpr uint16_t REALM_HONOR_BONUS_TABLE = 1282;
+constexpr uint16_t REALM_PLAN_COUNTDOWN = 1298;
+constexpr uint16_t REALM_GIVEN_NAME_TEXTS = 5070;
+constexpr uint16_t REALM_NEIGHBOUR_TABLE = 8236;
+// ProvinceOwners: byte p for province p = 1 to 48; 8 for nobody.
+constexpr uint16_t REALM_PROVINCE_OWNERS = 23498;
+constexpr uint8_t PROVINCE_UNOWNED = 8;
+constexpr int REALM_PROVINCES = 48;
+constexpr uint16_t REALM_OWNER6_SEAT = 25372;
+constexpr uint16_t REALM_OWNER7_SEAT = 25374;
+constexpr uint16_t REALM_CLAN_COUNTDOWNS = 25376;
+constexpr uint16_t REALM_PERSON_PLANS = 31892; // six 14-byte PersonPlan entries
+constexpr uint16_t REALM_PERSON_PLAN_SIZE = 14;
+constexpr uint16_t REALM_PERSON_ACTIVE_FLAGS = 32998;
+constexpr uint16_t REALM_PERSON_COUNT = 33062;
+constexpr uint16_t REALM_GAME_STAGE = 33064;
+constexpr uint16_t REALM_LEVEL = 34106;
+// Told changes and the emblems: the panel's data file and picture, the
+// name parts of the three emblem series, the slots' x and y words (slot t
+// at + 2t), the pages of the copy, and the words choosing the series of
+// persons 4 and 5.
+constexpr uint16_t REALM_EMBLEM_PANEL_FILE = 1401;
+constexpr uint16_t REALM_EMBLEM_PANEL_PICTURE = 1408;
+constexpr uint16_t REALM_EMBLEM_PREFIX_1 = 1460;
+constexpr uint16_t REALM_EMBLEM_PREFIX_2 = 1465;
+constexpr uint16_t REALM_EMBLEM_PREFIX_3 = 1471;
+constexpr uint16_t REALM_EMBLEM_SUFFIX = 1476;
+constexpr uint16_t REALM_EMBLEM_SLOT_X = 1420;
+constexpr uint16_t REALM_EMBLEM_SLOT_Y = 1440;
+constexpr uint16_t REALM_EMBLEM_SOURCE_PAGE = 580;
+constexpr uint16_t REALM_EMBLEM_DESTINATION_PAGE = REALM_PICTURE_SCREEN; // the word DS:560
+constexpr uint16_t REALM_SLOT4_INITIAL = 32988;

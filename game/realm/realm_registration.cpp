@@ -1,0 +1,12 @@
+// The strategic program's entries in the machine's entry-point table: its
+// main. The screens, events and maps register their routines into the
+// core's table of links from their own folders.
+#include "game/realm/realm_registration.h"
+
+#include "game/realm/core/realm.h"
+#include "machine/pc/entry_points.h"
+
+void realm_register_entry_points()
+{
+    entry_points.realm_main = realm_main;
+}

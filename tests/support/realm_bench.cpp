@@ -1,0 +1,149 @@
+// The strategic program's whole-run bench.
+#include "tests/support/realm_bench.h"
+
+#include <algorithm>
+
+#include "game/realm/core/realm_data.h"
+#include "game/realm/realm_registration.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/pc_facts.h"
+#include "machine/programs/hand_over.h"
+#include "machine/programs/realm_module.h"
+#include "machine/programs/run.h"
+#include "tests/support/title_kit.h"
+
+RealmBench* RealmBench::current = nullptr;
+
+namespace {
+
+void trace(TraceId id)
+{
+    RealmBench::current->traces.push_back(id);
+}
+
+} // namespace
+
+RealmBench::RealmBench()
+{
+    current = this;
+    host.host()->random_seed = 0x00012003;
+    host.host()->sound_letter = 'A';
+}
+
+RealmBench::~RealmBench()
+{
+    recorder.uninstall();
+    current = nullptr;
+}
+
+void RealmBench::prepare()
+{
+    folder.add_resident_files('A');
+    // Resident files whose headers link a few entries each, as the game's do.
+    folder.write("SUNDRY.EXE", kit_resident_driver(SERVICES_SEGMENT, KIT_SERVICES_FIRST, KIT_SERVICES_COUNT));
+    folder.write("NAUDIO.MRV", kit_resident_driver(NO_SOUND_SEGMENT, KIT_SOUND_FIRST, KIT_SOUND_COUNT));
+    folder.write(sound_driver_file('A'),
+                 kit_resident_driver(SOUND_DRIVER_SEGMENT, KIT_SOUND_FIRST, KIT_SOUND_COUNT));
+    folder.write("PIXELDRV.EXE", kit_resident_driver(GRAPHICS_SEGMENT, 0, 48, 0x40));
+    folder.add_program_files();
+    folder.write("REALM.EXE", realm.build());
+    realm_register_entry_points();
+    recorder.install();
+    // The graphics driver answers: pages at 7000h + page, the page word 1.
+    recorder.answer = [](int entry) {
+        cpu.ax = 0;
+        if (entry == 0) {
+            cpu.ax = static_cast<uint16_t>(0x7000 + pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4)));
+        } else if (entry == 14) {
+            cpu.ax = 1;
+        }
+        return true;
+    };
+    entry_points.opl_render = [](uint64_t, int, int16_t*, int) {};
+    entry_points.opl_port_write = [](uint16_t, uint8_t, uint64_t) { return 1; };
+    programs.on_start = [this](const std::string& module) {
+        if (module == "title") {
+            const HandOverWords& words = title_leaves[std::min<size_t>(title_runs_, title_leaves.size() - 1)];
+            ++title_runs_;
+            // What every run of the title leaves, then the case's words.
+            pc_write16(HAND_OVER_SEGMENT, hand_over::DIFFICULTY, 0);
+            pc_write16(HAND_OVER_SEGMENT, hand_over::WORD_716, 1);
+            pc_write16(HAND_OVER_SEGMENT, hand_over::WORD_116, 0);
+            pc_write16(HAND_OVER_SEGMENT, hand_over::WORD_118, 1);
+            for (auto [field, value] : words) {
+                pc_write16(HAND_OVER_SEGMENT, field, value);
+            }
+            runtime_hooks.realm_trace_hook = trace;
+            runtime_hooks.realm_turn_hook = [] {
+                RealmBench* self = RealmBench::current;
+                std::vector<uint8_t> image(REALM_IMAGE_SIZE);
+                pc_copy_out(image.data(), REALM_DATA_SEGMENT, 0, REALM_IMAGE_SIZE);
+                self->pass_snapshots.push_back(std::move(image));
+                if (self->stop_after_passes != 0 &&
+                    static_cast<int>(self->pass_snapshots.size()) >= self->stop_after_passes) {
+                    throw RealmStopRun{};
+                }
+            };
+            return;
+        }
+        if (module == "duel" || module == "battle" || module == "melee") {
+            FightSeen seen{module, {}};
+            for (uint16_t at = 0; at < 1024; at += 2) {
+                seen.hand_over.push_back(pc_read16(HAND_OVER_SEGMENT, at));
+            }
+            fights_seen.push_back(seen);
+            std::vector<uint8_t> image(REALM_IMAGE_SIZE);
+            pc_copy_out(image.data(), pc_read16(HAND_OVER_SEGMENT, hand_over::PARK_SEGMENT), 4,
+                        REALM_IMAGE_SIZE);
+            parked_images.push_back(std::move(image));
+            FightScript script;
+            if (!fights.empty()) {
+                script = fights.front();
+                fights.pop_front();
+            }
+            for (auto [field, value] : script.outcome) {
+                pc_write16(HAND_OVER_SEGMENT, field, value);
+            }
+            std::deque<int>& codes = module == "duel"     ? programs.duel_codes
+                                     : module == "battle" ? programs.battle_codes
+                                                          : programs.melee_codes;
+            codes.push_front(script.exit_code);
+        }
+    };
+}
+
+int RealmBench::run()
+{
+    host.set_frame_budget(frame_budget);
+    host.now_step = 1000;
+    try {
+        return mod_run_game(host.host());
+    } catch (const FrameBudgetSpent&) {
+        return -2;
+    } catch (const RealmStopRun&) {
+        return -3;
+    }
+}
+
+void RealmBench::press(uint16_t key, int times, uint64_t frames)
+{
+    for (int i = 0; i < times; ++i) {
+        host.script_key(key, frames);
+    }
+}
+
+uint16_t RealmBench::hand_over16(uint16_t offset) const
+{
+    return pc_read16(HAND_OVER_SEGMENT, offset);
+}
+
+uint16_t RealmBench::realm16(uint16_t offset) const
+{
+    return pc_read16(REALM_DATA_SEGMENT, offset);
+}
+
+int RealmBench::count_trace(TraceId id) const
+{
+    return static_cast<int>(std::count(traces.begin(), traces.end(), id));
+}

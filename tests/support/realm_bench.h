@@ -1,0 +1,86 @@
+// The strategic program run whole: a FakeHost (fixed seed, the key script
+// and a frame budget that fails the case instead of hanging), a GameFolder
+// with the resident files, REALM.EXE from a RealmBuilder and the fights,
+// FakePrograms for the title (which leaves the HandOverRecord as the test
+// says) and the fights (each writes its scripted outcome words), the real
+// realm_main, stand-ins in every slot of the core's links, and recorders of
+// the driver calls and TraceIds. A `realm_turn_hook` snapshots the data
+// segment at each pass of the turn loop and can stop the run.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "machine/pc/hooks.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/fake_programs.h"
+#include "tests/support/game_folder.h"
+#include "tests/support/gate_recorder.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/realm_builder.h"
+#include "tests/support/realm_stand_ins.h"
+
+using HandOverWords = std::vector<std::pair<uint16_t, uint16_t>>;
+
+// One fight of the run: the outcome words it leaves and its exit code.
+struct FightScript {
+    HandOverWords outcome;
+    int exit_code = 1;
+};
+
+// What a fake fight found in the HandOverRecord and the data segment.
+struct FightSeen {
+    std::string module;
+    std::vector<uint16_t> hand_over; // every word, byte offset = 2 * index
+};
+
+struct RealmStopRun {};
+
+class RealmBench : public MachineTest {
+  protected:
+    RealmBench();
+    ~RealmBench() override;
+
+    // Writes the folder (with the builder as it stands) and registers.
+    void prepare();
+    // mod_run_game's answer; -2 when the frame budget ran out, -3 when the
+    // turn hook stopped the run.
+    int run();
+    uint16_t hand_over16(uint16_t offset) const;
+    uint16_t realm16(uint16_t offset) const;
+
+  public:
+    GameFolder folder;
+    RealmBuilder realm;
+    FakeHost host{folder.path()};
+    FakePrograms programs;
+    GateRecorder recorder;
+    RealmStandIns stand_ins;
+    uint64_t frame_budget = 20000;
+
+    // The HandOverRecord words each run of the title leaves (the last entry
+    // serves every later run).
+    std::vector<HandOverWords> title_leaves{{}};
+    std::deque<FightScript> fights;
+    std::vector<FightSeen> fights_seen;
+    // Every TraceId of the strategic program, in order.
+    std::vector<TraceId> traces;
+    int count_trace(TraceId id) const;
+    // The turn hook's snapshots of the data segment; the hook throws
+    // RealmStopRun after `stop_after_passes` passes (0: never).
+    std::vector<std::vector<uint8_t>> pass_snapshots;
+    int stop_after_passes = 0;
+    // The data segment at the moment each fight started (the parked image).
+    std::vector<std::vector<uint8_t>> parked_images;
+    // Enter pressed after the given frames, repeatedly.
+    void press(uint16_t key, int times = 1, uint64_t frames = 2);
+
+    static RealmBench* current;
+
+  private:
+    int title_runs_ = 0;
+};
