@@ -36,7 +36,7 @@ void duel_open_picture();
 void duel_set_picture_source();
 void duel_close_game_file();
 void duel_close_archive();
-[[noreturn]] void duel_fatal_file_error();
+void duel_fatal_file_error(); // returns only when the override hook took the call
 void duel_set_video_mode();
 
 // ---- Scene and pages ------------------------------------------------------------
