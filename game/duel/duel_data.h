@@ -148,4 +148,58 @@ constexpr uint16_t DUEL_CRITICAL_FLAG = 0x0392;
 constexpr uint16_t DUEL_CRITICAL_HANDLER = 0x0442;
 
 // ---- The bout ----------------------------------------------------------------
-// The bout's words follow here.
+// Fighter words come in pairs: the player's at the offset, the opponent's
+// at + 2.
+constexpr uint16_t DUEL_FIGHTER_X = 20420;
+constexpr uint16_t DUEL_FIGHTER_Y = 20430;
+constexpr uint16_t DUEL_FIGHTER_STATE = 25072;
+constexpr uint16_t DUEL_FIGHTER_HEAVY = 20424;
+constexpr uint16_t DUEL_FIGHTER_GOAL = 25086;
+constexpr uint16_t DUEL_LATERAL_STEPS = 20418;
+constexpr uint16_t DUEL_WITHDRAW_COUNT = 19056;
+// The state table (`DuelStateRow`, 24-byte rows for states 0..132) and its
+// fields.
+constexpr uint16_t DUEL_STATE_TABLE = 2700;
+constexpr uint16_t DUEL_STATE_ROW_SIZE = 24;
+constexpr uint16_t DUEL_STATE_ROWS = 133;
+constexpr uint16_t DUEL_ROW_IMAGE_A = 0;
+constexpr uint16_t DUEL_ROW_IMAGE_B = 2; // relative to DUEL_IMAGE_B_BASE
+constexpr uint16_t DUEL_ROW_HOLD = 4;
+constexpr uint16_t DUEL_ROW_X_OFFSET = 6;
+constexpr uint16_t DUEL_ROW_Y_OFFSET = 8;
+constexpr uint16_t DUEL_ROW_BRANCH = 14; // signed byte; FFh none
+constexpr uint16_t DUEL_ROW_NEXT = 15;   // 9 signed bytes by direction index
+// The move table (`DuelMoveStep`: state, dx, dy), up to the tactic table.
+constexpr uint16_t DUEL_MOVE_TABLE = 5892;
+constexpr uint16_t DUEL_MOVE_STEP_SIZE = 6;
+// The tactic table (`DuelTacticRecord`: key state, 24 goals), up to the
+// page colour records.
+constexpr uint16_t DUEL_TACTIC_TABLE = 6066;
+constexpr uint16_t DUEL_TACTIC_RECORD_SIZE = 50;
+constexpr uint16_t DUEL_TACTIC_TABLE_END = 7616;
+constexpr uint16_t DUEL_SKILL_MASKS = 7780; // by opponent_skill / 2
+// The dirty rectangles of pages 0 and 1 (`DuelDirtyRect`), one pair per
+// corner word.
+constexpr uint16_t DUEL_DIRTY_X0 = 11488;
+constexpr uint16_t DUEL_DIRTY_Y0 = 11492;
+constexpr uint16_t DUEL_DIRTY_X1 = 11496;
+constexpr uint16_t DUEL_DIRTY_Y1 = 11500;
+// Wound marks: image base + wounds.
+constexpr uint16_t DUEL_OPPONENT_MARK_BASE = 183;
+constexpr uint16_t DUEL_PLAYER_MARK_BASE = 187;
+constexpr uint16_t DUEL_LAST_JOYSTICK_WORD = 19058;
+// The video BIOS register block of the Alt+Q path (AL, AH).
+constexpr uint16_t DUEL_VIDEO_REGISTERS = 20818;
+
+// States with a meaning in the code.
+constexpr int16_t DUEL_STATE_STANCE = 2;
+constexpr int16_t DUEL_STATE_HIT = 39;
+constexpr int16_t DUEL_STATE_HISTORY_FILL = 62;
+constexpr int16_t DUEL_STATE_PARRY = 118;
+constexpr int16_t DUEL_STATE_PARRY_LEFT = 120;
+constexpr int16_t DUEL_STATE_PARRY_RIGHT = 122;
+constexpr int16_t DUEL_STATE_GUARD = 124;
+constexpr int16_t DUEL_STATE_GUARD_LEFT = 125;
+constexpr int16_t DUEL_STATE_GUARD_RIGHT = 126;
+constexpr int16_t DUEL_STATE_FALLING = 127;
+constexpr int16_t DUEL_STATE_FALLEN = 132;
