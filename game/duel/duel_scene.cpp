@@ -38,15 +38,6 @@ void recolour_sheet(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint16_t fro
 
 } // namespace
 
-uint16_t duel_images_cut()
-{
-    uint16_t n = 1;
-    while (n < DUEL_IMAGE_RECORDS_MAX && kind_of(n) != 0xFFFF) {
-        ++n;
-    }
-    return n;
-}
-
 void duel_setup_scene()
 {
     if (duel_enter(duel_id(0x1BE2))) {
