@@ -76,7 +76,8 @@ std::vector<uint8_t> sheet(const ClashBuilder& clash, uint16_t kind)
 
 uint8_t clash_image_colour(uint16_t n)
 {
-    static const uint8_t colours[] = {2, 3, 5, 7, 8, 10, 11, 12, 13, 1, 6, 4};
+    // Apart from the backdrops' 1-3 and 6: the opponent in 12, the player in 13.
+    static const uint8_t colours[] = {12, 12, 7, 8, 10, 10, 13, 13, 11, 9, 7, 7};
     return colours[n % 12];
 }
 

@@ -4,17 +4,42 @@
 #include "drivers/drivers.h"
 #include "game/duel/duel_data.h"
 #include "game/duel/duel_registration.h"
+#include "machine/pc/cpu.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
 #include "machine/programs/run.h"
 #include "rtl/rtl_duel.h"
 
-DuelRun::DuelRun() = default;
+namespace {
+
+DuelRun* current = nullptr;
+void (*driver_entry)(int entry) = nullptr;
+
+} // namespace
+
+struct DuelRunAccess {
+    static void graphics(int entry)
+    {
+        uint16_t first = pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4));
+        current->graphics.emplace_back(entry, first);
+        if (current->on_graphics) {
+            current->on_graphics(entry, first);
+        }
+        driver_entry(entry);
+    }
+};
+
+DuelRun::DuelRun()
+{
+    current = this;
+}
 
 DuelRun::~DuelRun()
 {
     recorder.uninstall();
+    current = nullptr;
+    driver_entry = nullptr;
 }
 
 void DuelRun::prepare(const ClashKitOptions& options)
@@ -23,6 +48,8 @@ void DuelRun::prepare(const ClashKitOptions& options)
     host.host()->sound_letter = 'A';
     host.host()->random_seed = 0x0123456789ABCDEFull;
     drivers_register_entry_points();
+    driver_entry = entry_points.gfx_entry;
+    entry_points.gfx_entry = DuelRunAccess::graphics;
     duel_register_entry_points();
     // The duel's own start-up and refill; the other programs stay fakes.
     entry_points.rtl_duel_startup = rtl_duel_startup;

@@ -26,6 +26,8 @@ struct DuelResults {
 };
 
 class DuelRun : public MachineTest {
+    friend struct DuelRunAccess;
+
   protected:
     DuelRun();
     ~DuelRun() override;
@@ -35,6 +37,12 @@ class DuelRun : public MachineTest {
     // Runs the game; what mod_run_game answers.
     int run();
     uint16_t duel16(uint16_t offset) const;
+
+    // The duel's graphics calls (its gate goes to the driver's entry, not
+    // to the override slot): entry and first argument, and a callback run
+    // before each is passed on.
+    std::vector<std::pair<int, uint16_t>> graphics;
+    std::function<void(int entry, uint16_t first_argument)> on_graphics;
 
     GameFolder folder;
     ClashBuilder clash;
