@@ -116,7 +116,7 @@ TEST_F(DuelDisk, TheJoystickButtonCountsOnlyWhenAJoystickIsPresent)
     services = {0, 0, 1};
     int prompts = 0;
     answer = [&](const DuelGfxCall& c) -> uint16_t {
-        if (c.entry == GFX_SCREEN_ON && ++prompts == 3) {
+        if (c.entry == GFX_SCREEN_ON && ++prompts == 2) {
             folder.write(ClashBuilder::DISK_FILE, {'x'});
         }
         return 0;
