@@ -7,6 +7,8 @@
 
 #include "game/duel/duel_calls.h"
 #include "game/duel/duel_data.h"
+#include "host/cheats.h"
+#include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/pit.h"
 #include "machine/programs/hand_over.h"
@@ -68,6 +70,7 @@ TEST_F(DuelWholeRun, AStrongAttackingOpponentFellsAPlayerWhoDoesNothing)
     EXPECT_EQ(results.lost, 1);
     EXPECT_EQ(results.withdrew, 0);
     EXPECT_EQ(results.wounded, 1);
+    EXPECT_LT(host.frames, 2000u) << "well within the invulnerable case's frames";
 }
 
 TEST_F(DuelWholeRun, HoldingDownWithdrawsAfterThe33rdCountedPass)
@@ -133,6 +136,37 @@ TEST_F(DuelWholeRun, AltVsValueReachesTheResume)
     EXPECT_EQ(run(), 0);
     ASSERT_TRUE(results.resumed);
     EXPECT_EQ(results.sound, 1);
+}
+
+TEST_F(DuelWholeRun, OneBlowKillsEndsTheWonDuelAfterOneLandedBlow)
+{
+    host_cheats_reset();
+    cheat_flags.one_blow_kills = 1;
+    close_in_and_attack();
+    prepare();
+    entry_points.duel_cheat_override = duel_cheat_hook;
+    EXPECT_EQ(run(), 0);
+    host_cheats_reset();
+    ASSERT_TRUE(results.resumed);
+    EXPECT_EQ(results.won, 1);
+    EXPECT_EQ(sounds(1, 22), 1) << "one landed blow";
+}
+
+TEST_F(DuelWholeRun, InvulnerableDuelKeepsTheLostScriptsPlayerUnwounded)
+{
+    host_cheats_reset();
+    cheat_flags.invulnerable_duel = 1;
+    clash_attacking_tactics(clash);
+    inputs = {{hand_over::DIFFICULTY, 4}};
+    host.script_key(0x1000, 2000);
+    prepare();
+    entry_points.duel_cheat_override = duel_cheat_hook;
+    EXPECT_EQ(run(), 0);
+    host_cheats_reset();
+    EXPECT_FALSE(results.resumed) << "Alt+Q after 2000 frames";
+    EXPECT_EQ(duel16(DUEL_FIGHTER_WOUNDS), 0);
+    EXPECT_EQ(sounds(1, 26), 0) << "no wound of the player's";
+    EXPECT_GE(host.frames, 2000u);
 }
 
 } // namespace
