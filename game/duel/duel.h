@@ -41,6 +41,10 @@ void duel_set_video_mode();
 
 // ---- Scene and pages ------------------------------------------------------------
 void duel_setup_scene();
+// How many image records the scene set-up cuts: up to the first record of
+// kind FFFFh behind record 0, at most 184. Images from this number on were
+// never cut.
+uint16_t duel_images_cut();
 void duel_show_page();
 void duel_draw_text();
 

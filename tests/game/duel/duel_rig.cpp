@@ -9,6 +9,7 @@
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/modules.h"
+#include "rtl/rtl_entry_points.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ DuelRig::DuelRig()
     drivers_register_entry_points();
     entry_points.gfx_entry = DuelRigAccess::graphics;
     duel_register_entry_points();
+    rtl_register_entry_points();
     rig_link = FightModuleLink{};
     rig_link.service = DuelRigAccess::service;
     rig_link.wait = DuelRigAccess::wait;
@@ -134,11 +136,12 @@ DuelRig::~DuelRig()
 void DuelRig::load(const ClashBuilder& clash)
 {
     std::vector<uint8_t> image = clash.build();
-    // The MZ header's size in paragraphs, then the image behind it.
+    // The MZ header's size in paragraphs, then the image behind it, loaded
+    // at the load segment: the code segments and the data segment.
     uint32_t header = 16u * (image[8] | image[9] << 8);
-    uint32_t from = header + ClashBuilder::DATA_OFFSET;
-    for (uint32_t i = 0; from + i < image.size() && i < 0xF000; ++i) {
-        pc_write8(DUEL_DATA_SEGMENT, static_cast<uint16_t>(i), image[from + i]);
+    for (uint32_t i = 0; header + i < image.size() && i < ClashBuilder::DATA_OFFSET + 0xF000u; ++i) {
+        pc_write8(static_cast<uint16_t>(DUEL_CODE_SEGMENT + i / 16), static_cast<uint16_t>(i % 16),
+                  image[header + i]);
     }
     put16(DUEL_HAND_OVER_POINTER, 0);
     put16(DUEL_HAND_OVER_POINTER + 2, HAND_OVER_SEGMENT);
