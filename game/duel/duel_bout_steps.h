@@ -45,10 +45,6 @@ void duel_bout_relations(DuelBout& b);
 // blows and hot keys.
 void duel_fighter_step(DuelBout& b, int i);
 
-// The number of images the scene set-up cuts from the records: the first
-// always, then while the next kind is not FFFFh, at most 184.
-uint16_t duel_images_cut();
-
 // The drawing set-up and the redraw of a changed pass.
 void duel_drawing_setup();
 void duel_redraw();

@@ -17,7 +17,7 @@ struct StandIn {
 constexpr StandIn STAND_INS[] = {
     {PLAY_SOUND, false},  {TOGGLE_SOUND, false},   {SHOW_PAGE, false},     {DRAW_TEXT, false},
     {READ_BUTTON, false}, {WAIT_RETRACES, false},  {CLOSE_ARCHIVE, false}, {FILL_BOX, true},
-    {STOP_TIMER, true},   {UNHOOK_KEYBOARD, true},
+    {STOP_TIMER, true},   {UNHOOK_KEYBOARD, true}, {READ_KEY, false},
 };
 
 } // namespace
