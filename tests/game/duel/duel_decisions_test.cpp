@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/duel/duel.h"
+#include "machine/programs/hand_over.h"
 #include "tests/game/duel/bout_rig.h"
 
 namespace {
@@ -54,6 +55,42 @@ class DuelDecisions : public BoutRig {
 
     DuelBout b;
 };
+
+// Thrown where the main flow reaches the driver table, behind the skill.
+struct SkillDone {};
+
+struct SkillCase {
+    uint16_t difficulty, player, opponent, person;
+    int16_t skill, bias;
+};
+
+TEST_F(DuelDecisions, SkillAndPlanBiasFromTheHandOver)
+{
+    const SkillCase cases[] = {
+        {0, 50, 66, 0, 1, -1}, {0, 0, 255, 0, 4, 0},       {3, 51, 50, 0, 5, 0}, {2, 67, 50, 0, 2, 0},
+        {4, 82, 50, 0, 6, 0},  {0, 50, 50, 0, 0, -1},      {4, 50, 50, 0, 7, 0}, {3, 82, 50, 0, 4, 0},
+        {0, 50, 98, 0, 2, 0},  {4, 50, 50, 0xFFFB, 7, -1},
+    };
+    pc_write16(0, 0x04F0, HAND_OVER_SEGMENT);
+    runtime_hooks.duel_override_hook = [](TraceId id) -> int {
+        if (id == trace_id(0x1533, 0x0121)) {
+            throw SkillDone{};
+        }
+        return 0;
+    };
+    for (const SkillCase& c : cases) {
+        hand_over(hand_over::DIFFICULTY, c.difficulty);
+        hand_over(hand_over::PLAYER_SWORDSMANSHIP, c.player);
+        hand_over(hand_over::OPPONENT_SWORDSMANSHIP, c.opponent);
+        hand_over(hand_over::OPPONENT_PERSON_WORD, c.person);
+        cpu.sp = 0xF000;
+        EXPECT_THROW(duel_main(), SkillDone);
+        EXPECT_EQ(static_cast<int16_t>(get16(DUEL_OPPONENT_SKILL)), c.skill)
+            << c.difficulty << ", " << c.player << ", " << c.opponent << ", " << c.person;
+        EXPECT_EQ(static_cast<int16_t>(get16(DUEL_OPPONENT_PLAN_BIAS)), c.bias)
+            << c.difficulty << ", " << c.player << ", " << c.opponent << ", " << c.person;
+    }
+}
 
 struct ColumnCase {
     int16_t lateral, plan, reach, dx;
