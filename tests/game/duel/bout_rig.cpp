@@ -28,7 +28,7 @@ struct BoutRigAccess {
         BoutRig& r = *current;
         r.entered.push_back(id);
         for (const StandIn& s : STAND_INS) {
-            if (s.id != id) {
+            if (s.id != id || r.passed_through.count(id) != 0) {
                 continue;
             }
             uint16_t above = s.far ? 4 : 2;

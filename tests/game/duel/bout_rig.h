@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "game/duel/duel_bout_steps.h"
@@ -33,6 +34,8 @@ class BoutRig : public DuelRig {
     // What a stand-in answers in AX, by TraceId (default 0).
     std::map<TraceId, std::function<uint16_t()>> stand_in_answer;
     std::vector<StandInCall> stand_ins;
+    // Stand-ins left to run as they are (drawing tests draw for real).
+    std::set<TraceId> passed_through;
     // The characters getch answers, in turn (a space when none is left).
     std::deque<uint16_t> typed;
     // The arguments of each call of one stand-in, in turn.
