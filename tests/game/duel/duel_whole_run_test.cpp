@@ -102,14 +102,33 @@ TEST_F(DuelWholeRun, AltQEndsTheGameWithTheHooksUndone)
     EXPECT_EQ(pit_ch0_reload(), 0u);
 }
 
+// What the run-time's write() wrote to handle 2, seen at its entry through
+// the override slot (answering 0, so every routine runs).
+std::string handle2;
+
+int write_spy(TraceId id)
+{
+    if (id == trace_id(0x1000, 0x434C) && pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 2)) == 2) {
+        uint16_t text = pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4));
+        uint16_t count = pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 6));
+        for (uint16_t i = 0; i < count; ++i) {
+            handle2 += static_cast<char>(pc_read8(DUEL_DATA_SEGMENT, static_cast<uint16_t>(text + i)));
+        }
+    }
+    return 0;
+}
+
 TEST_F(DuelWholeRun, ASheetMissingEndsWith99AndHandsOnNoResults)
 {
     inputs = {{hand_over::FIGHT_WON, 1}, {hand_over::FIGHT_LOST, 1}, {hand_over::FIGHT_WITHDREW, 1}};
     prepare({3});
+    handle2.clear();
+    entry_points.duel_cheat_override = write_spy;
     testing::internal::CaptureStderr();
     EXPECT_EQ(run(), 0);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("clash: SHEET3.PIC: No such file or directory\n"), std::string::npos) << err;
+    EXPECT_EQ(handle2, "SHEET3.PIC: No such file or directory\n") << "the perror line";
     ASSERT_TRUE(results.resumed);
     EXPECT_EQ(results.won, 0);
     EXPECT_EQ(results.lost, 0);
