@@ -119,6 +119,15 @@ constexpr RtlModule make_duel()
     i.read_key = id(0x48BA);
     // Random numbers.
     i.random_next = id(0x5100);
+    i.random_seed = id(0x50EE);
+    // Ports, texts and the error message.
+    i.port_read_byte = id(0x4D54);
+    i.string_compare_nocase_bounded = id(0x5054);
+    i.print_error = id(0x4838);
+    m.error_separator = 10712;
+    m.error_line_end = 10715;
+    m.error_texts = 11166;
+    m.error_text_count = 11242;
     return m;
 }
 
@@ -333,4 +342,24 @@ void rtl_duel_read_key()
 void rtl_duel_random_next()
 {
     rtl_random_next(duel_rtl);
+}
+
+void rtl_duel_random_seed()
+{
+    rtl_random_seed(duel_rtl);
+}
+
+void rtl_duel_port_read_byte()
+{
+    rtl_port_read_byte(duel_rtl);
+}
+
+void rtl_duel_compare_text_nocase()
+{
+    rtl_string_compare_nocase_bounded(duel_rtl);
+}
+
+void rtl_duel_print_error()
+{
+    rtl_print_error(duel_rtl);
 }

@@ -50,3 +50,9 @@ void rtl_duel_read_key();
 
 // Random numbers (seed at DS:10854/10856).
 void rtl_duel_random_next();
+void rtl_duel_random_seed();
+
+// inp(), the bounded compare without letter case, perror().
+void rtl_duel_port_read_byte();
+void rtl_duel_compare_text_nocase();
+void rtl_duel_print_error();

@@ -3,6 +3,7 @@
 // program's own timer with the measurement of the display frame.
 #include <cstdio>
 
+#include "game/common/common_timer.h"
 #include "game/title/title.h"
 #include "game/title/title_calls.h"
 #include "game/title/title_entry.h"
@@ -27,9 +28,40 @@ constexpr TraceId asm_id(uint16_t offset)
 
 constexpr uint16_t DRIVER_JUMP_ENTRIES =
     (TITLE_DRIVER_JUMP_END - TITLE_DRIVER_JUMP_TABLE) / TITLE_DRIVER_JUMP_SIZE;
-constexpr uint16_t TICKS_PER_PERIOD = 3977; // the timer's ticks in 1/300 s
-constexpr uint16_t SIXTY_HZ_FRAME_TICKS = 19886;
-constexpr uint16_t RETRACE_READS = 0xFFFF;
+
+bool enter(TraceId id)
+{
+    title_enter(id);
+    return false; // the title has no override
+}
+
+[[noreturn]] void exit_program(int status)
+{
+    mod_title_exit(status);
+}
+
+TimerFamily make_timer()
+{
+    TimerFamily m{};
+    m.program = "overture";
+    m.data_segment = TITLE_DATA_SEGMENT;
+    m.enter = enter;
+    m.exit = exit_program;
+    m.read_count = title_retrace_timer_count;
+    m.driver_table = TITLE_DRIVER_JUMP_TABLE;
+    m.driver_entries = DRIVER_JUMP_ENTRIES;
+    m.timer_base = TITLE_RETRACE_TICK_TOTAL;
+    m.divider_follows_class = true;
+    m.id_fill_table = asm_id(0x0B9F);
+    m.id_measure = asm_id(0x096C);
+    m.id_read_count = asm_id(0x0A01);
+    m.ret_measure_first = 0x0985;
+    m.ret_measure_loop = 0x098F;
+    m.divide_offset = 0x09F2;
+    return m;
+}
+
+const TimerFamily timer = make_timer();
 
 // Sets vector `number` to segment:offset through DOS, keeping DS.
 void dos_set_vector(uint8_t number, uint16_t segment, uint16_t offset)
@@ -50,10 +82,6 @@ void text_mode(const TitleFrame& f, uint16_t ret)
     title_call(rtl_title_interrupt_call, ret, {0x10, block, block});
 }
 
-uint32_t ds32(uint16_t offset)
-{
-    return title_ds16(offset) | static_cast<uint32_t>(title_ds16(static_cast<uint16_t>(offset + 2))) << 16;
-}
 void set_ds32(uint16_t offset, uint32_t value)
 {
     title_set_ds16(offset, static_cast<uint16_t>(value));
@@ -183,31 +211,7 @@ void title_main_finish()
 // linked: the run ends with the file error.
 void title_fill_driver_table()
 {
-    title_enter(asm_id(0x0B9F));
-    TitleFrame f(0, true);
-    uint16_t si = cpu.si, di = cpu.di, es = cpu.es;
-    uint16_t segment = f.arg(0);
-    uint8_t first = pc_title_mem_read8(segment, 46);
-    uint16_t count = pc_title_mem_read16(segment, DRIVER_HEADER_ENTRY_COUNT);
-    uint16_t code_segment = pc_title_mem_read16(segment, DRIVER_HEADER_CODE_SEGMENT);
-    if (count == 0 || first + count > DRIVER_JUMP_ENTRIES) {
-        std::fprintf(stderr,
-                     "overture: the driver at segment %04X has no usable header (%u entries from %u)\n",
-                     segment, count, first);
-        title_exit(MODULE_EXIT_FILE_ERROR);
-    }
-    for (uint16_t k = 0; k < count; ++k) {
-        uint16_t entry =
-            static_cast<uint16_t>(TITLE_DRIVER_JUMP_TABLE + TITLE_DRIVER_JUMP_SIZE * (first + k));
-        title_set_ds16(static_cast<uint16_t>(entry + 1),
-                       pc_title_mem_read16(segment, static_cast<uint16_t>(DRIVER_HEADER_ENTRIES + 2 * k)));
-        title_set_ds16(static_cast<uint16_t>(entry + 3), code_segment);
-    }
-    cpu.si = si;
-    cpu.di = di;
-    cpu.es = es;
-    f.leave();
-    title_far_return();
+    common_fill_driver_table(timer);
 }
 
 void title_start_video()
@@ -320,72 +324,12 @@ void title_install_timer()
 
 void title_measure_frame()
 {
-    title_enter(asm_id(0x096C));
-    title_pushf();
-    title_set_ds8(TITLE_FRAME_TIMING_STARTED, 1);
-    title_set_ds8(TITLE_FRAME_RATE_MEASURED, 1);
-    set_ds32(TITLE_FRAME_TICKS, 0);
-    title_call(title_retrace_timer_count, 0x0985);
-    uint16_t previous = cpu.ax;
-    for (int i = 0; i < 16; ++i) {
-        title_call(title_retrace_timer_count, 0x098F);
-        uint16_t interval = static_cast<uint16_t>(previous - cpu.ax);
-        set_ds32(TITLE_FRAME_TICKS, ds32(TITLE_FRAME_TICKS) + interval);
-        previous = cpu.ax;
-    }
-    uint32_t sum = ds32(TITLE_FRAME_TICKS);
-    set_ds32(TITLE_RETRACE_TICK_TOTAL, ds32(TITLE_RETRACE_TICK_TOTAL) + sum);
-    // Sixteen words summed never give a quotient above FFFFh.
-    uint16_t ticks = static_cast<uint16_t>(static_cast<uint16_t>(sum / 16) >> 1);
-    title_set_ds16(TITLE_FRAME_TICKS, ticks);
-    uint16_t periods = static_cast<uint16_t>(static_cast<uint16_t>(ticks + (ticks >> 4)) / TICKS_PER_PERIOD);
-    if (periods < 4 || periods > 6) {
-        title_set_ds8(TITLE_FRAME_RATE_MEASURED, 0);
-        title_set_ds16(TITLE_FRAME_TICKS, SIXTY_HZ_FRAME_TICKS);
-        periods = 5;
-    }
-    title_set_ds16(TITLE_FRAME_PERIODS, periods);
-    if (title_ds16(TITLE_FRAME_DIVIDER) != 1) {
-        title_set_ds16(TITLE_FRAME_DIVIDER, periods);
-    }
-    uint16_t divider = title_ds16(TITLE_FRAME_DIVIDER);
-    if (divider == 0) {
-        cpu.dx = 0;
-        cpu.ax = title_ds16(TITLE_FRAME_TICKS);
-        pc_divide_error(0x09F2);
-    } else {
-        cpu.ax = static_cast<uint16_t>(title_ds16(TITLE_FRAME_TICKS) / divider);
-    }
-    title_set_ds16(TITLE_FRAME_TICK_RELOAD, cpu.ax);
-    title_set_ds16(TITLE_FRAME_TICK_RELOAD_COPY, cpu.ax);
-    title_popf();
-    title_return();
+    common_measure_frame(timer);
 }
 
 void title_retrace_timer_count()
 {
-    title_enter(asm_id(0x0A01));
-    title_pushf();
-    uint16_t count = 0;
-    uint32_t reads = 0;
-    while (reads < RETRACE_READS && (pc_port_in(0x3DA) & 0x08) != 0) {
-        ++reads;
-    }
-    bool timed_out = reads == RETRACE_READS;
-    reads = 0;
-    while (!timed_out && reads < RETRACE_READS && (pc_port_in(0x3DA) & 0x08) == 0) {
-        ++reads;
-    }
-    timed_out = timed_out || reads == RETRACE_READS;
-    if (!timed_out) {
-        pc_port_out(0x43, 0x00);
-        uint8_t low = pc_port_in(0x40);
-        uint8_t high = pc_port_in(0x40);
-        count = static_cast<uint16_t>(low | high << 8);
-    }
-    cpu.ax = cpu.bx = count;
-    title_popf();
-    title_return();
+    common_retrace_timer_count(timer);
 }
 
 void title_restore_timer()

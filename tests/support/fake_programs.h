@@ -37,6 +37,10 @@ class FakePrograms {
     // The hand-over record as the strategic program found it when it last
     // started (1 KB).
     std::vector<uint8_t> realm_hand_over;
+    // The strategic main's callbacks around each fight (the fight's number
+    // from 1): before it hands over (set the fight's inputs), and after it
+    // resumes (read the results).
+    std::function<void(int fight)> before_fight, after_resume;
 
     int fights = 0;
     // Address of a local of the fake duel at its first and latest run: equal

@@ -1,0 +1,88 @@
+// The archive and item layer that the title and the duel share: named items
+// found in the open DataArchive or else opened as plain files, the seek,
+// closing, the picture source and pictures onto a page row by row, the
+// fatal file path. Written once over a record of each program's offsets,
+// TraceIds, return offsets and hook policy; each program's named routines
+// are thin wrappers.
+#pragma once
+
+#include <cstdint>
+
+#include "game/common/common_call.h"
+#include "machine/pc/callback_stack.h"
+#include "machine/programs/picture_layout.h"
+
+struct FileFamily {
+    const char* program; // the prefix of its lines on standard error
+    uint16_t data_segment;
+    CommonEnter enter;
+    CommonExit exit;
+    CommonGate gate;
+    int gate_put_row;
+    // The program's own routines the layer calls.
+    void (*seek)();
+    void (*find_entry)();
+    void (*fatal_error)();
+    void (*set_video_mode)();
+    void (*picture_source)();
+    void (*close_file)();
+    void (*open_item)();
+    void (*picture_to_page)();
+    // Its run-time's members.
+    void (*dos_open)();
+    void (*dos_close)();
+    void (*dos_read)();
+    void (*dos_call)();
+    void (*interrupt_call)();
+    void (*compare_nocase)();
+    void (*print_error)();
+    // The picture decoder's stubs and layout.
+    uint16_t (*read_header)();
+    int (*decode_row)(uint16_t offset);
+    const PictureDecoderLayout* layout;
+    // Data-segment words.
+    uint16_t archive_handle, errno_word, error_messages, error_message_count;
+    uint16_t picture_handle, input_position, input_end, refill_routine, refill_offset, code_segment;
+    uint16_t picture_width, picture_height, row_buffer;
+    // TraceIds.
+    TraceId id_fatal_error, id_set_video_mode, id_open_item, id_find_entry, id_close_file, id_open_archive,
+        id_close_archive, id_seek, id_picture_source, id_load_picture, id_picture_to_page;
+    // Return offsets of the calls each routine makes.
+    uint16_t ret_fatal_video, ret_fatal_print, ret_video_interrupt;
+    uint16_t ret_item_find, ret_item_seek, ret_item_seek_fatal, ret_item_open, ret_item_open_fatal;
+    uint16_t ret_find_seek, ret_find_seek_fatal, ret_find_count, ret_find_count_fatal, ret_find_entry,
+        ret_find_entry_fatal, ret_find_compare;
+    uint16_t ret_close, ret_close_fatal, ret_archive_open, ret_archive_close, ret_archive_close_fatal;
+    uint16_t ret_seek_call, ret_load_to_page, ret_page_open, ret_page_put_row, ret_page_close;
+};
+
+void common_fatal_file_error(const FileFamily& m);
+void common_set_video_mode(const FileFamily& m);
+void common_open_item(const FileFamily& m);
+void common_find_entry(const FileFamily& m);
+void common_close_file(const FileFamily& m);
+void common_open_archive(const FileFamily& m);
+void common_close_archive(const FileFamily& m);
+void common_file_seek(const FileFamily& m);
+void common_picture_source(const FileFamily& m);
+void common_load_picture(const FileFamily& m);
+void common_picture_to_page(const FileFamily& m);
+
+// For a program's other loaders: a picture the buffers cannot hold, or
+// whose data ran out, ends the run with 99 and a line naming the file.
+[[noreturn]] void common_picture_failure(const FileFamily& m, uint16_t name, const char* reason);
+// Opens the item and sets it as the picture source (its return offset and
+// the next 6 bytes'); answers the handle.
+uint16_t common_open_picture(const FileFamily& m, uint16_t name, uint16_t ret);
+// The header; the width must fit the row buffer.
+void common_read_row_header(const FileFamily& m, uint16_t name);
+void common_decode_row(const FileFamily& m, uint16_t name);
+// A decoder stub's call: SP - 4 marks where its callbacks build frames.
+template <typename F>
+auto common_decoder_call(F stub)
+{
+    callback_stack_top = static_cast<uint16_t>(cpu.sp - 4);
+    auto result = stub();
+    callback_stack_top = cpu.sp;
+    return result;
+}
