@@ -43,3 +43,16 @@ std::vector<uint8_t> picture_list_item(const std::vector<ScrollPictureEntry>& pi
 std::vector<uint8_t> cell_list_item(const std::vector<std::string>& lists);
 std::vector<uint8_t> stage_text_item(const std::vector<std::pair<uint16_t, std::string>>& texts);
 std::vector<uint8_t> style_item(const std::vector<ScrollStyle>& styles);
+
+// The segment the graphics driver's page table gives page i.
+uint16_t kit_gfx_page_segment(uint16_t page);
+// Synthetic pictures painted onto a page (320-byte rows at the segment):
+// the portrait sheet (portraits of persons 0 to 5, the further image at
+// (64, 100), tiles 0 to 29 from (128, 100), each its own colours), the
+// start-up picture (the pointer frames and icons where they are cut), and
+// scroll pictures 0 and 1 (a pattern from the top left corner).
+void paint_portrait_sheet(uint16_t segment);
+void paint_startup_picture(uint16_t segment);
+void paint_scroll_picture(uint16_t segment, int which);
+// The 320 x 200 bytes of a page as a PPM through a fixed test palette.
+std::vector<uint8_t> kit_page_ppm(uint16_t segment);

@@ -51,6 +51,25 @@ void wait_for_enter()
     }
 }
 
+std::string upper(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    return out;
+}
+
+// The text at a DS offset in capitals.
+std::string upper_text(uint16_t offset)
+{
+    std::string name;
+    for (uint16_t p = offset; realm_ds8(p) != 0 && name.size() < 64; ++p) {
+        name.push_back(static_cast<char>(realm_ds8(p)));
+    }
+    return upper(name);
+}
+
 // The scroll of a box or menu, drawn through its slot before the wait.
 void draw_scroll(uint16_t style, std::initializer_list<uint16_t> options = {})
 {
@@ -283,23 +302,25 @@ uint16_t act(const RealmLinkInfo& info, const RealmFrame& f)
         realm_set_ds16(31856, 0);
         return 0;
     }
+    if (is(info, &RealmLinks::realm_load_picture)) {
+        std::string name = upper_text(f.arg(0));
+        for (const auto& [picture, paint] : self.pictures) {
+            if (upper(picture) == name && paint) {
+                paint(f.arg(1));
+            }
+        }
+        return 1;
+    }
     if (is(info, &RealmLinks::realm_open_data_file) || is(info, &RealmLinks::realm_close_data_file) ||
         is(info, &RealmLinks::realm_load_picture) || is(info, &RealmLinks::realm_load_strategic_map_data) ||
         is(info, &RealmLinks::realm_province_map_setup) || is(info, &RealmLinks::realm_strategic_map)) {
         return 1;
     }
     if (is(info, &RealmLinks::realm_load_file_to_buffer)) {
-        std::string name;
-        for (uint16_t p = f.arg(2); realm_ds8(p) != 0 && name.size() < 64; ++p) {
-            name.push_back(static_cast<char>(std::toupper(realm_ds8(p))));
-        }
+        std::string name = upper_text(f.arg(2));
         std::vector<uint8_t> bytes{0, 0};
         for (const auto& [item, content] : self.items) {
-            std::string upper;
-            for (char c : item) {
-                upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-            }
-            if (upper == name) {
+            if (upper(item) == name) {
                 bytes = content;
             }
         }

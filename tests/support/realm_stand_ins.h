@@ -48,6 +48,9 @@ class RealmStandIns {
     // item not given unpacks as a count word of 0. The answer is the
     // item's length.
     std::map<std::string, std::vector<uint8_t>> items;
+    // The pictures realm_load_picture paints, by name (any case), with the
+    // page index it was given; a picture not named paints nothing.
+    std::map<std::string, std::function<void(uint16_t page)>> pictures;
     // How many option words the menus were given (the rest read as 0).
     int menu_option_words = 2;
     // Runs after each call is recorded, with its name.
