@@ -40,27 +40,6 @@ void register_entry(int entry, uint16_t ret)
     realm_gate(entry, ret);
 }
 
-// The rounded quotient of the clipper: P by D, H = D >> 1.
-int16_t rounded_quotient(int32_t p, int16_t d, int16_t h, uint16_t divide_at)
-{
-    cpu.dx = static_cast<uint16_t>(static_cast<uint32_t>(p) >> 16);
-    cpu.ax = static_cast<uint16_t>(static_cast<uint32_t>(p));
-    // An overflow goes through the handler in int 00h: 7F00h or 8100h, DX 0.
-    pc_realm_idiv16(static_cast<uint16_t>(d), divide_at);
-    int16_t q = s16(cpu.ax);
-    int16_t r = s16(cpu.dx);
-    bool p_negative = p < 0, d_negative = d < 0;
-    if (p_negative != d_negative) {
-        q = static_cast<int16_t>(q - 1);
-        r = static_cast<int16_t>(-r);
-    }
-    int16_t t = static_cast<int16_t>(r - h);
-    if ((t < 0) == p_negative) {
-        q = static_cast<int16_t>(q + 1);
-    }
-    return q;
-}
-
 uint8_t outcode(int16_t x, int16_t y)
 {
     uint16_t bp = cpu.bp;
@@ -237,8 +216,7 @@ void realm_clip_line()
         if ((code2 & 9) != 0) {
             int16_t xe = p2.x < 0 ? int16_t{0} : max_x;
             int32_t product = static_cast<int32_t>(static_cast<int16_t>(xe - p1.x)) * line_dy;
-            int16_t ye =
-                static_cast<int16_t>(p1.y + rounded_quotient(product, line_dx, half_dx, X_CLIP_DIVIDE));
+            int16_t ye = static_cast<int16_t>(p1.y + realm_clip_quotient(product, line_dx, X_CLIP_DIVIDE));
             if (ye < 0) {
                 top_edge = true;
             } else if (ye <= max_y) {
@@ -249,8 +227,7 @@ void realm_clip_line()
         if (!have_point) {
             int16_t ye = top_edge ? int16_t{0} : (p2.y > max_y ? max_y : int16_t{0});
             int32_t product = static_cast<int32_t>(static_cast<int16_t>(ye - p1.y)) * line_dx;
-            int16_t xe =
-                static_cast<int16_t>(p1.x + rounded_quotient(product, line_dy, half_dy, Y_CLIP_DIVIDE));
+            int16_t xe = static_cast<int16_t>(p1.x + realm_clip_quotient(product, line_dy, Y_CLIP_DIVIDE));
             if (xe < 0 || xe > max_x) {
                 return finish(false);
             }
@@ -300,6 +277,28 @@ void realm_copy_string_from_far()
     }
     f.leave();
     realm_return();
+}
+
+// The rounded quotient of the clipper: P by D, H = D >> 1.
+int16_t realm_clip_quotient(int32_t p, int16_t d, uint16_t divide_at)
+{
+    int16_t h = static_cast<int16_t>(d >> 1);
+    cpu.dx = static_cast<uint16_t>(static_cast<uint32_t>(p) >> 16);
+    cpu.ax = static_cast<uint16_t>(static_cast<uint32_t>(p));
+    // An overflow goes through the handler in int 00h: 7F00h or 8100h, DX 0.
+    pc_realm_idiv16(static_cast<uint16_t>(d), divide_at);
+    int16_t q = static_cast<int16_t>(cpu.ax);
+    int16_t r = static_cast<int16_t>(cpu.dx);
+    bool p_negative = p < 0, d_negative = d < 0;
+    if (p_negative != d_negative) {
+        q = static_cast<int16_t>(q - 1);
+        r = static_cast<int16_t>(-r);
+    }
+    int16_t t = static_cast<int16_t>(r - h);
+    if ((t < 0) == p_negative) {
+        q = static_cast<int16_t>(q + 1);
+    }
+    return q;
 }
 
 std::string realm_read_text(uint16_t segment, uint16_t offset, size_t limit)

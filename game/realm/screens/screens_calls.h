@@ -24,6 +24,11 @@ enum RealmScreenCall : int {
     REALM_GFX_SELECT_PAGE_WINDOW = 45,
 };
 
+// The line clipper's rounded quotient of P by D (halved divisor D >> 1);
+// an overflow takes the handler's saturated quotient when int 00h holds
+// the clipper's handler. `divide_at` is where the divide stands.
+int16_t realm_clip_quotient(int32_t p, int16_t d, uint16_t divide_at);
+
 // A zero-terminated text at segment:offset, at most `limit` characters.
 std::string realm_read_text(uint16_t segment, uint16_t offset, size_t limit);
 inline std::string realm_ds_text(uint16_t offset, size_t limit)

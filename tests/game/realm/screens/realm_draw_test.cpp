@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/realm/screens/realm_screens.h"
+#include "game/realm/screens/screens_calls.h"
 #include "game/realm/screens/screens_data.h"
 #include "machine/pc/memory.h"
 #include "tests/game/realm/screens/screens_rig.h"
@@ -62,6 +63,30 @@ TEST_F(RealmDrawTest, LinesAreClippedToTheirWindow)
     }
     EXPECT_GT(count_trace(0x168C0158), 0);
     EXPECT_GT(count_trace(0x168C02E4), 0);
+}
+
+TEST_F(RealmDrawTest, ClipQuotientsRoundToTheNearest)
+{
+    struct Case {
+        int32_t p;
+        int16_t d, q;
+    };
+    const Case cases[] = {{7, 2, 4},   {1, 3, 1},   {5, 4, 1},   {-7, 2, -4},
+                          {-1, 3, -1}, {-6, 4, -2}, {7, -2, -3}, {2, -3, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(realm_clip_quotient(c.p, c.d, 0x025E), c.q) << c.p << "/" << c.d;
+    }
+    // With the clipper's handler in int 00h an overflow gives 7F00h or
+    // 8100h by the signs of the dividend's high word and the divisor's
+    // word, remainder 0, and then rounds as any quotient.
+    pc_write16(0, 0, REALM_CLIP_HANDLER_OFFSET);
+    pc_write16(0, 2, REALM_CLIP_HANDLER_SEGMENT);
+    put16(REALM_LINE_DX, 1);
+    EXPECT_EQ(realm_clip_quotient(100000, 1, 0x025E), 32513);
+    put16(REALM_LINE_DY, 0xFFFF);
+    EXPECT_EQ(realm_clip_quotient(100000, -1, 0x0296), -32512);
+    put16(REALM_LINE_DX, 0);
+    EXPECT_EQ(realm_clip_quotient(5, 0, 0x025E), 32513);
 }
 
 TEST_F(RealmDrawTest, FillsAreClippedToThePage)
