@@ -51,8 +51,11 @@ uint16_t alloc_block(uint16_t name, uint16_t ret)
     return realm_call_far(realm_alloc_paragraphs, ret, {BLOCK_LOW, 0, name});
 }
 
+// A block filled to its end keeps its size: the 4 bytes more would have
+// to grow it into the next block.
 void resize_block(uint16_t segment, uint32_t bytes, uint16_t name, uint16_t ret)
 {
+    bytes = std::min(bytes, REALM_TABLE_BLOCK_BYTES);
     realm_screens_call(realm_resize_paragraphs, ret,
                        {segment, static_cast<uint16_t>(bytes), static_cast<uint16_t>(bytes >> 16), name});
 }
