@@ -159,6 +159,15 @@ void paint_portrait_sheet(uint16_t segment)
     }
 }
 
+void paint_sheet_picture(uint16_t segment)
+{
+    paint_portrait_sheet(segment);
+    for (int t = 0; t < 30; ++t) {
+        block(segment, 32 * (t % 6), 20 * (t / 6), 32, 20, static_cast<uint8_t>(64 + 4 * t),
+              static_cast<uint8_t>(t % 2 == 0 ? 7 : 8));
+    }
+}
+
 void paint_startup_picture(uint16_t segment)
 {
     for (int i = 0; i < 5; ++i) {

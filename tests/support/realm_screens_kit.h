@@ -53,6 +53,10 @@ uint16_t kit_gfx_page_segment(uint16_t page);
 // scroll pictures 0 and 1 (a pattern from the top left corner).
 void paint_portrait_sheet(uint16_t segment);
 void paint_startup_picture(uint16_t segment);
+// The portrait sheet as its picture holds it: the block of the 30 tiles at
+// the top left (the program moves it to (128, 100)), portraits 3 and 4, of
+// person 5 and the further image where they stay.
+void paint_sheet_picture(uint16_t segment);
 void paint_scroll_picture(uint16_t segment, int which);
 // The 320 x 200 bytes of a page as a PPM through a fixed test palette.
 std::vector<uint8_t> kit_page_ppm(uint16_t segment);

@@ -95,6 +95,9 @@ void waiting_box(uint16_t style, uint16_t person, uint16_t number, uint16_t b, u
     realm_set_ds16(REALM_BOX_SCROLL_DRAW, static_cast<uint16_t>(random_below(27) + 1));
     realm_set_ds16(REALM_BOX_SOUND_DRAW, static_cast<uint16_t>(random_below(103) + 1));
     draw_scroll(style);
+    if (RealmStandIns::current->on_wait) {
+        RealmStandIns::current->on_wait(style);
+    }
     wait_for_enter();
 }
 
@@ -258,6 +261,9 @@ uint16_t act(const RealmLinkInfo& info, const RealmFrame& f)
         uint16_t w[9] = {};
         std::copy(given.begin(), given.end(), w);
         draw_scroll(f.arg(0), {w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]});
+        if (self.on_wait) {
+            self.on_wait(f.arg(0));
+        }
         uint16_t key = read_key();
         int digit = (key & 0xFF) - '0';
         if (digit < 0 || digit > 9 || f.arg(3 + digit) == 0) {

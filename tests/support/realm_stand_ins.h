@@ -51,6 +51,9 @@ class RealmStandIns {
     // The pictures realm_load_picture paints, by name (any case), with the
     // page index it was given; a picture not named paints nothing.
     std::map<std::string, std::function<void(uint16_t page)>> pictures;
+    // Runs when a box or menu has drawn its scroll and is about to wait,
+    // with its style.
+    std::function<void(uint16_t style)> on_wait;
     // How many option words the menus were given (the rest read as 0).
     int menu_option_words = 2;
     // Runs after each call is recorded, with its name.

@@ -90,6 +90,19 @@ TEST_F(RealmTablesTest, TextsRewrittenInPlaceGetTheirRoom)
     EXPECT_EQ(entry(REALM_TEXT_TABLE, 6).offset - entry(REALM_TEXT_TABLE, 5).offset, 100);
 }
 
+TEST_F(RealmTablesTest, ABlockFilledToItsEndKeepsItsSize)
+{
+    // A text rewritten in place copied 599 times with its 100 bytes of room,
+    // and a text of 98 bytes, fill the 60000 bytes with the count word; the
+    // 4 bytes more would have grown the block into its neighbour.
+    put16(REALM_MENU_LINE_SLOTS, 1);
+    std::vector<std::pair<uint16_t, std::string>> texts(599, {0x1001, "x"});
+    texts.push_back({0x1002, std::string(97, 't')});
+    stand_ins.items["TEXTS"] = stage_text_item(texts);
+    EXPECT_EQ(load(realm_load_stage_tables), -1);
+    EXPECT_EQ(block_size(get16(REALM_STAGE_TEXT_SEGMENT)), 3750);
+}
+
 TEST_F(RealmTablesTest, GraphicsTablesFillInFileOrder)
 {
     stand_ins.items["PICLIST"] = picture_list_item({{"CAT", 40, 30}, {"DOG", 64, 100}}, {"x", "yy"});
