@@ -28,19 +28,38 @@ constexpr uint16_t MELEE_OUTCOME_SELECTOR = 60;
 constexpr uint16_t MELEE_OUTCOME = 62; // words +62 to +74
 constexpr uint16_t FIGHT_WON = 76;
 constexpr uint16_t FIGHT_LOST = 78;
+constexpr uint16_t DUEL_WOUNDED = 84;
+// The field battle's losses, in the strategic game's troops once back.
+constexpr uint16_t RIVALS_LOSSES = 86;
+constexpr uint16_t OWN_LOSSES = 88;
+constexpr uint16_t BATTLE_SETUP = 90;
+constexpr uint16_t DUEL_CHOICE = 92; // also the melee's sixth word
+constexpr uint16_t MELEE_WORD_96 = 96;
 constexpr uint16_t FIGHT_WITHDREW = 98;
-constexpr uint16_t WORD_116 = 116;      // the title ends with 0
-constexpr uint16_t WORD_118 = 118;      // the title ends with 1
+// The armies handed to the field battle, divided by its variant.
+constexpr uint16_t OWN_ARMY = 100;
+constexpr uint16_t RIVAL_ARMY = 102;
+constexpr uint16_t PLAYER_SWORDSMANSHIP = 104;
+constexpr uint16_t RIVAL_SKILL = 106;
+constexpr uint16_t PLAYER_GENERALSHIP = 108;
+constexpr uint16_t RIVAL_GENERALSHIP = 110;
+constexpr uint16_t WORD_116 = 116; // the title ends with 0
+constexpr uint16_t WORD_118 = 118; // the title ends with 1
 constexpr uint16_t FULL_GRAPHICS = 122; // 1: the strategic game loads and shows pictures
 constexpr uint16_t PERSON_AREA = 124;   // 592 bytes
 constexpr uint16_t WORD_716 = 716;      // the title starts with 1
 constexpr uint16_t PLAYER_NAME = 724;   // the hero's name
 constexpr uint16_t ORIGIN_TEXT_A = 754; // drawn from the title's origin tables
 constexpr uint16_t ORIGIN_TEXT_B = 756;
+// The strategic game reads the two words as the seat provinces of the
+// powers with the owner codes 6 and 7.
+constexpr uint16_t OWNER6_SEAT = ORIGIN_TEXT_A;
+constexpr uint16_t OWNER7_SEAT = ORIGIN_TEXT_B;
 constexpr uint16_t WORD_758 = 758;
 constexpr uint16_t WORD_778 = 778;
 constexpr uint16_t ATTRIBUTE_BONUS = 782; // the title's bonus choice
 constexpr uint16_t SOUND_EFFECTS_MODE = 784;
+constexpr uint16_t DUEL_RIVAL_NATURE = 786;
 constexpr uint16_t START_KIND = 788;
 constexpr uint16_t START_WITH_DUEL = 790;
 constexpr uint16_t START_WITH_MELEE = 792;

@@ -69,6 +69,11 @@ void RealmBench::prepare()
         if (module == "title") {
             const HandOverWords& words = title_leaves[std::min<size_t>(title_runs_, title_leaves.size() - 1)];
             ++title_runs_;
+            // What every run of the title leaves, then the case's words.
+            pc_write16(HAND_OVER_SEGMENT, hand_over::DIFFICULTY, 0);
+            pc_write16(HAND_OVER_SEGMENT, hand_over::WORD_716, 1);
+            pc_write16(HAND_OVER_SEGMENT, hand_over::WORD_116, 0);
+            pc_write16(HAND_OVER_SEGMENT, hand_over::WORD_118, 1);
             for (auto [field, value] : words) {
                 pc_write16(HAND_OVER_SEGMENT, field, value);
             }

@@ -1,4 +1,4 @@
-// The strategic program (REALM.EXE), core part 1: its native routines, one
+// The strategic program (REALM.EXE), its core: the native routines, one
 // per routine of the DOS program. All are far routines: the arguments are
 // words on the emulated stack as the program pushed them (the first at
 // [BP + 6]), the caller removes them, results come back in AX or DX:AX.
@@ -72,6 +72,7 @@ void army_strength();
 void realm_strongest_army();
 void realm_effective_strength();
 void rivals_evaluation();
+void realm_scale_by_128ths();
 
 // Told changes and emblem drawing.
 void realm_change_troops_told();

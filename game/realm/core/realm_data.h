@@ -136,3 +136,18 @@ constexpr uint16_t REALM_PERSON_ACTIVE_FLAGS = 32998;
 constexpr uint16_t REALM_PERSON_COUNT = 33062;
 constexpr uint16_t REALM_GAME_STAGE = 33064;
 constexpr uint16_t REALM_LEVEL = 34106;
+// Told changes and the emblems: the panel's data file and picture, the
+// name parts of the three emblem series, the slots' x and y words (slot t
+// at + 2t), the pages of the copy, and the words choosing the series of
+// persons 4 and 5.
+constexpr uint16_t REALM_EMBLEM_PANEL_FILE = 1401;
+constexpr uint16_t REALM_EMBLEM_PANEL_PICTURE = 1408;
+constexpr uint16_t REALM_EMBLEM_PREFIX_1 = 1460;
+constexpr uint16_t REALM_EMBLEM_PREFIX_2 = 1465;
+constexpr uint16_t REALM_EMBLEM_PREFIX_3 = 1471;
+constexpr uint16_t REALM_EMBLEM_SUFFIX = 1476;
+constexpr uint16_t REALM_EMBLEM_SLOT_X = 1420;
+constexpr uint16_t REALM_EMBLEM_SLOT_Y = 1440;
+constexpr uint16_t REALM_EMBLEM_SOURCE_PAGE = 580;
+constexpr uint16_t REALM_EMBLEM_DESTINATION_PAGE = REALM_PICTURE_SCREEN; // the word DS:560
+constexpr uint16_t REALM_SLOT4_INITIAL = 32988;

@@ -26,18 +26,6 @@ constexpr TraceId fight_id(uint16_t offset)
 
 constexpr uint16_t PRACTICE_SKILL = 64;
 constexpr uint16_t MELEE_KIND_PRACTICE_A = 26, MELEE_KIND_PRACTICE_B = 27;
-// The practice melee's word +58 (the title's choice) and the fight words.
-constexpr uint16_t HOR_MELEE_WORD_96 = 96;
-constexpr uint16_t HOR_DUEL_CHOICE = 92;
-constexpr uint16_t HOR_BATTLE_SETUP = 90;
-constexpr uint16_t HOR_OWN_ARMY = 100, HOR_RIVAL_ARMY = 102;
-constexpr uint16_t HOR_PLAYER_SWORDSMANSHIP = 104, HOR_RIVAL_SKILL = 106;
-constexpr uint16_t HOR_PLAYER_GENERALSHIP = 108, HOR_RIVAL_GENERALSHIP = 110;
-constexpr uint16_t HOR_RIVALS_LOSSES = 86, HOR_OWN_LOSSES = 88;
-constexpr uint16_t HOR_DUEL_WOUNDED = 84;
-constexpr uint16_t HOR_RIVAL_NATURE = 786;
-constexpr uint16_t HOR_OWNER6_SEAT = 754, HOR_OWNER7_SEAT = 756;
-
 uint16_t random_below(uint16_t n, uint16_t ret)
 {
     return realm_call_far(realm_random_below, ret, {n});
@@ -120,7 +108,7 @@ void change_after_fight(void (*change)(), uint16_t ret)
     realm_set_ds16(realm_person_field(0, REALM_PERSON_SWORDSMANSHIP), PRACTICE_SKILL);
     f.set_local(16, PRACTICE_SKILL);
     uint16_t choice;
-    if (realm_hand_over16(HOR_DUEL_CHOICE) == 0) {
+    if (realm_hand_over16(hand_over::DUEL_CHOICE) == 0) {
         realm_link_call(&RealmLinks::realm_message_wait_no_hotkeys, 0x0272, {REALM_MESSAGE_PRACTICE_DUEL});
         choice = 2;
     } else {
@@ -128,7 +116,7 @@ void change_after_fight(void (*change)(), uint16_t ret)
                         {REALM_MESSAGE_PRACTICE_DUEL + 1});
         choice = 1;
     }
-    realm_set_hand_over16(HOR_DUEL_WOUNDED, 0);
+    realm_set_hand_over16(hand_over::DUEL_WOUNDED, 0);
     realm_enter(id_1000(0x0296));
     realm_call_far(realm_start_duel, 0x02A4, {choice, 0, PRACTICE_SKILL});
     practice_end(0, 0x02AE);
@@ -160,7 +148,7 @@ void change_after_fight(void (*change)(), uint16_t ret)
     realm_set_ds16(realm_person_field(0, REALM_PERSON_GENERALSHIP), PRACTICE_SKILL);
     realm_set_hand_over16(hand_over::WORD_56, 2);
     uint16_t own, rival;
-    if (realm_hand_over16(HOR_BATTLE_SETUP) == 0) {
+    if (realm_hand_over16(hand_over::BATTLE_SETUP) == 0) {
         realm_link_call(&RealmLinks::realm_message_wait_no_hotkeys, 0x0340, {REALM_MESSAGE_PRACTICE_BATTLE});
         own = static_cast<uint16_t>(32 + random_below(16, 0x034A));
         rival = static_cast<uint16_t>(32 + random_below(16, 0x0358));
@@ -182,8 +170,8 @@ void new_game()
     for (int p = 1; p <= REALM_PROVINCES; ++p) {
         realm_set_ds8(static_cast<uint16_t>(REALM_PROVINCE_OWNERS + p), PROVINCE_UNOWNED);
     }
-    realm_set_ds16(REALM_OWNER6_SEAT, realm_hand_over16(HOR_OWNER6_SEAT));
-    realm_set_ds16(REALM_OWNER7_SEAT, realm_hand_over16(HOR_OWNER7_SEAT));
+    realm_set_ds16(REALM_OWNER6_SEAT, realm_hand_over16(hand_over::OWNER6_SEAT));
+    realm_set_ds16(REALM_OWNER7_SEAT, realm_hand_over16(hand_over::OWNER7_SEAT));
     realm_set_ds16(REALM_OWNER6_EMBLEM, random_below(16, 0x03E0));
     do {
         realm_set_ds16(REALM_OWNER7_EMBLEM, random_below(16, 0x03EE));
@@ -292,13 +280,13 @@ void realm_start_duel()
 {
     realm_enter(fight_id(0x019E));
     RealmFrame f;
-    realm_set_hand_over16(HOR_DUEL_CHOICE, f.arg(0));
+    realm_set_hand_over16(hand_over::DUEL_CHOICE, f.arg(0));
     realm_set_hand_over16(hand_over::WORD_56, realm_ds16(REALM_GAME_STAGE));
-    realm_set_hand_over16(HOR_PLAYER_SWORDSMANSHIP,
+    realm_set_hand_over16(hand_over::PLAYER_SWORDSMANSHIP,
                           realm_ds16(realm_person_field(0, REALM_PERSON_SWORDSMANSHIP)));
-    realm_set_hand_over16(HOR_RIVAL_SKILL, f.arg(2));
+    realm_set_hand_over16(hand_over::RIVAL_SKILL, f.arg(2));
     uint16_t rival = f.arg(1);
-    realm_set_hand_over16(HOR_RIVAL_NATURE,
+    realm_set_hand_over16(hand_over::DUEL_RIVAL_NATURE,
                           rival == 0 ? 0 : realm_ds16(realm_person_field(rival, REALM_PERSON_NATURE)));
     realm_call_far(start_fight, 0x01EE, {MODULE_EXIT_DUEL});
     change_after_fight(realm_change_swordsmanship, 0x0214);
@@ -313,8 +301,8 @@ void realm_start_melee()
     uint16_t kind = f.arg(0), rival = f.arg(1);
     realm_set_hand_over16(hand_over::MELEE_MISSION, kind);
     realm_set_hand_over16(hand_over::MELEE_OUTCOME_SELECTOR, f.arg(2));
-    realm_set_hand_over16(HOR_MELEE_WORD_96, f.arg(3));
-    realm_set_hand_over16(HOR_PLAYER_SWORDSMANSHIP,
+    realm_set_hand_over16(hand_over::MELEE_WORD_96, f.arg(3));
+    realm_set_hand_over16(hand_over::PLAYER_SWORDSMANSHIP,
                           realm_ds16(realm_person_field(0, REALM_PERSON_SWORDSMANSHIP)));
     uint16_t skill = f.arg(4);
     if (kind <= 1 || kind == 24) {
@@ -322,8 +310,8 @@ void realm_start_melee()
                     ? realm_ds16(realm_person_field(4, REALM_PERSON_SWORDSMANSHIP))
                     : realm_ds16(realm_person_field(rival, REALM_PERSON_SWORDSMANSHIP));
     }
-    realm_set_hand_over16(HOR_RIVAL_SKILL, skill);
-    realm_set_hand_over16(HOR_DUEL_CHOICE, f.arg(5));
+    realm_set_hand_over16(hand_over::RIVAL_SKILL, skill);
+    realm_set_hand_over16(hand_over::DUEL_CHOICE, f.arg(5));
     realm_call_far(start_fight, 0x0096, {MODULE_EXIT_MELEE});
     change_after_fight(realm_change_swordsmanship, 0x00B2);
     f.leave();
@@ -335,24 +323,25 @@ void realm_start_battle()
     realm_enter(fight_id(0x00BA));
     RealmFrame f;
     uint16_t rival = f.arg(1), own_army = f.arg(2), rival_army = f.arg(3);
-    realm_set_hand_over16(HOR_BATTLE_SETUP, f.arg(0));
-    realm_set_hand_over16(HOR_PLAYER_GENERALSHIP,
+    realm_set_hand_over16(hand_over::BATTLE_SETUP, f.arg(0));
+    realm_set_hand_over16(hand_over::PLAYER_GENERALSHIP,
                           realm_ds16(realm_person_field(0, REALM_PERSON_GENERALSHIP)));
-    realm_set_hand_over16(HOR_RIVAL_GENERALSHIP,
+    realm_set_hand_over16(hand_over::RIVAL_GENERALSHIP,
                           realm_ds16(REALM_FIGHT_SETUP_FLAG) == 0
                               ? realm_ds16(realm_person_field(rival, REALM_PERSON_GENERALSHIP))
                               : realm_ds16(realm_person_field(4, REALM_PERSON_GENERALSHIP)));
     uint16_t variant = own_army > 512 ? 8 : own_army > 256 ? 4 : own_army > 128 ? 2 : 1;
     realm_set_ds16(REALM_BATTLE_VARIANT, variant);
-    realm_set_hand_over16(HOR_OWN_ARMY, static_cast<uint16_t>(own_army / variant));
-    realm_set_hand_over16(HOR_RIVAL_ARMY, static_cast<uint16_t>(rival_army / variant));
+    realm_set_hand_over16(hand_over::OWN_ARMY, static_cast<uint16_t>(own_army / variant));
+    realm_set_hand_over16(hand_over::RIVAL_ARMY, static_cast<uint16_t>(rival_army / variant));
     realm_call_far(start_fight, 0x014A, {MODULE_EXIT_BATTLE});
     // The battle counts its losses in the units it was handed: back to the
     // strategic game's troops.
     variant = realm_ds16(REALM_BATTLE_VARIANT);
-    realm_set_hand_over16(HOR_OWN_LOSSES, static_cast<uint16_t>(realm_hand_over16(HOR_OWN_LOSSES) * variant));
-    realm_set_hand_over16(HOR_RIVALS_LOSSES,
-                          static_cast<uint16_t>(realm_hand_over16(HOR_RIVALS_LOSSES) * variant));
+    realm_set_hand_over16(hand_over::OWN_LOSSES,
+                          static_cast<uint16_t>(realm_hand_over16(hand_over::OWN_LOSSES) * variant));
+    realm_set_hand_over16(hand_over::RIVALS_LOSSES,
+                          static_cast<uint16_t>(realm_hand_over16(hand_over::RIVALS_LOSSES) * variant));
     change_after_fight(realm_change_generalship, 0x0196);
     f.leave();
     realm_return();

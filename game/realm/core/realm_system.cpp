@@ -127,9 +127,11 @@ void realm_alloc_paragraphs()
 {
     realm_enter(realm_trace_id(0x29FD, 0x000A));
     RealmFrame f;
-    uint32_t size = f.arg(0) | static_cast<uint32_t>(f.arg(1)) << 16;
-    uint16_t paragraphs = static_cast<uint16_t>((size + 15) / 16);
-    uint16_t segment = dos_realm_alloc_block(paragraphs);
+    uint64_t size = f.arg(0) | static_cast<uint64_t>(f.arg(1)) << 16;
+    uint64_t paragraphs = (size + 15) / 16;
+    // A size of a megabyte or more cannot be had: kept to 16 bits it would
+    // ask for a small block and report success.
+    uint16_t segment = paragraphs > 0xFFFF ? 0 : dos_realm_alloc_block(static_cast<uint16_t>(paragraphs));
     if (segment <= 15) {
         // A DOS error code, not a segment; the end reports a failure.
         mod_realm_out_of_memory(f.arg(2), REALM_ALLOC_FAILURE_TEXT);

@@ -6,6 +6,7 @@
 #include "game/realm/core/realm_data.h"
 #include "game/realm/core/realm_links.h"
 #include "machine/pc/arena.h"
+#include "machine/pc/callback_stack.h"
 #include "machine/programs/hand_over.h"
 #include "tests/support/realm_rig.h"
 
@@ -102,6 +103,17 @@ TEST_F(RealmSystemTest, FailedAllocEndsAsAFailure)
     EXPECT_EQ(err, "Insufficient system memory - pages!\n");
 }
 
+TEST_F(RealmSystemTest, AMegabyteOrMoreIsOutOfMemoryNotATinyBlock)
+{
+    dos_arena_reset(0x5000, 0x9000);
+    for (uint16_t high : {0x0010, 0xFFFF}) {
+        testing::internal::CaptureStderr();
+        int status = exit_status([&] { call_far(realm_alloc_paragraphs, {0xFFF8, high, 0}); });
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, MODULE_EXIT_FAILURE) << high;
+    }
+}
+
 TEST_F(RealmSystemTest, FlushKeyboardReadsEveryWaitingKey)
 {
     call_far(realm_flush_keyboard);
@@ -182,6 +194,15 @@ TEST_F(RealmSystemTest, AnEmptyLinkSlotIsFatal)
 {
     EXPECT_DEATH(realm_link_call(&RealmLinks::realm_menu_choice, 0, {263}),
                  "recode: realm_menu_choice \\(1CEC:02B8\\) is not native yet");
+}
+
+TEST_F(RealmSystemTest, ThePalettesThunkHandsItsWordToGraphicsEntry25)
+{
+    callback_stack_top = 0x9000;
+    pic_realm_palette_thunk(0x1234);
+    ASSERT_EQ(gates(), (std::vector<int>{25}));
+    EXPECT_EQ((std::vector<uint16_t>{gate_calls[0].words[0], gate_calls[0].words[1]}),
+              (std::vector<uint16_t>{0, 0x1234}));
 }
 
 } // namespace

@@ -309,7 +309,7 @@ TEST_F(RealmWholeRun, TheRealHandOverResumesOnTheParkedImage)
     for (uint16_t at = 0; at < REALM_IMAGE_SIZE; ++at) {
         // The stack word is SP less the park call's return: below SP lie
         // the rebuild's own frames.
-        if (at + 64 < parked_sp || at >= parked_sp + 4) {
+        if (at + 256 < parked_sp || at >= parked_sp + 4) {
             if (parked[at] != rebuilt[at]) {
                 EXPECT_TRUE(allowed.count(at) != 0) << "changed at DS:" << at;
             }
