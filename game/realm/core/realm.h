@@ -37,6 +37,7 @@ void realm_turn_loop();
 void realm_tell_army_ranking();
 
 // ---- Persons and the realm state -----------------------------------------
+// The names the screens and events use for some of them in the comments.
 
 void realm_copy_person_area();
 void provinces_owned();
@@ -52,7 +53,7 @@ void realm_honor_without_family();
 void realm_set_attributes_min();
 void set_attributes_max();
 void realm_scale_by_stage();
-void realm_supported_troops();
+void realm_supported_troops(); // realm_person_rating
 void realm_troops_times_generalship();
 
 // Family, ties and relations.
@@ -63,22 +64,23 @@ void realm_remove_family_member();
 void realm_change_relation1();
 void realm_change_relation3();
 void realm_change_relation2();
-void realm_send_person_home();
+void realm_send_person_home(); // realm_reset_person_ties
 void realm_countdown_step();
-void realm_plan_marked();
+void realm_plan_marked(); // realm_plan_pending_action_2
 
 // Army strength and the rivals' evaluation.
 void army_strength();
+// Leaves the strongest slot in AX.
 void realm_strongest_army();
 void realm_effective_strength();
 void rivals_evaluation();
-void realm_scale_by_128ths();
+void realm_scale_by_128ths(); // realm_scale_128
 
 // Told changes and emblem drawing.
 void realm_change_troops_told();
-void realm_cap_troops_told();
-void realm_send_player_home();
+void realm_cap_troops_told();  // realm_limit_troops_told, realm_change_land_told
+void realm_send_player_home(); // realm_reset_player_ties
 void realm_tell_signed_change();
 void realm_level_message();
-void realm_show_emblem();
-void realm_show_emblem_panel();
+void realm_show_emblem();       // realm_show_portrait
+void realm_show_emblem_panel(); // realm_redraw_panel_pictures
