@@ -210,6 +210,32 @@ TEST_F(RealmTablesTest, DiskCheckNamesItsDisk)
     EXPECT_EQ(count(22), 1);
 }
 
+TEST_F(RealmTablesTest, RestoringAnotherStageReloadsItsTablesAndTheSheet)
+{
+    stand_ins.items["TEXTS"] = stage_text_item({{0x1005, "five"}});
+    load(realm_load_stage_tables);
+    uint16_t old_texts = get16(REALM_STAGE_TEXT_SEGMENT);
+    put16(REALM_GAME_STAGE, 2);
+    stand_ins.items["TEXTS"] = stage_text_item({{0x2006, "six"}});
+    stand_ins.calls.clear();
+    gate_calls.clear();
+    EXPECT_EQ(load(realm_redraw_after_restore), -1);
+    // The old block was freed first: the new one takes its place.
+    EXPECT_EQ(get16(REALM_STAGE_TEXT_SEGMENT), old_texts);
+    EXPECT_TRUE(entry(REALM_TEXT_TABLE, 5).null());
+    EXPECT_EQ(far_text(entry(REALM_TEXT_TABLE, 6)), "six");
+    EXPECT_EQ(stand_ins.calls_of("realm_province_map_setup").size(), 1u);
+    ASSERT_EQ(stand_ins.calls_of("realm_load_picture").size(), 1u);
+    EXPECT_EQ(stand_ins.calls_of("realm_load_picture")[0].words[1], 2);
+    EXPECT_EQ(count(9), 1);
+    EXPECT_EQ(count(0), 1);
+    const std::vector<uint16_t>& last = gate_calls.back().words;
+    EXPECT_EQ(gate_calls.back().number, 18);
+    EXPECT_EQ(std::vector<uint16_t>(last.begin(), last.begin() + 8),
+              (std::vector<uint16_t>{RealmBuilder::PICTURE_SCREEN_RECORD, 0, 0, 192, 100,
+                                     RealmBuilder::PICTURE_SCREEN_RECORD, 128, 100}));
+}
+
 class RealmScrollTest : public RealmTablesTest {
   protected:
     RealmScrollTest()
@@ -368,6 +394,32 @@ TEST_F(RealmScrollTest, PortraitsAndNamesStayOnTheScreen)
     EXPECT_EQ(names[0].text, "South");
     EXPECT_EQ(names[0].x, 100 + (64 - 30) / 2);
     EXPECT_EQ(names[0].y, 121);
+}
+
+TEST_F(RealmScrollTest, NamesUnderPortraitsKeepTwentyFiveCharacters)
+{
+    ScrollStyle s;
+    s.text = 1;
+    s.slot0 = {0, 100, 30, 0};
+    s.slot1 = {0, 200, 30, 0};
+    text(1, "x");
+    style(8, s);
+    put_text(22000, std::string(29, 'n'));
+    put16(REALM_GIVEN_NAME_TEXTS + 2, 22000);
+    put16(realm_person_field(1, REALM_PERSON_NAME_INDEX), 1);
+    put16(REALM_GAME_STAGE, 1);
+    put_text(REALM_TITLE_TEXT_FIFTH, "Grey");
+    put_text(22040, "");
+    put16(REALM_GIVEN_NAME_TEXTS + 4, 22040);
+    put16(realm_person_field(5, REALM_PERSON_NAME_INDEX), 2);
+    put16(REALM_MESSAGE_PARAM1, 1);
+    put16(REALM_MESSAGE_PARAM2, 5);
+    char_width = 2;
+    draw(8);
+    std::vector<Drawn> names = drawn_texts();
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0].text, std::string(25, 'n'));
+    EXPECT_EQ(names[1].text, "") << "fewer than five characters to drop";
 }
 
 } // namespace
