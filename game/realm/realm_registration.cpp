@@ -4,9 +4,11 @@
 #include "game/realm/realm_registration.h"
 
 #include "game/realm/core/realm.h"
+#include "game/realm/screens/realm_screens.h"
 #include "machine/pc/entry_points.h"
 
 void realm_register_entry_points()
 {
     entry_points.realm_main = realm_main;
+    realm_screens_register_links();
 }

@@ -162,7 +162,7 @@ bool mod_load_machine(HostInterface* host)
         pc_write8(HAND_OVER_SEGMENT, at, 0xFF);
     }
     pc_write16(HAND_OVER_SEGMENT, hand_over::WORD_56, 1);
-    pc_write16(HAND_OVER_SEGMENT, hand_over::WORD_122, 1);
+    pc_write16(HAND_OVER_SEGMENT, hand_over::FULL_GRAPHICS, 1);
     pc_write16(HAND_OVER_SEGMENT, hand_over::WORD_758, 1);
     pc_write16(HAND_OVER_SEGMENT, hand_over::WORD_778, 1);
     pc_write8(HAND_OVER_SEGMENT, hand_over::BYTE_798, 0xFF);

@@ -84,7 +84,7 @@ TEST_F(MachineRun, HandOverRecordAfterSetUp)
         }
         EXPECT_EQ(pc_read16(0x1942, 74), 0);
         for (uint16_t at :
-             {hand_over::WORD_56, hand_over::WORD_122, hand_over::WORD_758, hand_over::WORD_778}) {
+             {hand_over::WORD_56, hand_over::FULL_GRAPHICS, hand_over::WORD_758, hand_over::WORD_778}) {
             EXPECT_EQ(pc_read16(0x1942, at), 1);
         }
         EXPECT_EQ(pc_read8(0x1942, hand_over::BYTE_798), 0xFF);

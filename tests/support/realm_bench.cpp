@@ -49,6 +49,9 @@ void RealmBench::prepare()
     folder.add_program_files();
     folder.write("REALM.EXE", realm.build());
     realm_register_entry_points();
+    if (!real_screens) {
+        stand_ins.install_all();
+    }
     recorder.install();
     // The graphics driver answers: pages at 7000h + page, the page word 1.
     recorder.answer = [](int entry) {

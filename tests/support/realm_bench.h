@@ -61,6 +61,9 @@ class RealmBench : public MachineTest {
     GateRecorder recorder;
     RealmStandIns stand_ins;
     uint64_t frame_budget = 20000;
+    // The program's own screens in their slots; otherwise stand-ins in
+    // every slot.
+    bool real_screens = false;
 
     // The HandOverRecord words each run of the title leaves (the last entry
     // serves every later run).

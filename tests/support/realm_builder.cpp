@@ -46,10 +46,72 @@ RealmBuilder::RealmBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES, DATA
     put_text(REALM_RESUME_PICTURE, RESUME_PICTURE);
     put_text(REALM_ALLOC_FAILURE_TEXT, ALLOC_FAILURE_TEXT);
     put_text(next, "");
+    next = static_cast<uint16_t>(next + 1);
+    // The four drawing windows (pages 0, 0, 2, 1), the whole page each, the
+    // span tables empty.
+    const uint16_t windows[4][2] = {{REALM_MAIN_SCREEN, MAIN_SCREEN_RECORD},
+                                    {REALM_SECOND_SCREEN, SECOND_SCREEN_RECORD},
+                                    {REALM_PICTURE_SCREEN, PICTURE_SCREEN_RECORD},
+                                    {580, BACKGROUND_SCREEN_RECORD}};
+    const uint16_t pages[4] = {0, 0, 2, 1};
+    for (int i = 0; i < 4; ++i) {
+        uint16_t record = windows[i][1];
+        put16(windows[i][0], record);
+        const uint16_t words[9] = {pages[i], 0, 0, 319, 199, 0, 15, 0, 1};
+        for (int w = 0; w < 9; ++w) {
+            put16(static_cast<uint16_t>(record + 2 * w), words[w]);
+        }
+    }
+    put16(PICTURE_SCREEN_RECORD + REALM_SCREEN_PAGE, 2);
+    for (uint16_t row = 0; row < 220; ++row) {
+        put16(static_cast<uint16_t>(11451 + 2 * row), 0xFFFF);
+        put16(static_cast<uint16_t>(11891 + 2 * row), 0);
+    }
+    put16(12335, 0xFFFF);
+    put16(12337, 0);
+    next = put_pointer_table(2574, next, field_names());
+    for (int stage = 0; stage < 4; ++stage) {
+        put16(static_cast<uint16_t>(2652 + 2 * stage), STAGE_MASKS[stage]);
+    }
+    // Sound n plays command 40 + n; the commands by value are 80 + v.
+    for (uint16_t n = 0; n < 28; ++n) {
+        put8(static_cast<uint16_t>(2662 + n), static_cast<uint8_t>(40 + n));
+    }
+    for (uint16_t v = 0; v < 6; ++v) {
+        put8(static_cast<uint16_t>(2690 + v), static_cast<uint8_t>(80 + v));
+    }
+    put_text(2497, GRAPHICS_FILE);
+    put_text(2517, PICTURE_LIST_ITEM);
+    put_text(2550, CELL_LIST_ITEM);
+    put_text(2750, STAGE_FILE);
+    put_text(2784, STAGE_TEXT_ITEM);
+    put_text(2829, STAGE_STYLE_ITEM);
+    put_text(2847, ".PIC");
+    put_text(2852, PICTURE_LIBRARY);
+    put_text(2859, "\r");
+    put_text(2861, "\r");
+    put_text(2074, STARTUP_FILE);
+    put_text(2084, STARTUP_PICTURE);
+    // The texts callers rewrite in place: none by default.
+    for (uint16_t i = 0; i < 5; ++i) {
+        put16(static_cast<uint16_t>(898 + 2 * i), 0xFFFF);
+    }
+    put_text(next, "");
     // The run-time's standard streams are open.
     for (uint16_t at = STREAM_FLAGS; at <= STREAM_FLAGS + 4; ++at) {
         put8(at, 0x40);
     }
+}
+
+const std::vector<std::string>& RealmBuilder::field_names()
+{
+    static const std::vector<std::string> names{
+        "HERO",   "ERA",    "PLACE",   "F3",     "CHOSEN", "F5",       "TROOPS", "FIRSTNAME",
+        "HONORA", "HONORB", "F10",     "REGION", "NAME",   "SPOT",     "HOME",   "FORCE",
+        "COUNT",  "RENOWN", "BAND",    "SIZE",   "OMEN",   "STRANGER", "OTHER",  "FIFTH",
+        "LANDS",  "FOURTH", "SEAT",    "TALE",   "FAME",   "PAIR",     "F30",    "GIVEN",
+        "AMOUNT", "DOMAIN", "OLDHOME", "MYHOME", "RULER",  "NATURE",   "AGE"};
+    return names;
 }
 
 std::vector<uint8_t> PersonRecord::bytes() const

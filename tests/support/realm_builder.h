@@ -23,7 +23,7 @@ class RealmBuilder : public ProgramImageBuilder {
     // Where the kit puts the three screen descriptors (pointed at by the
     // words DS:520, 540, 560) and its texts.
     static constexpr uint16_t MAIN_SCREEN_RECORD = 9000, SECOND_SCREEN_RECORD = 9040,
-                              PICTURE_SCREEN_RECORD = 9080;
+                              PICTURE_SCREEN_RECORD = 9080, BACKGROUND_SCREEN_RECORD = 9120;
     static constexpr uint16_t TEXTS = 9200;
 
     RealmBuilder();
@@ -35,6 +35,19 @@ class RealmBuilder : public ProgramImageBuilder {
     static constexpr const char* RESUME_DATA_FILE = "AG.DAT";
     static constexpr const char* RESUME_PICTURE = "BACKB.PIC";
     static constexpr const char* ALLOC_FAILURE_TEXT = " (realm)";
+    // The names of the 39 text fields, in field order.
+    static const std::vector<std::string>& field_names();
+    // The stage masks of stages 1 to 3.
+    static constexpr uint16_t STAGE_MASKS[4] = {0, 0x1000, 0x2000, 0x4000};
+    static constexpr const char* GRAPHICS_FILE = "GR.DAT";
+    static constexpr const char* PICTURE_LIST_ITEM = "PICLIST";
+    static constexpr const char* CELL_LIST_ITEM = "CELLS";
+    static constexpr const char* STAGE_FILE = "SG.DAT";
+    static constexpr const char* STAGE_TEXT_ITEM = "TEXTS";
+    static constexpr const char* STAGE_STYLE_ITEM = "STYLES";
+    static constexpr const char* PICTURE_LIBRARY = "SC.LIB";
+    static constexpr const char* STARTUP_FILE = "UP.DAT";
+    static constexpr const char* STARTUP_PICTURE = "UP.PIC";
 };
 
 // The 96-byte person record.

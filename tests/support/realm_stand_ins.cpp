@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -49,8 +51,42 @@ void wait_for_enter()
     }
 }
 
-// The box's words, its two draws, the wait.
-void waiting_box(uint16_t person, uint16_t number, uint16_t b, uint16_t c)
+std::string upper(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    return out;
+}
+
+// The text at a DS offset in capitals.
+std::string upper_text(uint16_t offset)
+{
+    std::string name;
+    for (uint16_t p = offset; realm_ds8(p) != 0 && name.size() < 64; ++p) {
+        name.push_back(static_cast<char>(realm_ds8(p)));
+    }
+    return upper(name);
+}
+
+// The scroll of a box or menu, drawn through its slot before the wait.
+void draw_scroll(uint16_t style, std::initializer_list<uint16_t> options = {})
+{
+    uint16_t words[9] = {};
+    size_t i = 0;
+    for (uint16_t w : options) {
+        if (i < 9) {
+            words[i++] = w;
+        }
+    }
+    realm_link_call(
+        &RealmLinks::draw_message_scroll, 0xB0B4,
+        {style, words[0], words[1], words[2], words[3], words[4], words[5], words[6], words[7], words[8]});
+}
+
+// The box's words, its two draws, the scroll, the wait.
+void waiting_box(uint16_t style, uint16_t person, uint16_t number, uint16_t b, uint16_t c)
 {
     realm_set_ds16(REALM_BOX_PERSON, person);
     realm_set_ds16(REALM_BOX_NUMBER, number);
@@ -58,6 +94,10 @@ void waiting_box(uint16_t person, uint16_t number, uint16_t b, uint16_t c)
     realm_set_ds16(REALM_BOX_VALUE_C, c);
     realm_set_ds16(REALM_BOX_SCROLL_DRAW, static_cast<uint16_t>(random_below(27) + 1));
     realm_set_ds16(REALM_BOX_SOUND_DRAW, static_cast<uint16_t>(random_below(103) + 1));
+    draw_scroll(style);
+    if (RealmStandIns::current->on_wait) {
+        RealmStandIns::current->on_wait(style);
+    }
     wait_for_enter();
 }
 
@@ -199,21 +239,31 @@ uint16_t act(const RealmLinkInfo& info, const RealmFrame& f)
 {
     RealmStandIns& self = *RealmStandIns::current;
     if (is(info, &RealmLinks::realm_message_wait) || is(info, &RealmLinks::realm_message_wait_no_hotkeys)) {
-        waiting_box(absolute(f.arg(1)), 0, f.arg(2), f.arg(3));
+        waiting_box(f.arg(0), absolute(f.arg(1)), 0, f.arg(2), f.arg(3));
         return 0;
     }
     if (is(info, &RealmLinks::realm_message_box_number)) {
-        waiting_box(absolute(f.arg(1)), f.arg(1), f.arg(2), f.arg(3));
+        waiting_box(f.arg(0), absolute(f.arg(1)), f.arg(1), f.arg(2), f.arg(3));
         return 0;
     }
     if (is(info, &RealmLinks::realm_message_wait_options)) {
-        waiting_box(absolute(f.arg(1)), f.arg(1), f.arg(2), f.arg(3));
+        waiting_box(f.arg(0), absolute(f.arg(1)), f.arg(1), f.arg(2), f.arg(3));
         return ENTER;
     }
     if (is(info, &RealmLinks::realm_menu_choice)) {
         realm_set_ds16(REALM_BOX_PERSON, f.arg(1));
         realm_set_ds16(REALM_BOX_NUMBER, 0);
         realm_set_ds16(REALM_BOX_VALUE_C, f.arg(2));
+        std::vector<uint16_t> given;
+        for (int i = 0; i < self.menu_option_words && i < 9; ++i) {
+            given.push_back(f.arg(3 + i));
+        }
+        uint16_t w[9] = {};
+        std::copy(given.begin(), given.end(), w);
+        draw_scroll(f.arg(0), {w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]});
+        if (self.on_wait) {
+            self.on_wait(f.arg(0));
+        }
         uint16_t key = read_key();
         int digit = (key & 0xFF) - '0';
         if (digit < 0 || digit > 9 || f.arg(3 + digit) == 0) {
@@ -258,10 +308,32 @@ uint16_t act(const RealmLinkInfo& info, const RealmFrame& f)
         realm_set_ds16(31856, 0);
         return 0;
     }
+    if (is(info, &RealmLinks::realm_load_picture)) {
+        std::string name = upper_text(f.arg(0));
+        for (const auto& [picture, paint] : self.pictures) {
+            if (upper(picture) == name && paint) {
+                paint(f.arg(1));
+            }
+        }
+        return 1;
+    }
     if (is(info, &RealmLinks::realm_open_data_file) || is(info, &RealmLinks::realm_close_data_file) ||
         is(info, &RealmLinks::realm_load_picture) || is(info, &RealmLinks::realm_load_strategic_map_data) ||
         is(info, &RealmLinks::realm_province_map_setup) || is(info, &RealmLinks::realm_strategic_map)) {
         return 1;
+    }
+    if (is(info, &RealmLinks::realm_load_file_to_buffer)) {
+        std::string name = upper_text(f.arg(2));
+        std::vector<uint8_t> bytes{0, 0};
+        for (const auto& [item, content] : self.items) {
+            if (upper(item) == name) {
+                bytes = content;
+            }
+        }
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            pc_realm_mem_write8(f.arg(1), static_cast<uint16_t>(f.arg(0) + i), bytes[i]);
+        }
+        return static_cast<uint16_t>(bytes.size());
     }
     if (is(info, &RealmLinks::file_error_exit)) {
         realm_module_exit(MODULE_EXIT_FILE_ERROR);
@@ -379,6 +451,11 @@ RealmStandIns::RealmStandIns()
         std::abort();
     }
     current = this;
+    install_all();
+}
+
+void RealmStandIns::install_all()
+{
     install(std::make_index_sequence<SLOTS>());
 }
 

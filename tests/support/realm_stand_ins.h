@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ class RealmStandIns {
     ~RealmStandIns();
     RealmStandIns(const RealmStandIns&) = delete;
     RealmStandIns& operator=(const RealmStandIns&) = delete;
+    // Every slot a stand-in again (after the program registered its own).
+    void install_all();
 
     std::vector<RealmStandInCall> calls;
     std::vector<std::string> names() const;
@@ -41,6 +44,18 @@ class RealmStandIns {
     // realm_save_restore(mode): loads a scripted state and answers 1, or
     // answers 0 when empty.
     std::function<uint16_t(uint16_t mode)> save_restore;
+    // The items realm_load_file_to_buffer unpacks, by name (any case); an
+    // item not given unpacks as a count word of 0. The answer is the
+    // item's length.
+    std::map<std::string, std::vector<uint8_t>> items;
+    // The pictures realm_load_picture paints, by name (any case), with the
+    // page index it was given; a picture not named paints nothing.
+    std::map<std::string, std::function<void(uint16_t page)>> pictures;
+    // Runs when a box or menu has drawn its scroll and is about to wait,
+    // with its style.
+    std::function<void(uint16_t style)> on_wait;
+    // How many option words the menus were given (the rest read as 0).
+    int menu_option_words = 2;
     // Runs after each call is recorded, with its name.
     std::function<void(const RealmStandInCall& call)> on_call;
 

@@ -43,6 +43,7 @@
     X(realm_compose_person_name, 0x1CEC, 0x072C)                                                             \
     X(realm_field_text, 0x1EAA, 0x0D48) /* realm_format_keyword */                                           \
     X(realm_add_weighted_score, 0x2567, 0x0B2E)                                                              \
+    X(draw_message_scroll, 0x1EAA, 0x04A2)                                                                   \
     /* Events and actions. */                                                                                \
     X(realm_event_fight, 0x177D, 0x0002)                                                                     \
     X(realm_event_face_threat, 0x177D, 0x0486)   /* realm_decision_2 */                                      \
@@ -69,6 +70,7 @@
     X(realm_open_data_file, 0x290B, 0x0466)                                                                  \
     X(realm_close_data_file, 0x290B, 0x0498)                                                                 \
     X(realm_load_picture, 0x290B, 0x02AE)                                                                    \
+    X(realm_load_file_to_buffer, 0x290B, 0x01FA)                                                             \
     X(realm_load_strategic_map_data, 0x2339, 0x03A8)                                                         \
     X(realm_province_map_setup, 0x261B, 0x000C)                                                              \
     X(realm_save_restore, 0x2817, 0x0004)                                                                    \

@@ -55,7 +55,10 @@ TEST_F(RealmKitTest, WaitingBoxesSetTheirWordsDrawTwiceAndWaitForEnter)
     EXPECT_EQ(link(&RealmLinks::realm_message_wait_options, {13, 0xFFFB, 1, 2}), ENTER);
     EXPECT_EQ(get16(REALM_BOX_NUMBER), 0xFFFB);
     EXPECT_EQ(stand_ins.messages(), (std::vector<uint16_t>{12, 13}));
-    EXPECT_EQ(stand_ins.calls[1].words, (std::vector<uint16_t>{13, 0xFFFB, 1, 2, 0, 0, 0, 0}));
+    EXPECT_EQ(stand_ins.calls_of("realm_message_wait_options").at(0).words,
+              (std::vector<uint16_t>{13, 0xFFFB, 1, 2, 0, 0, 0, 0}));
+    // Each box draws its scroll through its slot before it waits.
+    EXPECT_EQ(stand_ins.calls_of("draw_message_scroll").size(), 2u);
 }
 
 TEST_F(RealmKitTest, MenuChoiceAnswersTheDigitOfAnOfferedEntry)
