@@ -36,8 +36,8 @@ class BattleGeometry : public BattleRig {
 
 TEST_F(BattleGeometry, SineAndCosineInterpolateTheTable)
 {
-    const std::pair<uint16_t, int16_t> sines[] = {{0, 0},          {1, 3},       {0x80, 402}, {0x4000, 32767},
-                                                  {0x8000, 0},     {0xC000, -32767}, {0xFFFF, -3}};
+    const std::pair<uint16_t, int16_t> sines[] = {{0, 0},      {1, 3},           {0x80, 402}, {0x4000, 32767},
+                                                  {0x8000, 0}, {0xC000, -32767}, {0xFFFF, -3}};
     for (const auto& [angle, value] : sines) {
         EXPECT_EQ(answer(battle_sine, {angle}), value) << angle;
     }
@@ -53,9 +53,14 @@ TEST_F(BattleGeometry, SineAndCosineInterpolateTheTable)
 TEST_F(BattleGeometry, ScaledValuesRoundToTheNearestHalvesUp)
 {
     const uint16_t cases[][3] = {// length, angle, cosine
-                                 {14, 0, 14}, {14, 0x4000, 0}, {64, 0x2000, 45}, {64, 0x1000, 59}, {320, 0x2AAA, 160}};
+                                 {14, 0, 14},
+                                 {14, 0x4000, 0},
+                                 {64, 0x2000, 45},
+                                 {64, 0x1000, 59},
+                                 {320, 0x2AAA, 160}};
     for (const auto& c : cases) {
-        EXPECT_EQ(answer(battle_scaled_cosine, {c[0], c[1]}), static_cast<int16_t>(c[2])) << c[0] << " " << c[1];
+        EXPECT_EQ(answer(battle_scaled_cosine, {c[0], c[1]}), static_cast<int16_t>(c[2]))
+            << c[0] << " " << c[1];
         EXPECT_EQ(cpu.dx, cpu.ax);
     }
     EXPECT_EQ(answer(battle_scaled_sine, {64, 0x1000}), 24);
@@ -67,20 +72,21 @@ TEST_F(BattleGeometry, ScaledValuesRoundToTheNearestHalvesUp)
 TEST_F(BattleGeometry, TheVectorAngleByQuadrant)
 {
     const int16_t cases[][3] = {
-        {1, 0, 0},           {-1, 0, -32768},          {0, 1, 0x4000},        {0, -1, -16384},
-        {0, 0, -32768},      {100, 100, 0x204D},       {-100, 100, 0x5FB3},   {-100, -100, -24499},
-        {100, -100, -8269},  {100, 50, 0x12E6},        {50, 100, 0x2D1A},     {1000, 1, 9},
-        {-7, 3, 0x6F77},
+        {1, 0, 0},          {-1, 0, -32768},     {0, 1, 0x4000},       {0, -1, -16384},    {0, 0, -32768},
+        {100, 100, 0x204D}, {-100, 100, 0x5FB3}, {-100, -100, -24499}, {100, -100, -8269}, {100, 50, 0x12E6},
+        {50, 100, 0x2D1A},  {1000, 1, 9},        {-7, 3, 0x6F77},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(answer(battle_vector_angle, {static_cast<uint16_t>(c[0]), static_cast<uint16_t>(c[1])}), c[2])
+        EXPECT_EQ(answer(battle_vector_angle, {static_cast<uint16_t>(c[0]), static_cast<uint16_t>(c[1])}),
+                  c[2])
             << c[0] << ", " << c[1];
     }
 }
 
 TEST_F(BattleGeometry, ClampAndPointAngle)
 {
-    const int16_t clamps[][4] = {{5, 1, 9, 5}, {0, 1, 9, 1}, {10, 1, 9, 9}, {-3, -2, -1, -2}, {5, 9, 1, 1}, {0, 9, 1, 1}};
+    const int16_t clamps[][4] = {{5, 1, 9, 5},     {0, 1, 9, 1}, {10, 1, 9, 9},
+                                 {-3, -2, -1, -2}, {5, 9, 1, 1}, {0, 9, 1, 1}};
     for (const auto& c : clamps) {
         EXPECT_EQ(answer(battle_clamp, {static_cast<uint16_t>(c[0]), static_cast<uint16_t>(c[1]),
                                         static_cast<uint16_t>(c[2])}),
@@ -105,7 +111,9 @@ TEST_F(BattleGeometry, PointsMoveBetweenTheFieldAndTheUnitsFrame)
                                 {-32768, 984, 1968},
                                 {-16384, 1032, 1984}};
     for (const auto& c : cases) {
-        write_unit(1, {.state = 1, .kind = 1, .men = 6, .facing = static_cast<uint16_t>(c[0]), .x = 1000, .y = 2000});
+        write_unit(
+            1,
+            {.state = 1, .kind = 1, .men = 6, .facing = static_cast<uint16_t>(c[0]), .x = 1000, .y = 2000});
         point(POINT, 16, 32);
         call(battle_unit_to_field, {OUT, POINT, unit(1)});
         EXPECT_EQ(point_at(OUT), std::make_pair(c[1], c[2])) << c[0];
@@ -131,7 +139,8 @@ TEST_F(BattleGeometry, APointIsInsideOnlyStrictlyWithinTheBox)
     for (const Case& c : cases) {
         write_unit(2, {.state = 1, .kind = 1, .men = 12, .facing = c.facing, .x = 1000, .y = 2000});
         point(POINT, c.x, c.y);
-        EXPECT_EQ(answer(battle_point_in_unit, {POINT, unit(2)}), c.inside) << c.facing << " " << c.x << "," << c.y;
+        EXPECT_EQ(answer(battle_point_in_unit, {POINT, unit(2)}), c.inside)
+            << c.facing << " " << c.x << "," << c.y;
     }
     // No men: no figures and an empty box, not even the centre is inside.
     write_unit(2, {.state = 1, .kind = 1, .men = 0, .x = 1000, .y = 2000});
@@ -142,7 +151,7 @@ TEST_F(BattleGeometry, APointIsInsideOnlyStrictlyWithinTheBox)
 TEST_F(BattleGeometry, TheFigureCountIsAtMostEight)
 {
     const uint16_t cases[][3] = {// kind, men, figures
-                                 {1, 0, 0}, {1, 1, 1}, {1, 6, 1}, {1, 7, 2}, {1, 48, 8}, {1, 49, 8},
+                                 {1, 0, 0},   {1, 1, 1},  {1, 6, 1}, {1, 7, 2},     {1, 48, 8}, {1, 49, 8},
                                  {1, 300, 8}, {2, 17, 2}, {0, 8, 8}, {8 | 3, 9, 2}, {5, 1, 1}};
     for (const auto& c : cases) {
         write_unit(3, {.state = 1, .kind = c[0], .men = c[1]});
