@@ -3,8 +3,9 @@
 #include "host/entry_table.h"
 
 #include "drivers/drivers.h"
-#include "game/realm/realm_registration.h"
+#include "game/battle/battle_registration.h"
 #include "game/duel/duel_registration.h"
+#include "game/realm/realm_registration.h"
 #include "game/title/title_registration.h"
 #include "host/cheats.h"
 #include "machine/pc/entry_points.h"
@@ -17,6 +18,7 @@ void host_register_entry_points()
     title_register_entry_points();
     realm_register_entry_points();
     duel_register_entry_points();
+    battle_register_entry_points();
     rtl_register_entry_points();
     sound_register_entry_points();
     entry_points.realm_cheat_override = strategic_cheat_hook;

@@ -140,6 +140,7 @@ constexpr RtlModule make_battle()
     i.file_write_raw = id(0x80C8);
     i.stream_get_buffer = id(0x7606);
     i.stream_flush_char = id(0x74B0);
+    i.stream_flush = id(0x7672);
     i.format_engine = id(0x76E0);
     i.format_to_string = id(0x853C);
     i.format_to_string_va = id(0x8592);
@@ -487,4 +488,19 @@ void rtl_battle_long_multiply()
 void rtl_battle_long_divide()
 {
     rtl_long_divide(battle_rtl);
+}
+
+void rtl_battle_stream_flush()
+{
+    rtl_stream_flush(battle_rtl);
+}
+
+void rtl_battle_file_write_finish()
+{
+    rtl_file_write_finish(battle_rtl);
+}
+
+void rtl_battle_file_write_binary()
+{
+    rtl_file_write_binary(battle_rtl);
 }

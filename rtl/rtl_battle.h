@@ -46,8 +46,13 @@ void rtl_battle_heap_resize_segment();
 void rtl_battle_stack_available();
 void rtl_battle_file_write();
 void rtl_battle_file_write_raw();
+// The end and the binary path of write, entered in write's frame (the
+// dispatcher's 8108 and 8116): they return to write's caller.
+void rtl_battle_file_write_finish();
+void rtl_battle_file_write_binary();
 void rtl_battle_stream_get_buffer();
 void rtl_battle_stream_flush_char();
+void rtl_battle_stream_flush();
 void rtl_battle_format_engine();
 void rtl_battle_format_to_string();
 void rtl_battle_format_to_string_va();

@@ -60,6 +60,10 @@ inline void pc_battle_idiv16(uint32_t divisor, uint16_t offset)
 {
     pc_idiv16(divisor, offset);
 }
+inline void pc_battle_div16(uint32_t divisor, uint16_t offset)
+{
+    pc_div16(divisor, offset);
+}
 inline uint8_t pc_battle_mem_read8(uint16_t segment, uint16_t offset)
 {
     return pc_mem_read8(segment, offset);

@@ -41,6 +41,20 @@ void set_word32(const TimerFamily& m, int offset, uint32_t value)
     set_word(m, offset + 2, static_cast<uint16_t>(value >> 16));
 }
 
+// The measurement's call of the counter read, near or far.
+void call_read_count(const TimerFamily& m, uint16_t ret)
+{
+    if (m.read_count_far) {
+        uint16_t cs = cpu.cs;
+        pc_push(cs);
+        pc_push(ret);
+        m.read_count();
+        cpu.cs = cs;
+    } else {
+        common_call(m.read_count, ret);
+    }
+}
+
 bool enter(const TimerFamily& m, TraceId id)
 {
     return id != 0 && m.enter(id);
@@ -109,10 +123,10 @@ void common_measure_frame(const TimerFamily& m)
     set_byte(m, TIMER_CYCLES_TO_REPROGRAM, 1);
     set_byte(m, TIMER_FRAME_SYNC, 1);
     set_word32(m, TIMER_BASE_PERIOD, 0);
-    common_call(m.read_count, m.ret_measure_first);
+    call_read_count(m, m.ret_measure_first);
     uint16_t previous = cpu.ax;
     for (int i = 0; i < 16; ++i) {
-        common_call(m.read_count, m.ret_measure_loop);
+        call_read_count(m, m.ret_measure_loop);
         auto interval = static_cast<uint16_t>(previous - cpu.ax);
         set_word32(m, TIMER_BASE_PERIOD, word32(m, TIMER_BASE_PERIOD) + interval);
         previous = cpu.ax;
@@ -174,4 +188,7 @@ void common_retrace_timer_count(const TimerFamily& m)
     cpu.ax = cpu.bx = count;
     pop_flags();
     pc_pop();
+    if (m.read_count_far) {
+        pc_pop();
+    }
 }

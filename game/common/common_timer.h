@@ -23,6 +23,8 @@ struct TimerFamily {
     bool divider_follows_class;
     TraceId id_fill_table, id_measure, id_read_count; // 0: reports nothing
     uint16_t ret_measure_first, ret_measure_loop, divide_offset;
+    // The counter read is a far routine of the measurement's own segment.
+    bool read_count_far = false;
 };
 
 // Far: (segment of a resident driver). A header that claims no entries, or

@@ -1,0 +1,23 @@
+// The numbers the battle passes to its driver gate: the graphics entries by
+// the resident driver's own names, then keys and sound.
+#pragma once
+
+enum BattleCall : int {
+    BATTLE_GFX_ALLOC_PAGE = 0,
+    BATTLE_GFX_APPLY_PAGE_PALETTE = 4,
+    BATTLE_GFX_FILL_PAGE = 6,
+    BATTLE_GFX_LOOKUP_WORD = 14,
+    BATTLE_GFX_SET_PAGE_PALETTE = 15,
+    BATTLE_GFX_SET_PAGE_SEGMENT = 23,
+    BATTLE_GFX_SHOW_PAGE = 27,
+    BATTLE_GFX_SET_MODE_13H = 33,
+    BATTLE_CALL_KEY_READY = 90, // AX = 0 when a key waits
+    BATTLE_CALL_READ_KEY = 91,
+    BATTLE_SDRV_INIT = 100,
+    BATTLE_SDRV_COMMAND = 101,
+    BATTLE_SDRV_SET_MODE = 104,
+    BATTLE_SDRV_STOP = 106,
+};
+
+// The driver's information word that entry 14 reads: pages alternate.
+constexpr uint16_t BATTLE_GFX_INFO_FLIPS_PAGES = 0;

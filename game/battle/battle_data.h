@@ -1,0 +1,200 @@
+// The field battle program's data segment (3109h, DS = SS): one constant
+// per DS offset, named as the program names the field. The places the
+// machine touches are in machine/programs/battle_segment.h; this header
+// extends them.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/programs/battle_segment.h"
+
+// The code segments a routine runs with: segment 1000 at the load segment,
+// the timer's segment 1883 behind it.
+constexpr uint16_t BATTLE_CODE_SEGMENT = 0x27CC;
+constexpr uint16_t BATTLE_ASM_SEGMENT = 0x304F;
+
+// ---- Unit records ------------------------------------------------------------
+// Record n at BATTLE_UNITS + 64 n; number 0 resolves to the first record,
+// which is never live.
+constexpr uint16_t BATTLE_UNITS = 24106;
+constexpr uint16_t BATTLE_UNIT_SIZE = 64;
+constexpr uint16_t BATTLE_MAX_UNITS = 25;
+// Words of a BattleUnit.
+constexpr uint16_t UNIT_NUMBER = 0;
+constexpr uint16_t UNIT_STATE = 2;
+constexpr uint16_t UNIT_KIND = 4; // bits 0-2 kind, bit 3 the enemy side
+constexpr uint16_t UNIT_MEN = 6;
+constexpr uint16_t UNIT_FACING = 8;
+constexpr uint16_t UNIT_X = 10;
+constexpr uint16_t UNIT_Y = 12;
+constexpr uint16_t UNIT_TARGET_X = 14;
+constexpr uint16_t UNIT_TARGET_Y = 16;
+constexpr uint16_t UNIT_TARGET_ANGLE = 18;
+constexpr uint16_t UNIT_CONTACT_U = 20;
+constexpr uint16_t UNIT_CONTACT_V = 22;
+constexpr uint16_t UNIT_CONTACT_UNIT = 24;
+constexpr uint16_t UNIT_FOOTPRINT = 26;
+constexpr uint16_t UNIT_IMAGE_BASE = 28;
+constexpr uint16_t UNIT_TARGET_UNIT = 30;
+constexpr uint16_t UNIT_SPEED = 32;
+constexpr uint16_t UNIT_TURN_RATE = 34;
+constexpr uint16_t UNIT_TURN_OFFSET = 36;
+constexpr uint16_t UNIT_STEP_COUNTER = 38;
+constexpr uint16_t UNIT_PHASE = 40;
+constexpr uint16_t UNIT_PENDING_LOSSES = 42;
+constexpr uint16_t UNIT_PASSED_THROUGH = 44;
+constexpr uint16_t UNIT_FIGHTING_VALUE = 46;
+constexpr uint16_t UNIT_MORALE = 48;
+constexpr uint16_t UNIT_RESERVED = 50;
+constexpr uint16_t UNIT_FULL_STRENGTH = 52;
+constexpr uint16_t UNIT_LOSS_THRESHOLD = 54;
+constexpr uint16_t UNIT_MISSILE_RECORD = 56; // -1 on a missile record
+constexpr uint16_t UNIT_WAYPOINT_X = 58;
+constexpr uint16_t UNIT_WAYPOINT_Y = 60;
+constexpr uint16_t UNIT_WAYPOINT_ANGLE = 62;
+constexpr uint16_t UNIT_KIND_MASK = 7;
+constexpr uint16_t UNIT_ENEMY_SIDE = 8;
+
+enum BattleUnitState : uint16_t {
+    UNIT_OFF_FIELD = 0,
+    UNIT_HOLDING = 1,
+    UNIT_HALTED = 2,
+    UNIT_SELECTED = 3,
+    UNIT_GROUP_MOVE = 4,
+    UNIT_MOVE = 5,
+    UNIT_DIRECT_MOVE = 6,
+    UNIT_WHEEL = 7,
+    UNIT_MEET_ATTACKER = 8,
+    UNIT_IDLE = 9,
+    UNIT_BACK_AWAY = 10,
+    UNIT_ROUTED = 11,
+    UNIT_CHARGE = 12,
+    UNIT_MELEE = 13,
+    UNIT_FIRING = 14,
+};
+
+// The kind table: six words per kind 0..6.
+constexpr uint16_t BATTLE_KIND_TABLE = 5378;
+constexpr uint16_t BATTLE_KIND_SIZE = 12;
+constexpr uint16_t KIND_SPEED = 0;
+constexpr uint16_t KIND_TURN_RATE = 2;
+constexpr uint16_t KIND_FIRING_TIME = 4;
+constexpr uint16_t KIND_FIGHTING_VALUE = 6;
+constexpr uint16_t KIND_WORD_4 = 8;
+constexpr uint16_t KIND_MEN_PER_FIGURE = 10;
+constexpr uint16_t BATTLE_KIND_COUNT = 7;
+// Word 2 of kind 1, read on its own as the melee strike interval.
+constexpr uint16_t BATTLE_MELEE_STRIKE_INTERVAL = 5394;
+// The first figure image per +4 word (16 words).
+constexpr uint16_t BATTLE_IMAGE_BASES = 5792;
+// One handler offset per state 0..14.
+constexpr uint16_t BATTLE_STATE_HANDLERS = 66;
+constexpr uint16_t BATTLE_STATE_COUNT = 15;
+
+// ---- Program flow -------------------------------------------------------------
+constexpr uint16_t BATTLE_HAND_OVER_POINTER = 26266; // offset, then segment
+constexpr uint16_t BATTLE_PHASE = 23576;             // 0 opening, 1 battle
+constexpr uint16_t BATTLE_END_FLAG = 26246;
+constexpr uint16_t BATTLE_UNIT_COUNT = 26248;     // fighting units 1..n
+constexpr uint16_t BATTLE_RECORDS_IN_USE = 24104; // the units and their missile records
+constexpr uint16_t BATTLE_FIGURE_COUNT = 10206;
+constexpr uint16_t BATTLE_FIGURE_LIST = 10210;
+constexpr uint16_t BATTLE_VIEW_RECORD = 5700; // its first word the drawing page
+constexpr uint16_t BATTLE_SIGILS_NAME = 5824;
+// After this many fields the armies cannot be placed on, the battle goes
+// on with the last one.
+constexpr uint16_t BATTLE_FIELD_TRIES = 100;
+// The ticks a pass lasts at least (more than 16) and the end waits.
+constexpr uint16_t BATTLE_PASS_TICKS = 16;
+constexpr uint16_t BATTLE_END_TICKS = 70;
+
+// ---- Set-up and results ---------------------------------------------------------
+constexpr uint16_t BATTLE_MEN_FACTORS = 96;   // word at + 4 scale + 2 column, 1/128 men a troop
+constexpr uint16_t BATTLE_LAYOUT_TABLE = 108; // 64 bytes a scale, 32 a column
+constexpr uint16_t BATTLE_PLAYER_TROOPS = 26250;
+constexpr uint16_t BATTLE_ENEMY_TROOPS = 24100;
+constexpr uint16_t BATTLE_PLAYER_SCALE = 26236;
+constexpr uint16_t BATTLE_ENEMY_SCALE = 31322;
+constexpr uint16_t BATTLE_PLAYER_COLUMN = 24092;
+constexpr uint16_t BATTLE_ENEMY_COLUMN = 25706;
+constexpr uint16_t BATTLE_PLAYER_LAYOUT = 26230; // army layout - 1
+constexpr uint16_t BATTLE_ENEMY_LAYOUT = 26260;
+constexpr uint16_t BATTLE_PLAYER_MEN = 26242;
+constexpr uint16_t BATTLE_ENEMY_MEN = 23578;
+constexpr uint16_t BATTLE_PLAYER_FORMATION = 26270;
+constexpr uint16_t BATTLE_ENEMY_FORMATION = 25708;
+constexpr uint16_t BATTLE_PLAYER_COMBAT = 26238;
+constexpr uint16_t BATTLE_ENEMY_COMBAT = 26258;
+constexpr uint16_t BATTLE_SIDE_COMBAT = 26232; // by side: player, enemy
+constexpr uint16_t BATTLE_PLAYER_MIRROR = 24102;
+constexpr uint16_t BATTLE_ENEMY_MIRROR = 26262;
+constexpr uint16_t BATTLE_PLAYER_REMAINS = 26240;
+constexpr uint16_t BATTLE_ENEMY_REMAINS = 26228;
+constexpr uint16_t BATTLE_DIFFICULTY_OFFSET = 26272;
+// `corner_picture_mode`: the scenery variant the set-up chooses.
+constexpr uint16_t BATTLE_CORNER_PICTURE_MODE = 26264;
+constexpr uint16_t BATTLE_WITHDREW = 25710;
+constexpr uint16_t BATTLE_FORMATION_LAYOUTS = 5280; // six DS offsets
+constexpr uint16_t BATTLE_FORMATION_NAMES = 5366;   // six DS offsets
+
+// ---- Music ------------------------------------------------------------------------
+constexpr uint16_t BATTLE_MUSIC_MOOD = 9962;
+constexpr uint16_t BATTLE_SOUND_MUSIC = 80;
+constexpr uint16_t BATTLE_SOUND_MUSIC_OFF = 2;
+constexpr uint16_t BATTLE_SOUND_VOLLEY = 6;
+
+// ---- Frame timer ---------------------------------------------------------------------
+// The timer block from its cleared byte; the machine's record starts at
+// BATTLE_TIMER_TOTAL.
+constexpr uint16_t BATTLE_TIMER_CLEARED = 6952;   // byte
+constexpr uint16_t BATTLE_TIMER_INSTALLED = 6953; // byte
+constexpr uint16_t BATTLE_TIMER_RELOAD = 6958;
+constexpr uint16_t BATTLE_TIMER_PER_INTERRUPT = 6960;
+constexpr uint16_t BATTLE_TIMER_INTERRUPTS_PER_TICK = 6964;
+constexpr uint16_t BATTLE_TIMER_TICKS_TO_RELOAD = 6966; // byte
+constexpr uint16_t BATTLE_TIMER_CLASS = 6967;
+constexpr uint16_t BATTLE_TIMER_PERIOD = 6969;
+constexpr uint16_t BATTLE_TIMER_MEASURED = 6973; // byte
+constexpr uint16_t BATTLE_TIMER_INTERRUPTS_LEFT = 6974;
+// In segment 1883: the saved timer vector and the handler's far pointer.
+constexpr uint16_t BATTLE_SAVED_TIMER_OFFSET = 0x01C3;
+constexpr uint16_t BATTLE_SAVED_TIMER_SEGMENT = 0x01C5;
+constexpr uint16_t BATTLE_TIMER_HANDLER_POINTER = 0x015B; // offset, then segment
+constexpr uint16_t BATTLE_STATUS_PORT = 0x3DA;
+// In segment 1000: the divide-error vector found at the start, the operand
+// of the far jump that ends the battle's own handler (1000:687A).
+constexpr uint16_t BATTLE_SAVED_DIVIDE_VECTOR = 0x690B; // offset, then segment
+constexpr uint16_t BATTLE_DIVIDE_HANDLER = 0x687A;
+
+// ---- Screen and drivers -----------------------------------------------------------------
+// Far jumps to the drivers' entries: entry n at + 5n, opcode, offset, segment.
+constexpr uint16_t BATTLE_DRIVER_JUMP_TABLE = 6984;
+constexpr uint16_t BATTLE_DRIVER_JUMP_ENTRIES = 107;
+constexpr uint16_t BATTLE_COLOUR_SET = 24094; // 1: the second colour set
+constexpr uint16_t BATTLE_COLOUR_MAP = 5292;  // 16 colours and a 0 byte
+constexpr uint16_t BATTLE_PAGES = 3;
+
+// ---- Frames and boxes ---------------------------------------------------------------------
+// Nine signed pixel words each, by figure count.
+constexpr uint16_t BATTLE_BOX_U_MIN = 5498;
+constexpr uint16_t BATTLE_BOX_U_MAX = 5516;
+constexpr uint16_t BATTLE_BOX_V_MIN = 5534;
+constexpr uint16_t BATTLE_BOX_V_MAX = 5552;
+// The most figures a unit is drawn and boxed with.
+constexpr uint16_t BATTLE_MAX_FIGURES = 8;
+// The pair geometry: a's box, b's box, b's centre and corners in a's frame.
+constexpr uint16_t BATTLE_PAIR_A_BOX = 9932; // u-min, v-min, u-max, v-max
+constexpr uint16_t BATTLE_PAIR_B_BOX = 9924;
+constexpr uint16_t BATTLE_PAIR_B_U = 26244;
+constexpr uint16_t BATTLE_PAIR_B_V = 26252;
+constexpr uint16_t BATTLE_PAIR_CORNERS[4][2] = {{9908, 9912}, {9910, 9916}, {9914, 9920}, {9918, 9922}};
+
+// ---- Presentation and system ----------------------------------------------------------------
+constexpr uint16_t BATTLE_SINE_TABLE = 6322;   // 257 words
+constexpr uint16_t BATTLE_SCENERY_SEED = 5906; // 32 bits
+constexpr uint16_t BATTLE_OCCUPANCY_GRID = 26786;
+constexpr uint16_t BATTLE_TERRAIN_GRID = 19040;
+constexpr uint16_t BATTLE_GRID_COLUMNS = 84;
+constexpr uint16_t BATTLE_GRID_ROWS = 54;
+constexpr uint16_t BATTLE_ARCHIVE_HANDLE = 8728;
+constexpr uint16_t BATTLE_GROUP_PACE = 9944; // `group_pace`
