@@ -4,6 +4,7 @@
 
 #include "drivers/drivers.h"
 #include "game/duel/duel_registration.h"
+#include "game/melee/melee_registration.h"
 #include "game/title/title_registration.h"
 #include "host/cheats.h"
 #include "machine/pc/entry_points.h"
@@ -15,6 +16,7 @@ void host_register_entry_points()
     drivers_register_entry_points();
     title_register_entry_points();
     duel_register_entry_points();
+    melee_register_entry_points();
     rtl_register_entry_points();
     sound_register_entry_points();
     entry_points.realm_cheat_override = strategic_cheat_hook;
