@@ -28,7 +28,8 @@ TEST_F(MeleeControls, TheSoundFilterOfTheSetting)
         uint8_t setting, n;
         bool sent;
     };
-    const Case cases[] = {{1, 37, true}, {1, 38, false}, {0, 86, true}, {0, 87, false}, {2, 0, false}, {2, 36, false}};
+    const Case cases[] = {{1, 37, true},  {1, 38, false}, {0, 86, true},
+                          {0, 87, false}, {2, 0, false},  {2, 36, false}};
     for (const Case& c : cases) {
         sounds.clear();
         put8(MELEE_SOUND_SETTING, c.setting);
@@ -66,8 +67,11 @@ TEST_F(MeleeControls, FireIsAHeldKeyOrAJoystickButton)
         uint16_t fire;
         int service_calls;
     };
-    const Case cases[] = {{0xFF, 0, 1, {}, 1, 0}, {0, 0xFF, 0, {}, 1, 0}, {0, 0, 0, {}, 0, 0},
-                          {0, 0, 1, {0, 1}, 1, 2}, {0, 0, 1, {0, 0}, 0, 2}};
+    const Case cases[] = {{0xFF, 0, 1, {}, 1, 0},
+                          {0, 0xFF, 0, {}, 1, 0},
+                          {0, 0, 0, {}, 0, 0},
+                          {0, 0, 1, {0, 1}, 1, 2},
+                          {0, 0, 1, {0, 0}, 0, 2}};
     for (const Case& c : cases) {
         gates.clear();
         services.assign(c.buttons.begin(), c.buttons.end());
@@ -92,12 +96,12 @@ TEST_F(MeleeControls, TheKeysWinOverTheJoystick)
         int reads;
     };
     const Case cases[] = {
-        {90, 0, 1, 0, 2, 0},        // right by key: the joystick is not read
-        {0, 0, 1, 0x0000, 8, 1},    // at rest: its centre is no direction
-        {0, 0, 1, 0xC300, 0, 1},    // the joystick up (-61)
-        {0, 0, 1, 0xC400, 8, 1},    // -60 is the centre class
-        {-61, 61, 0, 0, 5, 0},      // left and down by key
-        {0, 0, 0, 0, 8, 0},         //
+        {90, 0, 1, 0, 2, 0},     // right by key: the joystick is not read
+        {0, 0, 1, 0x0000, 8, 1}, // at rest: its centre is no direction
+        {0, 0, 1, 0xC300, 0, 1}, // the joystick up (-61)
+        {0, 0, 1, 0xC400, 8, 1}, // -60 is the centre class
+        {-61, 61, 0, 0, 5, 0},   // left and down by key
+        {0, 0, 0, 0, 8, 0},      //
     };
     for (const Case& c : cases) {
         gates.clear();
@@ -130,7 +134,7 @@ TEST_F(MeleeControls, TheViewTopForARow)
         uint8_t building_kind, mask;
         uint16_t top;
     };
-    const Case cases[] = {{100, 3, 0xFF, 0}, {101, 3, 0xFF, 1}, {101, 3, 0xFE, 0}, {400, 3, 0xFF, 192},
+    const Case cases[] = {{100, 3, 0xFF, 0},   {101, 3, 0xFF, 1},   {101, 3, 0xFE, 0},   {400, 3, 0xFF, 192},
                           {400, 1, 0xFF, 198}, {291, 3, 0xFF, 191}, {292, 3, 0xFF, 192}, {0, 3, 0xFF, 0}};
     for (const Case& c : cases) {
         load(BrawlBuilder().view_top_mask(0, c.mask));
@@ -150,9 +154,24 @@ TEST_F(MeleeControls, TheDisplayStartByKindAsTwoCrtWordsInOrder)
         std::vector<std::pair<uint16_t, uint8_t>> writes;
     };
     const Case cases[] = {
-        {2, 5, MELEE_START_TABLE_KIND2, 5, 0x1234, {{0x3D4, 0x0C}, {0x3D5, 0x12}, {0x3D4, 0x0D}, {0x3D5, 0x34}}},
-        {0, 7, MELEE_START_TABLE_KIND0, 6, 0x2468, {{0x3D4, 0x0C}, {0x3D5, 0x12}, {0x3D4, 0x0D}, {0x3D5, 0x34}}},
-        {1, 7, MELEE_START_TABLE_KIND1, 4, 0x2468, {{0x3D4, 0x0C}, {0x3D5, 0x12}, {0x3D4, 0x0D}, {0x3D5, 0x34}}},
+        {2,
+         5,
+         MELEE_START_TABLE_KIND2,
+         5,
+         0x1234,
+         {{0x3D4, 0x0C}, {0x3D5, 0x12}, {0x3D4, 0x0D}, {0x3D5, 0x34}}},
+        {0,
+         7,
+         MELEE_START_TABLE_KIND0,
+         6,
+         0x2468,
+         {{0x3D4, 0x0C}, {0x3D5, 0x12}, {0x3D4, 0x0D}, {0x3D5, 0x34}}},
+        {1,
+         7,
+         MELEE_START_TABLE_KIND1,
+         4,
+         0x2468,
+         {{0x3D4, 0x0C}, {0x3D5, 0x12}, {0x3D4, 0x0D}, {0x3D5, 0x34}}},
         {3, 7, MELEE_START_TABLE_KIND2, 7, 0x1234, {}},
     };
     for (const Case& c : cases) {
@@ -201,8 +220,9 @@ TEST_F(MeleeControls, TheVideoBiosCallsKeepTheirRegisters)
     call(melee_set_text_mode, {});
     EXPECT_EQ(cpu.ax, 0x1111);
     EXPECT_EQ(cpu.bx, 0x2222);
-    EXPECT_EQ(crt_writes, (std::vector<std::pair<uint16_t, uint8_t>>{
-                              {0x10, 0x04}, {0x1001, 0x22}, {0x10, 0x01}, {0x0B11, 0x00}, {0x10, 0x22}, {0x0003, 0x22}}));
+    EXPECT_EQ(crt_writes,
+              (std::vector<std::pair<uint16_t, uint8_t>>{
+                  {0x10, 0x04}, {0x1001, 0x22}, {0x10, 0x01}, {0x0B11, 0x00}, {0x10, 0x22}, {0x0003, 0x22}}));
 }
 
 } // namespace
