@@ -81,5 +81,20 @@ constexpr uint16_t START_WITH_MELEE = 792;
 constexpr uint16_t START_WITH_BATTLE = 794;
 constexpr uint16_t TITLE_SEEN = 796;
 constexpr uint16_t BYTE_798 = 798;
+// The melee's fields: what it reads at start, the results it writes, the
+// place seeds and the seed ring kept for the game (and saved with it).
+constexpr uint16_t MELEE_OBJECTIVE = 42;  // 1: the objective was reached
+constexpr uint16_t MELEE_FLOOR_INFO = 56; // byte
+constexpr uint16_t MELEE_PLACE_SELECTOR = 60;
+constexpr uint16_t MELEE_PLACE_SEEDS[6] = {62, 68, 70, 72, 74, 64}; // by selector 0-5
+constexpr uint16_t MELEE_NO_SEED = 0xFFFF;
+constexpr uint16_t MELEE_PURSUIT = 82;
+constexpr uint16_t MELEE_GONE_COUNT = 86;
+constexpr uint16_t BATTLE_TERRAIN = 90;
+constexpr uint16_t MELEE_OBJECTIVE_ROOM = 96; // byte
+constexpr uint16_t MELEE_FLOOR_RESULT = 120;
+constexpr uint16_t MELEE_SEED_RING_INDEX = 798; // byte; FFh: not filled
+constexpr uint16_t MELEE_SEED_RING = 800;       // 10 words
+constexpr uint16_t MELEE_SEED_RING_SIZE = 10;
 constexpr uint16_t SAVED_SIZE = 820;
 } // namespace hand_over

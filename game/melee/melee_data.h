@@ -1,0 +1,165 @@
+// The melee program's data segment (3886h, DS = SS): one constant per DS
+// offset, named as the program names the field. The places the machine
+// touches are in machine/programs/melee_segment.h; this header extends them.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/programs/melee_segment.h"
+
+// The code segments a routine runs with: segment 1000 at the load segment,
+// the second segment 1FE7 behind it.
+constexpr uint16_t MELEE_CODE_SEGMENT = 0x27CC;
+constexpr uint16_t MELEE_ASM_SEGMENT = 0x37B3;
+// The resident graphics driver's segment in a driver-table entry, and the
+// only segment the planar driver file is served at.
+constexpr uint16_t MELEE_RESIDENT_GRAPHICS_SEGMENT = 0x19BD;
+constexpr uint16_t MELEE_PLANAR_SEGMENT = 0x4887;
+
+// ---- Start-up and hand-over --------------------------------------------------
+constexpr uint16_t MELEE_VIDEO_MODE_ARG = 0x0043; // byte
+constexpr uint16_t MELEE_DISPLAY_KIND = 0x0044;   // byte
+constexpr uint16_t MELEE_FLOOR_INFO = 0x0046;     // byte
+constexpr uint16_t MELEE_OBJECTIVE_ROOM_FLAG = 0x0048;
+constexpr uint16_t MELEE_RESULT_WORD = 0x004A;
+constexpr uint16_t MELEE_GRAPHICS_KIND = 0x004C; // byte
+constexpr uint16_t MELEE_BYTE_004D = 0x004D;
+constexpr uint16_t MELEE_VIEW_TOP = 0x0050;
+constexpr uint16_t MELEE_STICK_PRESENT = 0x0052; // byte
+constexpr uint16_t MELEE_TICK_TIMERS_PTR = 0x0055;
+constexpr uint16_t MELEE_TICK_TIMERS = 0x0058; // the data image's 77 words
+constexpr uint16_t MELEE_TICK_TIMER_COUNT = 77;
+constexpr uint16_t MELEE_ALARM_FLASH_TIMER = 0x00E4; // TickTimers entry 70
+constexpr uint16_t MELEE_SOUND_MODE = 0x232E;        // byte
+constexpr uint16_t MELEE_SOUND_SETTING = 0x232F;     // byte
+constexpr uint16_t MELEE_REDRAW_PAUSE = 0x3428;
+constexpr uint16_t MELEE_SLOW_MACHINE = 0x342A;   // byte
+constexpr uint16_t MELEE_ENDING_STAGE = 0x342B;   // byte
+constexpr uint16_t MELEE_ENDING_STARTED = 0x342C; // byte
+constexpr uint16_t MELEE_FRAME_COUNT = 0x342E;
+constexpr uint16_t MELEE_TICK_TOTAL = 0x3430;
+constexpr uint16_t MELEE_PAUSE_SHOWN = 0x3432;           // byte
+constexpr uint16_t MELEE_ALARM_FLASH_PENDING = 0x3435;   // byte
+constexpr uint16_t MELEE_FLOOR_COUNTS = 0x343E;          // 3 bytes
+constexpr uint16_t MELEE_MISSION_KIND = 0x3450;          // byte
+constexpr uint16_t MELEE_BUILDING_KIND_TABLE = 0x3452;   // 28 bytes
+constexpr uint16_t MELEE_MISSION_STYLE_TABLE = 0x346E;   // 28 bytes
+constexpr uint16_t MELEE_BYTE_TABLE_3494 = 0x3494;       // the dispatcher's 66D4h
+constexpr uint16_t MELEE_LOST_FLAG = 0x34A8;             // byte
+constexpr uint16_t MELEE_PURSUED_FLAG = 0x34A9;          // byte
+constexpr uint16_t MELEE_WON_FLAG = 0x34AA;              // byte
+constexpr uint16_t MELEE_WITHDRAWAL_BLOCK = 0x34AB;      // byte
+constexpr uint16_t MELEE_MISSION_TABLE_B = 0x34AE;       // 28 bytes
+constexpr uint16_t MELEE_BUILDING_KIND = 0x353A;         // byte
+constexpr uint16_t MELEE_CURRENT_FLOOR = 0x3558;         // byte
+constexpr uint16_t MELEE_PENDING_RECT_FLAG = 0x355B;     // byte
+constexpr uint16_t MELEE_LEVEL = 0x355C;                 // byte
+constexpr uint16_t MELEE_WALKING_STEP = 0x3564;          // byte
+constexpr uint16_t MELEE_ENGAGED_CHARACTER = 0x3571;     // byte
+constexpr uint16_t MELEE_LAST_STICK_DIRECTION = 0x3980;  // byte
+constexpr uint16_t MELEE_STICK_DIRECTION_TABLE = 0x3982; // 9 bytes
+constexpr uint16_t MELEE_ALERTED_ON_FLOOR = 0x39C6;      // 3 bytes
+constexpr uint16_t MELEE_DISPLAY_WORD = 0x4A24;
+constexpr uint16_t MELEE_OBJECTIVE_REACHED = 0x4A2C; // byte
+constexpr uint16_t MELEE_LAST_TICK_COUNT = 0x7594;
+constexpr uint16_t MELEE_STICK_POSITION = 0x812C;
+constexpr uint16_t MELEE_END_FLAG = 0x8B32; // byte
+constexpr uint16_t MELEE_STICK_DIRECTION = 0x9B74;
+constexpr uint16_t MELEE_ARRIVAL_DELAY = 0x9D8E;
+constexpr uint16_t MELEE_ENDING_COUNTER = 0xAE3C; // byte
+constexpr uint16_t MELEE_HANDOVER_PTR = 0xAE54;   // offset, then segment
+
+// Format texts of the data image: the bad mission kind, the fixed text.
+constexpr uint16_t MELEE_BAD_MISSION_TEXT = 0x5342;
+constexpr uint16_t MELEE_FIXED_TEXT = 0x53B0;
+
+// ---- MeleeCharacterTables: 7 bytes at base + i or 7 words at base + 2i ------
+constexpr uint16_t MELEE_CHARACTER_COUNT = 7;
+constexpr uint16_t MELEE_CELL = 0x894E; // w
+constexpr uint16_t MELEE_COLUMN = 0x7776;
+constexpr uint16_t MELEE_ROW = 0x79EE;
+constexpr uint16_t MELEE_PIXEL_X = 0x72D8; // w, 26 entries
+constexpr uint16_t MELEE_PIXEL_Y = 0x730C; // w, 26 entries
+constexpr uint16_t MELEE_ROOM = 0xAE64;
+constexpr uint16_t MELEE_REMEMBERED_ROOM = 0xADE4;
+constexpr uint16_t MELEE_ACTIVE = 0xAE6B;
+constexpr uint16_t MELEE_FROZEN = 0x735D;
+constexpr uint16_t MELEE_MOVE_DIR = 0x7D80;
+constexpr uint16_t MELEE_FACING = 0x7596;
+constexpr uint16_t MELEE_SUB_STEP = 0xAEFC;
+constexpr uint16_t MELEE_WALK_FRAME = 0x8BD8;
+constexpr uint16_t MELEE_FIGURE = 0x9B14; // w
+constexpr uint16_t MELEE_ALERT_STATE = 0x734C;
+constexpr uint16_t MELEE_NOTICED_HERO = 0x9D90;
+constexpr uint16_t MELEE_WOUNDS = 0x9E18;
+constexpr uint16_t MELEE_CHARACTER_LEVEL = 0x7353;
+constexpr uint16_t MELEE_MODE = 0x8B36;
+constexpr uint16_t MELEE_KIND = 0x860C;
+constexpr uint16_t MELEE_ROUTE_SLOT = 0x774F;
+constexpr uint16_t MELEE_WAIT_COUNT = 0xAE45;
+constexpr uint16_t MELEE_TURN_SIDE = 0xAE4C;
+constexpr uint16_t MELEE_PENDING_FLAG = 0x9CE2;
+constexpr uint16_t MELEE_ACTION_PHASE = 0x9AF0;
+constexpr uint16_t MELEE_WAYPOINT_CELL = 0x7758; // w
+constexpr uint16_t MELEE_WAYPOINT_X = 0x9B96;    // w
+constexpr uint16_t MELEE_WAYPOINT_Y = 0x9BA4;    // w
+constexpr uint16_t MELEE_WAYPOINT_FACING = 0x772A;
+constexpr uint16_t MELEE_FIGHT_STATE = 0x9D86;
+constexpr uint16_t MELEE_FIGHT_AUX = 0x9B06;
+constexpr uint16_t MELEE_FACES_HERO = 0xAE3E;
+constexpr uint16_t MELEE_PURSUER_FLAG = 0x9DD5;
+constexpr uint16_t MELEE_BEHAVIOUR_COUNTER = 0x7768; // w
+constexpr uint16_t MELEE_BLOCKED_MARK = 0x3568;
+constexpr uint16_t MELEE_OUT_MARK = 0x757E;
+constexpr uint16_t MELEE_ITEM = 0x85FE;
+constexpr uint16_t MELEE_POSE = 0x8134;
+constexpr uint16_t MELEE_OUT_COUNT = 0x7340;
+constexpr uint16_t MELEE_ALT_FIGURES = 0x9E24;
+constexpr uint16_t MELEE_HERO_MODE = 0x7766;
+
+// ---- Graphics driver loading ---------------------------------------------------
+// Driver file names by display kind 0-5.
+constexpr uint16_t MELEE_DRIVER_NAMES[6] = {0x536A, 0x5386, 0x535C, 0x5378, 0x5394, 0x53A2};
+constexpr uint16_t MELEE_DRIVER_SEGMENT = 0x4904;
+constexpr uint16_t MELEE_DRIVER_BLOCK_SIZE = 0x4906;
+constexpr uint16_t MELEE_OVERLAY_PARAMS = 0x4908; // load segment, relocation factor
+constexpr uint16_t MELEE_DRIVER_FLAG = 0x490C;    // byte
+// The `$` texts of the seven load failures.
+constexpr uint16_t MELEE_NO_HUGE_BLOCK_TEXT = 0x490D;
+constexpr uint16_t MELEE_NO_BLOCK_TEXT = 0x4928;
+constexpr uint16_t MELEE_DRIVER_MISSING_TEXT = 0x495E;
+constexpr uint16_t MELEE_DRIVER_TOO_BIG_TEXT = 0x4971;
+constexpr uint16_t MELEE_DRIVER_LOAD_TEXT = 0x4990;
+constexpr uint16_t MELEE_DRIVER_SIZE_TEXT = 0x49B4;
+constexpr uint16_t MELEE_DRIVER_SHRINK_TEXT = 0x49D9;
+// Far jumps to the drivers' entries: entry n at + 5n, opcode, offset, segment.
+constexpr uint16_t MELEE_DRIVER_JUMP_TABLE = 0x46CC;
+constexpr uint16_t MELEE_DRIVER_JUMP_ENTRIES = 107;
+// In segment 37B3: SP kept across the overlay load.
+constexpr uint16_t MELEE_LOADER_SAVED_SP = 0x0490;
+
+// ---- Timer, keyboard, calibration -----------------------------------------------
+// The timer block from its first byte (machine/pc/running_records.h offsets
+// from MELEE_TIMER_TICK_TOTAL).
+constexpr uint16_t MELEE_TIMER_NEXT_DIVISOR = 0x46B0;
+constexpr uint16_t MELEE_TIMER_DIVISOR = 0x46B2;
+constexpr uint16_t MELEE_TIMER_INTERRUPTS_PER_FRAME = 0x46B6;
+constexpr uint16_t MELEE_TIMER_REPROGRAM_STATE = 0x46B8; // byte
+constexpr uint16_t MELEE_TIMER_RATE = 0x46B9;
+constexpr uint16_t MELEE_TIMER_FRAME_PERIOD = 0x46BB;
+constexpr uint16_t MELEE_TIMER_SYNCHRONISED = 0x46BF; // byte
+constexpr uint16_t MELEE_TIMER_FRAME_COUNTDOWN = 0x46C0;
+// In segment 37B3: the saved vectors and the handler's far address.
+constexpr uint16_t MELEE_SAVED_KEYBOARD_OFFSET = 0x0212;
+constexpr uint16_t MELEE_SAVED_KEYBOARD_SEGMENT = 0x0214;
+constexpr uint16_t MELEE_TIMER_HANDLER_POINTER = 0x029F; // offset, then segment
+constexpr uint16_t MELEE_SAVED_TIMER_OFFSET = 0x0307;
+constexpr uint16_t MELEE_SAVED_TIMER_SEGMENT = 0x0309;
+constexpr uint32_t MELEE_FAST_MACHINE_PASSES = 15000;
+
+// ---- Screen ------------------------------------------------------------------------
+constexpr uint16_t MELEE_VIEW_TOP_MASKS = 0x232A; // + graphics_kind
+constexpr uint16_t MELEE_START_TABLE_KIND0 = 0x0290;
+constexpr uint16_t MELEE_START_TABLE_KIND1 = 0x0420;
+constexpr uint16_t MELEE_START_TABLE_KIND2 = 0x0100;
+constexpr uint16_t MELEE_VIEW_TOP_LIMIT = 192;

@@ -1,0 +1,70 @@
+// Routines of the melee program that are not native yet: the building and
+// scene, the characters, and the view, pictures and closing screen. Each
+// reports its TraceId and ends the run with its "recode: " line until it
+// is built.
+#include "game/melee/melee.h"
+#include "game/melee/melee_entry.h"
+#include "machine/pc/fatal.h"
+
+int (*melee_pending_override)(const char* name) = nullptr;
+
+#define MELEE_NOT_NATIVE(name, offset)                                                                       \
+    void name()                                                                                              \
+    {                                                                                                        \
+        if (melee_enter(melee_id(offset))) {                                                                 \
+            return;                                                                                          \
+        }                                                                                                    \
+        pc_fatal("recode: %s is not native yet\n", #name);                                                   \
+    }
+
+// No built Part gives these two a TraceId.
+#define MELEE_NOT_NATIVE_UNNUMBERED(name)                                                                    \
+    void name()                                                                                              \
+    {                                                                                                        \
+        cpu.cs = MELEE_CODE_SEGMENT;                                                                         \
+        if (melee_pending_override != nullptr && melee_pending_override(#name) != 0) {                       \
+            return;                                                                                          \
+        }                                                                                                    \
+        pc_fatal("recode: %s is not native yet\n", #name);                                                   \
+    }
+
+// Building and scene.
+MELEE_NOT_NATIVE(melee_scene_setup, 0x435E)
+MELEE_NOT_NATIVE(melee_show_view_page, 0xD620)
+MELEE_NOT_NATIVE(melee_random_below, 0x170E)
+MELEE_NOT_NATIVE(melee_seed_random, 0x4E5C)
+MELEE_NOT_NATIVE(melee_action_phase, 0x38EA)
+MELEE_NOT_NATIVE(melee_set_arrival_delay, 0x4E3E)
+MELEE_NOT_NATIVE(melee_arrival_check, 0x4D14)
+MELEE_NOT_NATIVE(melee_object_taken, 0x69B6)
+MELEE_NOT_NATIVE(melee_count_alerted_on_floor, 0xBBF0)
+
+// Characters, movement, noticing and fights.
+MELEE_NOT_NATIVE(melee_update_character, 0x1230)
+MELEE_NOT_NATIVE(melee_update_route_slot, 0xC498)
+MELEE_NOT_NATIVE(melee_action_tick, 0x0A62)
+MELEE_NOT_NATIVE(melee_noticing_pass, 0xBA00)
+MELEE_NOT_NATIVE(melee_ending_step, 0x3B7C)
+MELEE_NOT_NATIVE(melee_begin_ending, 0xA864)
+MELEE_NOT_NATIVE_UNNUMBERED(melee_update_music_mode)
+MELEE_NOT_NATIVE_UNNUMBERED(melee_settle_mission_flag)
+MELEE_NOT_NATIVE(melee_mission_table_b, 0x7122)
+MELEE_NOT_NATIVE(melee_mission_has_target, 0x7130)
+MELEE_NOT_NATIVE(melee_mission_style, 0x66B6)
+MELEE_NOT_NATIVE(melee_building_has_floors, 0x4E22)
+MELEE_NOT_NATIVE(melee_objective_flag, 0xD782)
+MELEE_NOT_NATIVE(melee_tagged_room_left, 0x4D4E)
+MELEE_NOT_NATIVE(melee_count_active_others, 0x4DC0)
+MELEE_NOT_NATIVE(melee_tick_arrival_delay, 0x4E32)
+MELEE_NOT_NATIVE(melee_set_display_word, 0xD6AA)
+MELEE_NOT_NATIVE(melee_display_word, 0xD6C2)
+MELEE_NOT_NATIVE(melee_stick_direction, 0x9FDA)
+
+// The view, figures and rectangles, pictures and the closing screen.
+MELEE_NOT_NATIVE(melee_redraw_view, 0x39B4)
+MELEE_NOT_NATIVE(melee_draw_figure, 0x8D3C)
+MELEE_NOT_NATIVE(melee_copy_rect, 0x902E)
+MELEE_NOT_NATIVE(melee_view_line_top, 0xD766)
+MELEE_NOT_NATIVE(melee_view_line_bottom, 0xD770)
+MELEE_NOT_NATIVE(melee_load_pictures, 0x998A)
+MELEE_NOT_NATIVE(melee_end, 0xD87E)

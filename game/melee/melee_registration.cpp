@@ -1,0 +1,12 @@
+// The melee program's entries in the machine's entry-point table: its main,
+// which the C start-up calls through its hooked entry, and its dispatcher.
+#include "game/melee/melee_registration.h"
+
+#include "game/melee/melee.h"
+#include "machine/pc/entry_points.h"
+
+void melee_register_entry_points()
+{
+    entry_points.melee_main = melee_main;
+    entry_points.melee_dispatch = melee_dispatch;
+}

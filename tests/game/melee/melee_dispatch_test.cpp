@@ -1,0 +1,89 @@
+// The melee's dispatcher: its keys, both ends, offsets it does not know,
+// the second entries and a taking override.
+#include <gtest/gtest.h>
+
+#include "game/melee/melee.h"
+#include "game/melee/melee_entry.h"
+#include "tests/game/melee/melee_rig.h"
+
+namespace {
+
+class MeleeDispatch : public MeleeRig {};
+
+TEST_F(MeleeDispatch, KeysAreSortedAndUniqueFromMainToTheLongMultiply)
+{
+    ASSERT_GT(melee_dispatch_key_count(), 2u);
+    for (size_t i = 1; i < melee_dispatch_key_count(); ++i) {
+        EXPECT_LT(melee_dispatch_key(i - 1), melee_dispatch_key(i)) << i;
+    }
+    EXPECT_EQ(melee_dispatch_key(0), 0x0010);
+    EXPECT_EQ(melee_dispatch_key(melee_dispatch_key_count() - 1), 0xFE40);
+}
+
+TEST_F(MeleeDispatch, BothEndsAreFound)
+{
+    // 0010h: main's entry; the stand-in of the override takes it here.
+    stand_ins.before = [](TraceId id) { return id == 0x10000010 ? (pc_pop(), 1) : 0; };
+    call([] { melee_dispatch(0x0010); }, {});
+    EXPECT_EQ(traced.front(), 0x10000010u);
+    // FE40h: the run-time's 32-bit multiply, 2 * 3.
+    pc_push(0);
+    pc_push(2);
+    pc_push(0);
+    pc_push(3);
+    uint16_t sp = cpu.sp;
+    pc_push(0x1234);
+    melee_dispatch(0xFE40);
+    EXPECT_EQ(dx_ax(), 6u);
+    EXPECT_EQ(cpu.sp, static_cast<uint16_t>(sp + 8));
+}
+
+TEST_F(MeleeDispatch, ByteOfTheTableAndATakingOverride)
+{
+    put8(0x3494 + 3, 0x5A);
+    call([] { melee_dispatch(0x66D4); }, {3});
+    EXPECT_EQ(cpu.ax, 0x5A);
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), 0x100066D4u), 1);
+
+    stand_ins.before = [](TraceId id) { return id == 0x100066D4 ? (pc_pop(), 1) : 0; };
+    cpu.ax = 0x7777;
+    call([] { melee_dispatch(0x66D4); }, {3});
+    EXPECT_EQ(cpu.ax, 0x7777);
+}
+
+TEST_F(MeleeDispatch, SecondEntriesRunTheDisplayStartOnly)
+{
+    // 0776h: AX is the start address; the caller pushed AX, BX, DX, DS.
+    cpu.ax = 0x1234;
+    pc_push(0x1234);
+    pc_push(0xBBBB);
+    pc_push(0xDDDD);
+    pc_push(MELEE_DATA_SEGMENT);
+    uint16_t sp = cpu.sp;
+    pc_push(0x4321);
+    melee_dispatch(0x0776);
+    EXPECT_EQ(cpu.sp, static_cast<uint16_t>(sp + 8));
+    EXPECT_EQ(cpu.bx, 0xBBBB);
+    EXPECT_EQ(cpu.dx, 0xDDDD);
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), 0x10000776u), 1);
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), 0x1000075Au), 0);
+}
+
+using MeleeDispatchDeath = MeleeDispatch;
+
+TEST_F(MeleeDispatchDeath, OffsetsWithoutARoutineAreFatal)
+{
+    for (uint16_t offset : {0x0011, 0xDE32, 0xDE76, 0xE19A}) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "recode: call to 27CC:%04X, which is not known", offset);
+        EXPECT_DEATH(
+            {
+                cpu.cs = MELEE_CODE_SEGMENT;
+                pc_push(0x1234);
+                melee_dispatch(offset);
+            },
+            expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+// The melee's stand-ins.
+#include "tests/support/melee_stand_ins.h"
+
+#include <cstring>
+
+#include "game/melee/melee.h"
+#include "game/melee/melee_data.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/modules.h"
+
+MeleeStandIns* MeleeStandIns::current = nullptr;
+
+namespace {
+
+constexpr uint16_t RANDOM_SEED = 20908; // the run-time's 32-bit seed
+constexpr uint16_t ENDING_PERIOD = 60;
+
+uint8_t ds8(uint16_t o)
+{
+    return pc_read8(MELEE_DATA_SEGMENT, o);
+}
+uint16_t ds16(uint16_t o)
+{
+    return pc_read16(MELEE_DATA_SEGMENT, o);
+}
+void set8(uint16_t o, uint8_t v)
+{
+    pc_write8(MELEE_DATA_SEGMENT, o, v);
+}
+void set16(uint16_t o, uint16_t v)
+{
+    pc_write16(MELEE_DATA_SEGMENT, o, v);
+}
+uint16_t arg(int i)
+{
+    return pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 2 + 2 * i));
+}
+
+void begin_ending()
+{
+    if (ds8(MELEE_ENDING_STARTED) != 0) {
+        return;
+    }
+    set8(MELEE_ENDING_STARTED, 1);
+    bool ended_by_fight = ds16(MELEE_RESULT_WORD) != 0;
+    set8(MELEE_ENDING_STAGE, ended_by_fight ? 2 : 0);
+    set8(MELEE_ENDING_COUNTER, ended_by_fight ? ENDING_PERIOD : 0);
+}
+
+void ending_step(uint8_t n)
+{
+    if (ds8(MELEE_ENDING_STAGE) == 0) {
+        set8(MELEE_END_FLAG, 5);
+        return;
+    }
+    uint8_t c = ds8(MELEE_ENDING_COUNTER);
+    if (c > n && n > 0) {
+        set8(MELEE_ENDING_COUNTER, static_cast<uint8_t>(c - n));
+    } else if (!(n == 0 && c > 0)) {
+        set8(MELEE_ENDING_COUNTER, ENDING_PERIOD);
+        if (ds8(MELEE_ENDING_STARTED) != 0) {
+            set8(MELEE_ENDING_STAGE, static_cast<uint8_t>(ds8(MELEE_ENDING_STAGE) - 1));
+        }
+    }
+}
+
+// The near routine's answer; its return offset popped.
+int answer(uint16_t ax)
+{
+    cpu.ax = ax;
+    pc_pop();
+    return 1;
+}
+int done()
+{
+    pc_pop();
+    return 1;
+}
+
+int stand_in(TraceId id)
+{
+    MeleeStandIns& s = *MeleeStandIns::current;
+    if (s.before) {
+        int taken = s.before(id);
+        if (taken != 0) {
+            return taken;
+        }
+    }
+    if ((id >> 16) != 0x1000) {
+        return 0;
+    }
+    uint8_t mission = ds8(MELEE_MISSION_KIND);
+    switch (static_cast<uint16_t>(id)) {
+    case 0x1230: // the hero's and the others' update
+        if (arg(0) == 0 && s.end_after_passes != 0 && ++s.passes == s.end_after_passes) {
+            begin_ending();
+        }
+        break;
+    case 0x435E: // the scene set-up: the ending's first stage waits
+        set8(MELEE_ENDING_STAGE, 1);
+        set8(MELEE_ENDING_COUNTER, ENDING_PERIOD);
+        break;
+    case 0xD620: // a view page to the screen
+    case 0x4E3E: // the arrival delay
+    case 0x4D14: // an arrival
+    case 0x69B6: // an object taken
+    case 0xBBF0: // the alerted on the floor
+    case 0xC498: // the route slot
+    case 0x0A62: // an action's tick
+    case 0xBA00: // the noticing pass
+    case 0x39B4: // the view's redraw
+    case 0x8D3C: // a figure
+    case 0x902E: // a rectangle copy
+    case 0xD766: // the view's top band
+    case 0xD770: // the view's bottom band
+    case 0x998A: // the start-up pictures
+    case 0xD87E: // the closing screen
+        break;
+    case 0x170E: { // rand() % n
+        uint32_t seed = pc_read16(MELEE_DATA_SEGMENT, RANDOM_SEED) |
+                        static_cast<uint32_t>(pc_read16(MELEE_DATA_SEGMENT, RANDOM_SEED + 2)) << 16;
+        seed = seed * 214013u + 2531011u;
+        set16(RANDOM_SEED, static_cast<uint16_t>(seed));
+        set16(RANDOM_SEED + 2, static_cast<uint16_t>(seed >> 16));
+        uint16_t n = arg(0);
+        auto value = static_cast<uint16_t>((seed >> 16) & 0x7FFFu);
+        return answer(n != 0 ? static_cast<uint16_t>(value % n) : value);
+    }
+    case 0x4E5C: { // srand from the link's random word
+        uint16_t seed = mod_melee_random_word(0);
+        set16(RANDOM_SEED, seed);
+        set16(RANDOM_SEED + 2, 0);
+        break;
+    }
+    case 0x38EA:
+        return answer(ds8(static_cast<uint16_t>(MELEE_ACTION_PHASE + arg(0))));
+    case 0x3B7C:
+        ending_step(static_cast<uint8_t>(arg(0)));
+        break;
+    case 0xA864:
+        begin_ending();
+        break;
+    case 0x7122:
+        return answer(ds8(static_cast<uint16_t>(MELEE_MISSION_TABLE_B + mission)));
+    case 0x7130:
+        return answer(ds8(static_cast<uint16_t>(MELEE_MISSION_TABLE_B + mission)) == 0 ? 1 : 0);
+    case 0x66B6:
+        return answer(ds8(static_cast<uint16_t>(MELEE_MISSION_STYLE_TABLE + mission)));
+    case 0x4E22:
+        return answer(ds8(MELEE_BUILDING_KIND) == 1 ? 1 : 0);
+    case 0xD782:
+        return answer(ds8(MELEE_OBJECTIVE_REACHED));
+    case 0x4D4E:
+        return answer(0);
+    case 0x4DC0: {
+        uint16_t n = 0;
+        for (uint16_t i = 1; i < MELEE_CHARACTER_COUNT; ++i) {
+            n = static_cast<uint16_t>(n + (ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) != 0 ? 1 : 0));
+        }
+        return answer(n);
+    }
+    case 0x4E32:
+        if (ds16(MELEE_ARRIVAL_DELAY) != 0) {
+            set16(MELEE_ARRIVAL_DELAY, static_cast<uint16_t>(ds16(MELEE_ARRIVAL_DELAY) - 1));
+        }
+        break;
+    case 0xD6AA: {
+        uint16_t v = arg(0);
+        set16(MELEE_DISPLAY_WORD, v);
+        set8(0x35E8, static_cast<uint8_t>(v));
+        set8(0x35E9, static_cast<uint8_t>((v + 1) & 3));
+        break;
+    }
+    case 0xD6C2:
+        return answer(ds16(MELEE_DISPLAY_WORD));
+    case 0x9FDA: {
+        auto cls = [](int16_t v) { return v < -60 ? 0 : v > 60 ? 2 : 1; };
+        int column = cls(static_cast<int16_t>(arg(0)));
+        int row = cls(static_cast<int16_t>(arg(1)));
+        return answer(ds8(static_cast<uint16_t>(MELEE_STICK_DIRECTION_TABLE + 3 * row + column)));
+    }
+    default:
+        return 0;
+    }
+    return done();
+}
+
+int pending_by_name(const char* name)
+{
+    // The music mode and the mission's flag: nothing to do here.
+    if (std::strcmp(name, "melee_update_music_mode") == 0 ||
+        std::strcmp(name, "melee_settle_mission_flag") == 0) {
+        pc_pop();
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+MeleeStandIns::MeleeStandIns()
+{
+    current = this;
+    melee_pending_override = pending_by_name;
+}
+
+MeleeStandIns::~MeleeStandIns()
+{
+    if (entry_points.melee_cheat_override == stand_in) {
+        entry_points.melee_cheat_override = nullptr;
+    }
+    if (runtime_hooks.melee_override_hook == stand_in) {
+        runtime_hooks.melee_override_hook = nullptr;
+    }
+    melee_pending_override = nullptr;
+    current = nullptr;
+}
+
+void MeleeStandIns::install_as_cheat_slot()
+{
+    entry_points.melee_cheat_override = stand_in;
+}
+
+void MeleeStandIns::install_as_override()
+{
+    runtime_hooks.melee_override_hook = stand_in;
+}

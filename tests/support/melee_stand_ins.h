@@ -1,0 +1,38 @@
+// Stand-ins for the melee's routines that are not native yet (the building
+// and scene, the characters, the view and pictures): an override hook that
+// takes each with the least effect their services promise, so the shell
+// runs whole. The ending step and the begin-ending end the loop as the
+// characters' code would; the random routines follow the run-time's
+// generator. Installed as the melee's cheat slot (mod_run_game copies it
+// into the override hook) or straight into the override hook.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "machine/pc/hooks.h"
+
+class MeleeStandIns {
+  public:
+    MeleeStandIns();
+    ~MeleeStandIns();
+    MeleeStandIns(const MeleeStandIns&) = delete;
+    MeleeStandIns& operator=(const MeleeStandIns&) = delete;
+
+    // Into entry_points.melee_cheat_override (a run) or the override hook.
+    void install_as_cheat_slot();
+    void install_as_override();
+
+    // Asked first: a non-zero answer takes the call (the hook then pops
+    // nothing: the answer's owner has done the routine's return).
+    std::function<int(TraceId)> before;
+    // After this many passes of the hero's update the melee ends as a
+    // fight that ended does (begin-ending with `result_word` kept); 0:
+    // never.
+    uint32_t end_after_passes = 0;
+    uint32_t passes = 0;
+    std::vector<TraceId> taken;
+
+    static MeleeStandIns* current;
+};
