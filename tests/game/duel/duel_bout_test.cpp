@@ -172,6 +172,23 @@ TEST_F(DuelBoutTest, MovesOfTheNewStatesAreMirroredForTheOpponentAndClamped)
     EXPECT_EQ(fighter(DUEL_FIGHTER_X, 1), 276);
 }
 
+TEST_F(DuelBoutTest, MoveTableEndsWhereTheTacticTableBegins)
+{
+    // 29 entries fill the table without an end; the tactic record behind
+    // them would read as a move of state 2 by 100.
+    for (uint16_t k = 0; k < 29; ++k) {
+        move(k, 2, 1, 0);
+    }
+    put16(DUEL_TACTIC_TABLE, 2);
+    put16(DUEL_TACTIC_TABLE + 2, 100);
+    DuelBout b;
+    place(100, 130, 160, 90);
+    set_fighter(DUEL_FIGHTER_STATE, 0, 2);
+    set_fighter(DUEL_FIGHTER_STATE, 1, 3);
+    duel_bout_move(b);
+    EXPECT_EQ(fighter(DUEL_FIGHTER_X, 0), 129);
+}
+
 struct DepthCase {
     int16_t player_y, opponent_y;
     int16_t expected_player, expected_opponent;
