@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/common/program_calls.h"
 #include "machine/pc/cpu.h"
 #include "machine/pc/hooks.h"
 #include "rtl/rtl_module.h"
@@ -17,23 +18,11 @@ using CommonExit = void (*)(int code); // does not return
 
 inline void common_call(void (*routine)(), uint16_t ret, std::initializer_list<uint16_t> args = {})
 {
-    uint16_t cs = cpu.cs;
-    rtl_call(ret, args, routine);
-    cpu.cs = cs;
+    program_call(routine, ret, args);
 }
 
 inline uint16_t common_gate(CommonGate gate, int number, uint16_t ret,
                             std::initializer_list<uint16_t> args = {})
 {
-    uint16_t cs = cpu.cs;
-    const uint16_t* last = args.begin() + args.size();
-    while (last != args.begin()) {
-        pc_push(*--last);
-    }
-    pc_push(cs);
-    pc_push(ret);
-    gate(number);
-    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
-    cpu.cs = cs;
-    return cpu.ax;
+    return program_gate(gate, number, ret, args);
 }

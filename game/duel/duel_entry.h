@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/common/program_calls.h"
+
 #include "game/duel/duel_calls.h"
 #include "game/duel/duel_data.h"
 #include "game/duel/duel_members.h"
@@ -36,29 +38,8 @@ inline bool duel_enter(TraceId id)
     return pc_hooks_enter(runtime_hooks.duel_trace_hook, runtime_hooks.duel_override_hook, id);
 }
 
-// push bp; mov bp, sp; sub sp, locals ... mov sp, bp; pop bp.
-struct DuelFrame {
-    explicit DuelFrame(uint16_t locals = 0, bool far_routine = false) : far(far_routine)
-    {
-        pc_push(cpu.bp);
-        cpu.bp = cpu.sp;
-        cpu.sp = static_cast<uint16_t>(cpu.sp - locals);
-    }
-    // Argument i (0 = first) and a local at [BP - n].
-    uint16_t arg(int index) const
-    {
-        return pc_read16(cpu.ss, static_cast<uint16_t>(cpu.bp + (far ? 6 : 4) + 2 * index));
-    }
-    int16_t sarg(int index) const { return static_cast<int16_t>(arg(index)); }
-    uint16_t local_offset(uint16_t n) const { return static_cast<uint16_t>(cpu.bp - n); }
-    uint16_t local(uint16_t n) const { return pc_read16(cpu.ss, local_offset(n)); }
-    void set_local(uint16_t n, uint16_t value) const { pc_write16(cpu.ss, local_offset(n), value); }
-    void leave() const
-    {
-        cpu.sp = cpu.bp;
-        cpu.bp = pc_pop();
-    }
-    bool far;
+struct DuelFrame : ProgramFrame {
+    explicit DuelFrame(uint16_t locals = 0, bool far_routine = false) : ProgramFrame(locals, far_routine) {}
 };
 
 // The near return pops the offset; the far return the offset and segment.
@@ -72,48 +53,23 @@ inline void duel_far_return()
     pc_pop();
 }
 
-namespace duel_detail {
-inline void push_args(std::initializer_list<uint16_t> args)
-{
-    const uint16_t* last = args.begin() + args.size();
-    while (last != args.begin()) {
-        pc_push(*--last);
-    }
-}
-} // namespace duel_detail
-
 // A near call (return offset `ret`): the caller removes the arguments; CS
 // is the caller's again afterwards.
 inline void duel_call(void (*routine)(), uint16_t ret, std::initializer_list<uint16_t> args = {})
 {
-    uint16_t cs = cpu.cs;
-    rtl_call(ret, args, routine);
-    cpu.cs = cs;
+    program_call(routine, ret, args);
 }
 
 // A far call: the return address is the caller's segment and `ret`.
 inline void duel_call_far(void (*routine)(), uint16_t ret, std::initializer_list<uint16_t> args = {})
 {
-    uint16_t cs = cpu.cs;
-    duel_detail::push_args(args);
-    pc_push(cs);
-    pc_push(ret);
-    routine();
-    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
-    cpu.cs = cs;
+    program_call_far(routine, cpu.cs, ret, args);
 }
 
 // A call of the module's driver gate with a DuelCall number; answers AX.
 inline uint16_t duel_gate(int number, uint16_t ret, std::initializer_list<uint16_t> args = {})
 {
-    uint16_t cs = cpu.cs;
-    duel_detail::push_args(args);
-    pc_push(cs);
-    pc_push(ret);
-    mod_duel_driver_gate(number);
-    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
-    cpu.cs = cs;
-    return cpu.ax;
+    return program_gate(mod_duel_driver_gate, number, ret, args);
 }
 
 // Words of the duel's data segment.

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/common/program_calls.h"
+
 #include "game/melee/melee_calls.h"
 #include "game/melee/melee_data.h"
 #include "game/melee/melee_members.h"
@@ -42,27 +44,8 @@ inline bool melee_call_site(TraceId id)
     return !pc_hooks_enter(runtime_hooks.melee_trace_hook, runtime_hooks.melee_override_hook, id);
 }
 
-// push bp; mov bp, sp; sub sp, locals ... mov sp, bp; pop bp.
-struct MeleeFrame {
-    explicit MeleeFrame(uint16_t locals = 0, bool far_routine = false) : far(far_routine)
-    {
-        pc_push(cpu.bp);
-        cpu.bp = cpu.sp;
-        cpu.sp = static_cast<uint16_t>(cpu.sp - locals);
-    }
-    // Argument i (0 = first).
-    uint16_t arg(int index) const
-    {
-        return pc_read16(cpu.ss, static_cast<uint16_t>(cpu.bp + (far ? 6 : 4) + 2 * index));
-    }
-    int16_t sarg(int index) const { return static_cast<int16_t>(arg(index)); }
-    uint8_t arg8(int index) const { return static_cast<uint8_t>(arg(index)); }
-    void leave() const
-    {
-        cpu.sp = cpu.bp;
-        cpu.bp = pc_pop();
-    }
-    bool far;
+struct MeleeFrame : ProgramFrame {
+    explicit MeleeFrame(uint16_t locals = 0, bool far_routine = false) : ProgramFrame(locals, far_routine) {}
 };
 
 // The near return pops the offset; the far return the offset and segment.
@@ -76,52 +59,29 @@ inline void melee_far_return()
     pc_pop();
 }
 
-namespace melee_detail {
-inline void push_args(std::initializer_list<uint16_t> args)
-{
-    const uint16_t* last = args.begin() + args.size();
-    while (last != args.begin()) {
-        pc_push(*--last);
-    }
-}
-} // namespace melee_detail
-
 // A near call (return offset `ret`): the caller removes the arguments; CS
 // is the caller's again afterwards. Answers AX.
 inline uint16_t melee_call(void (*routine)(), uint16_t ret, std::initializer_list<uint16_t> args = {})
 {
-    uint16_t cs = cpu.cs;
-    rtl_call(ret, args, routine);
-    cpu.cs = cs;
-    return cpu.ax;
+    return program_call(routine, ret, args);
 }
 
 // A far call into segment 1FE7 from segment 1000: the return address is
 // 27CCh and `ret`.
 inline uint16_t melee_call_far(void (*routine)(), uint16_t ret, std::initializer_list<uint16_t> args = {})
 {
-    uint16_t cs = cpu.cs;
-    melee_detail::push_args(args);
-    pc_push(MELEE_CODE_SEGMENT);
-    pc_push(ret);
-    cpu.cs = MELEE_ASM_SEGMENT;
-    routine();
-    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
-    cpu.cs = cs;
-    return cpu.ax;
+    return program_call_far(
+        [routine] {
+            cpu.cs = MELEE_ASM_SEGMENT;
+            routine();
+        },
+        MELEE_CODE_SEGMENT, ret, args);
 }
 
 // A call of the module's driver gate with a MeleeCall number; answers AX.
 inline uint16_t melee_gate(int number, uint16_t ret, std::initializer_list<uint16_t> args = {})
 {
-    uint16_t cs = cpu.cs;
-    melee_detail::push_args(args);
-    pc_push(cs);
-    pc_push(ret);
-    mod_melee_driver_gate(number);
-    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
-    cpu.cs = cs;
-    return cpu.ax;
+    return program_gate(mod_melee_driver_gate, number, ret, args);
 }
 
 // Bytes and words of the melee's data segment.

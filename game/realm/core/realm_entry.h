@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/common/program_calls.h"
+
 #include "game/realm/core/realm_calls.h"
 #include "game/realm/core/realm_data.h"
 #include "game/realm/realm_members.h"
@@ -36,27 +38,8 @@ inline void realm_enter(TraceId id)
 
 // push bp; mov bp, sp; sub sp, locals ... mov sp, bp; pop bp. The program's
 // routines are far: argument 0 lies at [BP + 6].
-struct RealmFrame {
-    explicit RealmFrame(uint16_t locals = 0, bool far_routine = true) : far(far_routine)
-    {
-        pc_push(cpu.bp);
-        cpu.bp = cpu.sp;
-        cpu.sp = static_cast<uint16_t>(cpu.sp - locals);
-    }
-    uint16_t arg(int index) const
-    {
-        return pc_realm_mem_read16(cpu.ss, static_cast<uint16_t>(cpu.bp + (far ? 6 : 4) + 2 * index));
-    }
-    int16_t sarg(int index) const { return static_cast<int16_t>(arg(index)); }
-    uint16_t local_offset(uint16_t n) const { return static_cast<uint16_t>(cpu.bp - n); }
-    uint16_t local(uint16_t n) const { return pc_realm_mem_read16(cpu.ss, local_offset(n)); }
-    void set_local(uint16_t n, uint16_t value) const { pc_realm_mem_write16(cpu.ss, local_offset(n), value); }
-    void leave() const
-    {
-        cpu.sp = cpu.bp;
-        cpu.bp = pc_pop();
-    }
-    bool far;
+struct RealmFrame : ProgramFrame {
+    explicit RealmFrame(uint16_t locals = 0, bool far_routine = true) : ProgramFrame(locals, far_routine) {}
 };
 
 // The far return pops offset and segment; the near one the offset.
@@ -70,22 +53,12 @@ inline void realm_near_return()
     pc_pop();
 }
 
-namespace realm_detail {
-inline void push_args(std::initializer_list<uint16_t> args)
-{
-    const uint16_t* last = args.begin() + args.size();
-    while (last != args.begin()) {
-        pc_push(*--last);
-    }
-}
-} // namespace realm_detail
-
 // A near call (return offset `ret`): the caller removes the arguments; CS
 // is the caller's again afterwards.
 inline void realm_call(void (*routine)(), uint16_t ret, std::initializer_list<uint16_t> args = {})
 {
     uint16_t cs = cpu.cs;
-    realm_detail::push_args(args);
+    program_push_args(args);
     pc_push(ret);
     routine();
     cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
@@ -96,39 +69,20 @@ inline void realm_call(void (*routine)(), uint16_t ret, std::initializer_list<ui
 // result stays in AX.
 inline uint16_t realm_call_far(void (*routine)(), uint16_t ret, std::initializer_list<uint16_t> args = {})
 {
-    uint16_t cs = cpu.cs;
-    realm_detail::push_args(args);
-    pc_push(cs);
-    pc_push(ret);
-    routine();
-    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
-    cpu.cs = cs;
-    return cpu.ax;
+    return program_call_far(routine, cpu.cs, ret, args);
 }
 
 // A far call of a routine that removes its own arguments (the long
 // arithmetic of the run-time).
 inline void realm_call_far_pascal(void (*routine)(), uint16_t ret, std::initializer_list<uint16_t> args)
 {
-    uint16_t cs = cpu.cs;
-    realm_detail::push_args(args);
-    pc_push(cs);
-    pc_push(ret);
-    routine();
-    cpu.cs = cs;
+    program_call_far(routine, cpu.cs, ret, args, false);
 }
 
 // A call of the module's driver gate with a DriverCallNumber; answers AX.
 inline uint16_t realm_gate(int number, uint16_t ret, std::initializer_list<uint16_t> args = {})
 {
-    uint16_t cs = cpu.cs;
-    realm_detail::push_args(args);
-    pc_push(cs);
-    pc_push(ret);
-    mod_realm_driver_gate(number);
-    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
-    cpu.cs = cs;
-    return cpu.ax;
+    return program_gate(mod_realm_driver_gate, number, ret, args);
 }
 
 // Words of the program's data segment.
