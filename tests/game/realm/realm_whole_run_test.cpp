@@ -14,6 +14,7 @@
 #include "machine/programs/hand_over.h"
 #include "machine/programs/realm_module.h"
 #include "tests/support/realm_bench.h"
+#include "tests/support/realm_tables.h"
 
 namespace {
 
@@ -177,9 +178,13 @@ TEST_F(RealmWholeRun, ANewGameSetsTheOwnersTheEmblemsAndBothAreas)
 {
     programs.title_codes = {1};
     title_leaves = {{{START_KIND, 0}, {754, 5}, {756, 9}}};
+    write_realm_tables({[this](uint16_t at, uint16_t v) { realm.put16(at, v); },
+                        [this](uint16_t at, uint8_t v) { realm.put8(at, v); }});
+    folder.write("REALM.EXE", realm.build());
     PersonRecord hero;
     hero.honor = 33;
     hero.troops = 12;
+    hero.province = 12;
     hero.family = {0x12345678, 0, 0, 0};
     std::function<void(const std::string&)> title_start = programs.on_start;
     programs.on_start = [&](const std::string& module) {
