@@ -98,6 +98,44 @@ TEST_F(RealmTurnTest, LookAheadTakesTheBestEntryAndActsAtOnce)
     EXPECT_EQ(person(1).bytes(), kept_person(1).bytes());
 }
 
+TEST_F(RealmTurnTest, ACodeMissingFromTheTableTakesTheEntryOfCode18)
+{
+    tables();
+    write_decision_entry(writer(), 1, {99, 1, 0, 0, 0, 0, 0, 0}); // no code 8 left
+    unowned();
+    both(0, lord(40, 0));
+    for (uint16_t code16 : {18, 22}) {
+        SCOPED_TRACE(code16);
+        write_decision_entry(writer(), 16, {code16, 1, 0, 0, 0, 0, 0, 0});
+        put16(REALM_DECISION_ENTRIES, 0);
+        keys = {digit(1)};
+        call_far(player_turn, {0});
+        EXPECT_EQ(get16(REALM_DECISION_ENTRIES), 16);
+        EXPECT_EQ(kept_person(0).pending_code, code16);
+    }
+}
+
+TEST_F(RealmTurnTest, PlaceRulesWithoutAnAimActAtTheOwnSeat)
+{
+    for (uint16_t rule : {1, 2, 3, 7}) {
+        SCOPED_TRACE(rule);
+        traces.clear();
+        for (int i = 0; i < 24; ++i) {
+            write_decision_entry(writer(), i, {22, 1, rule, 0, 0, 0, 0, 0});
+        }
+        PersonRecord p = lord(40, 2);
+        p.location = 2;
+        p.pending_code = 22;
+        p.pending_target = -1;
+        both(2, p);
+        put16(REALM_WHIM_COUNTDOWNS + 4, 3);
+        call_far(player_turn, {2});
+        EXPECT_EQ(get16(REALM_DECISION_PLACES + 4), 2);
+        EXPECT_EQ(count_trace(EVENT_DISPATCH), 1);
+        EXPECT_EQ(kept_person(2).location, 2);
+    }
+}
+
 TEST_F(RealmTurnTest, AWaitingParticipantOnlyCountsDown)
 {
     PersonRecord p = lord(40, 1);
