@@ -218,6 +218,27 @@ TEST_F(RealmCreateTest, StageThreeWithEveryProvinceOwnedLeavesTheRivalsOut)
     EXPECT_EQ(static_cast<int16_t>(person(0).decision_wait), -1);
 }
 
+TEST_F(RealmCreateTest, StageThreeTakesTheFirstUnownedProvinceWhenNoNeighbourIsFree)
+{
+    tables();
+    hand_over(782, 4);
+    for (int p = 1; p <= 48; ++p) {
+        set_owner(p, p == 40 ? PROVINCE_UNOWNED : 6);
+    }
+    PersonRecord hero;
+    hero.province = 12;
+    put_person(0, hero);
+    PersonRecord four;
+    four.province = 12;
+    put_person(4, four);
+    call_far(realm_setup_stage, {3});
+    EXPECT_EQ(person(1).province, 40);
+    EXPECT_EQ(owner(40), 1);
+    EXPECT_EQ(get16(REALM_PERSON_ACTIVE_FLAGS + 2), 1);
+    EXPECT_EQ(get16(REALM_PERSON_ACTIVE_FLAGS + 4), 0);
+    EXPECT_EQ(get16(REALM_PERSON_ACTIVE_FLAGS + 6), 0);
+}
+
 TEST_F(RealmCreateTest, StageThreeSeatsEachRivalOnAFreeNeighbour)
 {
     tables();

@@ -136,6 +136,26 @@ TEST_F(RealmTurnTest, PlaceRulesWithoutAnAimActAtTheOwnSeat)
     }
 }
 
+TEST_F(RealmTurnTest, OnlyTheFirstCandidateTakesTheAlternativeFactors)
+{
+    // Honor 40: q - 11 = -6. Entry 0 is best by its alternative factor,
+    // entry 2 would be by its own if every candidate took them.
+    for (int i = 0; i < 24; ++i) {
+        int8_t base = static_cast<int8_t>(i == 1 ? 60 : 0);
+        int8_t alt = static_cast<int8_t>(i == 0 ? -20 : i == 2 ? -30 : 0);
+        write_decision_entry(writer(), i, {22, 0, 4, 0, 0, base, 0, alt});
+    }
+    put16(REALM_PERIOD_LIMIT, 24);
+    both(0, lord(30, 0));
+    both(1, lord(40, 1));
+    put16(REALM_WHIM_COUNTDOWNS + 2, 0);
+    call_far(player_turn, {1});
+    EXPECT_EQ(get16(REALM_DECISION_ENTRIES + 2), 0);
+    EXPECT_EQ(random_draws(), 1);
+    EXPECT_GE(get16(REALM_WHIM_COUNTDOWNS + 2), 1);
+    EXPECT_LE(get16(REALM_WHIM_COUNTDOWNS + 2), 5);
+}
+
 TEST_F(RealmTurnTest, AWaitingParticipantOnlyCountsDown)
 {
     PersonRecord p = lord(40, 1);
