@@ -31,9 +31,10 @@ void realm_start_melee();
 void realm_start_battle();
 void start_fight();
 
-// Built by later steps of the strategic game.
+// The set-up of a game stage and the turn loop.
 void realm_setup_stage();
 void realm_turn_loop();
+// Built by a later step of the strategic game.
 void realm_tell_army_ranking();
 
 // ---- Persons and the realm state -----------------------------------------
@@ -84,3 +85,34 @@ void realm_tell_signed_change();
 void realm_level_message();
 void realm_show_emblem();       // realm_show_portrait
 void realm_show_emblem_panel(); // realm_redraw_panel_pictures
+
+// ---- Creation, stages, the turn loop, the turns and the dispatcher -------
+
+// Person creation.
+void realm_create_person();
+void pick_person_name();
+void realm_fill_family();
+void roll_attributes();
+void realm_attribute_modifier();
+void realm_pick_emblem();
+
+// The turn loop's prompt before each turn.
+void realm_rank_announcement();
+
+// A participant's turn, the player's menus and the dispatcher.
+void player_turn();
+void realm_player_choices();
+void event_dispatch();
+
+// Built by a later step: until then each reports its TraceId and returns
+// (final_screens ends the game through realm_end_of_game).
+void yearly_ageing();
+void season_event();
+void realm_raise_new_rivals();
+void clan_turn();
+void realm_succession();
+void realm_install_successor();
+[[noreturn]] void final_screens();
+// The dispatcher's branches for decisions 24 and 145 (person k, target j).
+void realm_battle_against_all(uint16_t k, uint16_t j);
+void realm_melee_against_person(uint16_t k, uint16_t j);

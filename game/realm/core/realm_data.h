@@ -151,3 +151,74 @@ constexpr uint16_t REALM_EMBLEM_SLOT_Y = 1440;
 constexpr uint16_t REALM_EMBLEM_SOURCE_PAGE = 580;
 constexpr uint16_t REALM_EMBLEM_DESTINATION_PAGE = REALM_PICTURE_SCREEN; // the word DS:560
 constexpr uint16_t REALM_SLOT4_INITIAL = 32988;
+
+// ---- Creation, stages, turns and the dispatcher --------------------------
+
+// The creation's tables: the class bases (word 1056 + 2c), the twenty
+// modifiers, the nature rows (20 signed bytes per class) and the four
+// province bonus tables (one unsigned byte per province).
+constexpr uint16_t REALM_CLASS_BASE_TABLE = 1056;
+constexpr uint16_t REALM_MODIFIER_TABLE = 1068;
+constexpr uint16_t REALM_NATURE_TABLE = 1088;
+constexpr uint16_t REALM_PROVINCE_SWORD_BONUS = 8036;
+constexpr uint16_t REALM_PROVINCE_GENERAL_BONUS = 8086;
+constexpr uint16_t REALM_PROVINCE_HONOR_BONUS = 8136;
+constexpr uint16_t REALM_PROVINCE_LAND_BONUS = 8186;
+constexpr uint16_t REALM_LAST_RANK = 33066; // FFFFh: none told yet
+constexpr uint16_t REALM_CHALLENGE_REFUSED = 25364;
+// Tail words of the live area.
+constexpr uint16_t REALM_CHALLENGER_STRENGTH = REALM_PERSONS + REALM_AREA_CHALLENGER_STRENGTH; // 32552
+constexpr uint16_t REALM_THREAT_STRENGTH = REALM_PERSONS + REALM_AREA_THREAT_STRENGTH;         // 32556
+constexpr uint16_t REALM_LIVE_PARTICIPANT = REALM_PERSONS + REALM_AREA_PARTICIPANT;            // 32562
+constexpr uint16_t REALM_PERIOD_COUNTER = REALM_PERSONS + REALM_AREA_PERIOD_COUNTER;           // 32564
+// Tail words of the kept area: the participant of the rotation and the two
+// words that offer decisions 0 and 2.
+constexpr uint16_t REALM_PARTICIPANT = REALM_KEPT_PERSONS + REALM_AREA_PARTICIPANT; // 26504
+constexpr uint16_t REALM_KEPT_CHALLENGER_STRENGTH = REALM_KEPT_PERSONS + REALM_AREA_CHALLENGER_STRENGTH;
+constexpr uint16_t REALM_KEPT_THREAT_STRENGTH = REALM_KEPT_PERSONS + REALM_AREA_THREAT_STRENGTH;
+// The decision table: 24 entries of code, travel mode, place rule, wait;
+// the weights (words) and the bases and honor factors (signed bytes).
+constexpr uint16_t REALM_DECISION_TABLE = 584;
+constexpr uint16_t REALM_DECISION_ENTRY_SIZE = 8;
+constexpr int REALM_DECISION_ENTRIES_COUNT = 24;
+constexpr uint16_t REALM_DECISION_WEIGHTS = 776;
+constexpr uint16_t REALM_DECISION_BASES = 824;
+constexpr uint16_t REALM_DECISION_HONOR_FACTORS = 848;
+constexpr uint16_t REALM_DECISION_ALT_HONOR_FACTORS = 872;
+constexpr uint16_t REALM_WHIM_COUNTDOWNS = 25906;
+constexpr uint16_t REALM_PERIOD_LIMIT = 33070;
+constexpr uint16_t REALM_NEW_RIVAL_DELAY = 25370;
+constexpr uint16_t REALM_UPRISINGS_ENABLED = 1210;
+constexpr uint16_t REALM_DISPATCH_DONE = 31014;
+constexpr uint16_t REALM_RECALLED_HOME = 23494;
+constexpr uint16_t REALM_DECISION_TARGETS = 23548;
+constexpr uint16_t REALM_DECISION_ENTRIES = 31862;
+constexpr uint16_t REALM_DECISION_PLACES = 33050;
+constexpr uint16_t REALM_LAND_GAIN_TALLY = 1564;
+constexpr uint16_t REALM_DECISION1_FAVOURED = 1608;
+constexpr uint16_t REALM_DECISION150_TAKEN = 33080;
+constexpr uint16_t REALM_CHOICE_WORD_25366 = 25366;
+constexpr uint16_t REALM_PLAYER_JUST_MARRIED = 34642;
+constexpr uint16_t REALM_HONOR_SNAPSHOT = 28404;
+constexpr uint16_t REALM_CANDIDATE_NAME = 31856;
+constexpr uint16_t REALM_CANDIDATE_HOUSE = 23560;
+constexpr uint16_t REALM_MENU_RESULT = 32676;
+// The far text slot the menus show (index, then the 4-byte pointers) and
+// the three texts of the home menu.
+constexpr uint16_t REALM_FAR_TEXT_SLOT = 898;
+constexpr uint16_t REALM_FAR_TEXT_SLOTS = 28906;
+constexpr uint16_t REALM_HOME_TEXT_EARLY = 916;
+constexpr uint16_t REALM_HOME_TEXT_SENT_HOME = 933;
+constexpr uint16_t REALM_HOME_TEXT_CLAIM = 950;
+constexpr uint16_t REALM_CLAIM_PROVINCE = 28;
+// The numbers the rank messages show, a signed byte per rank.
+constexpr uint16_t REALM_RANK_NUMBERS = 1300;
+// The words a waiting box sets before the scroll is drawn, and the sound
+// answer of the scroll's last drawing.
+constexpr uint16_t REALM_MESSAGE_PARAM1 = 25368;
+constexpr uint16_t REALM_SCROLL_SOUND_OVERRIDE = 34108;
+constexpr uint16_t REALM_MESSAGE_PARAM2 = 25904;
+constexpr uint16_t REALM_MESSAGE_PARAM3 = 31540;
+constexpr uint16_t REALM_MESSAGE_RANDOM_TEXT = 34636;
+constexpr uint16_t REALM_MESSAGE_RANDOM_NAME = 31852;
+constexpr uint16_t REALM_SCROLL_SOUND_RESULT = 27714;

@@ -11,16 +11,6 @@ void report_and_return(TraceId id)
 }
 } // namespace
 
-void realm_setup_stage()
-{
-    report_and_return(realm_trace_id(0x133F, 0x1B40));
-}
-
-void realm_turn_loop()
-{
-    report_and_return(realm_trace_id(0x106A, 0x0000));
-}
-
 void realm_tell_army_ranking()
 {
     report_and_return(realm_trace_id(0x1568, 0x1172));

@@ -3,6 +3,7 @@
 // question, the new game and the restore at start.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "machine/programs/hand_over.h"
 #include "machine/programs/realm_module.h"
 #include "tests/support/realm_bench.h"
+#include "tests/support/realm_tables.h"
 
 namespace {
 
@@ -163,13 +165,12 @@ TEST_F(RealmWholeRun, ARestoreAtStartEntersTheTurnLoopOnTurnZero)
         pc_write16(REALM_DATA_SEGMENT, REALM_TURN_COUNTER, 17);
         return uint16_t{1};
     };
-    uint16_t counter_at_loop = 0xFFFF;
-    stand_ins.on_call = [&](const RealmStandInCall&) {};
-    EXPECT_EQ(run(), 0);
-    counter_at_loop = realm16(REALM_TURN_COUNTER);
-    EXPECT_EQ(counter_at_loop, 0);
+    stop_after_passes = 1;
+    EXPECT_EQ(run(), -3);
+    ASSERT_EQ(pass_snapshots.size(), 1u);
+    const std::vector<uint8_t>& at_loop = pass_snapshots[0];
+    EXPECT_EQ(at_loop[REALM_TURN_COUNTER] | at_loop[REALM_TURN_COUNTER + 1] << 8, 0);
     EXPECT_EQ(count_trace(0x106A0000), 1);
-    EXPECT_EQ(count_trace(0x10000574), 1); // the shutdown after the loop
     EXPECT_TRUE(stand_ins.messages().empty());
 }
 
@@ -177,9 +178,13 @@ TEST_F(RealmWholeRun, ANewGameSetsTheOwnersTheEmblemsAndBothAreas)
 {
     programs.title_codes = {1};
     title_leaves = {{{START_KIND, 0}, {754, 5}, {756, 9}}};
+    write_realm_tables({[this](uint16_t at, uint16_t v) { realm.put16(at, v); },
+                        [this](uint16_t at, uint8_t v) { realm.put8(at, v); }});
+    folder.write("REALM.EXE", realm.build());
     PersonRecord hero;
     hero.honor = 33;
     hero.troops = 12;
+    hero.province = 12;
     hero.family = {0x12345678, 0, 0, 0};
     std::function<void(const std::string&)> title_start = programs.on_start;
     programs.on_start = [&](const std::string& module) {
@@ -188,19 +193,22 @@ TEST_F(RealmWholeRun, ANewGameSetsTheOwnersTheEmblemsAndBothAreas)
             write_person(PersonAreaKind::hand_over, 0, hero);
         }
     };
-    EXPECT_EQ(run(), 0);
+    stop_after_passes = 1;
+    EXPECT_EQ(run(), -3);
     EXPECT_EQ(pc_read8(REALM_DATA_SEGMENT, REALM_PROVINCE_OWNERS), 255);
-    for (int p = 1; p <= 48; ++p) {
-        uint8_t want = p == 5 ? 6 : p == 9 ? 7 : 8;
-        EXPECT_EQ(pc_read8(REALM_DATA_SEGMENT, static_cast<uint16_t>(REALM_PROVINCE_OWNERS + p)), want) << p;
-    }
+    EXPECT_EQ(pc_read8(REALM_DATA_SEGMENT, static_cast<uint16_t>(REALM_PROVINCE_OWNERS + 5)), 6);
+    EXPECT_EQ(pc_read8(REALM_DATA_SEGMENT, static_cast<uint16_t>(REALM_PROVINCE_OWNERS + 9)), 7);
     EXPECT_EQ(realm16(REALM_OWNER6_SEAT), 5);
     EXPECT_EQ(realm16(REALM_OWNER7_SEAT), 9);
     EXPECT_LT(realm16(REALM_OWNER6_EMBLEM), 16);
     EXPECT_LT(realm16(REALM_OWNER7_EMBLEM), 16);
     EXPECT_NE(realm16(REALM_OWNER6_EMBLEM), realm16(REALM_OWNER7_EMBLEM));
-    EXPECT_EQ(read_person(PersonAreaKind::live, 0).bytes(), hero.bytes());
-    EXPECT_EQ(read_person(PersonAreaKind::kept, 0).bytes(), hero.bytes());
+    // The set-up worked on the hero the title handed over.
+    EXPECT_EQ(read_person(PersonAreaKind::live, 0).family, (std::array<uint32_t, 4>{}));
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(read_person(PersonAreaKind::live, k).bytes(), read_person(PersonAreaKind::kept, k).bytes())
+            << k;
+    }
     std::vector<TraceId> order;
     for (TraceId id : traces) {
         if (id == 0x133F2268 || id == 0x133F1B40 || id == 0x15681172 || id == 0x106A0000 ||
@@ -208,8 +216,7 @@ TEST_F(RealmWholeRun, ANewGameSetsTheOwnersTheEmblemsAndBothAreas)
             order.push_back(id);
         }
     }
-    EXPECT_EQ(order,
-              (std::vector<TraceId>{0x133F2268, 0x133F1B40, 0x15681172, 0x133F2268, 0x106A0000, 0x10000574}));
+    EXPECT_EQ(order, (std::vector<TraceId>{0x133F2268, 0x133F1B40, 0x15681172, 0x133F2268, 0x106A0000}));
     EXPECT_EQ(realm16(REALM_GAME_STAGE), 1);
     EXPECT_EQ(realm16(REALM_NEWS_FLAG), 1);
 }
