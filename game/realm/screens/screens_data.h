@@ -50,12 +50,8 @@ constexpr uint16_t REALM_SOUND_COMMANDS = 2662;
 constexpr uint16_t REALM_SOUND_COMMANDS_BY_VALUE = 2690;
 constexpr int REALM_SOUND_COUNT = 28;
 
-// The message parameters the boxes set.
-constexpr uint16_t REALM_MESSAGE_PARAM1 = 25368;
-constexpr uint16_t REALM_MESSAGE_PARAM2 = 25904;
-constexpr uint16_t REALM_MESSAGE_PARAM3 = 31540;
-constexpr uint16_t REALM_MESSAGE_RANDOM_TEXT = 34636;
-constexpr uint16_t REALM_MESSAGE_RANDOM_NAME = 31852;
+// The message parameters the boxes set, and the scroll's sound words, are
+// the core's (realm_data.h).
 
 // The message scroll.
 constexpr uint16_t REALM_SCROLL_STYLE_TABLE = 34690;
@@ -69,8 +65,6 @@ constexpr uint16_t REALM_LAST_SCROLL_STYLE = 34632;
 constexpr uint16_t REALM_SCROLL_TEXT_END = 15444; // AX, then DX at +2
 constexpr uint16_t REALM_CHOICE_ROWS = 27722;
 constexpr uint16_t REALM_CHOICE_ROW_COUNT = 27794;
-constexpr uint16_t REALM_SCROLL_SOUND_OVERRIDE = 34108;
-constexpr uint16_t REALM_SCROLL_SOUND_RESULT = 27714;
 constexpr uint16_t REALM_PICTURE_SUFFIX = 2847;
 constexpr uint16_t REALM_PICTURE_LIBRARY = 2852;
 constexpr uint16_t REALM_OPTIONS_LEAD = 2859;

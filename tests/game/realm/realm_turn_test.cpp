@@ -3,6 +3,8 @@
 // menus with their offered entries and results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "game/realm/core/realm.h"
@@ -267,9 +269,14 @@ TEST_F(RealmTurnTest, RankAnnouncement)
         call_far(realm_rank_announcement);
         EXPECT_EQ(stand_ins.messages(), c.messages);
         if (c.messages == std::vector<uint16_t>{232}) {
-            // Its words are the frame's: d, then r.
-            EXPECT_EQ(stand_ins.calls[0 + stand_ins.calls.size() - 1].words[1], 0xFFFD);
-            EXPECT_EQ(stand_ins.calls[stand_ins.calls.size() - 1].words[2], 4);
+            // Its words are the frame's: d, then r (the box draws its
+            // scroll as it waits, so the box is the last call but those).
+            auto box =
+                std::find_if(stand_ins.calls.rbegin(), stand_ins.calls.rend(),
+                             [](const RealmStandInCall& call) { return call.name != "draw_message_scroll"; });
+            ASSERT_NE(box, stand_ins.calls.rend());
+            EXPECT_EQ(box->words[1], 0xFFFD);
+            EXPECT_EQ(box->words[2], 4);
         }
         EXPECT_EQ(get16(REALM_LAST_RANK), person(0).army_rank);
     }
