@@ -115,9 +115,13 @@ uint64_t host_now_us(void*)
     return host_time_us() - paused_us;
 }
 
+// The melee's speed calibration polls the clock in a tight loop: a short
+// step gives it the passes of a fast machine.
 void host_fast_poll_hint(void*, int poll_site)
 {
-    fast_step_us = poll_site == 0x072B ? 10 : 690;
+    if (poll_site == 0x072B) {
+        fast_step_us = 10;
+    }
 }
 
 void host_sleep_until(void*, uint64_t deadline_us)

@@ -9,6 +9,8 @@
 #include "machine/pc/time_base.h"
 
 uint8_t key_held = 0;
+// The frame (+ 1) of the melee's last "no key" answer; 0: none.
+static uint64_t melee_no_key_frame = 0;
 uint16_t held_key = 0;
 
 namespace {
@@ -165,6 +167,7 @@ void bios_reset()
 {
     key_held = 0;
     held_key = 0;
+    melee_no_key_frame = 0;
 }
 
 void bios_time_of_day(DateTimeRecord* record, uint32_t* ticks)
@@ -217,6 +220,26 @@ uint32_t bios_key_service(void*, int request)
 uint32_t bios_duel_melee_service(void*, int request)
 {
     return fight_service(request);
+}
+
+// The melee's pause and its disk prompt poll for a key without waiting
+// between polls: a second "no key" within one frame first waits for the
+// frame's end, so they yield to the host. The main loop's one poll a pass
+// never waits.
+uint32_t bios_melee_service(void*, int request)
+{
+    bool key_question = request == 90 || request == 0x0B;
+    uint32_t answer = fight_service(request);
+    if (!key_question) {
+        return answer;
+    }
+    uint32_t no_key = request == 90 ? 0xFFFF : 0;
+    if (answer == no_key && melee_no_key_frame == frame_index + 1) {
+        pc_wait_next_frame();
+        answer = fight_service(request);
+    }
+    melee_no_key_frame = answer == no_key ? frame_index + 1 : 0;
+    return answer;
 }
 
 uint32_t bios_battle_service(void*, int request)

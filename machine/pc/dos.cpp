@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "machine/pc/arena.h"
 #include "machine/pc/cpu.h"
 #include "machine/pc/memory.h"
 
@@ -287,18 +288,33 @@ void load_overlay()
     uint16_t segment = pc_read16(cpu.es, cpu.bx);
     char path[GAME_PATH_MAX];
     bool ok = false;
-    if (dos_find_in_folder(context_folder(), name, false, path)) {
+    bool found = dos_find_in_folder(context_folder(), name, false, path);
+    // A block of the arena at the load segment bounds the overlay: a file
+    // that does not fit is refused before anything is written.
+    uint32_t limit = mod_default_load_limit(segment);
+    bool bounded = false;
+    const ArenaBlock* blocks = dos_arena_blocks();
+    for (int i = 0; i < dos_arena_count(); ++i) {
+        if (blocks[i].used != 0 && blocks[i].segment == segment) {
+            limit = static_cast<uint32_t>(segment) + blocks[i].size;
+            bounded = true;
+        }
+    }
+    if (found) {
         mod_game_file_check(name, path);
         ExeLoadInfo info{};
-        ok = mod_load_exe(path, segment, &info);
+        ok = mod_load_exe_bounded(path, segment, limit, &info);
     }
     if (dos_trace_level() != 0) {
-        std::fprintf(stderr, "dos: overlay %s at %04X -> %s\n", name, segment, ok ? "ok" : "not found");
+        std::fprintf(stderr, "dos: overlay %s at %04X -> %s\n", name, segment,
+                     ok      ? "ok"
+                     : found ? "does not load there"
+                             : "not found");
     }
     if (ok) {
         cpu.cf = 0;
     } else {
-        fail(DOS_ERROR_NOT_FOUND);
+        fail(found && bounded ? DOS_ERROR_NO_MEMORY : DOS_ERROR_NOT_FOUND);
     }
 }
 } // namespace

@@ -24,6 +24,7 @@ constexpr int DOS_FIRST_FILE_HANDLE = 5;
 constexpr uint16_t DOS_ERROR_NOT_FOUND = 2;
 constexpr uint16_t DOS_ERROR_NO_HANDLE = 4;
 constexpr uint16_t DOS_ERROR_ACCESS_DENIED = 5;
+constexpr uint16_t DOS_ERROR_NO_MEMORY = 8;
 constexpr uint16_t DOS_ERROR_BAD_HANDLE = 6;
 constexpr uint16_t DOS_ERROR_SEEK = 25;
 constexpr uint16_t DOS_ERROR_WRITE_FAULT = 29;

@@ -19,6 +19,11 @@ constexpr uint16_t MELEE_TIMER_COUNTERS = 0x46C6;
 // The handler's count of seven interrupts (the block's C).
 constexpr uint16_t MELEE_TIMER_SKIP_COUNTDOWN = 0x46CA;
 
+// The call sites of the melee's waits: the main loop's frame wait and the
+// speed calibration's count.
+constexpr uint16_t MELEE_FRAME_WAIT_SITE = 0x3BC2;
+constexpr uint16_t MELEE_CALIBRATION_WAIT_SITE = 0x072B;
+
 // The keyboard handler's state, cleared when it is installed.
 constexpr uint16_t MELEE_KEY_STICK_X = 0x398C;
 constexpr uint16_t MELEE_KEY_STICK_Y = 0x398D;

@@ -35,8 +35,15 @@ uint16_t mod_battle_wait(void*)
     return pc_read16(BATTLE_DATA_SEGMENT, BATTLE_TICK_COUNTER);
 }
 
+// The main loop's wait (3BC2h) runs time to the frame's end, one pass a
+// frame: its steps count frames. The calibration (072Bh) counts passes for
+// 15 ticks and keeps the catch-up, which never sleeps.
 uint16_t mod_melee_wait(void*, uint16_t code_offset)
 {
+    if (code_offset == MELEE_FRAME_WAIT_SITE) {
+        pc_wait_next_frame();
+        return pc_read16(MELEE_DATA_SEGMENT, MELEE_TICK_COUNT);
+    }
     if (host_interface != nullptr && host_interface->fast_poll_hint != nullptr) {
         host_interface->fast_poll_hint(host_interface->user_data, code_offset);
     }

@@ -431,7 +431,7 @@ TEST(HostRuntime, TheFastClock)
         return 0;
     });
     HostRun run = runner.run({"."});
-    EXPECT_TRUE(contains(run.err, "stub: clock 20 40 50 70 760 780 5020\nstub: audio 0\n")) << run.err;
+    EXPECT_TRUE(contains(run.err, "stub: clock 20 40 50 70 90 120 5020\nstub: audio 0\n")) << run.err;
 }
 
 TEST(HostRuntime, TheRealClockAndSleeping)

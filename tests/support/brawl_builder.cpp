@@ -38,10 +38,14 @@ const std::vector<std::string>& BrawlBuilder::driver_names()
 
 const std::vector<std::string>& BrawlBuilder::load_failure_texts()
 {
-    static const std::vector<std::string> texts{
-        "Memory is not as expected",        "Not enough memory for the driver", "The driver file is missing",
-        "The driver does not fit",          "The driver cannot be loaded",      "The driver is too big",
-        "The driver block cannot be shrunk"};
+    // Each fits the room its offset leaves before the next.
+    static const std::vector<std::string> texts{"Memory is odd",
+                                                "Not enough memory for the driver",
+                                                "No driver file",
+                                                "The driver does not fit",
+                                                "The driver cannot be loaded",
+                                                "The driver is too big",
+                                                "The driver block cannot be shrunk"};
     return texts;
 }
 

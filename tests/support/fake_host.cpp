@@ -2,6 +2,9 @@
 // as the real host leaves it).
 #include "tests/support/fake_host.h"
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -70,7 +73,13 @@ void FakeHost::present_frame(void*)
 
 uint64_t FakeHost::now_us(void*)
 {
-    current->now += current->now_step;
+    if (current->real_clock) {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
+    }
+    current->now += current->pending_step != 0 ? current->pending_step : current->now_step;
+    current->pending_step = 0;
     return current->now;
 }
 
@@ -78,6 +87,11 @@ void FakeHost::sleep_until(void*, uint64_t deadline)
 {
     ++current->sleep_calls;
     current->sleep_deadlines.push_back(deadline);
+    if (current->real_clock) {
+        std::this_thread::sleep_until(
+            std::chrono::steady_clock::time_point(std::chrono::microseconds(deadline)));
+        return;
+    }
     if (deadline > current->now) {
         current->now = deadline;
     }
@@ -132,6 +146,9 @@ int32_t FakeHost::joystick_read(void*, int32_t* x, int32_t* y)
 void FakeHost::fast_poll_hint(void*, int site)
 {
     current->poll_hints.push_back(site);
+    if (site == 0x072B) {
+        current->pending_step = current->calibration_step;
+    }
 }
 
 namespace {

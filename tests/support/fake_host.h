@@ -50,7 +50,14 @@ class FakeHost {
 
     uint64_t now = 1000000; // virtual host time, microseconds
     uint64_t now_step = 0;  // added at every now_us call
-    uint64_t frames = 0;    // present_frame calls
+    // The host's fast clock: a hint at the melee's calibration (072Bh)
+    // makes the next step this one instead (0: no change).
+    uint64_t calibration_step = 0;
+    uint64_t pending_step = 0;
+    // The real monotonic clock instead of the virtual one: now_us reads it
+    // and sleep_until sleeps.
+    bool real_clock = false;
+    uint64_t frames = 0; // present_frame calls
     uint64_t sleep_calls = 0;
     std::vector<uint64_t> sleep_deadlines;
     std::deque<uint16_t> keys;

@@ -96,7 +96,10 @@ int stand_in(TraceId id)
             begin_ending();
         }
         break;
-    case 0x435E: // the scene set-up
+    case 0x435E: // the scene set-up: the ending's first stage waits
+        set8(MELEE_ENDING_STAGE, 1);
+        set8(MELEE_ENDING_COUNTER, ENDING_PERIOD);
+        break;
     case 0xD620: // a view page to the screen
     case 0x4E3E: // the arrival delay
     case 0x4D14: // an arrival

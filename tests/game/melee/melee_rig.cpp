@@ -25,7 +25,14 @@ struct MeleeRigAccess {
         MeleeRig& r = *current;
         if (request == 90) {
             r.gates.push_back(90);
-            return r.keys.empty() ? 0xFFFF : 0;
+            if (r.keys.empty()) {
+                if (!r.later_keys.empty()) {
+                    r.keys.push_back(r.later_keys.front());
+                    r.later_keys.pop_front();
+                }
+                return 0xFFFF;
+            }
+            return 0;
         }
         if (request == 91) {
             r.gates.push_back(91);

@@ -44,6 +44,8 @@ class MeleeRig : public ModuleRig {
     int count(int gate) const;
     // Key words the link delivers (90 says one waits, 91 takes it).
     std::deque<uint16_t> keys;
+    // Keys that come one at a time: each "no key" answer lets the next in.
+    std::deque<uint16_t> later_keys;
     // Answers of the services' calls, in turn (empty: 0).
     std::deque<uint16_t> services;
     // Each wait answers tick_count + this (or what `wait_answer` says).
