@@ -76,8 +76,9 @@ void brawl_corridor_templates(BrawlBuilder& brawl)
         for (int i = 0; i < 8; ++i) {
             for (int j = 0; j < 12; ++j) {
                 bool here = i < 7 && j < 11 && corridor(i, j);
+                int block = (i > 3 ? 3 : 0) + (j > 7 ? 2 : j > 3 ? 1 : 0);
                 put_template(brawl, brawl_table("template_tags"), t, i, j,
-                             i < 7 && j < 11 && !here ? static_cast<uint8_t>(t + 1) : 0);
+                             i < 7 && j < 11 && !here ? static_cast<uint8_t>(t + 1 + 14 * block) : 0);
                 uint8_t left = 1;
                 if (j > 0 && j < 11 && i < 7) {
                     left = here != corridor(i, j - 1) ? 4 : 0;

@@ -19,8 +19,8 @@ void brawl_step_tables(BrawlBuilder& brawl);
 // Template t: every tag t + 1, left passages 4 with column 11 a wall, top
 // passages 0.
 void brawl_uniform_templates(BrawlBuilder& brawl);
-// As uniform, but template row 3 and columns 3 and 7 are untagged
-// corridors; passages between a hall and a corridor are random, the
+// Template row 3 and columns 3 and 7 are untagged corridors between six
+// halls (tag t + 1 + 14 * block); passages between a hall and a corridor are random, the
 // others open, the template's outer sides walls.
 void brawl_corridor_templates(BrawlBuilder& brawl);
 // Every left passage of every template a door: no room is doorless.

@@ -175,10 +175,9 @@ TEST_F(MeleeSeeds, AnEmptySlotDrawsStoresAndPlansAlikeNextTime)
     for (uint16_t slot : {62, 64, 68, 70, 74}) {
         EXPECT_EQ(hand_over(slot), 0xFFFF) << slot;
     }
-    random_word = 77; // another clock: other mission rooms, the same floors
     std::vector<uint8_t> second = plan_with_floors();
     EXPECT_EQ(hand_over(72), seed);
-    EXPECT_TRUE(std::equal(first.begin(), first.begin() + 3 * 7 * 165 + 16, second.begin()));
+    EXPECT_EQ(second, first);
 }
 
 TEST_F(MeleeSeeds, ATargetMissionKeepsItsNewSeedInWordSixtyTwo)
