@@ -11,7 +11,6 @@ namespace {
 
 constexpr uint16_t SEED_LIMIT = 30000;
 constexpr uint16_t MISSION_KIND_26_SEED = 2;
-constexpr uint8_t RING_NOT_FILLED = 0xFF;
 
 uint16_t bool_word(uint8_t b, uint16_t ret)
 {

@@ -100,6 +100,30 @@ TEST_F(Bios, PeekThenReadAnswersOneKeyTwice)
     EXPECT_EQ(bios_duel_melee_service(nullptr, 0x1601), 0x10000u);
 }
 
+TEST_F(Bios, TheMeleesSecondEmptyKeyQuestionOfAFrameWaitsForItsEnd)
+{
+    for (int request : {90, 0x0B}) {
+        uint32_t no_key = request == 90 ? 0xFFFFu : 0u;
+        fake.frames = 0;
+        bios_reset();
+        EXPECT_EQ(bios_melee_service(nullptr, request), no_key);
+        EXPECT_EQ(fake.frames, 0);
+        EXPECT_EQ(bios_melee_service(nullptr, request), no_key);
+        EXPECT_EQ(fake.frames, 1);
+        EXPECT_EQ(bios_melee_service(nullptr, request), no_key);
+        EXPECT_EQ(fake.frames, 2);
+        // A waiting key is answered at once.
+        fake.keys = {0x3920};
+        EXPECT_NE(bios_melee_service(nullptr, request), no_key);
+        EXPECT_EQ(fake.frames, 2);
+        fake.keys.clear();
+        // The duel's service never waits.
+        EXPECT_EQ(bios_duel_melee_service(nullptr, request), no_key);
+        EXPECT_EQ(bios_duel_melee_service(nullptr, request), no_key);
+        EXPECT_EQ(fake.frames, 2);
+    }
+}
+
 TEST_F(Bios, ReadingServicesTakeTheHeldKeyFirst)
 {
     fake.keys = {0x011B, 0x1C0D};
