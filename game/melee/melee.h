@@ -163,3 +163,188 @@ constexpr auto melee_set_display_word_hooked = melee_set_display_word;
 // (by name) before their "recode: " line; empty in the program. Test
 // stand-ins take them here.
 extern int (*melee_pending_override)(const char* name);
+
+// ---- Building and scene: random numbers, mission tables, the room grid and
+// records, passages, the building map, the floor plan, floors and stairs, the
+// mission's rooms (game/melee/building/, game/melee/scene/, and the room
+// setters of game/melee/characters/). melee_random_below, melee_seed_random,
+// melee_mission_table_b, melee_mission_has_target, melee_mission_style and
+// melee_building_has_floors, declared above, are among them.
+// Random numbers.
+void melee_chance_percent();
+void melee_seed_random_with();
+void melee_byte_to_word();
+constexpr auto melee_random_below_hooked = melee_random_below;
+// Mission kinds and tables.
+void melee_style_table_a();
+void melee_style_table_b();
+void melee_mission_table_c();
+void melee_mission_table_d();
+void melee_mission_table_e();
+void melee_mission_target_alerted();
+void melee_kind6_target_test();
+void melee_kind6_target_test_b();
+void melee_is_kind12_target();
+void melee_is_mission_character();
+void melee_special_character_test();
+void melee_noop_b();
+void melee_noop_c();
+constexpr auto melee_kind6_target_test_b_hooked = melee_kind6_target_test_b;
+constexpr auto melee_special_character_test_hooked = melee_special_character_test;
+// Room grid and room records.
+void melee_init_room_index_tables();
+void melee_room_at();
+void melee_room_row();
+void melee_room_column();
+void melee_room_of_cell();
+void melee_room_of_character();
+void melee_room_centre_cell();
+void melee_room_on_border();
+void melee_room_border_side();
+void melee_floor_entry_room();
+void melee_floor_entry_cell();
+void melee_room_in_top_floor_list();
+void melee_at_stairs_up();
+void melee_at_stairs_down();
+void melee_in_stairs_up_room();
+void melee_in_stairs_down_room();
+void melee_room_present();
+void melee_room_tag();
+void melee_rooms_same_tag();
+void melee_room_tag_changed();
+void melee_room_stairs();
+void melee_room_mark();
+void melee_clear_room_mark();
+void melee_room_counter();
+void melee_increment_room_counter();
+void melee_room_fall_weight();
+void melee_set_room_fall_weight();
+void melee_add_room_fall_weight();
+void melee_room_route_weight();
+void melee_set_room_route_weight();
+void melee_add_room_route_weight();
+void melee_reset_row_list();
+constexpr auto melee_room_present_hooked = melee_room_present;
+constexpr auto melee_room_tag_hooked = melee_room_tag;
+// Passages and doors.
+void melee_neighbour_room();
+void melee_passage_kind();
+void melee_passage_open();
+void melee_passage_closed();
+void melee_count_doors();
+void melee_count_closed_sides();
+void melee_door_toward();
+void melee_door_ahead();
+void melee_passage_from_character();
+void melee_room_has_marked_tag();
+void melee_room_exit_open();
+void melee_way_blocked();
+constexpr auto melee_count_doors_hooked = melee_count_doors;
+// Building map.
+void melee_map_cell_index();
+void melee_map_square_origin();
+void melee_map_get_cell();
+void melee_map_set_cell();
+void melee_map_bad_cell();
+void melee_map_open_cell();
+void melee_map_wall_cell();
+void melee_map_wall_at();
+void melee_map_put_border();
+void melee_map_clear();
+void melee_map_open_room();
+void melee_map_put_post();
+void melee_map_put_room_posts();
+void melee_map_put_posts();
+void melee_map_wall_line();
+void melee_map_wall_side();
+void melee_map_open_passage();
+void melee_map_wall_top();
+void melee_map_wall_bottom();
+void melee_map_wall_left();
+void melee_map_wall_right();
+void melee_map_open_passage_top();
+void melee_map_open_passage_bottom();
+void melee_map_open_passage_left();
+void melee_map_open_passage_right();
+// Floor plan: templates and passages.
+void melee_plan_floor();
+void melee_clear_floor_plan();
+void melee_random_floor_template();
+void melee_plan_half_floor();
+void melee_set_passage_kind();
+void melee_clear_room_counter();
+void melee_mark_floor_rooms();
+void melee_mark_room();
+void melee_set_random_room_mark();
+void melee_new_floor_map();
+void melee_set_border_passages();
+void melee_wall_room_sides();
+void melee_noop_e();
+void melee_is_stairs_room();
+constexpr auto melee_plan_floor_hooked = melee_plan_floor;
+constexpr auto melee_clear_floor_plan_hooked = melee_clear_floor_plan;
+constexpr auto melee_plan_half_floor_hooked = melee_plan_half_floor;
+constexpr auto melee_set_passage_kind_hooked = melee_set_passage_kind;
+constexpr auto melee_clear_room_counter_hooked = melee_clear_room_counter;
+constexpr auto melee_mark_floor_rooms_hooked = melee_mark_floor_rooms;
+constexpr auto melee_set_border_passages_hooked = melee_set_border_passages;
+constexpr auto melee_wall_room_sides_hooked = melee_wall_room_sides;
+// Floors and stairs.
+void melee_plan_building();
+void melee_plan_building_with_floors();
+void melee_plan_floors();
+void melee_reset_stairs_rooms();
+void melee_place_up_stairs();
+void melee_place_down_stairs();
+void melee_up_stairs_room_fits();
+void melee_down_stairs_room_fits();
+void melee_make_up_stairs_room();
+void melee_make_down_stairs_room();
+void melee_room_along_direction();
+void melee_list_top_floor_rooms();
+constexpr auto melee_plan_building_with_floors_hooked = melee_plan_building_with_floors;
+constexpr auto melee_plan_floors_hooked = melee_plan_floors;
+constexpr auto melee_reset_stairs_rooms_hooked = melee_reset_stairs_rooms;
+constexpr auto melee_place_up_stairs_hooked = melee_place_up_stairs;
+constexpr auto melee_place_down_stairs_hooked = melee_place_down_stairs;
+constexpr auto melee_make_up_stairs_room_hooked = melee_make_up_stairs_room;
+constexpr auto melee_make_down_stairs_room_hooked = melee_make_down_stairs_room;
+constexpr auto melee_room_along_direction_hooked = melee_room_along_direction;
+constexpr auto melee_list_top_floor_rooms_hooked = melee_list_top_floor_rooms;
+// The building plans of kinds 2 and 3 (not native yet).
+void melee_lay_out_kind2_rooms();
+void melee_lay_out_kind3_rooms();
+void melee_kind23_mark_column();
+constexpr auto melee_lay_out_kind2_rooms_hooked = melee_lay_out_kind2_rooms;
+constexpr auto melee_lay_out_kind3_rooms_hooked = melee_lay_out_kind3_rooms;
+constexpr auto melee_kind23_mark_column_hooked = melee_kind23_mark_column;
+// The mission's rooms and the stairs-hall marks.
+void melee_place_mission_object();
+void melee_room_fits_mission();
+void melee_place_objective_room();
+void melee_room_fits_objective();
+void melee_mark_rooms();
+void melee_room_mark_test();
+constexpr auto melee_place_mission_object_hooked = melee_place_mission_object;
+constexpr auto melee_place_objective_room_hooked = melee_place_objective_room;
+constexpr auto melee_mark_rooms_hooked = melee_mark_rooms;
+// What the plan calls of the floor build, the room kinds, the objects and
+// the scene set-up.
+void melee_set_room_present();
+void melee_room_kind();
+void melee_place_object();
+void melee_clear_floor_bytes_a();
+void melee_clear_floor_entry_bytes();
+void melee_init_room_fall_weights();
+constexpr auto melee_init_room_fall_weights_hooked = melee_init_room_fall_weights;
+// The room setters and the objective-hall test of the characters' code.
+void melee_set_room_tag();
+void melee_set_room_stairs();
+void melee_in_marked_tag_room();
+constexpr auto melee_set_room_tag_hooked = melee_set_room_tag;
+
+// The second table the dispatcher consults: true when it holds the offset
+// (the routine has then run).
+bool melee_building_dispatch(uint16_t offset);
+size_t melee_building_dispatch_key_count();
+uint16_t melee_building_dispatch_key(size_t index);

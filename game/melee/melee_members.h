@@ -80,3 +80,9 @@ inline void pc_melee_mem_write16(uint16_t segment, uint16_t offset, uint32_t val
 {
     pc_mem_write16(segment, offset, value);
 }
+
+// ---- Building and scene ----------------------------------------------------------------
+inline void pc_melee_idiv16(uint32_t divisor, uint16_t offset)
+{
+    pc_idiv16(divisor, offset);
+}

@@ -14,7 +14,6 @@ MeleeStandIns* MeleeStandIns::current = nullptr;
 
 namespace {
 
-constexpr uint16_t RANDOM_SEED = 20908; // the run-time's 32-bit seed
 constexpr uint16_t ENDING_PERIOD = 60;
 
 uint8_t ds8(uint16_t o)
@@ -91,7 +90,6 @@ int stand_in(TraceId id)
     if ((id >> 16) != 0x1000) {
         return 0;
     }
-    uint8_t mission = ds8(MELEE_MISSION_KIND);
     switch (static_cast<uint16_t>(id)) {
     case 0x1230: // the hero's and the others' update
         if (arg(0) == 0 && s.end_after_passes != 0 && ++s.passes == s.end_after_passes) {
@@ -118,22 +116,6 @@ int stand_in(TraceId id)
     case 0x998A: // the start-up pictures
     case 0xD87E: // the closing screen
         break;
-    case 0x170E: { // rand() % n
-        uint32_t seed = pc_read16(MELEE_DATA_SEGMENT, RANDOM_SEED) |
-                        static_cast<uint32_t>(pc_read16(MELEE_DATA_SEGMENT, RANDOM_SEED + 2)) << 16;
-        seed = seed * 214013u + 2531011u;
-        set16(RANDOM_SEED, static_cast<uint16_t>(seed));
-        set16(RANDOM_SEED + 2, static_cast<uint16_t>(seed >> 16));
-        uint16_t n = arg(0);
-        auto value = static_cast<uint16_t>((seed >> 16) & 0x7FFFu);
-        return answer(n != 0 ? static_cast<uint16_t>(value % n) : value);
-    }
-    case 0x4E5C: { // srand from the link's random word
-        uint16_t seed = mod_melee_random_word(0);
-        set16(RANDOM_SEED, seed);
-        set16(RANDOM_SEED + 2, 0);
-        break;
-    }
     case 0x38EA:
         return answer(ds8(static_cast<uint16_t>(MELEE_ACTION_PHASE + arg(0))));
     case 0x3B7C:
@@ -142,14 +124,6 @@ int stand_in(TraceId id)
     case 0xA864:
         begin_ending();
         break;
-    case 0x7122:
-        return answer(ds8(static_cast<uint16_t>(MELEE_MISSION_TABLE_B + mission)));
-    case 0x7130:
-        return answer(ds8(static_cast<uint16_t>(MELEE_MISSION_TABLE_B + mission)) == 0 ? 1 : 0);
-    case 0x66B6:
-        return answer(ds8(static_cast<uint16_t>(MELEE_MISSION_STYLE_TABLE + mission)));
-    case 0x4E22:
-        return answer(ds8(MELEE_BUILDING_KIND) == 1 ? 1 : 0);
     case 0xD782:
         return answer(ds8(MELEE_OBJECTIVE_REACHED));
     case 0x4D4E:

@@ -2,8 +2,7 @@
 // and scene, the characters, the view and pictures): an override hook that
 // takes each with the least effect their services promise, so the shell
 // runs whole. The ending step and the begin-ending end the loop as the
-// characters' code would; the random routines follow the run-time's
-// generator. Installed as the melee's cheat slot (mod_run_game copies it
+// characters' code would. Installed as the melee's cheat slot (mod_run_game copies it
 // into the override hook) or straight into the override hook.
 #pragma once
 
