@@ -229,7 +229,7 @@ void battle_front_contact()
     battle_enter(battle_id(0x1D66));
     BattleFrame f;
     uint16_t a = f.arg(0), b = f.arg(1);
-    cpu.ax = 0;
+    uint16_t touches = 0;
     auto skew = static_cast<uint16_t>(
         add(sub(battle_unit16(a, UNIT_FACING), battle_unit16(b, UNIT_FACING)), BATTLE_ANGLE_10) & 0x3FFF);
     if (skew <= BATTLE_ANGLE_20) {
@@ -244,12 +244,13 @@ void battle_front_contact()
             auto high = static_cast<int16_t>(add(static_cast<uint16_t>(u_max()), 32));
             for (int k = 0; k < 4; ++k) {
                 if (low <= corner_u(k) && corner_u(k) <= high) {
-                    cpu.ax = 1;
+                    touches = 1;
                     break;
                 }
             }
         }
     }
+    cpu.ax = touches;
     f.leave();
     battle_return();
 }
