@@ -37,6 +37,7 @@ void battle_ticks();
 void battle_reset_ticks();
 void battle_bios_video_mode();
 void battle_set_border_colour();
+void battle_install_divide_handler();
 
 // ---- Music and sound effects ------------------------------------------------------------
 void battle_sound_start();
@@ -178,7 +179,6 @@ void battle_scenery_branch();
 void battle_scenery_layer_8();
 void battle_await_realm_disk();
 void battle_text_width();
-void battle_install_divide_handler();
 void battle_divide_error_handler();
 void battle_print_hex_word();
 void battle_print_hex_byte();

@@ -161,6 +161,10 @@ constexpr uint16_t BATTLE_SAVED_TIMER_OFFSET = 0x01C3;
 constexpr uint16_t BATTLE_SAVED_TIMER_SEGMENT = 0x01C5;
 constexpr uint16_t BATTLE_TIMER_HANDLER_POINTER = 0x015B; // offset, then segment
 constexpr uint16_t BATTLE_STATUS_PORT = 0x3DA;
+// In segment 1000: the divide-error vector found at the start, the operand
+// of the far jump that ends the battle's own handler (1000:687A).
+constexpr uint16_t BATTLE_SAVED_DIVIDE_VECTOR = 0x690B; // offset, then segment
+constexpr uint16_t BATTLE_DIVIDE_HANDLER = 0x687A;
 
 // ---- Screen and drivers -----------------------------------------------------------------
 // Far jumps to the drivers' entries: entry n at + 5n, opcode, offset, segment.

@@ -168,6 +168,20 @@ void battle_set_border_colour()
     battle_return();
 }
 
+// The old divide-error vector kept, the battle's handler in force. The
+// machine runs no native form of that handler, so a divide error in the
+// battle ends the run with its "recode: " line.
+void battle_install_divide_handler()
+{
+    battle_enter(battle_id(0x6858));
+    pc_battle_mem_write16(BATTLE_CODE_SEGMENT, BATTLE_SAVED_DIVIDE_VECTOR, pc_battle_mem_read16(0, 0));
+    pc_battle_mem_write16(BATTLE_CODE_SEGMENT, BATTLE_SAVED_DIVIDE_VECTOR + 2, pc_battle_mem_read16(0, 2));
+    pc_battle_mem_write16(0, 0, BATTLE_DIVIDE_HANDLER);
+    pc_battle_mem_write16(0, 2, BATTLE_CODE_SEGMENT);
+    cpu.ax = 0;
+    battle_return();
+}
+
 // ---- Drivers and screen --------------------------------------------------------------
 
 void battle_link_drivers()

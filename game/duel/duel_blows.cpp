@@ -14,16 +14,6 @@ namespace {
 
 constexpr int16_t NO_GUARD = 99;
 
-bool is_one_of(int16_t v, std::initializer_list<int16_t> set)
-{
-    for (int16_t s : set) {
-        if (v == s) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // A blow: its strike states, the attacker's recoil after a parry, the
 // guard that parries it (relative to lateral_steps) and the lateral
 // steps it reaches.
@@ -80,12 +70,12 @@ void duel_blow_rules(DuelBout& b, int i)
         }
     }
     // A wind-up entered by advancing makes the blow heavy.
-    if (state == b.previous[i] + 1 && is_one_of(state, {67, 90, 79})) {
+    if (state == b.previous[i] + 1 && duel_state_in(state, {67, 90, 79})) {
         duel_set_fighter_word(DUEL_FIGHTER_HEAVY, i, 1);
     }
     auto lateral = static_cast<int16_t>(duel_ds16(DUEL_LATERAL_STEPS));
     auto g = static_cast<int16_t>(guard - lateral);
-    if (is_one_of(state, {69, 81, 92, 110, 115})) {
+    if (duel_state_in(state, {69, 81, 92, 110, 115})) {
         duel_call(duel_play_sound, 0x0F20, {28});
     }
     for (const Blow& blow : BLOWS) {
@@ -131,8 +121,7 @@ void wound_fighter()
         return;
     }
     if (duel_fighter_word(DUEL_FIGHTER_HEAVY, other) != 0) {
-        duel_call(duel_random, 0x1640, {2});
-        if (cpu.ax != 0 && duel_fighter_word(DUEL_FIGHTER_WOUNDS, n) < 3) {
+        if (duel_bout_random(2, 0x1640) != 0 && duel_fighter_word(DUEL_FIGHTER_WOUNDS, n) < 3) {
             duel_set_fighter_word(DUEL_FIGHTER_WOUNDS, n,
                                   static_cast<int16_t>(duel_fighter_word(DUEL_FIGHTER_WOUNDS, n) + 1));
         }

@@ -16,35 +16,31 @@ constexpr int16_t STATE_NEXT = -2; // the next state number
 constexpr int16_t STATE_STAY = -3; // stay in the previous state
 constexpr uint8_t NO_BRANCH = 0xFF;
 
-int16_t clamp(int16_t v, int16_t lo, int16_t hi, uint16_t ret)
+void sound_mode(uint16_t mode, uint16_t ret)
+{
+    duel_gate(SDRV_SET_MODE, ret, {mode});
+}
+
+// The opponent's wind-ups that a weak opponent holds longer.
+bool slow_wind_up(int16_t state)
+{
+    return duel_state_in(state, {67, 79, 90, 109, 114});
+}
+
+} // namespace
+
+int16_t duel_bout_clamp(int16_t v, int16_t lo, int16_t hi, uint16_t ret)
 {
     duel_call(duel_clamp, ret,
               {static_cast<uint16_t>(v), static_cast<uint16_t>(lo), static_cast<uint16_t>(hi)});
     return static_cast<int16_t>(cpu.ax);
 }
 
-void sound_mode(uint16_t mode, uint16_t ret)
+int16_t duel_bout_random(int16_t n, uint16_t ret)
 {
-    duel_gate(SDRV_SET_MODE, ret, {mode});
+    duel_call(duel_random, ret, {static_cast<uint16_t>(n)});
+    return static_cast<int16_t>(cpu.ax);
 }
-
-bool is_one_of(int16_t v, std::initializer_list<int16_t> set)
-{
-    for (int16_t s : set) {
-        if (v == s) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The opponent's wind-ups that a weak opponent holds longer.
-bool slow_wind_up(int16_t state)
-{
-    return is_one_of(state, {67, 79, 90, 109, 114});
-}
-
-} // namespace
 
 int16_t duel_fighter_word(uint16_t first, int i)
 {
@@ -156,8 +152,7 @@ void duel_bout_start(DuelBout& b)
             entry = DUEL_STATE_HISTORY_FILL;
         }
     }
-    duel_call(duel_random, 0x0680, {8});
-    b.plan = static_cast<int16_t>(cpu.ax);
+    b.plan = duel_bout_random(8, 0x0680);
     b.pass = 0;
     b.key = -1;
 }
@@ -194,16 +189,16 @@ void duel_bout_move(DuelBout& b)
     }
     for (int i = 0; i < 2; ++i) {
         duel_set_fighter_word(DUEL_FIGHTER_X, i,
-                              clamp(duel_fighter_word(DUEL_FIGHTER_X, i), 48, 276, 0x0760));
+                              duel_bout_clamp(duel_fighter_word(DUEL_FIGHTER_X, i), 48, 276, 0x0760));
     }
     int16_t player_y = duel_fighter_word(DUEL_FIGHTER_Y, 0);
     int16_t opponent_y = duel_fighter_word(DUEL_FIGHTER_Y, 1);
     if (player_y >= 110) {
-        player_y = clamp(player_y, 60, 160, 0x07A0);
-        opponent_y = clamp(opponent_y, 60, static_cast<int16_t>(player_y - 16), 0x07B6);
+        player_y = duel_bout_clamp(player_y, 60, 160, 0x07A0);
+        opponent_y = duel_bout_clamp(opponent_y, 60, static_cast<int16_t>(player_y - 16), 0x07B6);
     } else {
-        player_y = clamp(player_y, static_cast<int16_t>(opponent_y + 16), 160, 0x07D0);
-        opponent_y = clamp(opponent_y, 60, 999, 0x07E2);
+        player_y = duel_bout_clamp(player_y, static_cast<int16_t>(opponent_y + 16), 160, 0x07D0);
+        opponent_y = duel_bout_clamp(opponent_y, 60, 999, 0x07E2);
     }
     duel_set_fighter_word(DUEL_FIGHTER_Y, 0, player_y);
     duel_set_fighter_word(DUEL_FIGHTER_Y, 1, opponent_y);
@@ -272,8 +267,8 @@ void duel_fighter_step(DuelBout& b, int i)
         b.hold[i] = static_cast<int16_t>(b.hold[i] + duel_state_word(state, DUEL_ROW_HOLD));
         if (i == 1 && slow_wind_up(state)) {
             auto skill = static_cast<int16_t>(duel_ds16(DUEL_OPPONENT_SKILL));
-            b.hold[1] =
-                static_cast<int16_t>(b.hold[1] + clamp(static_cast<int16_t>(5 - skill), 0, 7, 0x0B2C));
+            b.hold[1] = static_cast<int16_t>(b.hold[1] +
+                                             duel_bout_clamp(static_cast<int16_t>(5 - skill), 0, 7, 0x0B2C));
         }
     } else {
         --b.hold[i];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 struct DuelBout {
     int16_t previous[2] = {-1, -1}; // the state before the last step
@@ -21,6 +22,21 @@ struct DuelBout {
     int16_t dx = 0;        // opponent x - player x
     int16_t dy = 0;        // player y - opponent y
 };
+
+// Whether the state is one of those listed.
+inline bool duel_state_in(int16_t state, std::initializer_list<int16_t> states)
+{
+    for (int16_t s : states) {
+        if (state == s) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// duel_clamp and duel_random called from the bout (return offset ret).
+int16_t duel_bout_clamp(int16_t v, int16_t lo, int16_t hi, uint16_t ret);
+int16_t duel_bout_random(int16_t n, uint16_t ret);
 
 // Words of the two fighters.
 int16_t duel_fighter_word(uint16_t first, int i);
@@ -44,10 +60,6 @@ void duel_bout_relations(DuelBout& b);
 // One fighter's step: input or decision, transition, guard, hold, fall,
 // blows and hot keys.
 void duel_fighter_step(DuelBout& b, int i);
-
-// The number of images the scene set-up cuts from the records: the first
-// always, then while the next kind is not FFFFh, at most 184.
-uint16_t duel_images_cut();
 
 // The drawing set-up and the redraw of a changed pass.
 void duel_drawing_setup();

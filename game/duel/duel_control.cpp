@@ -83,8 +83,7 @@ uint16_t duel_wound_balance_mode()
 {
     auto balance = static_cast<int16_t>(duel_fighter_word(DUEL_FIGHTER_WOUNDS, 1) -
                                         duel_fighter_word(DUEL_FIGHTER_WOUNDS, 0) + 2);
-    duel_call(duel_clamp, 0x0E50, {static_cast<uint16_t>(balance), 1, 4});
-    return cpu.ax;
+    return static_cast<uint16_t>(duel_bout_clamp(balance, 1, 4, 0x0E50));
 }
 
 void duel_joystick_position()

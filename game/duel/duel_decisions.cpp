@@ -15,33 +15,6 @@ namespace {
 constexpr int OPPONENT = 1;
 constexpr int PLAYER = 0;
 
-int16_t call_value(void (*routine)(), uint16_t ret, std::initializer_list<uint16_t> args)
-{
-    duel_call(routine, ret, args);
-    return static_cast<int16_t>(cpu.ax);
-}
-
-int16_t random(int16_t n, uint16_t ret)
-{
-    return call_value(duel_random, ret, {static_cast<uint16_t>(n)});
-}
-
-int16_t clamp(int16_t v, int16_t lo, int16_t hi, uint16_t ret)
-{
-    return call_value(duel_clamp, ret,
-                      {static_cast<uint16_t>(v), static_cast<uint16_t>(lo), static_cast<uint16_t>(hi)});
-}
-
-bool is_one_of(int16_t v, std::initializer_list<int16_t> set)
-{
-    for (int16_t s : set) {
-        if (v == s) {
-            return true;
-        }
-    }
-    return false;
-}
-
 uint16_t tactic_word(uint16_t record, int16_t word)
 {
     return duel_ds16(static_cast<uint16_t>(DUEL_TACTIC_TABLE + DUEL_TACTIC_RECORD_SIZE * record + 2 * word));
@@ -63,16 +36,18 @@ bool duel_opponent_decision(DuelBout& b)
 {
     auto skill = static_cast<int16_t>(duel_ds16(DUEL_OPPONENT_SKILL));
     if ((b.pass & 15) == 0) {
-        int16_t low = random(4, 0x1100);
-        low = clamp(static_cast<int16_t>(low - static_cast<int16_t>(duel_ds16(DUEL_OPPONENT_PLAN_BIAS))), 0,
-                    3, 0x1114);
-        b.plan = static_cast<int16_t>(low + (random(2, 0x1120) != 0 ? 4 : 0));
+        int16_t low = duel_bout_random(4, 0x1100);
+        low = duel_bout_clamp(
+            static_cast<int16_t>(low - static_cast<int16_t>(duel_ds16(DUEL_OPPONENT_PLAN_BIAS))), 0, 3,
+            0x1114);
+        b.plan = static_cast<int16_t>(low + (duel_bout_random(2, 0x1120) != 0 ? 4 : 0));
     }
     // The reaction delay.
-    int16_t delay = random(clamp(static_cast<int16_t>(10 - 2 * skill), 0, 15, 0x1150), 0x1158);
+    int16_t delay =
+        duel_bout_random(duel_bout_clamp(static_cast<int16_t>(10 - 2 * skill), 0, 15, 0x1150), 0x1158);
     int16_t observed = b.history[PLAYER][(b.pass - delay) & 15];
 
-    int16_t lat = clamp(static_cast<int16_t>(duel_ds16(DUEL_LATERAL_STEPS)), -2, 2, 0x1180);
+    int16_t lat = duel_bout_clamp(static_cast<int16_t>(duel_ds16(DUEL_LATERAL_STEPS)), -2, 2, 0x1180);
     int16_t column = 0;
     if (lat == -1 || lat == 1) {
         column = static_cast<int16_t>(2 * lat + b.plan + 2);
@@ -101,16 +76,16 @@ bool duel_opponent_decision(DuelBout& b)
     }
 
     bool guard_request = false;
-    if (std::abs(b.dy) < 24 && is_one_of(goal(), {16, 24, 31})) {
+    if (std::abs(b.dy) < 24 && duel_state_in(goal(), {16, 24, 31})) {
         set_goal(0);
     }
     if (goal() == 0 && duel_fighter_word(DUEL_FIGHTER_HEAVY, PLAYER) == 0 &&
         duel_fighter_word(DUEL_FIGHTER_HEAVY, OPPONENT) == 0) {
         auto key = static_cast<int16_t>(tactic_word(chosen, 0));
         int16_t side = 0;
-        if (is_one_of(key, {85, 90, 113, 102})) {
+        if (duel_state_in(key, {85, 90, 113, 102})) {
             side = 1;
-        } else if (is_one_of(key, {74, 79, 108, 96})) {
+        } else if (duel_state_in(key, {74, 79, 108, 96})) {
             side = -1;
         }
         auto g = static_cast<int16_t>(side + static_cast<int16_t>(duel_ds16(DUEL_LATERAL_STEPS)));

@@ -134,7 +134,8 @@ TEST_P(NocaseCompare, FoldsOnlyLettersAndStopsAtATerminator)
 INSTANTIATE_TEST_SUITE_P(
     Modules, NocaseCompare,
     ::testing::Values(Member{"battle", &battle_rtl, rtl_battle_string_compare_nocase_bounded},
-                      Member{"melee", &melee_rtl, rtl_melee_string_compare_nocase_bounded}),
+                      Member{"melee", &melee_rtl, rtl_melee_string_compare_nocase_bounded},
+                      Member{"duel", &duel_rtl, rtl_duel_compare_text_nocase}),
     member_name);
 
 TEST_F(RtlMachine, MeleeBoundedCompareComparesTheTerminatorToo)

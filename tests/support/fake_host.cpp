@@ -2,6 +2,8 @@
 // as the real host leaves it).
 #include "tests/support/fake_host.h"
 
+#include "machine/pc/bios.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -62,6 +64,12 @@ void FakeHost::present_frame(void*)
         current->frames - current->last_key_read_frame >= current->key_script.front().frames) {
         current->keys.push_back(current->key_script.front().key_word);
         current->key_script.pop_front();
+    }
+    while (!current->scan_script.empty() && current->scan_script.front().frame <= current->frames &&
+           bios_module_keyboard_hooked()) {
+        const ScriptedScan& s = current->scan_script.front();
+        bios_module_keyboard_scan(s.scan, s.extended, s.pressed);
+        current->scan_script.pop_front();
     }
     if (current->on_frame) {
         current->on_frame(current->frames);

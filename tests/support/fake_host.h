@@ -19,6 +19,16 @@ struct ScriptedKey {
     uint64_t frames;
 };
 
+// A make (pressed) or break code handed to the running module's keyboard
+// handler at the given frame, or at the first frame after it at which a
+// module's handler is hooked.
+struct ScriptedScan {
+    uint64_t frame;
+    uint8_t scan;
+    bool pressed;
+    bool extended = false;
+};
+
 struct FakeJoystickState {
     int32_t x = 0, y = 0;
     int32_t buttons = 0; // -1: no device answers
@@ -45,6 +55,12 @@ class FakeHost {
     // so that a run that waits for ever ends instead of hanging.
     void set_frame_budget(uint64_t frames) { frame_budget = frames; }
 
+    // Scan codes for the hooked keyboard, by frame (kept in frame order).
+    void script_scan(uint64_t frame, uint8_t scan, bool pressed, bool extended = false)
+    {
+        scan_script.push_back({frame, scan, pressed, extended});
+    }
+
     // Each present_frame call runs this, when set (after counting).
     std::function<void(uint64_t frame)> on_frame;
 
@@ -60,6 +76,7 @@ class FakeHost {
     size_t joystick_reads = 0;
     std::vector<int> poll_hints;
     std::deque<ScriptedKey> key_script;
+    std::deque<ScriptedScan> scan_script;
     uint64_t last_key_read_frame = 0;
     uint64_t frame_budget = 0; // 0: none
 

@@ -77,6 +77,9 @@ void start_fight(int kind)
 {
     FakePrograms* self = FakePrograms::current;
     mod_realm_park_image(pc_read16(HAND_OVER_SEGMENT, hand_over::PARK_SEGMENT));
+    if (self->before_fight) {
+        self->before_fight(self->fights + 1);
+    }
     CpuState saved = cpu;
     realm_hand_over_armed = 1;
     try {
@@ -86,6 +89,9 @@ void start_fight(int kind)
         realm_hand_over_armed = 0;
         ++self->fights;
         self->log.emplace_back("resume");
+        if (self->after_resume) {
+            self->after_resume(self->fights);
+        }
     }
 }
 

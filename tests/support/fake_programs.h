@@ -34,6 +34,11 @@ class FakePrograms {
     // Runs inside each fake start-up before it exits, with the module name.
     std::function<void(const std::string& module)> on_start;
 
+    // The strategic main's callbacks around each fight (the fight's number
+    // from 1): before it hands over (set the fight's inputs), and after it
+    // resumes (read the results).
+    std::function<void(int fight)> before_fight, after_resume;
+
     int fights = 0;
     // Address of a local of the fake duel at its first and latest run: equal
     // when the native stack does not grow across fights.

@@ -261,3 +261,47 @@ TEST_F(BattleSystem, TheSceneryNumbersFollowTheirOwnSeed)
 }
 
 } // namespace
+
+namespace {
+
+uint16_t video_calls[2][2];
+int video_count = 0;
+int video_bios(uint8_t number)
+{
+    if (number == 0x10 && video_count < 2) {
+        video_calls[video_count][0] = cpu.ax;
+        video_calls[video_count][1] = cpu.bx;
+        ++video_count;
+    }
+    return 1;
+}
+
+int overrides = 0;
+int skip_everything(TraceId)
+{
+    ++overrides;
+    return 1;
+}
+
+TEST_F(BattleSystem, TheVideoBiosSetsTheModeAndTheBorder)
+{
+    runtime_hooks.interrupt_hook = video_bios;
+    call(battle_bios_video_mode, {0x1203});
+    cpu.bx = 0x0055;
+    call(battle_set_border_colour, {0x0C});
+    EXPECT_EQ(video_count, 2);
+    EXPECT_EQ(video_calls[0][0], 0x0003) << "AH 0, AL the mode's low byte";
+    EXPECT_EQ(video_calls[1][0], 0x1001);
+    EXPECT_EQ(video_calls[1][1] >> 8, 0x0C) << "BH the colour";
+}
+
+TEST_F(BattleSystem, TheOverridesAnswerIsIgnored)
+{
+    runtime_hooks.battle_override_hook = skip_everything;
+    call(battle_clamp, {0, 1, 9});
+    EXPECT_EQ(cpu.ax, 1);
+    call_far(battle_read_pit_counter, {});
+    EXPECT_EQ(overrides, 2);
+}
+
+} // namespace

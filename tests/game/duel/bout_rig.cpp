@@ -17,7 +17,7 @@ struct StandIn {
 constexpr StandIn STAND_INS[] = {
     {PLAY_SOUND, false},  {TOGGLE_SOUND, false},   {SHOW_PAGE, false},     {DRAW_TEXT, false},
     {READ_BUTTON, false}, {WAIT_RETRACES, false},  {CLOSE_ARCHIVE, false}, {FILL_BOX, true},
-    {STOP_TIMER, true},   {UNHOOK_KEYBOARD, true},
+    {STOP_TIMER, true},   {UNHOOK_KEYBOARD, true}, {READ_KEY, false},
 };
 
 } // namespace
@@ -28,12 +28,12 @@ struct BoutRigAccess {
         BoutRig& r = *current;
         r.entered.push_back(id);
         for (const StandIn& s : STAND_INS) {
-            if (s.id != id) {
+            if (s.id != id || r.passed_through.count(id) != 0) {
                 continue;
             }
             uint16_t above = s.far ? 4 : 2;
             StandInCall call{id, {}};
-            for (uint16_t i = 0; i < 4; ++i) {
+            for (uint16_t i = 0; i < 6; ++i) {
                 call.args.push_back(pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + above + 2 * i)));
             }
             r.stand_ins.push_back(call);
@@ -54,6 +54,14 @@ BoutRig::BoutRig()
     // The keyboard's positions at rest, as the hook leaves them.
     put8(DUEL_KEY_HORIZONTAL, 128);
     put8(DUEL_KEY_VERTICAL, 128);
+    stand_in_answer[READ_KEY] = [this]() -> uint16_t {
+        if (typed.empty()) {
+            return ' ';
+        }
+        uint16_t c = typed.front();
+        typed.pop_front();
+        return c;
+    };
     answer = [this](const DuelGfxCall& c) -> uint16_t { return c.entry == GFX_LOOKUP_WORD ? flips : 0; };
 }
 
@@ -71,6 +79,16 @@ std::vector<uint16_t> BoutRig::stand_in_args(TraceId id, int arg) const
         }
     }
     return out;
+}
+
+std::vector<uint16_t> BoutRig::first_call(TraceId id, size_t words) const
+{
+    for (const StandInCall& c : stand_ins) {
+        if (c.id == id) {
+            return std::vector<uint16_t>(c.args.begin(), c.args.begin() + static_cast<long>(words));
+        }
+    }
+    return {};
 }
 
 std::vector<uint16_t> BoutRig::played() const

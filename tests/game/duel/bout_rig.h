@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "game/duel/duel_bout_steps.h"
@@ -17,7 +19,7 @@
 
 struct StandInCall {
     TraceId id;
-    std::vector<uint16_t> args; // the first four words above the return
+    std::vector<uint16_t> args; // the first six words above the return
 };
 
 class BoutRig : public DuelRig {
@@ -32,8 +34,14 @@ class BoutRig : public DuelRig {
     // What a stand-in answers in AX, by TraceId (default 0).
     std::map<TraceId, std::function<uint16_t()>> stand_in_answer;
     std::vector<StandInCall> stand_ins;
+    // Stand-ins left to run as they are (drawing tests draw for real).
+    std::set<TraceId> passed_through;
+    // The characters getch answers, in turn (a space when none is left).
+    std::deque<uint16_t> typed;
     // The arguments of each call of one stand-in, in turn.
     std::vector<uint16_t> stand_in_args(TraceId id, int arg = 0) const;
+    // The words of the first call of a stand-in (empty when none).
+    std::vector<uint16_t> first_call(TraceId id, size_t words) const;
     // The sounds duel_play_sound was asked for, and the modes sound entry 4
     // got.
     std::vector<uint16_t> played() const;
@@ -62,3 +70,4 @@ constexpr TraceId CLOSE_ARCHIVE = trace_id(0x1000, 0x2548);
 constexpr TraceId FILL_BOX = trace_id(0x1533, 0x045C);
 constexpr TraceId STOP_TIMER = trace_id(0x1533, 0x01AE);
 constexpr TraceId UNHOOK_KEYBOARD = trace_id(0x15E6, 0x0066);
+constexpr TraceId READ_KEY = trace_id(0x1000, 0x48BA);

@@ -3,11 +3,13 @@
 // branch, guard, hold and fall, and whole bouts on the kit's fight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/duel/duel.h"
 #include "game/duel/duel_calls.h"
 #include "tests/game/duel/bout_rig.h"
+#include "tests/support/clash_fight.h"
 
 namespace {
 
@@ -363,6 +365,43 @@ TEST_F(DuelBoutTest, EscapeWordEndsTheBoutOnlyAsThePassesLastKey)
     EXPECT_EQ(get16(DUEL_OUTCOME), DUEL_RUNNING);
     EXPECT_EQ(count(DUEL_CALL_KEY_READY), 2) << "one pass";
     EXPECT_EQ(stand_in_args(WAIT_RETRACES), (std::vector<uint16_t>{120}));
+}
+
+} // namespace
+
+namespace {
+
+// Ends a bout that runs away: thrown from the trace hook.
+struct TooManyPasses {};
+int passes = 0;
+
+TEST_F(DuelBoutTest, AttackingOpponentClosesInAndFellsAStandingPlayer)
+{
+    ClashBuilder clash;
+    clash_attacking_tactics(clash);
+    load(clash);
+    put8(DUEL_KEY_HORIZONTAL, 128);
+    put8(DUEL_KEY_VERTICAL, 128);
+    put16(DUEL_OPPONENT_SKILL, 7);
+    put16(10854, 1);
+    put16(10856, 0);
+    ticks_per_wait = 7;
+    passes = 0;
+    runtime_hooks.duel_trace_hook = [](TraceId id) {
+        if (id == trace_id(0x1000, 0x20A4) && ++passes > 500) {
+            throw TooManyPasses{};
+        }
+    };
+    call(duel_bout, {});
+    EXPECT_EQ(get16(DUEL_OUTCOME), DUEL_PLAYER_FELLED);
+    EXPECT_EQ(fighter(DUEL_FIGHTER_WOUNDS, 0), 4);
+    EXPECT_EQ(fighter(DUEL_FIGHTER_WOUNDS, 1), 0);
+    EXPECT_GT(fighter(DUEL_FIGHTER_Y, 1), 80) << "it came forward";
+    std::vector<uint16_t> sounds = played();
+    EXPECT_EQ(sounds.front(), 78);
+    EXPECT_GE(std::count(sounds.begin(), sounds.end(), 26), 2) << "the player's wounds";
+    EXPECT_EQ(modes().back(), 0) << "the player's fall";
+    EXPECT_LT(passes, 200);
 }
 
 } // namespace

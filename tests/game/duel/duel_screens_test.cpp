@@ -1,0 +1,127 @@
+// The duel's screens in whole runs, against reference pictures: the first
+// bout frame, wound marks on both sides, the pause box and the game-disk
+// prompt; and the bout a wounded player starts.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/duel/duel_calls.h"
+#include "game/duel/duel_data.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/hand_over.h"
+#include "tests/game/duel/duel_run.h"
+#include "tests/support/reference_image.h"
+
+namespace {
+
+constexpr uint8_t SCAN_ENTER = 0x1C, SCAN_UP = 0x48;
+
+class DuelScreens : public DuelRun {
+  protected:
+    // The screen at the frame after the first show of a page that `ready`
+    // accepts.
+    void shot_after_show(std::function<bool()> ready)
+    {
+        on_graphics = [this, ready](int gate, uint16_t) {
+            if (gate == GFX_SHOW_PAGE && !shown && ready()) {
+                shown = true;
+            }
+        };
+        host.on_frame = [this](uint64_t) {
+            if (shown && !taken) {
+                picture = screen_ppm();
+                taken = true;
+            }
+        };
+    }
+    bool shown = false, taken = false;
+    std::vector<uint8_t> picture;
+};
+
+TEST_F(DuelScreens, TheFirstBoutFrameShowsBothFightersOnTheBackdrop)
+{
+    host.script_key(0x1000, 300);
+    prepare();
+    shot_after_show([] { return true; });
+    EXPECT_EQ(run(), 0);
+    ASSERT_TRUE(taken);
+    expect_reference_image("tests/game/duel/reference/first_bout_frame.ppm", picture);
+}
+
+TEST_F(DuelScreens, AWoundedPlayerStartsHitWithOneWoundAndBothSidesShowTheirMarks)
+{
+    inputs = {{hand_over::PLAYER_WOUNDED, 1}};
+    // Close in and strike until the opponent carries a wound.
+    for (uint64_t base = 1; base < 3000; base += 300) {
+        host.script_scan(base, SCAN_UP, true);
+        host.script_scan(base + 60, SCAN_UP, false);
+        host.script_scan(base + 61, SCAN_ENTER, true);
+        host.script_scan(base + 299, SCAN_ENTER, false);
+    }
+    host.script_key(0x1000, 3000);
+    prepare();
+    int16_t first_state = -1;
+    uint16_t first_wounds = 0, first_y = 0;
+    shot_after_show([&] {
+        if (first_state < 0) {
+            first_state = static_cast<int16_t>(duel16(25072));
+            first_wounds = duel16(DUEL_FIGHTER_WOUNDS);
+            first_y = duel16(20430);
+        }
+        return duel16(DUEL_FIGHTER_WOUNDS + 2) >= 1;
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(first_state, 39);
+    EXPECT_EQ(first_wounds, 1);
+    EXPECT_EQ(first_y, 128);
+    ASSERT_TRUE(taken);
+    expect_reference_image("tests/game/duel/reference/wound_marks.ppm", picture);
+}
+
+TEST_F(DuelScreens, SpacePausesWithTheBoxUntilASpaceArrives)
+{
+    host.script_key(0x3920, 200);
+    host.script_key(0x3920, 50);
+    host.script_key(0x1000, 50);
+    prepare();
+    bool paused = false;
+    on_graphics = [&](int gate, uint16_t first) {
+        if (taken) {
+            return;
+        }
+        if (shown) {
+            picture = screen_ppm();
+            taken = true;
+        } else if (gate == GFX_APPLY_PAGE_PALETTE && first == 2) {
+            paused = true;
+        } else if (gate == GFX_SHOW_PAGE && paused) {
+            shown = true;
+        }
+    };
+    EXPECT_EQ(run(), 0);
+    ASSERT_TRUE(taken);
+    expect_reference_image("tests/game/duel/reference/pause_box.ppm", picture);
+}
+
+TEST_F(DuelScreens, TheDiskPromptFramesItsTwoLinesAndTheMadeFileEndsIt)
+{
+    // A withdrawal ends the duel quickly; then the prompt.
+    host.script_scan(1, 0x50, true);
+    prepare({-1, true});
+    int screen_ons = 0;
+    on_graphics = [&](int gate, uint16_t) {
+        if (gate == GFX_SCREEN_ON && ++screen_ons == 2 && !taken) {
+            picture = screen_ppm();
+            taken = true;
+            folder.write(ClashBuilder::DISK_FILE, {'x'});
+            host.push_key(0x011B);
+        }
+    };
+    EXPECT_EQ(run(), 0);
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(results.resumed);
+    EXPECT_EQ(results.withdrew, 1);
+    expect_reference_image("tests/game/duel/reference/disk_prompt.ppm", picture);
+}
+
+} // namespace
