@@ -185,8 +185,14 @@ TEST_F(BattleMorale, BackingAwayCostsThirtyAndNeverRouts)
     put16(BATTLE_UNIT_COUNT, 2);
     write_unit(
         1, {.state = 10, .kind = 1, .men = 6, .x = 1000, .y = 1600, .target_unit = 2, .fighting_value = 64});
-    write_unit(
-        2, {.state = 13, .kind = 9, .men = 6, .x = 3000, .y = 1600, .target_unit = 1, .fighting_value = 64});
+    write_unit(2, {.state = 13,
+                   .kind = 9,
+                   .men = 6,
+                   .facing = 0x8000,
+                   .x = 3000,
+                   .y = 1600,
+                   .target_unit = 1,
+                   .fighting_value = 64});
     pass(2);
     EXPECT_EQ(ws(1, UNIT_MORALE), 34);
     EXPECT_EQ(w(1, UNIT_STATE), 10);
