@@ -198,3 +198,54 @@ constexpr uint16_t BATTLE_GRID_COLUMNS = 84;
 constexpr uint16_t BATTLE_GRID_ROWS = 54;
 constexpr uint16_t BATTLE_ARCHIVE_HANDLE = 8728;
 constexpr uint16_t BATTLE_GROUP_PACE = 9944; // `group_pace`
+
+// ---- Contact, movement, figures and deployment ------------------------------------------------
+// The largest x or y distance between two centres the contact searches test.
+constexpr int16_t BATTLE_CONTACT_REACH = 704;
+// The pace of the advancing units when none advances.
+constexpr uint16_t BATTLE_NO_PACE = 1584;
+// Angles: 3, 10, 15 and 20 degrees, the sidestep's 100 degrees.
+constexpr uint16_t BATTLE_ANGLE_3 = 546;
+constexpr uint16_t BATTLE_ANGLE_10 = 1820;
+constexpr uint16_t BATTLE_ANGLE_15 = 2730;
+constexpr uint16_t BATTLE_ANGLE_20 = 3640;
+constexpr uint16_t BATTLE_SIDESTEP_ANGLE = 18204;
+// The field's size in 1/16 pixel.
+constexpr uint16_t BATTLE_FIELD_WIDTH = 5120;
+constexpr uint16_t BATTLE_FIELD_HEIGHT = 3200;
+constexpr uint16_t BATTLE_GRID_BYTES = 4536;
+// Terrain codes the rules act on.
+constexpr uint8_t TERRAIN_FIELD = 247;
+constexpr uint8_t TERRAIN_MARSH = 249;
+constexpr uint8_t TERRAIN_250 = 250;
+constexpr uint8_t TERRAIN_252 = 252;
+constexpr uint8_t TERRAIN_ROUGH = 253;
+constexpr uint8_t TERRAIN_254 = 254;
+// The figures: places by figure index, centring by figure count, jitter by
+// animation index (signed pixel words).
+constexpr uint16_t BATTLE_FIGURE_U = 5570;
+constexpr uint16_t BATTLE_FIGURE_V = 5586;
+constexpr uint16_t BATTLE_CENTRING_U = 5462;
+constexpr uint16_t BATTLE_CENTRING_V = 5480;
+constexpr uint16_t BATTLE_JITTER_X = 5838;
+constexpr uint16_t BATTLE_JITTER_Y = 5870;
+// The cut images, the cursor's and the first marker's index.
+constexpr uint16_t BATTLE_FIGURE_IMAGES = 9964;
+constexpr uint16_t BATTLE_CURSOR_IMAGE = 10204;
+constexpr uint16_t BATTLE_MARKER_IMAGE = 10208;
+// The figure list's room (DS:10210-11409), 8 bytes an entry.
+constexpr uint16_t BATTLE_FIGURE_LIST_ROOM = 150;
+// The kind-0 unit's number of each side.
+constexpr uint16_t BATTLE_KIND0_UNITS = 24096;
+// The last record a unit or missile record is placed in.
+constexpr uint16_t BATTLE_LAST_RECORD = 24;
+// The advancing units' path ends at 150 pixels in the layout frame.
+constexpr int16_t BATTLE_ADVANCE_LIMIT = 2400;
+// A rejected deployment's score.
+constexpr int16_t BATTLE_REJECTED_SCORE = -999;
+// The graphics entries the figure images are cut with.
+constexpr int BATTLE_GFX_GRAB_IMAGE = 2;
+constexpr int BATTLE_GFX_RELEASE_WORK_BUFFER = 8;
+constexpr int BATTLE_GFX_ALLOC_WORK_BUFFER = 16;
+// The pairs (threshold, layout) of a block of the army layout table.
+constexpr int BATTLE_LAYOUT_PAIRS = 8;

@@ -121,17 +121,21 @@ void battle_setup()
 }
 
 // (scale, troops, column): the first pair of the block whose threshold the
-// troops reach; every block ends with threshold 1.
+// troops reach; every block ends with threshold 1. The search stays within
+// the block's eight pairs: a block none of which fits answers 0.
 void battle_pick_army_layout()
 {
     battle_enter(battle_id(0x03D8));
     BattleFrame f;
     auto pair = static_cast<uint16_t>(BATTLE_LAYOUT_TABLE + 64 * f.arg(0) + 32 * f.arg(2));
     int16_t troops = f.sarg(1);
-    while (battle_ds16s(pair) > troops) {
-        pair = static_cast<uint16_t>(pair + 4);
+    cpu.ax = 0;
+    for (int i = 0; i < BATTLE_LAYOUT_PAIRS; ++i, pair = static_cast<uint16_t>(pair + 4)) {
+        if (battle_ds16s(pair) <= troops) {
+            cpu.ax = static_cast<uint16_t>(battle_ds16(static_cast<uint16_t>(pair + 2)) - 1);
+            break;
+        }
     }
-    cpu.ax = static_cast<uint16_t>(battle_ds16(static_cast<uint16_t>(pair + 2)) - 1);
     f.leave();
     battle_return();
 }

@@ -274,7 +274,9 @@ TEST_F(BattleFlowDeathTest, TheUnitLoopVisitsTheLiveUnitsThenPollsTheOrders)
         },
         "\\[1000017A 5E6A\\]\\[100034BA 5E6A\\]recode: battle_formed_unit_step is not native yet");
     put16(unit(3) + UNIT_STATE, 4);
-    EXPECT_DEATH(call(battle_run_unit_state, {unit(3)}), "battle_state_move is not native yet");
+    // At its last waypoint: halts, then is sent on to seek an enemy.
+    call(battle_run_unit_state, {unit(3)});
+    EXPECT_EQ(get16(unit(3) + UNIT_STATE), 5);
     put16(unit(3) + UNIT_STATE, 3);
     EXPECT_DEATH(call(battle_run_unit_state, {unit(3)}), "battle_formed_unit_step is not native yet");
     put16(unit(3) + UNIT_STATE, 13);
@@ -319,7 +321,7 @@ TEST_F(BattleFlowDeathTest, BackToTheStrategicGameWaitsForItsDisk)
 {
     runtime_hooks.port_out_hook = [](uint16_t, uint8_t) { return 1; };
     EXPECT_DEATH(call(battle_shut_down, {1}), "battle_await_realm_disk is not native yet");
-    EXPECT_DEATH(call(battle_load_sigils_picture, {}), "battle_load_unit_images is not native yet");
+    EXPECT_DEATH(call(battle_load_sigils_picture, {}), "battle_load_picture is not native yet");
 }
 
 // The hand-over words the set-up finds when battle_main calls it.
