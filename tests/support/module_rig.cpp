@@ -364,3 +364,32 @@ MainFrame& ProgramRun::main_frame()
 {
     return current_main;
 }
+
+void rig_call_far(void (*routine)(), uint16_t return_segment, std::initializer_list<uint16_t> args,
+                  bool check_bp)
+{
+    const uint16_t* last = args.begin() + args.size();
+    while (last != args.begin()) {
+        pc_push(*--last);
+    }
+    uint16_t before = cpu.sp;
+    uint16_t bp = cpu.bp;
+    pc_push(return_segment);
+    pc_push(0xCAFE);
+    routine();
+    EXPECT_EQ(cpu.sp, before) << "stack after the far routine";
+    if (check_bp) {
+        EXPECT_EQ(cpu.bp, bp) << "BP preserved";
+    }
+    cpu.sp = static_cast<uint16_t>(before + 2 * args.size());
+}
+
+int rig_exit_status(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const ProgramExit& e) {
+        return e.status;
+    }
+    return -1;
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -64,6 +65,14 @@ enum class RigProgram { title, duel, battle, melee };
 void link_exit_throwing(RigProgram program);
 
 // Built on MachineTest: every case starts from the machine's reset.
+// A far call from return_segment:CAFEh with the arguments (first nearest
+// the top); checks that the routine popped its far return and, when asked,
+// kept BP. The caller removes the arguments.
+void rig_call_far(void (*routine)(), uint16_t return_segment, std::initializer_list<uint16_t> args,
+                  bool check_bp = true);
+// The status a body ends the program with (ProgramExit), -1 when it returns.
+int rig_exit_status(const std::function<void()>& body);
+
 class ModuleRig : public MachineTest {
   protected:
     ~ModuleRig() override;

@@ -141,30 +141,14 @@ RealmRig::~RealmRig()
 
 uint16_t RealmRig::call_far(void (*routine)(), std::initializer_list<uint16_t> args)
 {
-    const uint16_t* last = args.begin() + args.size();
-    while (last != args.begin()) {
-        pc_push(*--last);
-    }
-    uint16_t before = cpu.sp;
-    uint16_t bp = cpu.bp;
     cpu.cs = 0x27CC;
-    pc_push(0x27CC);
-    pc_push(0xCAFE);
-    routine();
-    EXPECT_EQ(cpu.sp, before) << "stack after the routine";
-    EXPECT_EQ(cpu.bp, bp) << "BP preserved";
-    cpu.sp = static_cast<uint16_t>(before + 2 * args.size());
+    rig_call_far(routine, 0x27CC, args);
     return cpu.ax;
 }
 
 int RealmRig::exit_status(const std::function<void()>& body)
 {
-    try {
-        body();
-    } catch (const ProgramExit& e) {
-        return e.status;
-    }
-    return -1;
+    return rig_exit_status(body);
 }
 
 std::vector<int> RealmRig::gates() const

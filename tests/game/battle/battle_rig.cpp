@@ -118,28 +118,12 @@ std::vector<BattleGfxCall> BattleRig::graphics_of(int entry) const
 
 void BattleRig::call_far(void (*routine)(), std::initializer_list<uint16_t> args)
 {
-    const uint16_t* last = args.begin() + args.size();
-    while (last != args.begin()) {
-        pc_push(*--last);
-    }
-    uint16_t before = cpu.sp;
-    uint16_t bp = cpu.bp;
-    pc_push(BATTLE_CODE_SEGMENT);
-    pc_push(0xCAFE);
-    routine();
-    EXPECT_EQ(cpu.sp, before) << "stack after the far routine";
-    EXPECT_EQ(cpu.bp, bp) << "BP preserved";
-    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
+    rig_call_far(routine, BATTLE_CODE_SEGMENT, args);
 }
 
 int BattleRig::exit_status(const std::function<void()>& body)
 {
-    try {
-        body();
-    } catch (const ProgramExit& e) {
-        return e.status;
-    }
-    return -1;
+    return rig_exit_status(body);
 }
 
 void BattleRig::hand_over(uint16_t field, uint16_t value)

@@ -154,28 +154,12 @@ int MeleeRig::count(int gate) const
 
 void MeleeRig::call_far(void (*routine)(), std::initializer_list<uint16_t> args)
 {
-    const uint16_t* last = args.begin() + args.size();
-    while (last != args.begin()) {
-        pc_push(*--last);
-    }
-    uint16_t before = cpu.sp;
-    uint16_t bp = cpu.bp;
-    pc_push(MELEE_CODE_SEGMENT);
-    pc_push(0xCAFE);
-    routine();
-    EXPECT_EQ(cpu.sp, before) << "stack after the far routine";
-    EXPECT_EQ(cpu.bp, bp) << "BP preserved";
-    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
+    rig_call_far(routine, MELEE_CODE_SEGMENT, args);
 }
 
 int MeleeRig::exit_status(const std::function<void()>& body)
 {
-    try {
-        body();
-    } catch (const ProgramExit& e) {
-        return e.status;
-    }
-    return -1;
+    return rig_exit_status(body);
 }
 
 void MeleeRig::hand_over(uint16_t field, uint16_t value)

@@ -125,28 +125,12 @@ void TitleDrawRig::window(uint16_t record, uint16_t page, uint16_t x, uint16_t y
 
 void TitleDrawRig::call_far(void (*routine)(), std::initializer_list<uint16_t> args)
 {
-    const uint16_t* last = args.begin() + args.size();
-    while (last != args.begin()) {
-        pc_push(*--last);
-    }
-    uint16_t before = cpu.sp;
-    uint16_t bp = cpu.bp;
-    pc_push(TITLE_CODE_SEGMENT);
-    pc_push(0xCAFE);
-    routine();
-    EXPECT_EQ(cpu.sp, before) << "stack after the far routine";
-    EXPECT_EQ(cpu.bp, bp) << "BP preserved";
-    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
+    rig_call_far(routine, TITLE_CODE_SEGMENT, args);
 }
 
 int TitleDrawRig::exit_status(const std::function<void()>& body)
 {
-    try {
-        body();
-    } catch (const ProgramExit& e) {
-        return e.status;
-    }
-    return -1;
+    return rig_exit_status(body);
 }
 
 std::vector<uint8_t> archive_bytes(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& items,

@@ -94,26 +94,12 @@ TitleRig::TitleRig()
 
 void TitleRig::call_far(void (*routine)(), std::initializer_list<uint16_t> args)
 {
-    const uint16_t* last = args.begin() + args.size();
-    while (last != args.begin()) {
-        pc_push(*--last);
-    }
-    uint16_t before = cpu.sp;
-    pc_push(TITLE_CODE_SEGMENT);
-    pc_push(0xCAFE);
-    routine();
-    EXPECT_EQ(cpu.sp, before) << "the far return popped";
-    cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size());
+    rig_call_far(routine, TITLE_CODE_SEGMENT, args, false);
 }
 
 int TitleRig::exit_status(const std::function<void()>& body)
 {
-    try {
-        body();
-    } catch (const ProgramExit& e) {
-        return e.status;
-    }
-    return -1;
+    return rig_exit_status(body);
 }
 
 int TitleRig::count(int gate) const
