@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "machine/pc/cpu.h"
+#include "machine/pc/interrupts.h"
 #include "machine/pc/memory.h"
 #include "rtl/rtl_module.h"
 
@@ -52,6 +53,18 @@ inline uint16_t program_gate(void (*gate)(int), int number, uint16_t ret,
                              std::initializer_list<uint16_t> args)
 {
     return program_call_far([gate, number] { gate(number); }, cpu.cs, ret, args);
+}
+
+// Sets vector `number` to segment:offset through DOS (int 21h AH=25h),
+// keeping DS.
+inline void program_dos_set_vector(uint8_t number, uint16_t segment, uint16_t offset)
+{
+    uint16_t ds = cpu.ds;
+    cpu.ax = static_cast<uint16_t>(0x2500 | number);
+    cpu.ds = segment;
+    cpu.dx = offset;
+    pc_soft_interrupt(0x21);
+    cpu.ds = ds;
 }
 
 // push bp; mov bp, sp; sub sp, locals ... mov sp, bp; pop bp.

@@ -4,6 +4,7 @@
 // joystick buttons and the retrace waits through the game and display
 // ports.
 #include "game/common/common_timer.h"
+#include "game/common/program_calls.h"
 #include "game/duel/duel.h"
 #include "game/duel/duel_entry.h"
 #include "machine/pc/interrupts.h"
@@ -46,17 +47,6 @@ TimerFamily make_timer()
 
 const TimerFamily timer = make_timer();
 
-// Sets vector `number` to segment:offset through DOS, keeping DS.
-void dos_set_vector(uint8_t number, uint16_t segment, uint16_t offset)
-{
-    uint16_t ds = cpu.ds;
-    cpu.ax = static_cast<uint16_t>(0x2500 | number);
-    cpu.ds = segment;
-    cpu.dx = offset;
-    pc_soft_interrupt(0x21);
-    cpu.ds = ds;
-}
-
 uint8_t port_byte(uint16_t port, uint16_t ret)
 {
     duel_call(rtl_duel_port_read_byte, ret, {port});
@@ -95,8 +85,8 @@ void duel_start_frame_timer()
     pc_soft_interrupt(0x21);
     pc_duel_mem_write16(DUEL_ASM_SEGMENT, DUEL_SAVED_TIMER_OFFSET, cpu.bx);
     pc_duel_mem_write16(DUEL_ASM_SEGMENT, DUEL_SAVED_TIMER_SEGMENT, cpu.es);
-    dos_set_vector(0x08, pc_duel_mem_read16(DUEL_ASM_SEGMENT, DUEL_TIMER_HANDLER_POINTER + 2),
-                   pc_duel_mem_read16(DUEL_ASM_SEGMENT, DUEL_TIMER_HANDLER_POINTER));
+    program_dos_set_vector(0x08, pc_duel_mem_read16(DUEL_ASM_SEGMENT, DUEL_TIMER_HANDLER_POINTER + 2),
+                           pc_duel_mem_read16(DUEL_ASM_SEGMENT, DUEL_TIMER_HANDLER_POINTER));
     duel_set_ds8(DUEL_TIMER_INSTALLED, 1);
     duel_far_return();
 }
@@ -110,8 +100,8 @@ void duel_stop_frame_timer()
     pc_port_out(0x43, 0x36);
     pc_port_out(0x40, 0x00);
     pc_port_out(0x40, 0x00);
-    dos_set_vector(0x08, pc_duel_mem_read16(DUEL_ASM_SEGMENT, DUEL_SAVED_TIMER_SEGMENT),
-                   pc_duel_mem_read16(DUEL_ASM_SEGMENT, DUEL_SAVED_TIMER_OFFSET));
+    program_dos_set_vector(0x08, pc_duel_mem_read16(DUEL_ASM_SEGMENT, DUEL_SAVED_TIMER_SEGMENT),
+                           pc_duel_mem_read16(DUEL_ASM_SEGMENT, DUEL_SAVED_TIMER_OFFSET));
     duel_set_ds8(DUEL_TIMER_INSTALLED, 0);
     duel_far_return();
 }

@@ -3,6 +3,7 @@
 // the melee's handlers (the machine runs both in native form on the
 // melee's bytes) and back, and the speed calibration at start.
 #include "game/common/common_timer.h"
+#include "game/common/program_calls.h"
 #include "game/melee/melee.h"
 #include "game/melee/melee_entry.h"
 #include "game/melee/melee_internal.h"
@@ -42,17 +43,6 @@ TimerFamily make_timer()
 
 const TimerFamily timer = make_timer();
 
-// Sets vector `number` to segment:offset through DOS, keeping DS.
-void dos_set_vector(uint8_t number, uint16_t segment, uint16_t offset)
-{
-    uint16_t ds = cpu.ds;
-    cpu.ax = static_cast<uint16_t>(0x2500 | number);
-    cpu.ds = segment;
-    cpu.dx = offset;
-    pc_soft_interrupt(0x21);
-    cpu.ds = ds;
-}
-
 void far_call_reported(TraceId id, void (*routine)(), uint16_t ret)
 {
     if (melee_call_site(id)) {
@@ -84,8 +74,8 @@ void melee_timer_hook()
     pc_soft_interrupt(0x21);
     pc_melee_mem_write16(MELEE_ASM_SEGMENT, MELEE_SAVED_TIMER_OFFSET, cpu.bx);
     pc_melee_mem_write16(MELEE_ASM_SEGMENT, MELEE_SAVED_TIMER_SEGMENT, cpu.es);
-    dos_set_vector(0x08, pc_melee_mem_read16(MELEE_ASM_SEGMENT, MELEE_TIMER_HANDLER_POINTER + 2),
-                   pc_melee_mem_read16(MELEE_ASM_SEGMENT, MELEE_TIMER_HANDLER_POINTER));
+    program_dos_set_vector(0x08, pc_melee_mem_read16(MELEE_ASM_SEGMENT, MELEE_TIMER_HANDLER_POINTER + 2),
+                           pc_melee_mem_read16(MELEE_ASM_SEGMENT, MELEE_TIMER_HANDLER_POINTER));
     melee_set_ds8(MELEE_TIMER_INSTALLED, 1);
     melee_far_return();
 }
@@ -97,8 +87,8 @@ void melee_program_timer()
     pc_port_out(0x43, 0x36);
     pc_port_out(0x40, 0x00);
     pc_port_out(0x40, 0x00);
-    dos_set_vector(0x08, pc_melee_mem_read16(MELEE_ASM_SEGMENT, MELEE_SAVED_TIMER_SEGMENT),
-                   pc_melee_mem_read16(MELEE_ASM_SEGMENT, MELEE_SAVED_TIMER_OFFSET));
+    program_dos_set_vector(0x08, pc_melee_mem_read16(MELEE_ASM_SEGMENT, MELEE_SAVED_TIMER_SEGMENT),
+                           pc_melee_mem_read16(MELEE_ASM_SEGMENT, MELEE_SAVED_TIMER_OFFSET));
     melee_set_ds8(MELEE_TIMER_INSTALLED, 0);
     melee_far_return();
 }

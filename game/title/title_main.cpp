@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/common/common_timer.h"
+#include "game/common/program_calls.h"
 #include "game/title/title.h"
 #include "game/title/title_calls.h"
 #include "game/title/title_entry.h"
@@ -62,17 +63,6 @@ TimerFamily make_timer()
 }
 
 const TimerFamily timer = make_timer();
-
-// Sets vector `number` to segment:offset through DOS, keeping DS.
-void dos_set_vector(uint8_t number, uint16_t segment, uint16_t offset)
-{
-    uint16_t ds = cpu.ds;
-    cpu.ax = static_cast<uint16_t>(0x2500 | number);
-    cpu.ds = segment;
-    cpu.dx = offset;
-    pc_soft_interrupt(0x21);
-    cpu.ds = ds;
-}
 
 // Text mode 3 through the run-time's int86, the register block at [BP - 14].
 void text_mode(const TitleFrame& f, uint16_t ret)
@@ -286,7 +276,7 @@ void title_install_break_handler()
     title_set_ds16(TITLE_SAVED_BREAK_OFFSET, cpu.bx);
     title_set_ds16(TITLE_SAVED_BREAK_SEGMENT, cpu.ax);
     cpu.si = si;
-    dos_set_vector(0x1B, TITLE_ASM_SEGMENT, TITLE_BREAK_HANDLER);
+    program_dos_set_vector(0x1B, TITLE_ASM_SEGMENT, TITLE_BREAK_HANDLER);
     title_far_return();
 }
 
@@ -301,7 +291,7 @@ void title_read_vector()
 void title_restore_break_handler()
 {
     title_enter(asm_id(0x0A5A));
-    dos_set_vector(0x1B, title_ds16(TITLE_SAVED_BREAK_SEGMENT), title_ds16(TITLE_SAVED_BREAK_OFFSET));
+    program_dos_set_vector(0x1B, title_ds16(TITLE_SAVED_BREAK_SEGMENT), title_ds16(TITLE_SAVED_BREAK_OFFSET));
     title_far_return();
 }
 
@@ -316,8 +306,8 @@ void title_install_timer()
     pc_soft_interrupt(0x21);
     pc_title_mem_write16(TITLE_ASM_SEGMENT, TITLE_SAVED_TIMER_OFFSET, cpu.bx);
     pc_title_mem_write16(TITLE_ASM_SEGMENT, TITLE_SAVED_TIMER_SEGMENT, cpu.es);
-    dos_set_vector(0x08, pc_title_mem_read16(TITLE_ASM_SEGMENT, TITLE_TIMER_HANDLER_SEGMENT),
-                   pc_title_mem_read16(TITLE_ASM_SEGMENT, TITLE_TIMER_HANDLER_OFFSET));
+    program_dos_set_vector(0x08, pc_title_mem_read16(TITLE_ASM_SEGMENT, TITLE_TIMER_HANDLER_SEGMENT),
+                           pc_title_mem_read16(TITLE_ASM_SEGMENT, TITLE_TIMER_HANDLER_OFFSET));
     title_set_ds8(TITLE_TIMER_INSTALLED, 1);
     title_far_return();
 }
@@ -338,8 +328,8 @@ void title_restore_timer()
     pc_port_out(0x43, 0x36);
     pc_port_out(0x40, 0x00);
     pc_port_out(0x40, 0x00);
-    dos_set_vector(0x08, pc_title_mem_read16(TITLE_ASM_SEGMENT, TITLE_SAVED_TIMER_SEGMENT),
-                   pc_title_mem_read16(TITLE_ASM_SEGMENT, TITLE_SAVED_TIMER_OFFSET));
+    program_dos_set_vector(0x08, pc_title_mem_read16(TITLE_ASM_SEGMENT, TITLE_SAVED_TIMER_SEGMENT),
+                           pc_title_mem_read16(TITLE_ASM_SEGMENT, TITLE_SAVED_TIMER_OFFSET));
     title_set_ds8(TITLE_TIMER_INSTALLED, 0);
     title_far_return();
 }

@@ -56,33 +56,14 @@ ClashBuilder::ClashBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES, 0x6D
     put16(ARGUMENTS + 2, 0);
     put16(ARGUMENTS + 4, 0);
     put_text(ARGUMENTS + 8, "C:\\CLASH.EXE");
-    for (int c = 0; c < 128; ++c) {
-        uint8_t cls = 0;
-        if (c >= 'A' && c <= 'Z') {
-            cls = 1;
-        } else if (c >= 'a' && c <= 'z') {
-            cls = 2;
-        } else if (c >= '0' && c <= '9') {
-            cls = 4;
-        } else if (c == ' ' || (c >= 9 && c <= 13)) {
-            cls = 8;
-        }
-        put8(static_cast<uint16_t>(CHAR_CLASSES + c), cls);
-    }
+    put_char_classes(CHAR_CLASSES);
     put_bytes(SEPARATOR, {':', ' '});
     put8(LINE_END, '\n');
     put16(GETCH_SLOT, 0xFFFF);
-    static const uint8_t dos_errors[20] = {0, 22, 2,  2,  24, 13, 9,  12, 12, 12,
-                                           7, 8,  22, 22, 22, 2,  13, 18, 2,  13};
-    put_bytes(DOS_ERROR_MAP, std::vector<uint8_t>(dos_errors, dos_errors + 20));
+    put_dos_error_map(DOS_ERROR_MAP);
     // Error messages by number; the entry at the count serves any other.
-    put16(ERROR_MESSAGE_COUNT, 3);
-    put_pointer_table(ERROR_MESSAGES, ERROR_TEXTS,
-                      {"Error 0", "Invalid argument", "No such file or directory", "Unknown error"});
-    static const int16_t days[12] = {-1, 30, 58, 89, 119, 150, 180, 211, 242, 272, 303, 333};
-    for (int m = 0; m < 12; ++m) {
-        put16(static_cast<uint16_t>(MONTH_END_DAYS + 2 * m), static_cast<uint16_t>(days[m]));
-    }
+    put_error_messages(ERROR_MESSAGE_COUNT, ERROR_MESSAGES, ERROR_TEXTS);
+    put_month_end_days(MONTH_END_DAYS);
     put_text(ZONE_VARIABLE, "TZ");
     put16(ZONE_SECONDS, 0);
     put16(ZONE_SECONDS + 2, 0);

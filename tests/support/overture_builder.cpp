@@ -74,32 +74,13 @@ OvertureBuilder::OvertureBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES
     put16(ARGUMENTS + 2, 0);
     put16(ARGUMENTS + 4, 0);
     put_text(ARGUMENTS + 8, "C:\\OVERTURE.EXE");
-    for (int c = 0; c < 128; ++c) {
-        uint8_t cls = 0;
-        if (c >= 'A' && c <= 'Z') {
-            cls = 1;
-        } else if (c >= 'a' && c <= 'z') {
-            cls = 2;
-        } else if (c >= '0' && c <= '9') {
-            cls = 4;
-        } else if (c == ' ' || (c >= 9 && c <= 13)) {
-            cls = 8;
-        }
-        put8(static_cast<uint16_t>(CHAR_CLASSES + c), cls);
-    }
+    put_char_classes(CHAR_CLASSES);
     put_bytes(SEPARATOR, {':', ' '});
     put8(LINE_END, '\n');
-    static const uint8_t dos_errors[20] = {0, 22, 2,  2,  24, 13, 9,  12, 12, 12,
-                                           7, 8,  22, 22, 22, 2,  13, 18, 2,  13};
-    put_bytes(DOS_ERROR_MAP, std::vector<uint8_t>(dos_errors, dos_errors + 20));
+    put_dos_error_map(DOS_ERROR_MAP);
     // Error messages by number; the entry at the count serves any other.
-    put16(ERROR_MESSAGE_COUNT, 3);
-    put_pointer_table(ERROR_MESSAGES, ARGUMENTS + 40,
-                      {"Error 0", "Invalid argument", "No such file or directory", "Unknown error"});
-    static const int16_t days[12] = {-1, 30, 58, 89, 119, 150, 180, 211, 242, 272, 303, 333};
-    for (int m = 0; m < 12; ++m) {
-        put16(static_cast<uint16_t>(YEAR_DAY_TABLE + 2 * m), static_cast<uint16_t>(days[m]));
-    }
+    put_error_messages(ERROR_MESSAGE_COUNT, ERROR_MESSAGES, ARGUMENTS + 40);
+    put_month_end_days(YEAR_DAY_TABLE);
     put_text(ZONE_VARIABLE, "TZ");
     put16(ZONE_SECONDS, 0);
     put16(ZONE_SECONDS + 2, 0);

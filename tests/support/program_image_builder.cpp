@@ -109,3 +109,45 @@ std::vector<uint8_t> ProgramImageBuilder::build() const
     uint16_t room = static_cast<uint16_t>((room_bytes_ + 15) / 16);
     return MzBuilder().image(image_).entry(0, 0).stack(ss_, sp_).alloc(room, 0xFFFF).build();
 }
+
+ProgramImageBuilder& ProgramImageBuilder::put_char_classes(uint16_t classes)
+{
+    for (int c = 0; c < 128; ++c) {
+        uint8_t cls = 0;
+        if (c >= 'A' && c <= 'Z') {
+            cls = 1;
+        } else if (c >= 'a' && c <= 'z') {
+            cls = 2;
+        } else if (c >= '0' && c <= '9') {
+            cls = 4;
+        } else if (c == ' ' || (c >= 9 && c <= 13)) {
+            cls = 8;
+        }
+        put8(static_cast<uint16_t>(classes + c), cls);
+    }
+    return *this;
+}
+
+ProgramImageBuilder& ProgramImageBuilder::put_dos_error_map(uint16_t map)
+{
+    static const uint8_t dos_errors[20] = {0, 22, 2,  2,  24, 13, 9,  12, 12, 12,
+                                           7, 8,  22, 22, 22, 2,  13, 18, 2,  13};
+    return put_bytes(map, std::vector<uint8_t>(dos_errors, dos_errors + 20));
+}
+
+ProgramImageBuilder& ProgramImageBuilder::put_error_messages(uint16_t count, uint16_t table, uint16_t texts)
+{
+    put16(count, 3);
+    put_pointer_table(table, texts,
+                      {"Error 0", "Invalid argument", "No such file or directory", "Unknown error"});
+    return *this;
+}
+
+ProgramImageBuilder& ProgramImageBuilder::put_month_end_days(uint16_t table)
+{
+    static const int16_t days[12] = {-1, 30, 58, 89, 119, 150, 180, 211, 242, 272, 303, 333};
+    for (int m = 0; m < 12; ++m) {
+        put16(static_cast<uint16_t>(table + 2 * m), static_cast<uint16_t>(days[m]));
+    }
+    return *this;
+}

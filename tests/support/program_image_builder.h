@@ -31,6 +31,15 @@ class ProgramImageBuilder {
     // The stack the header names (SS relative to the load segment).
     ProgramImageBuilder& stack(uint16_t ss, uint16_t sp);
 
+    // The run-time's tables every program's copy holds alike: the class of
+    // each character 0-127 at classes + c, the map of DOS error codes, the
+    // error messages by number (three and the one for any other) and the
+    // days before each month's end.
+    ProgramImageBuilder& put_char_classes(uint16_t classes);
+    ProgramImageBuilder& put_dos_error_map(uint16_t map);
+    ProgramImageBuilder& put_error_messages(uint16_t count, uint16_t table, uint16_t texts);
+    ProgramImageBuilder& put_month_end_days(uint16_t table);
+
     uint8_t get8(uint16_t offset) const;
     uint16_t get16(uint16_t offset) const;
     std::string text_at(uint16_t offset) const;

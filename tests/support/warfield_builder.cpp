@@ -83,12 +83,8 @@ WarfieldBuilder::WarfieldBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES
     put_bytes(SEPARATOR, {':', ' '});
     put8(LINE_END, '\n');
     put16(GETCH_SLOT, 0xFFFF);
-    static const uint8_t dos_errors[20] = {0, 22, 2,  2,  24, 13, 9,  12, 12, 12,
-                                           7, 8,  22, 22, 22, 2,  13, 18, 2,  13};
-    put_bytes(DOS_ERROR_MAP, std::vector<uint8_t>(dos_errors, dos_errors + 20));
-    put16(ERROR_MESSAGE_COUNT, 3);
-    put_pointer_table(ERROR_MESSAGES, ARGUMENTS + 30,
-                      {"Error 0", "Invalid argument", "No such file or directory", "Unknown error"});
+    put_dos_error_map(DOS_ERROR_MAP);
+    put_error_messages(ERROR_MESSAGE_COUNT, ERROR_MESSAGES, ARGUMENTS + 30);
 
     // The state handlers 0..14.
     put_words(*this, 66,
