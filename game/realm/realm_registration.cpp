@@ -4,6 +4,7 @@
 #include "game/realm/realm_registration.h"
 
 #include "game/realm/core/realm.h"
+#include "game/realm/events/realm_events.h"
 #include "game/realm/screens/realm_screens.h"
 #include "machine/pc/entry_points.h"
 
@@ -11,4 +12,5 @@ void realm_register_entry_points()
 {
     entry_points.realm_main = realm_main;
     realm_screens_register_links();
+    realm_events_register_links();
 }

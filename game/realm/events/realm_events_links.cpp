@@ -1,0 +1,16 @@
+// The events' routines in the core's table of links.
+#include "game/realm/core/realm_links.h"
+#include "game/realm/events/realm_events.h"
+
+void realm_events_register_links()
+{
+    realm_links.realm_event_face_threat = realm_event_face_threat;
+    realm_links.realm_event_join_march = realm_event_join_march;
+    realm_links.realm_person_event = realm_person_event;
+    realm_links.realm_lands_touch = realm_lands_touch;
+    realm_links.realm_clan_provinces_step = realm_clan_provinces_step;
+    realm_links.realm_find_free_neighbour = realm_find_free_neighbour;
+    realm_links.realm_submission_chance = realm_submission_chance;
+    realm_links.realm_war_odds = realm_war_odds;
+    realm_links.realm_apply_war_percent = realm_apply_war_percent;
+}
