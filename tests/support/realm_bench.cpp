@@ -5,6 +5,7 @@
 
 #include "game/realm/core/realm_data.h"
 #include "game/realm/realm_registration.h"
+#include "game/realm/events/realm_events.h"
 #include "game/realm/screens/realm_screens.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
@@ -53,6 +54,9 @@ void RealmBench::prepare()
     stand_ins.install_all();
     if (real_screens) {
         realm_screens_register_links();
+    }
+    if (real_events) {
+        realm_events_register_links();
     }
     recorder.install();
     // The graphics driver answers: pages at 7000h + page, the page word 1.

@@ -64,6 +64,7 @@ class RealmBench : public MachineTest {
     // Stand-ins in every slot, then the program's own routines in the
     // slots of each part switched on.
     bool real_screens = false;
+    bool real_events = false;
 
     // The HandOverRecord words each run of the title leaves (the last entry
     // serves every later run).
