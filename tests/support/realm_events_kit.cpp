@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/realm/core/realm_data.h"
 #include "game/realm/events/realm_events.h"
 #include "machine/pc/cpu.h"
@@ -41,8 +43,18 @@ RealmEventsRig::RealmEventsRig()
     current = this;
     realm_events_register_links();
     runtime_hooks.realm_trace_hook = trace;
-    // Every waiting box is answered at once.
-    stand_ins.on_wait = [this](uint16_t) { keys.push_back(0x1C0D); };
+    // Every waiting box is answered at once, each menu by its scripted digit.
+    stand_ins.on_wait = [this](uint16_t) {
+        auto box = std::find_if(stand_ins.calls.rbegin(), stand_ins.calls.rend(), [](const RealmStandInCall& c) {
+            return c.name.rfind("realm_message", 0) == 0 || c.name == "realm_menu_choice";
+        });
+        if (box != stand_ins.calls.rend() && box->name == "realm_menu_choice" && !menu_answers.empty()) {
+            keys.push_back(menu_answers.front());
+            menu_answers.erase(menu_answers.begin());
+        } else {
+            keys.push_back(0x1C0D);
+        }
+    };
 }
 
 RealmEventsRig::~RealmEventsRig()

@@ -54,6 +54,8 @@ class RealmEventsRig : public RealmPersonRig {
     static uint32_t member(uint32_t name, uint32_t tie, uint32_t kind_bits, uint32_t age_count);
 
     RealmStandIns stand_ins;
+    // The digit keys that answer the menus in turn (a box takes Enter).
+    std::vector<uint16_t> menu_answers;
 
   public:
     // The n of every realm_random_below, in order.
