@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "game/realm/core/realm_data.h"
-#include "game/realm/realm_registration.h"
 #include "game/realm/events/realm_events.h"
+#include "game/realm/realm_registration.h"
 #include "game/realm/screens/realm_screens.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"

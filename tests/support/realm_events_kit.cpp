@@ -45,9 +45,10 @@ RealmEventsRig::RealmEventsRig()
     runtime_hooks.realm_trace_hook = trace;
     // Every waiting box is answered at once, each menu by its scripted digit.
     stand_ins.on_wait = [this](uint16_t) {
-        auto box = std::find_if(stand_ins.calls.rbegin(), stand_ins.calls.rend(), [](const RealmStandInCall& c) {
-            return c.name.rfind("realm_message", 0) == 0 || c.name == "realm_menu_choice";
-        });
+        auto box =
+            std::find_if(stand_ins.calls.rbegin(), stand_ins.calls.rend(), [](const RealmStandInCall& c) {
+                return c.name.rfind("realm_message", 0) == 0 || c.name == "realm_menu_choice";
+            });
         if (box != stand_ins.calls.rend() && box->name == "realm_menu_choice" && !menu_answers.empty()) {
             keys.push_back(menu_answers.front());
             menu_answers.erase(menu_answers.begin());

@@ -70,8 +70,8 @@ TEST_F(RealmClanWarTest, WarOddsFollowFourTimesTheTroopRatio)
         int16_t a, b;
         uint16_t chance, percent;
     };
-    const Case cases[] = {{10, 20, 15, 50}, {12, 10, 35, 60}, {25, 20, 40, 70},  {30, 20, 50, 75},
-                          {35, 20, 60, 80}, {32, 16, 70, 85}, {60, 20, 80, 90},  {80, 20, 85, 95},
+    const Case cases[] = {{10, 20, 15, 50}, {12, 10, 35, 60}, {25, 20, 40, 70}, {30, 20, 50, 75},
+                          {35, 20, 60, 80}, {32, 16, 70, 85}, {60, 20, 80, 90}, {80, 20, 85, 95},
                           {85, 20, 90, 95}, {128, 1, 90, 95}, {1, 128, 15, 50}};
     for (const Case& c : cases) {
         troops(1, c.a);
@@ -226,7 +226,8 @@ TEST_F(RealmClanWarTest, FreeNeighbourIsTheFirstMetInRowAndTableOrder)
     };
     const Case cases[] = {{2, 0, 0xFFFF}, {2, 1, 7}, {6, 2, 0xFFFF}};
     for (const Case& c : cases) {
-        EXPECT_EQ(call_far(realm_find_free_neighbour, {c.k, LISTS, c.count}), c.province) << c.k << "/" << c.count;
+        EXPECT_EQ(call_far(realm_find_free_neighbour, {c.k, LISTS, c.count}), c.province)
+            << c.k << "/" << c.count;
     }
     set_owner(7, 1);
     // Province 10's first byte names no province: 11 is taken.

@@ -75,10 +75,10 @@ TEST_F(RealmFaceThreatTest, ATrialEstimatesTheMeetingAndLeavesTheThreat)
         int16_t land, honor, troops_after; // afterwards
     };
     const Case cases[] = {
-        {1, 40, 50, 10, 54, 51, 49},     // P 500, D 2420, H 5, L 5
-        {2, 20, 128, 128, 59, 53, 117},  // P 16384, D 17344, H 4, L 12
-        {1, 89, 10, 5, 50, 50, 10},      // every change 0
-        {3, 40, 50, 10, 1, 1, 1},        // stage 3: worthless
+        {1, 40, 50, 10, 54, 51, 49},    // P 500, D 2420, H 5, L 5
+        {2, 20, 128, 128, 59, 53, 117}, // P 16384, D 17344, H 4, L 12
+        {1, 89, 10, 5, 50, 50, 10},     // every change 0
+        {3, 40, 50, 10, 1, 1, 1},       // stage 3: worthless
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strength);
@@ -134,7 +134,8 @@ TEST_F(RealmFaceThreatTest, ThePlayerFightsTheThreatInAFieldBattle)
         };
         call_far(realm_event_face_threat, {0});
         EXPECT_EQ(hand_overs, (std::vector<int>{2}));
-        EXPECT_EQ((std::vector<uint16_t>{sent[0], sent[1], sent[2]}), (std::vector<uint16_t>{c.kind, 50, 40}));
+        EXPECT_EQ((std::vector<uint16_t>{sent[0], sent[1], sent[2]}),
+                  (std::vector<uint16_t>{c.kind, 50, 40}));
         EXPECT_EQ(shown(), c.shown);
         // The screen built anew after the fight draws one of its 8 texts.
         EXPECT_EQ(draws, (Draws{27, 103, 8, 27, 103}));

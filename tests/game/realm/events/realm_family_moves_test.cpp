@@ -24,7 +24,8 @@ class RealmFamilyMovesTest : public RealmEventsRig {
     RealmFamilyMovesTest()
     {
         for (int kind = 0; kind < 8; ++kind) {
-            put16(static_cast<uint16_t>(REALM_HONOR_BONUS_TABLE + 2 * kind), static_cast<uint16_t>(BONUS[kind]));
+            put16(static_cast<uint16_t>(REALM_HONOR_BONUS_TABLE + 2 * kind),
+                  static_cast<uint16_t>(BONUS[kind]));
         }
         for (int k = 0; k < 4; ++k) {
             PersonRecord p;
@@ -62,15 +63,21 @@ TEST_F(RealmFamilyMovesTest, SendFamilyMemberChoosesHeirThenWifeThenTheFirstAtHo
         {"the heir at home goes, +12",
          {member(1, 2, 0, 0), member(2, 2, HEIR, 0), 0, 0},
          {member(1, 2, 0, 0), member(2, 1, HEIR, 0), 0, 0},
-         62, 37, 1},
+         62,
+         37,
+         1},
         {"the heir away, the wife at home: +6",
          {member(1, 3, HEIR, 0), member(2, 2, WIFE, 0), member(3, 2, 0, 0), 0},
          {member(1, 3, HEIR, 0), member(2, 1, WIFE, 0), member(3, 2, 0, 0), 0},
-         56, 36, 4},
+         56,
+         36,
+         4},
         {"neither at home: the first at home, +6",
          {member(1, 3, HEIR, 0), member(2, 0, WIFE, 0), member(3, 2, DAUGHTER, 0), member(4, 2, 0, 0)},
          {member(1, 3, HEIR, 0), member(2, 0, WIFE, 0), member(3, 1, DAUGHTER, 0), member(4, 2, 0, 0)},
-         56, 35, 2},
+         56,
+         35,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,7 +169,10 @@ TEST_F(RealmFamilyMovesTest, RemoveMembersAtAHouseAndKeepAnHeir)
          {member(1, 2, 0, 0), 0, 0, 0},
          {member(1, 2, HEIR, 0), 0, 0, 0},
          0},
-        {"an heir already", {member(1, 2, 0, 0), member(2, 2, HEIR, 0), 0, 0}, {member(1, 2, 0, 0), member(2, 2, HEIR, 0), 0, 0}, 0},
+        {"an heir already",
+         {member(1, 2, 0, 0), member(2, 2, HEIR, 0), 0, 0},
+         {member(1, 2, 0, 0), member(2, 2, HEIR, 0), 0, 0},
+         0},
         {"only daughters",
          {member(1, 2, DAUGHTER, 0), member(2, 2, DAUGHTER, 0), 0, 0},
          {member(1, 2, DAUGHTER, 0), member(2, 2, DAUGHTER, 0), 0, 0},
@@ -185,8 +195,10 @@ TEST_F(RealmFamilyMovesTest, AGrownDaughterJoinsAnotherFamilyForGood)
     for (const Case& c : {Case{149, false}, Case{150, true}}) {
         SCOPED_TRACE(c.age_count);
         family(1, {member(7, 1, 0, 300), 0, 0, 0}, 40 + BONUS[0]);
-        family(3, {member(1, 3, WIFE | DAUGHTER, 200), member(2, 3, DAUGHTER, c.age_count), member(3, 3, 0, 20), 0},
-               60 + BONUS[6] + BONUS[2] + BONUS[0]);
+        family(
+            3,
+            {member(1, 3, WIFE | DAUGHTER, 200), member(2, 3, DAUGHTER, c.age_count), member(3, 3, 0, 20), 0},
+            60 + BONUS[6] + BONUS[2] + BONUS[0]);
         PersonRecord j = person(3);
         j.location = 1;
         j.travel_mode = 4;
@@ -196,7 +208,8 @@ TEST_F(RealmFamilyMovesTest, AGrownDaughterJoinsAnotherFamilyForGood)
         if (c.joins) {
             EXPECT_EQ(person(1).family,
                       (Family{member(7, 1, 0, 300), member(2, 1, DAUGHTER | WIFE, 150), 0, 0}));
-            EXPECT_EQ(person(3).family, (Family{member(1, 3, WIFE | DAUGHTER, 200), member(3, 3, 0, 20), 0, 0}));
+            EXPECT_EQ(person(3).family,
+                      (Family{member(1, 3, WIFE | DAUGHTER, 200), member(3, 3, 0, 20), 0, 0}));
             EXPECT_EQ(person(3).honor, 60 + BONUS[6] + BONUS[0] - 2);
         } else {
             EXPECT_EQ(person(3).family[1], member(2, 3, DAUGHTER, 149));

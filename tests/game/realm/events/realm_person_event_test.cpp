@@ -42,7 +42,8 @@ class RealmPersonEventTest : public RealmEventsRig {
         text(REALM_NEW_PERSON_PORTRAIT_FILE, "NEW.DAT");
         text(REALM_SUCCESSOR_PORTRAIT_FILE, "SUC.DAT");
         for (uint16_t i = 0; i < 4; ++i) {
-            put16(static_cast<uint16_t>(REALM_FAMILY_NAME_TEXTS + 2 * i), static_cast<uint16_t>(NAME_TEXTS + 30 * i));
+            put16(static_cast<uint16_t>(REALM_FAMILY_NAME_TEXTS + 2 * i),
+                  static_cast<uint16_t>(NAME_TEXTS + 30 * i));
             text(static_cast<uint16_t>(NAME_TEXTS + 30 * i), "Member" + std::to_string(i));
         }
     }
@@ -102,11 +103,9 @@ TEST_F(RealmPersonEventTest, ATrialTakesTheShareAndTheBaselinesRefillIt)
         std::vector<int16_t> after; // honor, troops, swordsmanship, generalship, land
     };
     const Case cases[] = {
-        {128, 1, {0, 0, 0, 0, 0}},
-        {128, 0, {100, 78, 33, 44, 66}}, // troops from the honor entry squared over 128
-        {64, 0, {100, 79, 46, 42, 93}},
-        {32, 7, {75, 60, 45, 30, 90}},
-        {0, 0, {100, 80, 60, 40, 120}},
+        {128, 1, {0, 0, 0, 0, 0}},      {128, 0, {100, 78, 33, 44, 66}}, // troops from the honor entry
+                                                                         // squared over 128
+        {64, 0, {100, 79, 46, 42, 93}}, {32, 7, {75, 60, 45, 30, 90}},   {0, 0, {100, 80, 60, 40, 120}},
     };
     for (const Case& c : cases) {
         put_person(2, someone(2));

@@ -84,7 +84,17 @@ TEST_F(RealmResolveTest, ThreatOutcomesByTheDraws)
         Shown shown;
     };
     const Case cases[] = {
-        {"R 80, t 40 won: X 40 cut to 30", 80, 40, 20, true, {3840, 800}, 128, 25, 24, 40, {msg(252, 2, 0, 40)}},
+        {"R 80, t 40 won: X 40 cut to 30",
+         80,
+         40,
+         20,
+         true,
+         {3840, 800},
+         128,
+         25,
+         24,
+         40,
+         {msg(252, 2, 0, 40)}},
         {"R 80, t 40 lost", 80, 40, 20, false, {3840, 800}, 100, 10, 16, 30, {msg(251, 2)}},
         {"R 20, t 100 lost: X raised to 10", 20, 100, 5, false, {960, 500}, 100, 90, 1, 30, {msg(251, 2)}},
         {"R 20, t 100 won: honor 4", 20, 100, 5, true, {960, 500}, 110, 95, 9, 34, {msg(252, 2, 0, 10)}},
@@ -293,7 +303,9 @@ TEST_F(RealmResolveTest, SpreadTroopLossesWorksIn32Bits)
     };
     const Case cases[] = {
         {96, 128, 5, 4, 128, 128, 8}, // a gain of 8 when wrapped in 16 bits
-        {20, 130, 5, 4, 40, 40, 33},  {-10, 10, 1, 1, 10, 50, 60}, {5, 1, 1, 1, 0, 40, 40},
+        {20, 130, 5, 4, 40, 40, 33},
+        {-10, 10, 1, 1, 10, 50, 60},
+        {5, 1, 1, 1, 0, 40, 40},
     };
     for (const Case& c : cases) {
         edit(4, [&c](PersonRecord& p) { p.troops = c.troops; });
@@ -380,7 +392,8 @@ TEST_F(RealmResolveTest, ARaidWhileMarchingIsAContestOfSkill)
             p.honor = 40;
             p.swordsmanship = 70;
         });
-        seed(seed_where({5, 40, 70}, [&c](const Draws& d) { return d[0] == 0 && (d[2] <= d[1]) == c.player_wins; }));
+        seed(seed_where({5, 40, 70},
+                        [&c](const Draws& d) { return d[0] == 0 && (d[2] <= d[1]) == c.player_wins; }));
         call_far(realm_resolve_raid, {3});
         EXPECT_EQ(draws, (Draws{5, 40, 70, 27, 103}));
         EXPECT_EQ(shown(), c.shown);

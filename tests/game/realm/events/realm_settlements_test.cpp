@@ -165,10 +165,12 @@ TEST_F(RealmSettlementsTest, AFailedAttemptCostsTheOneWhoMadeIt)
         call_far(realm_settle_attempt, {1, 2, 1, c.d});
         Shown all = shown();
         ASSERT_EQ(all.size(), c.shown.size() + 1);
-        EXPECT_EQ(Shown(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.shown.size())), c.shown) << c.d;
+        EXPECT_EQ(Shown(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.shown.size())), c.shown)
+            << c.d;
         EXPECT_EQ(all.back().style, 214) << "the troops told as they are cut";
         EXPECT_EQ(person(2).honor, 11) << "41 - 123 / 4";
-        EXPECT_EQ(person(2).relation1, (std::array<int16_t, 6>{0, 0, 0, 0, 5, 5})) << "the four persons counted";
+        EXPECT_EQ(person(2).relation1, (std::array<int16_t, 6>{0, 0, 0, 0, 5, 5}))
+            << "the four persons counted";
         EXPECT_EQ(person(1).relation1, (std::array<int16_t, 6>{5, 5, 5, 5, 5, 5}));
         EXPECT_EQ(person(1).honor, 40);
     }
@@ -259,7 +261,8 @@ TEST_F(RealmSettlementsTest, TryHonorChangeIsMadeWhereTheStandingGains)
             for (int k = 0; k < 6; ++k) {
                 for (uint16_t f : {6, 90, 92, 94}) {
                     for (int b = 0; b < 2; ++b) {
-                        after[static_cast<size_t>(96 * k + f + b)] = before[static_cast<size_t>(96 * k + f + b)];
+                        after[static_cast<size_t>(96 * k + f + b)] =
+                            before[static_cast<size_t>(96 * k + f + b)];
                     }
                 }
             }
