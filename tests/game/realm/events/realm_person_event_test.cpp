@@ -103,9 +103,12 @@ TEST_F(RealmPersonEventTest, ATrialTakesTheShareAndTheBaselinesRefillIt)
         std::vector<int16_t> after; // honor, troops, swordsmanship, generalship, land
     };
     const Case cases[] = {
-        {128, 1, {0, 0, 0, 0, 0}},      {128, 0, {100, 78, 33, 44, 66}}, // troops from the honor entry
-                                                                         // squared over 128
-        {64, 0, {100, 79, 46, 42, 93}}, {32, 7, {75, 60, 45, 30, 90}},   {0, 0, {100, 80, 60, 40, 120}},
+        {128, 1, {0, 0, 0, 0, 0}},
+        {128, 0, {100, 78, 33, 44, 66}}, // troops from the honor entry
+                                         // squared over 128
+        {64, 0, {100, 79, 46, 42, 93}},
+        {32, 7, {75, 60, 45, 30, 90}},
+        {0, 0, {100, 80, 60, 40, 120}},
     };
     for (const Case& c : cases) {
         put_person(2, someone(2));
