@@ -247,12 +247,20 @@ TEST_F(RealmSettlementsTest, TryHonorChangeIsMadeWhereTheStandingGains)
             p.family = {member(9, 1, HEIR, c.heir_age), 0, 0, 0};
         });
         std::vector<uint8_t> before = area();
+        int16_t honor_at_message = 0;
+        stand_ins.on_call = [&](const RealmStandInCall& call) {
+            if (call.name == "realm_message_wait" && call.words[0] == 18) {
+                honor_at_message = person(1).honor;
+            }
+        };
         call_far(realm_try_honor_change, {1, static_cast<uint16_t>(c.h)});
+        stand_ins.on_call = nullptr;
         // No trial reaches the mode it leaves.
         EXPECT_EQ(get16(REALM_DISPATCH_MODE), 1);
         if (c.made) {
             ASSERT_FALSE(shown().empty());
             EXPECT_EQ(shown().front(), msg(18, 1));
+            EXPECT_EQ(honor_at_message, c.h) << "the new honor is written before it is told";
             EXPECT_EQ(person(1).name_index, 9);
         } else {
             EXPECT_TRUE(shown().empty());
