@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "game/realm/core/realm_links.h"
-#include "game/realm/events/events_data.h"
 
 struct RealmStandInCall {
     std::string name;
@@ -67,4 +66,5 @@ class RealmStandIns {
 constexpr uint16_t REALM_BOX_PERSON = 25368, REALM_BOX_NUMBER = 34108, REALM_BOX_VALUE_B = 25904,
                    REALM_BOX_VALUE_C = 31540, REALM_BOX_SCROLL_DRAW = 34636, REALM_BOX_SOUND_DRAW = 31852;
 constexpr uint16_t REALM_SCORE = 15778;
+constexpr uint16_t REALM_WAR_PERCENT = 14928;
 constexpr uint16_t REALM_NAME_TEXT = 30906;

@@ -13,13 +13,8 @@
 constexpr uint16_t REALM_EVENT_WORK_WORD = 14922;
 // The strength of the force the running event meets.
 constexpr uint16_t REALM_EVENT_FORCE_STRENGTH = 14924;
-// The share of its troops the attacking clan keeps after a war.
-constexpr uint16_t REALM_WAR_PERCENT = 14928;
 // The kind of the member last given or returned (a text field names it).
 constexpr uint16_t REALM_EVENT_MEMBER_KIND = 23496;
-// The kind of the threat pending for the whole realm (its strength is the
-// core's REALM_THREAT_STRENGTH).
-constexpr uint16_t REALM_THREAT_KIND = REALM_PERSONS + REALM_AREA_THREAT_KIND; // 32558
 // Room for one copy of the person area, for a trial that is undone.
 constexpr uint16_t REALM_PERSON_AREA_SCRATCH = 27796;
 // 2: the allied field battle takes set-up 9 against slot 4.
