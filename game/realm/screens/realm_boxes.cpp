@@ -51,8 +51,8 @@ void draw_scroll(const RealmFrame& f, uint16_t style, int first, uint16_t ret)
             w[i] = f.arg(first + i);
         }
     }
-    realm_screens_call(draw_message_scroll, ret,
-                       {style, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]});
+    realm_link_call(&RealmLinks::draw_message_scroll, ret,
+                    {style, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]});
 }
 
 struct BoxKind {

@@ -23,10 +23,18 @@ void spend(InputRig& rig)
     }
 }
 
+// A poll is a tick of its own, unless a timer tick has just passed (the
+// choice list looks at the keyboard once in each tick it waits for).
+bool ticked = false;
+
 int key_ready(void*)
 {
     InputRig& rig = *InputRig::input;
-    spend(rig);
+    if (ticked) {
+        ticked = false;
+    } else {
+        spend(rig);
+    }
     return !rig.timed_keys.empty() && rig.timed_keys.front().tick <= rig.tick ? 1 : 0;
 }
 
@@ -56,17 +64,18 @@ void idle(void*, uint8_t)
 {
     InputRig& rig = *InputRig::input;
     spend(rig);
+    ticked = true;
     for (uint16_t i = 0; i < 4; ++i) {
         uint16_t at = static_cast<uint16_t>(REALM_TICK_COUNTERS + i);
         pc_write8(REALM_DATA_SEGMENT, at, static_cast<uint8_t>(pc_read8(REALM_DATA_SEGMENT, at) + 1));
     }
 }
 
+// Delays are recorded; they do not move the clock, so that a key the case
+// gives next still comes after the flush that follows.
 void wait_ticks(void*, uint16_t ticks)
 {
-    InputRig& rig = *InputRig::input;
-    rig.waits.push_back(ticks);
-    rig.tick += ticks;
+    InputRig::input->waits.push_back(ticks);
 }
 
 int services(int number)
@@ -110,6 +119,7 @@ void trace(TraceId id)
 InputRig::InputRig()
 {
     input = this;
+    ticked = false;
     link.key_ready = key_ready;
     link.read_key = read_key;
     link.clock = clock;
@@ -127,6 +137,15 @@ void InputRig::press(uint16_t key)
 void InputRig::press_at(uint32_t second, uint16_t key)
 {
     timed_keys.push_back({second * TICKS_PER_SECOND, key});
+}
+
+void InputRig::soon(uint16_t key)
+{
+    uint32_t at = tick + TICKS_PER_SECOND;
+    if (!timed_keys.empty()) {
+        at = std::max(at, timed_keys.back().tick + TICKS_PER_SECOND);
+    }
+    timed_keys.push_back({at, key});
 }
 
 void InputRig::put_text(uint16_t offset, const std::string& text)

@@ -27,6 +27,9 @@ class InputRig : public ScreensRig {
     // A key ready at once, or from a time (seconds after the rig started).
     void press(uint16_t key);
     void press_at(uint32_t second, uint16_t key);
+    // A key a second after now and after the key before it, so that each
+    // comes after the flush of the wait that reads it.
+    void soon(uint16_t key);
     // Writes a text of the data segment.
     void put_text(uint16_t offset, const std::string& text);
     std::string text_at(uint16_t offset) const;

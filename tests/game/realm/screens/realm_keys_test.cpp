@@ -55,8 +55,6 @@ class RealmKeysTest : public InputRig {
         put16(2070, 21020);
         put16(2072, 21040);
     }
-    // A key that comes a second from now, after the reader's flush.
-    void soon(uint16_t key) { press_at(tick / TICKS_PER_SECOND + 1, key); }
     uint16_t read(uint16_t hot_keys, uint16_t no_wait, uint16_t escape_returns)
     {
         return call_far(realm_read_key, {hot_keys, no_wait, escape_returns});
