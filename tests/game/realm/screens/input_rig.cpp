@@ -51,6 +51,9 @@ uint16_t read_key(void*)
     }
     uint16_t key = rig.timed_keys.front().key;
     rig.timed_keys.pop_front();
+    if (rig.on_read) {
+        rig.on_read(key);
+    }
     return key;
 }
 

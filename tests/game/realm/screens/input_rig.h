@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ class InputRig : public ScreensRig {
         uint16_t key;
     };
     std::deque<TimedKey> timed_keys;
+    // Runs as each key is read, before the program sees it.
+    std::function<void(uint16_t key)> on_read;
     uint32_t tick = 0;
     uint32_t tick_budget = 18 * 600;
     // Joystick: the answers of service 97 in turn, then `stick`; a joystick

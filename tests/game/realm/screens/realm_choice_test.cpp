@@ -6,14 +6,19 @@
 #include <algorithm>
 #include <utility>
 
+#include "drivers/gfx_driver.h"
 #include "game/realm/core/realm_entry.h"
 #include "game/realm/core/realm_links.h"
 #include "game/realm/screens/realm_input.h"
 #include "game/realm/screens/realm_screens.h"
 #include "game/realm/screens/screens_data.h"
+#include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
 #include "tests/game/realm/screens/input_rig.h"
+#include "tests/support/glyphs_builder.h"
+#include "tests/support/realm_screens_kit.h"
+#include "tests/support/reference_image.h"
 
 namespace {
 
@@ -415,6 +420,82 @@ TEST_F(RealmTextEntryTest, BufferHoldsSeventyNineCharactersWhateverTheCaller)
     std::string long_text(100, 'a');
     EXPECT_EQ(edit(long_text, 120, 30000, {of('x'), ENTER}), std::string(79, 'a'));
     EXPECT_EQ(edit(std::string(78, 'b'), 200, 30000, {of('x'), of('y'), ENTER}), std::string(78, 'b') + "x");
+}
+
+} // namespace
+
+namespace {
+
+// The save dialog's list drawn by the resident graphics driver: three slot
+// rows, the pointer on the second, its field open with "Ab" typed.
+class RealmSaveListPicture : public InputRig {
+  protected:
+    static constexpr uint16_t PAGE1 = 0x6000, PAGE2 = 0x7000;
+
+    RealmSaveListPicture()
+    {
+        realm_screens_register_links();
+        pixeldrv_install(glyphs_font_set({glyphs_pattern_font(0x20, 0x7E, 1, 5, 7, 1, 1)}));
+        entry_points.gfx_entry = gfx_entry;
+        realm_gate(23, 0x1000, {0, 0xA000});
+        realm_gate(23, 0x1000, {1, PAGE1});
+        realm_gate(23, 0x1000, {2, PAGE2});
+        // The pointer's five frames: wedges of colours 40 to 44, drawn in
+        // place of the driver's images.
+        entry_points.gfx_entry = [](int entry) {
+            if (entry != 28) {
+                gfx_entry(entry);
+                return;
+            }
+            auto word = [](int i) { return pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4 + 2 * i)); };
+            uint16_t x = word(1), y = word(2), colour = word(3);
+            for (uint16_t dy = 0; dy < 7; ++dy) {
+                for (uint16_t dx = 0; dx < 22 - 3 * dy; ++dx) {
+                    pc_write8(0xA000, static_cast<uint16_t>(320 * (y + dy) + x + dx),
+                              static_cast<uint8_t>(colour));
+                }
+            }
+            cpu.sp = static_cast<uint16_t>(cpu.sp + 4);
+        };
+        for (uint16_t f = 0; f < 5; ++f) {
+            put16(static_cast<uint16_t>(REALM_POINTER_IMAGES + 2 * f), static_cast<uint16_t>(40 + f));
+        }
+        for (uint32_t i = 0; i < 64000; ++i) {
+            pc_write8(0xA000, static_cast<uint16_t>(i), 7);
+        }
+        put16(MAIN + realm_window::TEXT_COLOUR, 1);
+        const char* slots[3] = {"First save", "Second save", "Third save"};
+        for (uint16_t k = 0; k < 3; ++k) {
+            uint16_t row = static_cast<uint16_t>(REALM_CHOICE_ROWS + 6 * k);
+            put16(row, 8);
+            put16(static_cast<uint16_t>(row + 2), static_cast<uint16_t>(60 + 14 * k));
+            put16(static_cast<uint16_t>(row + 4), static_cast<uint16_t>(k));
+            put_text(24000, slots[k]);
+            call_far(realm_draw_text, {MAIN, 34, static_cast<uint16_t>(60 + 14 * k), 24000});
+        }
+        // The background holds the clean screen.
+        realm_gate(18, 0x1000, {MAIN, 0, 0, 320, 200, BACKGROUND, 0, 0});
+        put_text(1721, "");
+        put_text(1639, "_");
+    }
+};
+
+TEST_F(RealmSaveListPicture, FieldOpenOnTheSecondSlot)
+{
+    soon(DOWN);
+    soon(of('A'));
+    soon(of('b'));
+    soon(ENTER);
+    std::vector<uint8_t> shown;
+    on_read = [&shown](uint16_t key) {
+        if (key == ENTER) {
+            shown = kit_page_ppm(0xA000);
+        }
+    };
+    EXPECT_EQ(call_far(realm_choice_list, {3, 30, 260, 0, 1, 9, 0, 0, 1, 0, 0, 0}), 1);
+    EXPECT_EQ(text_at(REALM_WORK_TEXT), "Ab");
+    ASSERT_FALSE(shown.empty());
+    expect_reference_image("tests/game/realm/screens/reference/save_list_edit.ppm", shown);
 }
 
 } // namespace
