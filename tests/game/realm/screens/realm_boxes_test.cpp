@@ -243,6 +243,7 @@ TEST_F(RealmBoxesTest, MenuCarriesOutTheHotKeysAndDrawsAgain)
         TraceId action; // 0: none
         uint16_t argument;
         size_t draws;
+        bool key_is_video_at_two() const { return keys[0] == ALT_F5 && display_kind == 2; }
     };
     const Case cases[] = {
         {"F1", {F1}, 0, 4, ids::STATUS_SCROLL, 50, 2},
@@ -255,15 +256,22 @@ TEST_F(RealmBoxesTest, MenuCarriesOutTheHotKeysAndDrawsAgain)
         {"Alt+Z", {ALT_Z}, 0, 4, ids::FULL_GRAPHICS, 0, 2},
         {"Alt+J without a joystick", {ALT_J}, 0, 4, 0, 0, 2},
         {"Alt+F5 at kind 4", {ALT_F5}, 0, 4, 0, 0, 2},
+        {"Alt+F5 at kind 2", {ALT_F5}, 0, 2, 0, 0, 2},
         {"Esc is no key of a menu", {ESC}, 0, 4, 0, 0, 1},
     };
     const std::vector<TraceId> actions = {ids::STATUS_SCROLL, ids::STRATEGIC_MAP, ids::SAVE_RESTORE,
                                           ids::CALIBRATE,     ids::NEW_GAME,      ids::MUSIC_EFFECTS,
                                           ids::FULL_GRAPHICS};
+    static int video_calls;
+    runtime_hooks.interrupt_hook = [](uint8_t n) {
+        video_calls += n == 0x10 && cpu.ax == 0x008E ? 1 : 0;
+        return 1;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         drawn.clear();
         routine_calls.clear();
+        video_calls = 0;
         pc_write16(HAND_OVER_SEGMENT, hand_over::JOYSTICK_PRESENT, c.joystick);
         pc_write16(HAND_OVER_SEGMENT, hand_over::DISPLAY_KIND, c.display_kind);
         for (uint16_t k : c.keys) {
@@ -272,6 +280,7 @@ TEST_F(RealmBoxesTest, MenuCarriesOutTheHotKeysAndDrawsAgain)
         soon(ENTER);
         EXPECT_EQ(menu({1, 1}), 0);
         EXPECT_EQ(drawn.size(), c.draws);
+        EXPECT_EQ(video_calls, c.key_is_video_at_two() ? 1 : 0);
         std::vector<TraceId> done = order_of(actions);
         if (c.action == 0) {
             EXPECT_TRUE(done.empty());
@@ -282,6 +291,7 @@ TEST_F(RealmBoxesTest, MenuCarriesOutTheHotKeysAndDrawsAgain)
             }
         }
     }
+    runtime_hooks.interrupt_hook = nullptr;
 }
 
 TEST_F(RealmBoxesTest, RestoreInsideAMenuShowsTheSavedOptions)
