@@ -146,11 +146,16 @@ class RealmScreensRun : public RealmBench {
             if (id == CALIBRATE) {
                 stick_phase_ = 1;
                 passes_ = 0;
+                frames_at_calibrate_ = host.frames;
             }
-        } else if (id == ABORT_CHECK && stick_phase_ > 0 && ++passes_ == 3) {
-            // Each of the three waits sees its button on its third pass.
+        } else if (id == ABORT_CHECK && stick_phase_ > 0 && ++passes_ == 40) {
+            // Each of the three waits sees its button on its fortieth pass;
+            // the host runs its frames meanwhile.
             host.joystick_script[0].buttons = stick_phase_ == 3 ? 2 : 1;
             passes_ = 0;
+            if (stick_phase_ == 1) {
+                frames_waited_ = host.frames - frames_at_calibrate_;
+            }
         } else if (id == DELAY && stick_phase_ == 1) {
             host.joystick_script[0].buttons = 0;
             stick_phase_ = 2;
@@ -167,6 +172,7 @@ class RealmScreensRun : public RealmBench {
     std::map<std::string, std::vector<uint8_t>> seen_;
     std::string after_;
     int stick_phase_ = 0, passes_ = 0;
+    uint64_t frames_at_calibrate_ = 0, frames_waited_ = 0;
 };
 
 TEST_F(RealmScreensRun, PracticeDuelTheOutcomesPromptTheMenuAndItsHotKeys)
@@ -194,6 +200,7 @@ TEST_F(RealmScreensRun, PracticeDuelTheOutcomesPromptTheMenuAndItsHotKeys)
     EXPECT_EQ(hand_over16(hand_over::SOUND_EFFECTS_MODE), 1);
     EXPECT_EQ(hand_over16(hand_over::TITLE_SEEN), 0);
     EXPECT_EQ(count_trace(CALIBRATE), 1);
+    EXPECT_GT(frames_waited_, 0u) << "the calibration's waits let the host run";
     // The tables load at start and again after the fight.
     EXPECT_EQ(stand_ins.calls_of("realm_load_file_to_buffer").size(), 8u);
     // The boxes' sounds reach the driver (command 40 + sound) while the
