@@ -41,6 +41,7 @@ class RealmEventsRun : public RealmBench {
         prepare();
         realm_links.realm_message_wait = answering_box;
         realm_links.realm_message_wait_options = answering_box;
+        realm_links.realm_message_box_number = answering_box;
         realm_links.realm_read_key = answering_box;
     }
     static uint16_t word(const std::vector<uint8_t>& image, uint16_t at)
