@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "game/battle/battle.h"
 #include "game/battle/battle_entry.h"
@@ -109,6 +110,34 @@ TEST_F(BattleKeys, AKeyReadAheadWaitsForTheNextRead)
     call(battle_keys_reset, {});
     EXPECT_EQ(get16(BATTLE_PENDING_KEY), 0);
     EXPECT_EQ(get16(BATTLE_JOYSTICK_BUTTONS), 0);
+}
+
+// The formatted text goes to the screen in font 5, at most 79 characters
+// of it: a longer one is cut, the frame around the buffer intact.
+TEST_F(BattleKeys, PrintFormatsAtMost79Characters)
+{
+    std::string drawn;
+    uint16_t font = 0;
+    answer = [&](const BattleGfxCall& c) -> uint16_t {
+        if (c.entry == 19) {
+            font = get16(BATTLE_TEXT_FONT);
+            EXPECT_EQ(c.args[0], BATTLE_VIEW_RECORD);
+            drawn.clear();
+            for (auto at = c.args[3]; get8(at) != 0 && drawn.size() < 200; ++at) {
+                drawn.push_back(static_cast<char>(get8(at)));
+            }
+        }
+        return 0;
+    };
+    put_text(0xE100, "%s=%d");
+    put_text(0xE200, std::string(100, 'A'));
+    call(battle_print, {0xE100, 0xE200, 7});
+    EXPECT_EQ(drawn, std::string(79, 'A'));
+    EXPECT_EQ(font, 5);
+    EXPECT_EQ(get16(BATTLE_TEXT_FONT), 3) << "the font restored";
+    put_text(0xE200, "men");
+    call(battle_print, {0xE100, 0xE200, 7});
+    EXPECT_EQ(drawn, "men=7");
 }
 
 class BattleOrders : public BattleKeys {
