@@ -232,6 +232,11 @@ TEST_F(BattleOrders, EnterAndTheDigitsSelect)
     order(0x0B30, 319, 100);
     EXPECT_EQ(selected(), unit(2));
     EXPECT_EQ(w(2, UNIT_STATE), 3);
+    // A digit selects in any state, melee included.
+    put16(unit(1) + UNIT_STATE, 13);
+    order(0x0231, 10, 10);
+    EXPECT_EQ(selected(), unit(1));
+    EXPECT_EQ(w(1, UNIT_STATE), 3);
 }
 
 TEST_F(BattleOrders, ZeroTakesTheNearestAndTiesTheLowerNumber)
