@@ -5,6 +5,7 @@
 
 #include "game/realm/core/realm_data.h"
 #include "game/realm/realm_registration.h"
+#include "game/realm/screens/realm_screens.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/pc_facts.h"
@@ -49,8 +50,9 @@ void RealmBench::prepare()
     folder.add_program_files();
     folder.write("REALM.EXE", realm.build());
     realm_register_entry_points();
-    if (!real_screens) {
-        stand_ins.install_all();
+    stand_ins.install_all();
+    if (real_screens) {
+        realm_screens_register_links();
     }
     recorder.install();
     // The graphics driver answers: pages at 7000h + page, the page word 1.

@@ -61,8 +61,8 @@ class RealmBench : public MachineTest {
     GateRecorder recorder;
     RealmStandIns stand_ins;
     uint64_t frame_budget = 20000;
-    // The program's own screens in their slots; otherwise stand-ins in
-    // every slot.
+    // Stand-ins in every slot, then the program's own routines in the
+    // slots of each part switched on.
     bool real_screens = false;
 
     // The HandOverRecord words each run of the title leaves (the last entry

@@ -196,10 +196,12 @@ void realm_decision_land_for_honor(uint16_t k)
     change(realm_change_honor, k, static_cast<int16_t>((128 - live_s(k, REALM_PERSON_HONOR)) / 10), 0x04C0);
     if (dispatching()) {
         if (k == 0) {
-            realm_link_call(&RealmLinks::realm_message_wait_options, 0x04D0, {2, 0, 0, 0, 1});
+            realm_link_call(&RealmLinks::realm_message_wait_options, 0x04D0,
+                            {2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
             realm_call_far(realm_tell_signed_change, 0x04D8, {static_cast<uint16_t>(-16), 0});
         } else {
-            realm_link_call(&RealmLinks::realm_message_wait_options, 0x04E0, {3, k, 0, 0, 1});
+            realm_link_call(&RealmLinks::realm_message_wait_options, 0x04E0,
+                            {3, k, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
         }
         clear_pending(k);
     }

@@ -9,6 +9,7 @@
 
 #include "game/realm/core/realm.h"
 #include "game/realm/core/realm_data.h"
+#include "game/realm/screens/realm_input.h"
 #include "machine/pc/hooks.h"
 #include "tests/support/realm_core_kit.h"
 
@@ -291,6 +292,9 @@ TEST_F(RealmTurnTest, RankDownTellsTheNumberInItsOwnBox)
     put16(REALM_LAST_RANK, 1);
     keys = {0x3B00, ENTER};
     traces.clear();
+    // The screens' box in its slot, over the stand-ins of the scroll and the
+    // key reader.
+    realm_links.realm_message_box_number = realm_message_box_number;
     call_far(realm_rank_announcement);
     EXPECT_EQ(count_trace(BOX_NUMBER), 1);
     EXPECT_EQ(random_draws(), 2);
