@@ -9,6 +9,18 @@
 #include "tests/support/realm_stand_ins.h"
 #include "tests/support/realm_tables.h"
 
+// The run-time's generator and the strategic game's random(n), for the
+// draws a case expects.
+struct RealmDraws {
+    uint32_t seed;
+    uint16_t below(uint16_t n)
+    {
+        seed = seed * 214013u + 2531011u;
+        uint32_t value = (seed >> 16) & 0x7FFF;
+        return static_cast<uint16_t>((static_cast<uint32_t>(n) * value) >> 15);
+    }
+};
+
 class RealmCoreRig : public RealmPersonRig {
   protected:
     RealmStandIns stand_ins;
@@ -27,6 +39,12 @@ class RealmCoreRig : public RealmPersonRig {
     void hand_over(uint16_t field, uint16_t value) { pc_write16(0x1942, field, value); }
     uint16_t hand_over(uint16_t field) { return pc_read16(0x1942, field); }
     PersonRecord kept_person(int k) { return read_person(PersonAreaKind::kept, k); }
+    // Person k in both areas, active or not.
+    void put_both(int k, const PersonRecord& p, bool active = true)
+    {
+        put_person(k, p, active);
+        write_person(PersonAreaKind::kept, k, p);
+    }
 
   private:
     static constexpr uint16_t REALM_RANDOM_STATE_WORD = 13564;
