@@ -249,10 +249,18 @@ void realm_end_table_insert(int i)
     }
     uint16_t at = record_at(i);
     auto name = static_cast<uint16_t>(realm_ds16(REALM_HANDOVER_PTR) + hand_over::PLAYER_NAME);
+    // The name comes through the text buffer: a longer one (from a restored
+    // game) keeps to the record's 30 bytes.
     realm_link_call(&RealmLinks::realm_copy_string_from_far, 0x0620,
-                    {at, name, realm_ds16(REALM_HANDOVER_PTR + 2)});
-    // The name keeps to its 30 bytes.
-    realm_set_ds8(static_cast<uint16_t>(at + end_table::NAME_SIZE - 1), 0);
+                    {REALM_TEXT_BUFFER, name, realm_ds16(REALM_HANDOVER_PTR + 2)});
+    bool ended = false;
+    for (uint16_t b = 0; b < end_table::NAME_SIZE; ++b) {
+        uint8_t c = ended || b == end_table::NAME_SIZE - 1
+                        ? 0
+                        : realm_ds8(static_cast<uint16_t>(REALM_TEXT_BUFFER + b));
+        ended = ended || c == 0;
+        realm_set_ds8(static_cast<uint16_t>(at + b), c);
+    }
     realm_set_ds16(static_cast<uint16_t>(at + end_table::PROVINCE), live(0, REALM_PERSON_PROVINCE));
     realm_set_ds16(static_cast<uint16_t>(at + end_table::SCORE), realm_ds16(REALM_SCORE));
     realm_set_ds16(static_cast<uint16_t>(at + end_table::LEVEL), realm_ds16(REALM_LEVEL));

@@ -65,19 +65,6 @@ class RealmFightsTest : public RealmCoreRig {
         call_far(event_dispatch, {k, code, j});
     }
     std::vector<uint16_t> told() const { return stand_ins.messages(); }
-    // Every menu answers entry d, every box Enter; other key reads get Enter.
-    void answer_menus(int d)
-    {
-        keys.assign(50, ENTER);
-        stand_ins.on_wait = [this, d](uint16_t) {
-            auto last = stand_ins.calls.rbegin();
-            while (last != stand_ins.calls.rend() && last->name == "draw_message_scroll") {
-                ++last;
-            }
-            bool menu = last != stand_ins.calls.rend() && last->name == "realm_menu_choice";
-            keys.push_front(menu ? digit(d) : ENTER);
-        };
-    }
     std::vector<int16_t> attributes(int k)
     {
         PersonRecord p = person(k);
