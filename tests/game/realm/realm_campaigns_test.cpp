@@ -461,4 +461,18 @@ TEST_F(RealmCampaignsTest, ALordInAFreeProvinceInTableOrder)
     EXPECT_EQ(owner(8), 1);
 }
 
+// Products of two large words keep their low word: honor 40000 times a
+// gap of 64999 troops (a damaged saved game) is no overflow of the host's
+// int.
+TEST_F(RealmCampaignsTest, LargeWordsInTheRulesKeepTheirLowWord)
+{
+    PersonRecord p = lord(1, 1);
+    p.honor = static_cast<int16_t>(40000);
+    p.land = static_cast<int16_t>(65000);
+    put_person(1, p);
+    set_dispatch_mode(0);
+    call_far(event_dispatch, {1, 1, 0xFFFF});
+    EXPECT_EQ(get16(REALM_DISPATCH_MODE), 0);
+}
+
 } // namespace
