@@ -208,7 +208,8 @@ void players_melee(uint16_t j)
             if (realm_ds16(REALM_FIGHT_SETUP_FLAG) == 1) {
                 realm_set_ds16(REALM_FIGHT_SETUP_FLAG, 0);
                 change_by(realm_change_honor, 0, 8, 0x0E70);
-                realm_link_call(&RealmLinks::realm_message_wait_options, 0x0E78, {311, 0, 0, 0, 1});
+                realm_link_call(&RealmLinks::realm_message_wait_options, 0x0E78,
+                                {311, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
             }
             send_home(0x0E80);
             call(realm_change_troops_told, 0x0E88, {0});

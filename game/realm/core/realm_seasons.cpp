@@ -184,7 +184,8 @@ bool force()
     const uint16_t own[] = {45, 50, 49}, other[] = {48, 47, 46};
     uint16_t text = k == 0 ? own[kind] : other[kind];
     uint16_t away = live(k, REALM_PERSON_LOCATION) != k ? 1 : 0;
-    realm_link_call(&RealmLinks::realm_message_wait_options, 0x04B0, {text, k, 0, 0, away, 1});
+    realm_link_call(&RealmLinks::realm_message_wait_options, 0x04B0,
+                    {text, k, 0, 0, away, 1, 0, 0, 0, 0, 0, 0, 0});
     call(realm_send_person_home, 0x04C0, {k});
     set_live(k, REALM_PERSON_DECISION_WAIT, 2);
     realm_set_ds8(static_cast<uint16_t>(plan_entry(k) + 1), 15);
