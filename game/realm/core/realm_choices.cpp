@@ -70,8 +70,9 @@ uint16_t raisable()
     uint16_t cap =
         stage() <= 2 ? live(0, REALM_PERSON_LAND) : realm_call_far(realm_supported_troops, 0x0A60, {0});
     int16_t troops = live_s(0, REALM_PERSON_TROOPS);
-    auto x = static_cast<int16_t>(
-        static_cast<uint16_t>((cap - static_cast<uint16_t>(troops)) * live(0, REALM_PERSON_HONOR)));
+    auto x = static_cast<int16_t>(static_cast<uint16_t>(
+        static_cast<uint32_t>(static_cast<uint16_t>(cap - static_cast<uint16_t>(troops))) *
+        live(0, REALM_PERSON_HONOR)));
     x = static_cast<int16_t>(static_cast<int16_t>(x / 2) / 128);
     return clamp(static_cast<uint16_t>(x), 0, static_cast<int16_t>(128 - troops), 0x0A80);
 }

@@ -230,7 +230,9 @@ TEST_F(RealmTurnTest, TheLoopEndsWhenThePlayerHoldsEveryProvince)
     }
     put16(REALM_PARTICIPANT, 4);
     put16(REALM_UPRISINGS_ENABLED, 1);
-    keys = {digit(1)};
+    // The final screens: box 269, the key after the final screen, the rank
+    // box, no save of the table, then the quit.
+    keys = {ENTER, ENTER, ENTER, digit(1), digit(1)};
     EXPECT_EQ(exit_status([&] { call_far(realm_turn_loop); }), 0);
     EXPECT_EQ(count_trace(0x25670000), 1);
     EXPECT_EQ(get16(REALM_UPRISINGS_ENABLED), 0);
