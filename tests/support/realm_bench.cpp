@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "game/realm/core/realm_data.h"
+#include "game/realm/maps/maps.h"
 #include "game/realm/realm_registration.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
@@ -48,9 +49,20 @@ void RealmBench::prepare()
     folder.write("PIXELDRV.EXE", kit_resident_driver(GRAPHICS_SEGMENT, 0, 48, 0x40));
     folder.add_program_files();
     folder.write("REALM.EXE", realm.build());
+    RealmLinks stand_in_links = realm_links;
     realm_register_entry_points();
     if (!real_screens) {
         stand_ins.install_all();
+    }
+    // The files, maps and travel: the program's own with real_maps, which
+    // load the kit's archives; otherwise stand-ins.
+    write_map_files();
+    if (real_maps) {
+        realm_maps_register_links();
+    } else {
+        for (RealmLinkSlot slot : realm_maps_link_slots()) {
+            realm_links.*slot = stand_in_links.*slot;
+        }
     }
     recorder.install();
     // The graphics driver answers: pages at 7000h + page, the page word 1.
@@ -149,4 +161,9 @@ uint16_t RealmBench::realm16(uint16_t offset) const
 int RealmBench::count_trace(TraceId id) const
 {
     return static_cast<int>(std::count(traces.begin(), traces.end(), id));
+}
+
+void RealmBench::write_map_files()
+{
+    realm_maps_kit_write(folder, strategic_map, provinces, sprite_sheet);
 }

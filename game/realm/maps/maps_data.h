@@ -97,9 +97,10 @@ constexpr uint16_t REALM_WALK_CELL = 15804; // byte
 constexpr uint16_t REALM_WALK_SPEED = 15806;
 constexpr uint16_t REALM_WALK_PREV_CELL = 15808; // byte
 constexpr uint16_t REALM_WALK_FRAME = 15810;
-constexpr uint16_t REALM_WALK_TICK_COUNT = 12344;                                       // byte
+constexpr uint16_t REALM_WALK_TICK_COUNT = 12344; // byte
 // The held keys: x and y direction bytes (AXIS1, AXIS0) and Enter.
-constexpr uint16_t REALM_KEY_DX = REALM_KEY_AXIS1, REALM_KEY_DY = REALM_KEY_AXIS0, REALM_KEY_ENTER_HELD = REALM_KEY_ENTER;
+constexpr uint16_t REALM_KEY_DX = REALM_KEY_AXIS1, REALM_KEY_DY = REALM_KEY_AXIS0,
+                   REALM_KEY_ENTER_HELD = REALM_KEY_ENTER;
 constexpr uint16_t REALM_STICK_DIRECTION = REALM_JOYSTICK_STATE_MAP;
 constexpr uint16_t REALM_STICK_BUTTON = REALM_HOTKEY_STATE;
 constexpr uint16_t REALM_TRAVEL_MENU_ANSWER = REALM_MENU_RESULT;

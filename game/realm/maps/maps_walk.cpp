@@ -271,8 +271,9 @@ bool idle_input()
 {
     auto x = static_cast<int8_t>(realm_ds8(REALM_STICK_DIRECTION));
     auto y = static_cast<int8_t>(realm_ds8(REALM_STICK_DIRECTION + 1));
-    return realm_ds8(REALM_KEY_DX) == 0 && realm_ds8(REALM_KEY_DY) == 0 && realm_ds8(REALM_KEY_ENTER_HELD) == 0 &&
-           x >= -60 && x <= 60 && y >= -60 && y <= 60 && ds(REALM_STICK_BUTTON) != 1;
+    return realm_ds8(REALM_KEY_DX) == 0 && realm_ds8(REALM_KEY_DY) == 0 &&
+           realm_ds8(REALM_KEY_ENTER_HELD) == 0 && x >= -60 && x <= 60 && y >= -60 && y <= 60 &&
+           ds(REALM_STICK_BUTTON) != 1;
 }
 
 // Enter by the cell under the hero; false when the walk ends.
