@@ -1,7 +1,10 @@
 // Direct mode for the strategic program's files and maps.
 #include "tests/game/realm/maps/maps_rig.h"
 
+#include <algorithm>
+
 #include "drivers/picture.h"
+#include "machine/pc/arena.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/realm_files.h"
@@ -26,6 +29,8 @@ RealmMapsRig::RealmMapsRig()
     };
     realm_maps_register_links();
     entry_points.realm_far_call = realm_far_call;
+    // DOS memory from 5000h to 9000h for the blocks the maps allocate.
+    dos_arena_reset(0x5000, 0x9000);
     entry_points.pic_read_header = pic_read_header;
     entry_points.pic_read_header_word = pic_read_header_word;
     entry_points.pic_decode_pixels = pic_decode_pixels;
@@ -93,12 +98,12 @@ uint16_t RealmMapsRig::person_word(int k, uint16_t field) const
     return ds16(static_cast<uint16_t>(REALM_PERSONS + REALM_PERSON_RECORD_SIZE * k + field));
 }
 
-std::vector<std::vector<uint16_t>> RealmMapsRig::gate_words(int n) const
+std::vector<std::vector<uint16_t>> RealmMapsRig::gate_words(int n, size_t words) const
 {
     std::vector<std::vector<uint16_t>> out;
     for (const RealmGateCall& c : gate_calls) {
         if (c.number == n) {
-            out.push_back(c.words);
+            out.emplace_back(c.words.begin(), c.words.begin() + static_cast<long>(std::min(words, c.words.size())));
         }
     }
     return out;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/realm/core/realm_calls.h"
 #include "game/realm/core/realm_data.h"
 #include "game/realm/maps/maps.h"
 #include "game/realm/maps/maps_data.h"
@@ -37,8 +38,8 @@ class RealmMapsRig : public RealmRig {
     void set_person_word(int k, uint16_t field, uint16_t value);
     uint16_t person_word(int k, uint16_t field) const;
     void set_stage(uint16_t stage) { set_ds16(REALM_GAME_STAGE, stage); }
-    // The words of the gate calls of graphics entry n.
-    std::vector<std::vector<uint16_t>> gate_words(int n) const;
+    // The first `words` words of the gate calls of graphics entry n.
+    std::vector<std::vector<uint16_t>> gate_words(int n, size_t words = 8) const;
 
   public:
     GameFolder folder;
