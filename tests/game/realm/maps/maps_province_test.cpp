@@ -30,7 +30,10 @@ class RealmProvinceMaps : public RealmMapsRig {
         write_files();
         ASSERT_EQ(exit_status([&] { call_far(realm_province_map_setup); }), -1);
     }
-    void load(int n) { ASSERT_EQ(exit_status([&] { call_far(load_province_map, {static_cast<uint16_t>(n)}); }), -1); }
+    void load(int n)
+    {
+        ASSERT_EQ(exit_status([&] { call_far(load_province_map, {static_cast<uint16_t>(n)}); }), -1);
+    }
     uint16_t images_ = 0x8000;
 };
 
@@ -47,7 +50,8 @@ TEST_F(RealmProvinceMaps, SetUpCutsTheImagesAndTakesTheBlock)
     for (int d = 0; d < 8; ++d) {
         for (int f = 0; f < 4; ++f) {
             EXPECT_EQ(cuts[static_cast<size_t>(42 + 4 * d + f)],
-                      (std::vector<uint16_t>{1, RealmBuilder::walker_x(d, f), RealmBuilder::walker_y(d, f), 18, 14}));
+                      (std::vector<uint16_t>{1, RealmBuilder::walker_x(d, f), RealmBuilder::walker_y(d, f),
+                                             18, 14}));
         }
         auto row = static_cast<uint16_t>(REALM_WALK_IMAGES + 12 * d);
         EXPECT_EQ(ds16(row + 8), ds16(row + 4));
@@ -185,11 +189,11 @@ TEST_F(RealmProvinceDrawing, GroupsOfMarkers)
     load(30);
     draw(30);
     uint16_t main = ds16(REALM_MAIN_SCREEN);
-    EXPECT_EQ(images(), (std::vector<std::vector<uint16_t>>{
-                            {main, 10, 20, image(25)}, {main, 30, 40, image(25)}, {main, 100, 50, image(30)},
-                            {main, 1, 2, image(41)}}));
-    EXPECT_EQ(texts(), (std::vector<std::string>{"P5@114,66", "P30@203,13",
-                                                 "T2@60,70"}));
+    EXPECT_EQ(images(), (std::vector<std::vector<uint16_t>>{{main, 10, 20, image(25)},
+                                                            {main, 30, 40, image(25)},
+                                                            {main, 100, 50, image(30)},
+                                                            {main, 1, 2, image(41)}}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"P5@114,66", "P30@203,13", "T2@60,70"}));
     auto fills = stand_ins.calls_of("realm_fill_rect");
     ASSERT_GE(fills.size(), 2u);
     EXPECT_EQ(std::vector<uint16_t>(fills[0].words.begin(), fills[0].words.begin() + 6),
@@ -211,7 +215,8 @@ TEST_F(RealmProvinceDrawing, AScriptCutByTheEndOfTheData)
     std::vector<uint8_t> bytes = file.bytes();
     bytes.resize(bytes.size() - 4); // the second group's last item and the FFh
     folder.write(RealmBuilder::PROVINCE_ARCHIVE, {});
-    folder.write(realm_province_file_name(9), pic_encode_short(0, static_cast<uint16_t>(bytes.size()), bytes));
+    folder.write(realm_province_file_name(9),
+                 pic_encode_short(0, static_cast<uint16_t>(bytes.size()), bytes));
     setup();
     folder.write(RealmBuilder::PROVINCE_ARCHIVE, {});
     load(9);
@@ -231,7 +236,8 @@ TEST_F(RealmProvinceDrawing, OwnerLabels)
                   i < hero.size() ? static_cast<uint8_t>(hero[i]) : 0);
     }
     ProvinceFileBuilder file;
-    file.groups = {{27, {{10, 10, 0}, {20, 20, 3}, {30, 30, 7}}}, {28, {{40, 40, 0}, {50, 50, 2}}}, {29, {{60, 60, 0}}}};
+    file.groups = {
+        {27, {{10, 10, 0}, {20, 20, 3}, {30, 30, 7}}}, {28, {{40, 40, 0}, {50, 50, 2}}}, {29, {{60, 60, 0}}}};
     provinces[PLAYER_PROVINCE] = file;
     provinces[PERSON4_PROVINCE] = file;
     provinces[30] = file;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <gtest/gtest.h>
+
 #include "drivers/picture.h"
 #include "machine/pc/arena.h"
 #include "machine/pc/entry_points.h"
@@ -23,7 +25,14 @@ RealmMapsRig::RealmMapsRig()
     link.user_data = this;
     link.clock = [](void*) { return static_cast<RealmMapsRig*>(maps_rig)->clock_seconds; };
     link.idle = [](void*, uint8_t) {
-        ++maps_rig->idle_calls;
+        // A walk that never ends fails the case instead of hanging.
+        if (++maps_rig->idle_calls > 200000) {
+            ADD_FAILURE() << "the walk waits for ever";
+            throw ProgramExit{-4};
+        }
+        if (maps_rig->on_idle) {
+            maps_rig->on_idle(maps_rig->idle_calls);
+        }
         pc_write8(REALM_DATA_SEGMENT, REALM_WALK_TICK_COUNT,
                   static_cast<uint8_t>(pc_read8(REALM_DATA_SEGMENT, REALM_WALK_TICK_COUNT) + 3));
     };
@@ -103,7 +112,8 @@ std::vector<std::vector<uint16_t>> RealmMapsRig::gate_words(int n, size_t words)
     std::vector<std::vector<uint16_t>> out;
     for (const RealmGateCall& c : gate_calls) {
         if (c.number == n) {
-            out.emplace_back(c.words.begin(), c.words.begin() + static_cast<long>(std::min(words, c.words.size())));
+            out.emplace_back(c.words.begin(),
+                             c.words.begin() + static_cast<long>(std::min(words, c.words.size())));
         }
     }
     return out;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,5 +51,8 @@ class RealmMapsRig : public RealmRig {
     RealmStandIns stand_ins;
     uint32_t clock_seconds = 1000;
     int idle_calls = 0;
+    // Runs at each idle call (1, 2, ...), before its ticks are counted: the
+    // walk takes one step a call.
+    std::function<void(int call)> on_idle;
     std::string folder_path;
 };

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "machine/pc/memory.h"
-#include "tests/support/picture_encoder.h"
 #include "tests/game/realm/maps/maps_rig.h"
+#include "tests/support/picture_encoder.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ TEST_F(RealmStrategicMap, AListCutByTheEndOfTheData)
     StrategicMapBuilder cut;
     cut.runs[1] = {{5, 10, 4}};
     std::vector<uint8_t> bytes = cut.bytes();
-    bytes.resize(6);                                // province 1 whole, then nothing
-    bytes.insert(bytes.end(), {9, 50, 0, 7, 0});    // province 2: one run, no end
-    bytes.insert(bytes.end(), {11, 60, 0});          // and a run cut short
+    bytes.resize(6);                             // province 1 whole, then nothing
+    bytes.insert(bytes.end(), {9, 50, 0, 7, 0}); // province 2: one run, no end
+    bytes.insert(bytes.end(), {11, 60, 0});      // and a run cut short
     folder.write(RealmBuilder::STRATEGIC_MAP_ARCHIVE, {});
     folder.write(RealmBuilder::STRATEGIC_MAP_FILE,
                  pic_encode_short(0, static_cast<uint16_t>(bytes.size()), bytes));
@@ -77,7 +77,8 @@ TEST_F(RealmStrategicMap, AListCutByTheEndOfTheData)
         EXPECT_EQ(end_x(p), 0) << p;
     }
     stand_ins.calls.clear();
-    call_far(realm_fill_runs, {ds16(REALM_MAIN_SCREEN), ds16(REALM_PROVINCE_RUNS + 8), ds16(REALM_PROVINCE_RUNS + 10), 3});
+    call_far(realm_fill_runs,
+             {ds16(REALM_MAIN_SCREEN), ds16(REALM_PROVINCE_RUNS + 8), ds16(REALM_PROVINCE_RUNS + 10), 3});
     call_far(realm_fill_runs, {ds16(REALM_MAIN_SCREEN), ds16(REALM_PROVINCE_RUNS + 4 * 48),
                                ds16(REALM_PROVINCE_RUNS + 4 * 48 + 2), 3});
     EXPECT_EQ(fills().size(), 1u);
@@ -134,7 +135,8 @@ TEST_F(RealmStrategicMap, Reach)
                           {31, 2, 1}, {39, 2, 1}, {48, 1, 0}, {48, 2, 1}, {39, -1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.p);
-        EXPECT_EQ(call_far(realm_province_reachable, {c.p, list, static_cast<uint16_t>(c.count)}), c.reachable);
+        EXPECT_EQ(call_far(realm_province_reachable, {c.p, list, static_cast<uint16_t>(c.count)}),
+                  c.reachable);
     }
 }
 
