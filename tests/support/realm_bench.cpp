@@ -6,6 +6,7 @@
 #include "game/realm/core/realm_data.h"
 #include "game/realm/maps/maps.h"
 #include "game/realm/realm_registration.h"
+#include "game/realm/screens/realm_screens.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/pc_facts.h"
@@ -51,8 +52,9 @@ void RealmBench::prepare()
     folder.write("REALM.EXE", realm.build());
     RealmLinks stand_in_links = realm_links;
     realm_register_entry_points();
-    if (!real_screens) {
-        stand_ins.install_all();
+    stand_ins.install_all();
+    if (real_screens) {
+        realm_screens_register_links();
     }
     // The files, maps and travel: the program's own with real_maps, which
     // load the kit's archives; otherwise stand-ins.

@@ -63,8 +63,8 @@ class RealmBench : public MachineTest {
     GateRecorder recorder;
     RealmStandIns stand_ins;
     uint64_t frame_budget = 20000;
-    // The program's own screens in their slots; otherwise stand-ins in
-    // every slot.
+    // Stand-ins in every slot, then the program's own routines in the
+    // slots of each part switched on.
     bool real_screens = false;
     // The program's own files, maps and travel in their slots, on the
     // archives of the Strategic Map, the province files and the sprite

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "game/realm/screens/realm_input.h"
+
 // Drawing layer.
 void realm_fill_rect();
 void realm_clear_spans(); // near

@@ -1,5 +1,6 @@
 // The screens' routines in the core's table of links.
 #include "game/realm/core/realm_links.h"
+#include "game/realm/screens/realm_input.h"
 #include "game/realm/screens/realm_screens.h"
 
 void realm_screens_register_links()
@@ -23,4 +24,14 @@ void realm_screens_register_links()
     realm_links.realm_field_text = realm_field_text;
     realm_links.realm_add_weighted_score = realm_add_weighted_score;
     realm_links.draw_message_scroll = draw_message_scroll;
+    realm_links.realm_read_key = realm_read_key;
+    realm_links.realm_message_wait = realm_message_wait;
+    realm_links.realm_message_wait_no_hotkeys = realm_message_wait_no_hotkeys;
+    realm_links.realm_message_box_number = realm_message_box_number;
+    realm_links.realm_message_wait_options = realm_message_wait_options;
+    realm_links.realm_menu_choice = realm_menu_choice;
+    realm_links.realm_report_fight_result = realm_report_fight_result;
+    realm_links.realm_option_box = realm_option_box;
+    realm_links.realm_edit_text = realm_edit_text;
+    realm_links.realm_strategic_map = realm_strategic_map;
 }

@@ -43,7 +43,17 @@ class RealmScreensRun : public RealmBench {
     RealmScreensRun()
     {
         real_screens = true;
+        RealmLinks stand = realm_links;
         prepare();
+        // The boxes and the reader stay stand-ins here.
+        for (RealmLinkSlot slot :
+             {&RealmLinks::realm_read_key, &RealmLinks::realm_message_wait,
+              &RealmLinks::realm_message_wait_no_hotkeys, &RealmLinks::realm_message_box_number,
+              &RealmLinks::realm_message_wait_options, &RealmLinks::realm_menu_choice,
+              &RealmLinks::realm_report_fight_result, &RealmLinks::realm_option_box,
+              &RealmLinks::realm_edit_text, &RealmLinks::realm_strategic_map}) {
+            realm_links.*slot = stand.*slot;
+        }
         folder.write("PIXELDRV.EXE", pixeldrv_exe());
         folder.write("GLYPHS.MRV", kit_glyphs());
         recorder.answer = nullptr;
