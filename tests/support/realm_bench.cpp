@@ -50,7 +50,6 @@ void RealmBench::prepare()
     folder.write("PIXELDRV.EXE", kit_resident_driver(GRAPHICS_SEGMENT, 0, 48, 0x40));
     folder.add_program_files();
     folder.write("REALM.EXE", realm.build());
-    RealmLinks stand_in_links = realm_links;
     realm_register_entry_points();
     stand_ins.install_all();
     if (real_screens) {
@@ -61,10 +60,6 @@ void RealmBench::prepare()
     write_map_files();
     if (real_maps) {
         realm_maps_register_links();
-    } else {
-        for (RealmLinkSlot slot : realm_maps_link_slots()) {
-            realm_links.*slot = stand_in_links.*slot;
-        }
     }
     recorder.install();
     // The graphics driver answers: pages at 7000h + page, the page word 1.

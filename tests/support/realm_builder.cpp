@@ -149,21 +149,21 @@ void RealmBuilder::put_map_defaults()
             put8(static_cast<uint16_t>(8236 + 8 * p + d), static_cast<uint8_t>(inside ? 1 + 8 * nr + nc : 0));
         }
     }
-    uint16_t next = MAP_TEXTS;
-    auto text_entry = [&](uint16_t table, int n, const std::string& text) {
-        put16(static_cast<uint16_t>(table + 2 * n), next);
-        put_text(next, text);
-        next = static_cast<uint16_t>(next + text.size() + 1);
+    uint16_t next = MAP_TEXTS, part = MAP_PART_TEXTS;
+    auto text_entry = [&](uint16_t& at, uint16_t table, int n, const std::string& text) {
+        put16(static_cast<uint16_t>(table + 2 * n), at);
+        put_text(at, text);
+        at = static_cast<uint16_t>(at + text.size() + 1);
     };
     for (int n = 1; n <= 48; ++n) {
-        text_entry(4866, n, "P" + std::to_string(n));
-        text_entry(4972, n, "N" + std::to_string(n));
+        text_entry(next, 4866, n, "P" + std::to_string(n));
+        text_entry(part, 4972, n, "N" + std::to_string(n));
     }
     for (int i = 0; i < 4; ++i) {
-        text_entry(4866, 49 + i, "T" + std::to_string(i));
+        text_entry(next, 4866, 49 + i, "T" + std::to_string(i));
     }
-    for (int g = 0; g < 32; ++g) {
-        text_entry(5070, g, "G" + std::to_string(g));
+    for (int g = 0; g < 16; ++g) {
+        text_entry(next, 5070, g, "G" + std::to_string(g));
     }
     for (int i = 0; i < 4; ++i) {
         put16(static_cast<uint16_t>(9048 + 2 * i), ROAD_REFERENCE_SKILL[i]);

@@ -23,9 +23,9 @@ class RealmBuilder : public ProgramImageBuilder {
     // Where the kit puts the three screen descriptors (pointed at by the
     // words DS:520, 540, 560) and its texts: a stretch of the initialised
     // data that no table of the program uses.
-    static constexpr uint16_t MAIN_SCREEN_RECORD = 12400, SECOND_SCREEN_RECORD = 12440,
-                              PICTURE_SCREEN_RECORD = 12480, BACKGROUND_SCREEN_RECORD = 12520;
-    static constexpr uint16_t TEXTS = 12560;
+    static constexpr uint16_t MAIN_SCREEN_RECORD = 13900, SECOND_SCREEN_RECORD = 13940,
+                              PICTURE_SCREEN_RECORD = 13980, BACKGROUND_SCREEN_RECORD = 14020;
+    static constexpr uint16_t TEXTS = 14060;
 
     RealmBuilder();
 
@@ -54,8 +54,9 @@ class RealmBuilder : public ProgramImageBuilder {
     // The names the maps open, the text at DS:0, the sprite sheet's cuts,
     // the owners' and highlight colours, a grid of neighbours (8 columns of
     // 6 provinces), the province names ("P1".."P48"), name parts ("N1"..),
-    // given names ("G0".."G31"), kind-39 texts ("T0".."T3") and the road
-    // tables; their texts lie from MAP_TEXTS on.
+    // given names ("G0".."G15"), kind-39 texts ("T0".."T3") and the road
+    // tables; their texts lie from MAP_TEXTS on, the name parts' from
+    // MAP_PART_TEXTS.
     static constexpr const char* FILE_ERROR_TEXT = "GAME DATA";
     static constexpr const char* STRATEGIC_MAP_ARCHIVE = "MAPS.LIB";
     static constexpr const char* STRATEGIC_MAP_FILE = "MAP.DAT";
@@ -64,7 +65,7 @@ class RealmBuilder : public ProgramImageBuilder {
     static constexpr const char* PROVINCE_PREFIX = "PR";
     static constexpr const char* PROVINCE_SUFFIX = ".DAT";
     static constexpr const char* PROVINCE_ARCHIVE = "PV.LIB";
-    static constexpr uint16_t MAP_TEXTS = 13900;
+    static constexpr uint16_t MAP_TEXTS = 10320, MAP_PART_TEXTS = 14500;
     // Sprite sheet cuts: marker k and walking frame f of row d.
     static uint16_t marker_x(int k) { return static_cast<uint16_t>(20 * (k % 16)); }
     static uint16_t marker_y(int k) { return static_cast<uint16_t>(16 * (k / 16)); }
