@@ -11,9 +11,9 @@
 #include "machine/pc/interrupts.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/realm_files.h"
-#include "tests/game/realm/maps/maps_rig.h"
 #include "tests/support/data_archive.h"
 #include "tests/support/picture_encoder.h"
+#include "tests/support/realm_maps_rig.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
-#include "tests/game/realm/maps/maps_rig.h"
 #include "tests/support/picture_encoder.h"
+#include "tests/support/realm_maps_rig.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "machine/pc/memory.h"
-#include "tests/game/realm/maps/maps_rig.h"
 #include "tests/support/picture_encoder.h"
+#include "tests/support/realm_maps_rig.h"
 
 namespace {
 

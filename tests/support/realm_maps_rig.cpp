@@ -1,5 +1,5 @@
 // Direct mode for the strategic program's files and maps.
-#include "tests/game/realm/maps/maps_rig.h"
+#include "tests/support/realm_maps_rig.h"
 
 #include <algorithm>
 
