@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "drivers/picture.h"
 #include "game/realm/core/realm_data.h"
 #include "game/realm/maps/maps.h"
 #include "game/realm/realm_registration.h"
@@ -60,6 +61,9 @@ void RealmBench::prepare()
     write_map_files();
     if (real_maps) {
         realm_maps_register_links();
+        entry_points.pic_read_header = pic_read_header;
+        entry_points.pic_read_header_word = pic_read_header_word;
+        entry_points.pic_decode_pixels = pic_decode_pixels;
     }
     recorder.install();
     // The graphics driver answers: pages at 7000h + page, the page word 1.

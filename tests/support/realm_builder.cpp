@@ -116,6 +116,13 @@ void RealmBuilder::put_map_defaults()
     put_text(0, FILE_ERROR_TEXT);
     // The picture decoder's input ends with its 512-byte buffer.
     put16(11438, 15956 + 512);
+    // The keyboard handler's directions by scan code from 29h: bit 0 up,
+    // 1 down (the y byte), 2 left, 3 right (the x byte).
+    const uint8_t directions[][2] = {{0x48, 1}, {0x50, 2}, {0x4B, 4}, {0x4D, 8},
+                                     {0x47, 5}, {0x49, 9}, {0x4F, 6}, {0x51, 10}};
+    for (const auto& [scan, bits] : directions) {
+        put8(static_cast<uint16_t>(13220 + scan - 0x29), bits);
+    }
     put_text(7132, " (map)");
     put_text(7143, STRATEGIC_MAP_ARCHIVE);
     put_text(7153, STRATEGIC_MAP_FILE);
