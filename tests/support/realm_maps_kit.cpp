@@ -173,8 +173,17 @@ void serve_draw(TraceId id)
     if (self == nullptr) {
         return;
     }
+    if (self->window_from != 0 && id == self->window_from) {
+        self->window_left = self->window_draws;
+    }
     if (id != RANDOM_BELOW) {
         return;
+    }
+    if (self->window_from != 0) {
+        if (self->window_left == 0) {
+            return;
+        }
+        --self->window_left;
     }
     // The far return address lies at SS:SP, the range above it.
     uint16_t n = pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4));

@@ -82,6 +82,12 @@ class RealmDrawQueue {
     RealmDrawQueue& operator=(const RealmDrawQueue&) = delete;
     std::deque<uint16_t> draws;
     std::vector<uint16_t> ranges; // the n of every draw asked
+    // With window_from set, only the first window_draws draws after each
+    // report of that routine come from the queue; the others are the
+    // generator's own.
+    TraceId window_from = 0;
+    int window_draws = 0;
+    int window_left = 0;
     static RealmDrawQueue* current;
 
   private:
