@@ -67,7 +67,7 @@ void battle_scaled_sine();
 void battle_vector_angle();
 void battle_scenery_random();
 
-// ---- Not native yet: the rules' later parts --------------------------------------------------
+// ---- The rules, and a few of the presentation's routines --------------------------------------------------
 void battle_melee_step();
 void battle_firing_step();
 void battle_strike_value();

@@ -5,6 +5,7 @@
 
 #include "drivers/picture.h"
 #include "game/realm/core/realm_data.h"
+#include "game/realm/core/realm_links.h"
 #include "game/realm/maps/maps.h"
 #include "game/realm/realm_registration.h"
 #include "game/realm/screens/realm_screens.h"
@@ -23,6 +24,38 @@ namespace {
 void trace(TraceId id)
 {
     RealmBench::current->traces.push_back(id);
+}
+
+RealmBench::Told told_here(bool menu)
+{
+    RealmBench::Told t{pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4)), {}, menu};
+    for (uint16_t i = 0; i < 10; ++i) {
+        t.words.push_back(pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4 + 2 * i)));
+    }
+    return t;
+}
+
+// A box that records its message and answers Enter without a key.
+void answering_box()
+{
+    RealmBench::current->told.push_back(told_here(false));
+    cpu.ax = 0x1C0D;
+    cpu.sp = static_cast<uint16_t>(cpu.sp + 4);
+}
+
+void answering_key()
+{
+    cpu.ax = 0x1C0D;
+    cpu.sp = static_cast<uint16_t>(cpu.sp + 4);
+}
+
+void answering_menu()
+{
+    RealmBench* self = RealmBench::current;
+    self->told.push_back(told_here(true));
+    cpu.ax = self->menu_answer ? self->menu_answer(self->told.back())
+                               : RealmBench::first_offered(self->told.back());
+    cpu.sp = static_cast<uint16_t>(cpu.sp + 4);
 }
 
 } // namespace
@@ -147,6 +180,26 @@ void RealmBench::press(uint16_t key, int times, uint64_t frames)
     for (int i = 0; i < times; ++i) {
         host.script_key(key, frames);
     }
+}
+
+uint16_t RealmBench::first_offered(const Told& menu)
+{
+    for (size_t i = 0; i + 3 < menu.words.size(); ++i) {
+        if (menu.words[3 + i] != 0) {
+            return static_cast<uint16_t>(i);
+        }
+    }
+    return 0;
+}
+
+void RealmBench::quick_screens()
+{
+    realm_links.realm_message_wait = answering_box;
+    realm_links.realm_message_wait_no_hotkeys = answering_box;
+    realm_links.realm_message_wait_options = answering_box;
+    realm_links.realm_message_box_number = answering_box;
+    realm_links.realm_read_key = answering_key;
+    realm_links.realm_menu_choice = answering_menu;
 }
 
 uint16_t RealmBench::hand_over16(uint16_t offset) const

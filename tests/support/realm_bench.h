@@ -90,6 +90,19 @@ class RealmBench : public MachineTest {
     std::vector<std::vector<uint8_t>> parked_images;
     // Enter pressed after the given frames, repeatedly.
     void press(uint16_t key, int times = 1, uint64_t frames = 2);
+    // After prepare(): the boxes answer at once, the key reads answer
+    // Enter, and each menu takes the entry `menu_answer` gives it (by
+    // default the first one offered); every box and menu is recorded with
+    // its words in `told`.
+    void quick_screens();
+    struct Told {
+        uint16_t message;
+        std::vector<uint16_t> words; // the first ten words
+        bool menu;
+    };
+    std::vector<Told> told;
+    std::function<uint16_t(const Told& menu)> menu_answer;
+    static uint16_t first_offered(const Told& menu);
 
     static RealmBench* current;
 

@@ -9,6 +9,18 @@
 #include "tests/support/realm_stand_ins.h"
 #include "tests/support/realm_tables.h"
 
+// The run-time's generator and the strategic game's random(n), for the
+// draws a case expects.
+struct RealmDraws {
+    uint32_t seed;
+    uint16_t below(uint16_t n)
+    {
+        seed = seed * 214013u + 2531011u;
+        uint32_t value = (seed >> 16) & 0x7FFF;
+        return static_cast<uint16_t>((static_cast<uint32_t>(n) * value) >> 15);
+    }
+};
+
 class RealmCoreRig : public RealmPersonRig {
   protected:
     RealmStandIns stand_ins;
@@ -27,6 +39,32 @@ class RealmCoreRig : public RealmPersonRig {
     void hand_over(uint16_t field, uint16_t value) { pc_write16(0x1942, field, value); }
     uint16_t hand_over(uint16_t field) { return pc_read16(0x1942, field); }
     PersonRecord kept_person(int k) { return read_person(PersonAreaKind::kept, k); }
+    // The key of digit d (the menus' answers).
+    static uint16_t digit_key(int d)
+    {
+        return static_cast<uint16_t>((d == 0 ? 0x0B : d + 1) << 8 | ('0' + d));
+    }
+    // Every menu answers entry d and every box Enter; the other key reads
+    // get Enter.
+    void answer_menus(int d)
+    {
+        constexpr uint16_t ENTER_KEY = 0x1C0D;
+        keys.assign(50, ENTER_KEY);
+        stand_ins.on_wait = [this, d](uint16_t) {
+            auto last = stand_ins.calls.rbegin();
+            while (last != stand_ins.calls.rend() && last->name == "draw_message_scroll") {
+                ++last;
+            }
+            bool menu = last != stand_ins.calls.rend() && last->name == "realm_menu_choice";
+            keys.push_front(menu ? digit_key(d) : ENTER_KEY);
+        };
+    }
+    // Person k in both areas, active or not.
+    void put_both(int k, const PersonRecord& p, bool active = true)
+    {
+        put_person(k, p, active);
+        write_person(PersonAreaKind::kept, k, p);
+    }
 
   private:
     static constexpr uint16_t REALM_RANDOM_STATE_WORD = 13564;

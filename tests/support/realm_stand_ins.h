@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "game/realm/core/realm_data.h"
 #include "game/realm/core/realm_links.h"
 
 struct RealmStandInCall {
@@ -65,6 +66,6 @@ class RealmStandIns {
 // The message scroll's words a waiting box sets.
 constexpr uint16_t REALM_BOX_PERSON = 25368, REALM_BOX_NUMBER = 34108, REALM_BOX_VALUE_B = 25904,
                    REALM_BOX_VALUE_C = 31540, REALM_BOX_SCROLL_DRAW = 34636, REALM_BOX_SOUND_DRAW = 31852;
-constexpr uint16_t REALM_SCORE = 15778;
+
 constexpr uint16_t REALM_WAR_PERCENT = 14928;
 constexpr uint16_t REALM_NAME_TEXT = 30906;

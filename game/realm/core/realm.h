@@ -34,7 +34,7 @@ void start_fight();
 // The set-up of a game stage and the turn loop.
 void realm_setup_stage();
 void realm_turn_loop();
-// Built by a later step of the strategic game.
+// The ranking of the armies told after a new game and a succession.
 void realm_tell_army_ranking();
 
 // ---- Persons and the realm state -----------------------------------------
@@ -104,15 +104,29 @@ void player_turn();
 void realm_player_choices();
 void event_dispatch();
 
-// Built by a later step: until then each reports its TraceId and returns
-// (final_screens ends the game through realm_end_of_game).
-void yearly_ageing();
+// The season's events, the ageing and the period clock, the families.
 void season_event();
+void realm_challenge_offer();
+void yearly_ageing();
+void realm_period_check();
+void realm_wedding_chance();
+void realm_wedding();
+
+// New rivals in empty slots and the rebel's next province.
 void realm_raise_new_rivals();
+void realm_find_player_border_province();
+
+// One owner's campaign for land.
 void clan_turn();
+
+// The succession and the ranking told after it.
 void realm_succession();
+void realm_contested_succession();
 void realm_install_successor();
+
+// The end of a life: the final screens and the end table.
 [[noreturn]] void final_screens();
+
 // The dispatcher's branches for decisions 24 and 145 (person k, target j).
 void realm_battle_against_all(uint16_t k, uint16_t j);
 void realm_melee_against_person(uint16_t k, uint16_t j);

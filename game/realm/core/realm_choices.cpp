@@ -21,9 +21,18 @@ constexpr uint16_t MENU_HOME = 1, MENU_SEAT5 = 41, MENU_SEAT5_VISIT = 29, MENU_L
 constexpr uint16_t MESSAGE_SENT_AWAY = 135;
 constexpr int FAMILY_SLOTS = 4;
 
+// The menu always gets its nine option words, 0 for those not given.
 uint16_t menu(uint16_t ret, std::initializer_list<uint16_t> words)
 {
-    uint16_t r = realm_link_call(&RealmLinks::realm_menu_choice, ret, words);
+    uint16_t w[12] = {};
+    size_t i = 0;
+    for (uint16_t word : words) {
+        if (i < 12) {
+            w[i++] = word;
+        }
+    }
+    uint16_t r = realm_link_call(&RealmLinks::realm_menu_choice, ret,
+                                 {w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11]});
     realm_set_ds16(REALM_MENU_RESULT, r);
     return r;
 }
@@ -61,8 +70,9 @@ uint16_t raisable()
     uint16_t cap =
         stage() <= 2 ? live(0, REALM_PERSON_LAND) : realm_call_far(realm_supported_troops, 0x0A60, {0});
     int16_t troops = live_s(0, REALM_PERSON_TROOPS);
-    auto x = static_cast<int16_t>(
-        static_cast<uint16_t>((cap - static_cast<uint16_t>(troops)) * live(0, REALM_PERSON_HONOR)));
+    auto x = static_cast<int16_t>(static_cast<uint16_t>(
+        static_cast<uint32_t>(static_cast<uint16_t>(cap - static_cast<uint16_t>(troops))) *
+        live(0, REALM_PERSON_HONOR)));
     x = static_cast<int16_t>(static_cast<int16_t>(x / 2) / 128);
     return clamp(static_cast<uint16_t>(x), 0, static_cast<int16_t>(128 - troops), 0x0A80);
 }

@@ -264,7 +264,7 @@ void roll_attributes()
     uint16_t land = rolled(base, REALM_PROVINCE_LAND_BONUS, province, allow, 128, 0x07D0);
     set_live(k, REALM_PERSON_LAND, land);
     if (static_cast<int16_t>(stage()) <= 2) {
-        uint16_t product = static_cast<uint16_t>(live(k, REALM_PERSON_HONOR) * land);
+        uint16_t product = static_cast<uint16_t>(static_cast<uint32_t>(live(k, REALM_PERSON_HONOR)) * land);
         uint16_t troops = clamp(static_cast<uint16_t>(static_cast<int16_t>(product) / 128), 1, 128, 0x0840);
         set_live(k, REALM_PERSON_TROOPS, troops);
     } else {

@@ -222,3 +222,80 @@ constexpr uint16_t REALM_MESSAGE_PARAM3 = 31540;
 constexpr uint16_t REALM_MESSAGE_RANDOM_TEXT = 34636;
 constexpr uint16_t REALM_MESSAGE_RANDOM_NAME = 31852;
 constexpr uint16_t REALM_SCROLL_SOUND_RESULT = 27714;
+
+// ---- The fights that decide, the clans, new rivals, seasons, ageing, ----
+// ---- families, the succession and the end of a life -------------------
+
+// The decisive fights: the melee a rival offered the player (145), by slot.
+constexpr uint16_t REALM_CHALLENGE_OFFERED = 1540;
+// The kind of the coming stage change (0 to 2) and the one before it.
+constexpr uint16_t REALM_STAGE_CHANGE_KIND = 36690;
+constexpr uint16_t REALM_LAST_STAGE_CHANGE_KIND = 27720;
+// The clans' campaigns.
+constexpr uint16_t REALM_PLAYER_CONQUERED = 31022;
+constexpr uint16_t REALM_CAMPAIGN_TROOP_PERCENT = 14928;
+constexpr uint16_t REALM_EXPANSION_CHANCES = 1576;
+constexpr uint16_t REALM_EXPANSION_TROOPS = 1592;
+constexpr uint16_t REALM_OWNER6_FILE = 1624;
+constexpr uint16_t REALM_OWNER7_FILE = 1631;
+// New rivals: the files opened around the emblem of a rebel, of a lord over
+// owner 6's or 7's lands and of a lord in a free province.
+constexpr uint16_t REALM_REBEL_FILE = 1212;
+constexpr uint16_t REALM_LORD_FILE = 1219;
+constexpr uint16_t REALM_FREE_LORD_FILE = 1226;
+// The season's events.
+constexpr uint16_t REALM_CHALLENGER_KIND = REALM_PERSONS + REALM_AREA_CHALLENGER_KIND; // 32554
+constexpr uint16_t REALM_THREAT_KIND = REALM_PERSONS + REALM_AREA_THREAT_KIND;         // 32558
+constexpr uint16_t REALM_LAST_CHALLENGER_KIND = 31884;
+constexpr uint16_t REALM_LAST_THREAT_KIND = 31890;
+constexpr uint16_t REALM_FORCE_KIND = 31016;
+constexpr uint16_t REALM_LAST_FORCE_KIND = 31888;
+constexpr uint16_t REALM_LAST_FORCE_PERSON = 7306;
+constexpr uint16_t REALM_CHALLENGE_SKILL_TABLE = 1532;
+// The style of the last message scroll drawn (the screens write it).
+constexpr uint16_t REALM_LAST_SCROLL_TEXT = 34632;
+// The ageing and the period clock.
+constexpr uint16_t REALM_PERIOD_COUNTDOWN = 27784;
+constexpr uint16_t REALM_KEPT_PERIOD_COUNTER = REALM_KEPT_PERSONS + REALM_AREA_PERIOD_COUNTER; // 26506
+// The wedding candidate.
+constexpr uint16_t REALM_CANDIDATE_COUNTDOWN = 32586;
+constexpr uint16_t REALM_CANDIDATE_HONOR = 31538;
+constexpr uint16_t REALM_CANDIDATE_PRICE = 31020;
+constexpr uint16_t REALM_LAST_CANDIDATE_KIND = 7292;
+constexpr uint16_t REALM_CANDIDATE_TEXTS = 7294;
+// The son's name entry: palette words, heading, foot text, start text, the
+// default name, and where the entry leaves the name.
+constexpr uint16_t REALM_NAME_ENTRY_PALETTE_A = 7324, REALM_NAME_ENTRY_PALETTE_B = 7308;
+constexpr uint16_t REALM_NAME_ENTRY_HEADING = 7232;
+constexpr uint16_t REALM_NAME_ENTRY_FOOT = 7251;
+constexpr uint16_t REALM_NAME_ENTRY_START = 7277;
+constexpr uint16_t REALM_NAME_ENTRY_DEFAULT = 7278;
+constexpr uint16_t REALM_NAME_ENTRY_TEXT = 30906; // also where a person's name is composed
+constexpr uint16_t REALM_TEXT_BUFFER = 28406;
+// The succession: the claims' rank bonus, the ranking lines, the option
+// texts of the side menu and their far slots, the successor's file.
+constexpr uint16_t REALM_CLAIM_RANK_BONUS = 7340;
+constexpr uint16_t REALM_RANKING_TEXTS = 1482;
+constexpr uint16_t REALM_SIDE_TEXT_A1 = 7350, REALM_SIDE_TEXT_A2 = 7368, REALM_SIDE_TEXT_B1 = 7370,
+                   REALM_SIDE_TEXT_B2 = 7388;
+constexpr uint16_t REALM_SIDE_SLOT_A = 900, REALM_SIDE_SLOT_B = 902;
+constexpr uint16_t REALM_SUCCESSOR_FILE = 7390;
+// The end of a life: the score, the start scores by level (signed bytes),
+// the text tables by son state, level and rank, the province names.
+constexpr uint16_t REALM_SCORE = 15778;
+constexpr uint16_t REALM_START_SCORES = 7970;
+constexpr uint16_t REALM_SON_TEXTS = 7974;
+constexpr uint16_t REALM_LEVEL_TEXTS = 7980;
+constexpr uint16_t REALM_RANK_TEXTS = 7988;
+constexpr uint16_t REALM_PROVINCE_NAME_TEXTS = 4972;
+constexpr uint16_t REALM_VALUE_TEXT = 32938; // where a keyword's value is left
+// The EndTable in the data segment and its file's names and modes.
+constexpr uint16_t REALM_END_TABLE = 32686;
+constexpr uint16_t REALM_END_TABLE_READ_NAME = 7836, REALM_END_TABLE_READ_MODE = 7833;
+constexpr uint16_t REALM_END_TABLE_WRITE_NAME = 7906, REALM_END_TABLE_WRITE_MODE = 7903;
+// The final screen's file and picture, palette words, images and texts.
+constexpr uint16_t REALM_FINAL_FILE = 7532, REALM_FINAL_PICTURE = 7539;
+constexpr uint16_t REALM_FINAL_PALETTE_A = 8004, REALM_FINAL_PALETTE_B = 8020;
+constexpr uint16_t REALM_FINAL_CORNER_IMAGE = 32682, REALM_FINAL_SIDE_IMAGE = 34116;
+constexpr uint16_t REALM_FINAL_NO_FILE_TEXT = 7846;
+constexpr uint16_t REALM_FINAL_TABLE_TITLE = 7916;

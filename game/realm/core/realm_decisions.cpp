@@ -81,7 +81,8 @@ void realm_decision_raise_troops(uint16_t k)
         stage() <= 2 ? live(k, REALM_PERSON_LAND) : realm_call_far(realm_supported_troops, 0x0200, {k});
     int16_t troops = live_s(k, REALM_PERSON_TROOPS);
     auto d = static_cast<uint16_t>(cap - static_cast<uint16_t>(troops));
-    auto p = static_cast<int16_t>(static_cast<uint16_t>(live(k, REALM_PERSON_HONOR) * d));
+    auto p =
+        static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(live(k, REALM_PERSON_HONOR)) * d));
     auto v = static_cast<int16_t>(static_cast<int16_t>(p / 2) / 128);
     uint16_t raised = clamp(static_cast<uint16_t>(v), 0, static_cast<int16_t>(128 - troops), 0x0220);
     realm_call_far(realm_change_troops, 0x0230, {k, raised});
@@ -196,10 +197,12 @@ void realm_decision_land_for_honor(uint16_t k)
     change(realm_change_honor, k, static_cast<int16_t>((128 - live_s(k, REALM_PERSON_HONOR)) / 10), 0x04C0);
     if (dispatching()) {
         if (k == 0) {
-            realm_link_call(&RealmLinks::realm_message_wait_options, 0x04D0, {2, 0, 0, 0, 1});
+            realm_link_call(&RealmLinks::realm_message_wait_options, 0x04D0,
+                            {2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
             realm_call_far(realm_tell_signed_change, 0x04D8, {static_cast<uint16_t>(-16), 0});
         } else {
-            realm_link_call(&RealmLinks::realm_message_wait_options, 0x04E0, {3, k, 0, 0, 1});
+            realm_link_call(&RealmLinks::realm_message_wait_options, 0x04E0,
+                            {3, k, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
         }
         clear_pending(k);
     }

@@ -73,8 +73,9 @@ int8_t table_byte(uint16_t table, uint16_t entry)
 // and 32-bit steps of the program; the low word is the score.
 int16_t score(uint16_t k, uint16_t i)
 {
-    auto weight = static_cast<uint16_t>(realm_ds16(static_cast<uint16_t>(REALM_DECISION_WEIGHTS + 2 * i)) *
-                                        live(k, REALM_PERSON_NATURE));
+    auto weight = static_cast<uint16_t>(
+        static_cast<uint32_t>(realm_ds16(static_cast<uint16_t>(REALM_DECISION_WEIGHTS + 2 * i))) *
+        live(k, REALM_PERSON_NATURE));
     int32_t l = static_cast<int16_t>(weight);
     uint16_t limit = realm_ds16(REALM_PERIOD_LIMIT);
     auto left = static_cast<int16_t>(limit - realm_ds16(REALM_PERIOD_COUNTER));

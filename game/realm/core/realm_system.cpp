@@ -75,8 +75,8 @@ void realm_end_of_game()
 {
     realm_enter(realm_trace_id(0x1568, 0x00E2));
     RealmFrame f;
-    uint16_t choice =
-        realm_link_call(&RealmLinks::realm_menu_choice, 0x00F4, {REALM_MESSAGE_END_OF_GAME, 0, 0, 1, 1});
+    uint16_t choice = realm_link_call(&RealmLinks::realm_menu_choice, 0x00F4,
+                                      {REALM_MESSAGE_END_OF_GAME, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0});
     if (choice == 1) {
         realm_gate(REALM_SDRV_COMMAND, 0x0103, {0});
         realm_call_far(realm_shutdown, 0x0108);

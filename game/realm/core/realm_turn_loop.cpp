@@ -22,7 +22,6 @@ constexpr TraceId id(uint16_t offset)
 constexpr uint16_t NONE = 0xFFFF;
 constexpr uint16_t PERIOD_LIMIT = 24;
 constexpr int16_t ALL_PROVINCES = 48;
-constexpr uint16_t KEY_ENTER = 0x1C0D;
 constexpr uint16_t MESSAGE_RANK_FIRST = 230, MESSAGE_RANK_LAST = 232, MESSAGE_RANK_DOWN = 231,
                    MESSAGE_RANK_UP = 229;
 
@@ -31,33 +30,11 @@ uint16_t whim(int k)
     return static_cast<uint16_t>(REALM_WHIM_COUNTDOWNS + 2 * k);
 }
 
-// Keys after which a waiting box draws its scroll again.
-bool redraws(uint16_t key)
-{
-    return key == 0x1F00 || key == 0x2C00 || key == 0x3B00 || key == 0x3C00;
-}
-
-// The waiting box that also shows its second word as a number, inlined
-// into the announcement with its own TraceId.
+// The waiting box that also shows its second word as a number: the
+// screens' box body, with its own TraceId.
 void message_box_number(uint16_t style, uint16_t n, uint16_t w3, uint16_t w4)
 {
-    realm_enter(realm_trace_id(0x1CEC, 0x014E));
-    int16_t signed_n = static_cast<int16_t>(n);
-    realm_set_ds16(REALM_MESSAGE_PARAM1, static_cast<uint16_t>(signed_n < 0 ? -signed_n : signed_n));
-    realm_set_ds16(REALM_SCROLL_SOUND_OVERRIDE, n);
-    realm_set_ds16(REALM_MESSAGE_PARAM2, w3);
-    realm_set_ds16(REALM_MESSAGE_PARAM3, w4);
-    realm_set_ds16(REALM_MESSAGE_RANDOM_TEXT, static_cast<uint16_t>(random_below(27, 0x0162) + 1));
-    realm_set_ds16(REALM_MESSAGE_RANDOM_NAME, static_cast<uint16_t>(random_below(103, 0x0172) + 1));
-    uint16_t key = 0x1F00;
-    do {
-        if (redraws(key)) {
-            realm_link_call(&RealmLinks::draw_message_scroll, 0x0196, {style});
-        }
-        key = realm_link_call(&RealmLinks::realm_read_key, 0x01AA,
-                              {1, realm_ds16(REALM_SCROLL_SOUND_RESULT), 0});
-    } while (key != KEY_ENTER);
-    cpu.cs = realm_code_segment(0x1568);
+    realm_link_call(&RealmLinks::realm_message_box_number, 0x0196, {style, n, w3, w4});
 }
 
 // The stage-3 step; true when the player holds every province.

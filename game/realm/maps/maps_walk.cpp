@@ -31,6 +31,19 @@ uint16_t ds(uint16_t offset)
 {
     return realm_ds16(offset);
 }
+
+// The menu always reads its nine option words and the box its nine further
+// ones: those not given are 0.
+uint16_t menu(uint16_t ret, uint16_t message, uint16_t f0, uint16_t f1, uint16_t f2 = 0)
+{
+    return realm_link_call(&RealmLinks::realm_menu_choice, ret,
+                           {message, 0, 0, f0, f1, f2, 0, 0, 0, 0, 0, 0});
+}
+void message_box(uint16_t ret, uint16_t message)
+{
+    realm_link_call(&RealmLinks::realm_message_wait_options, ret,
+                    {message, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+}
 int16_t sds(uint16_t offset)
 {
     return realm_ds16s(offset);
@@ -470,8 +483,7 @@ void road_encounter()
     realm_gate(REALM_GFX_WAIT_RETRACE, 0x0C70);
     realm_call_far(realm_play_sound, 0x0C78, {0});
     realm_gate(GFX_PAGE_TEXT_ROWS, 0x0C80, {0});
-    uint16_t answer = realm_link_call(&RealmLinks::realm_menu_choice, 0x0C98,
-                                      {road_word(REALM_ROAD_OFFER_MESSAGES, k), 0, 0, 1, 1});
+    uint16_t answer = menu(0x0C98, road_word(REALM_ROAD_OFFER_MESSAGES, k), 1, 1);
     if (answer == 1) {
         realm_set_ds16(REALM_ROAD_FIGHTS, static_cast<uint16_t>(ds(REALM_ROAD_FIGHTS) + 1));
         uint16_t strength = road_word(REALM_ROAD_OPPONENT_STRENGTH, stage());
@@ -489,14 +501,13 @@ void road_encounter()
                 if (outcome(hand_over::FIGHT_WON)) {
                     h = victory_honor(0x0D30);
                     road_honor(static_cast<int16_t>(h), 0x0D40);
-                    realm_link_call(&RealmLinks::realm_message_wait_options, 0x0D50, {258, 0, 0, 0, 1});
+                    message_box(0x0D50, 258);
                 } else {
                     result = defeat_rule(true, 0x0D60);
                 }
             } else if (outcome(hand_over::FIGHT_WON)) {
                 road_honor(static_cast<int16_t>(h), 0x0D80);
-                realm_link_call(&RealmLinks::realm_message_wait_options, 0x0D90,
-                                {road_word(REALM_ROAD_VICTORY_MESSAGES, k), 0, 0, 0, 1});
+                message_box(0x0D90, road_word(REALM_ROAD_VICTORY_MESSAGES, k));
             } else {
                 result = defeat_rule(false, 0x0DA0);
             }
@@ -524,7 +535,7 @@ void road_encounter()
                 }
                 if (won) {
                     road_honor(static_cast<int16_t>(2 * h), 0x0E60);
-                    realm_link_call(&RealmLinks::realm_message_wait_options, 0x0E70, {262, 0, 0, 0, 1});
+                    message_box(0x0E70, 262);
                 } else {
                     result = defeat_rule(true, 0x0E80);
                 }
@@ -707,7 +718,7 @@ void realm_travel_to()
         e0 = e1 = 1;
     }
     if (!skip) {
-        uint16_t answer = realm_link_call(&RealmLinks::realm_menu_choice, 0x05F8, {9, 0, 0, e0, e1, e2});
+        uint16_t answer = menu(0x05F8, 9, e0, e1, e2);
         realm_set_ds16(REALM_TRAVEL_MENU_ANSWER, answer);
         const uint16_t modes[3] = {0, 2, 1};
         if (answer < 3) {

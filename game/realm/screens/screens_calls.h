@@ -10,6 +10,7 @@
 
 enum RealmScreenCall : int {
     REALM_GFX_CUT_IMAGE = 2,
+    REALM_GFX_RECT_OP = 3,
     REALM_GFX_CHAR_WIDTH = 5,
     REALM_GFX_RELEASE_WORK_BUFFER = 8,
     REALM_GFX_FREE_PAGE = 9,
@@ -22,6 +23,8 @@ enum RealmScreenCall : int {
     REALM_GFX_DRAW_RELATIVE = 38,
     REALM_GFX_SELECT_PAGE = 44,
     REALM_GFX_SELECT_PAGE_WINDOW = 45,
+    REALM_CALL_JOYSTICK_CALIBRATE = 96,
+    REALM_CALL_JOYSTICK_DIRECTION = 97,
 };
 
 // The line clipper's rounded quotient of P by D (halved divisor D >> 1);
@@ -66,3 +69,20 @@ inline uint16_t realm_screens_call(void (*routine)(), uint16_t ret, std::initial
 {
     return realm_call_far(routine, ret, args);
 }
+
+// The main screen's window offset.
+inline uint16_t realm_main_window()
+{
+    return realm_ds16(REALM_MAIN_SCREEN);
+}
+// The width of `work_text` on the main screen.
+uint16_t realm_work_text_width(uint16_t ret);
+// The text in `work_text` drawn in black at (x, text_y) of the main screen
+// on a white area from x - 5 and `top`, w + 10 wide and h high, framed in
+// black on the rows top - 1 and top + h: the idle prompt, the hint and the
+// option boxes. `inside` draws more before the frame.
+void realm_boxed_text(uint16_t x, uint16_t w, uint16_t top, uint16_t h, uint16_t text_y, uint16_t ret,
+                      void (*inside)() = nullptr);
+// Alt+F5 at display kind 2: int 10h with AX = 008Eh through the register
+// record at DS:record.
+void realm_screens_video_mode_8e(uint16_t record);

@@ -58,10 +58,14 @@ TEST_F(RealmDispatchTest, EveryCodeInBothModes)
         {135, "realm_event_challenge"},     {137, "realm_event_seize_member"},
         {138, "realm_event_return_member"}, {139, "realm_event_raid"},
     };
-    const std::set<int> own = {1, 8, 12, 13, 14, 20, 21};
+    const std::set<int> own = {1, 8, 12, 13, 14, 20, 21, 23, 24, 145};
     const std::vector<int16_t> ones(5, 1);
     for (uint16_t mode : {0, 1}) {
         for (int code = -1; code <= 200; ++code) {
+            // The decisive fights for real have cases of their own.
+            if (mode == 1 && (code == 24 || code == 145)) {
+                continue;
+            }
             SCOPED_TRACE(testing::Message() << "code " << code << " mode " << mode);
             put_person(1, rival());
             put16(REALM_NEWS_FLAG, 0);

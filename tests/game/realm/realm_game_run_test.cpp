@@ -46,6 +46,7 @@ class RealmGameRun : public RealmBench {
         prepare();
         realm_links.realm_message_wait = answering_box;
         realm_links.realm_message_wait_options = answering_box;
+        realm_links.realm_message_box_number = answering_box;
         realm_links.realm_read_key = answering_box;
     }
     static std::vector<uint8_t> area(const std::vector<uint8_t>& image, uint16_t at)

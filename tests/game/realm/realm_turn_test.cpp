@@ -9,6 +9,7 @@
 
 #include "game/realm/core/realm.h"
 #include "game/realm/core/realm_data.h"
+#include "game/realm/screens/realm_input.h"
 #include "machine/pc/hooks.h"
 #include "tests/support/realm_core_kit.h"
 
@@ -229,7 +230,9 @@ TEST_F(RealmTurnTest, TheLoopEndsWhenThePlayerHoldsEveryProvince)
     }
     put16(REALM_PARTICIPANT, 4);
     put16(REALM_UPRISINGS_ENABLED, 1);
-    keys = {digit(1)};
+    // The final screens: box 269, the key after the final screen, the rank
+    // box, no save of the table, then the quit.
+    keys = {ENTER, ENTER, ENTER, digit(1), digit(1)};
     EXPECT_EQ(exit_status([&] { call_far(realm_turn_loop); }), 0);
     EXPECT_EQ(count_trace(0x25670000), 1);
     EXPECT_EQ(get16(REALM_UPRISINGS_ENABLED), 0);
@@ -291,6 +294,9 @@ TEST_F(RealmTurnTest, RankDownTellsTheNumberInItsOwnBox)
     put16(REALM_LAST_RANK, 1);
     keys = {0x3B00, ENTER};
     traces.clear();
+    // The screens' box in its slot, over the stand-ins of the scroll and the
+    // key reader.
+    realm_links.realm_message_box_number = realm_message_box_number;
     call_far(realm_rank_announcement);
     EXPECT_EQ(count_trace(BOX_NUMBER), 1);
     EXPECT_EQ(random_draws(), 2);

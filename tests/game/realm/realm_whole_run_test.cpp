@@ -193,8 +193,12 @@ TEST_F(RealmWholeRun, ANewGameSetsTheOwnersTheEmblemsAndBothAreas)
             write_person(PersonAreaKind::hand_over, 0, hero);
         }
     };
+    // The ranking after the set-up: its heading and a line per person.
+    press(ENTER, 5);
     stop_after_passes = 1;
     EXPECT_EQ(run(), -3);
+    EXPECT_EQ(stand_ins.messages().size(), 5u);
+    EXPECT_EQ(stand_ins.messages().at(0), 281);
     EXPECT_EQ(pc_read8(REALM_DATA_SEGMENT, REALM_PROVINCE_OWNERS), 255);
     EXPECT_EQ(pc_read8(REALM_DATA_SEGMENT, static_cast<uint16_t>(REALM_PROVINCE_OWNERS + 5)), 6);
     EXPECT_EQ(pc_read8(REALM_DATA_SEGMENT, static_cast<uint16_t>(REALM_PROVINCE_OWNERS + 9)), 7);
