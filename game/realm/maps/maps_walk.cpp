@@ -471,14 +471,14 @@ void road_encounter()
     }
     uint16_t column = random_below(8, 0x0C3A);
     uint16_t kind = ds(static_cast<uint16_t>(REALM_ROAD_ENCOUNTER_TABLE + 16 * ground_row(c) + 2 * column));
-    if (kind == 0 || sds(REALM_ROAD_FIGHTS) >= 3) {
+    // A kind beyond the four tables of 11 words is nobody.
+    uint16_t k = kind < REALM_ROAD_KINDS ? kind : 0;
+    if (k == 0 || sds(REALM_ROAD_FIGHTS) >= 3) {
         cpu.ax = 0;
         f.leave();
         realm_return();
         return;
     }
-    // A kind beyond the tables is nobody.
-    uint16_t k = kind < REALM_ROAD_KINDS ? kind : 0;
     mod_realm_unhook_keyboard();
     realm_gate(REALM_GFX_WAIT_RETRACE, 0x0C70);
     realm_call_far(realm_play_sound, 0x0C78, {0});

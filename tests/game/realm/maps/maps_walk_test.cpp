@@ -223,6 +223,18 @@ TEST_F(RealmRoad, WithdrawalDeclineAndTheLimit)
         EXPECT_TRUE(stand_ins.calls_of("realm_menu_choice").empty());
     }
     {
+        // A kind the tables do not hold is nobody: no offer.
+        RealmDrawQueue queue;
+        queue.draws = {0, 5};
+        set_ds16(REALM_ROAD_FIGHTS, 0);
+        set_ds16(REALM_ROAD_ENCOUNTER_TABLE + 2 * 5, 45);
+        stand_ins.calls.clear();
+        gate_calls.clear();
+        EXPECT_EQ(call_far(road_encounter, {53}), 0);
+        EXPECT_TRUE(stand_ins.calls_of("realm_menu_choice").empty());
+        EXPECT_TRUE(gate_words(REALM_GFX_WAIT_RETRACE).empty());
+    }
+    {
         // One in two tries goes on to the table.
         RealmDrawQueue queue;
         queue.draws = {50};
