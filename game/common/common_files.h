@@ -40,6 +40,14 @@ struct FileFamily {
     uint16_t (*read_header)();
     int (*decode_row)(uint16_t offset);
     const PictureDecoderLayout* layout;
+    // The strategic game's routines are far (argument 0 at [BP + 6], far
+    // returns, far calls of its own routines and run-time members); its
+    // row buffer holds row_room bytes (0: 320) and a row of 0 pixels is
+    // refused; opening an archive closes one still open.
+    bool far_routines;
+    uint16_t row_room;
+    bool refuse_empty_rows;
+    bool reopen_closes_archive;
     // Data-segment words.
     uint16_t archive_handle, errno_word, error_messages, error_message_count;
     uint16_t picture_handle, input_position, input_end, refill_routine, refill_offset, code_segment;
@@ -71,6 +79,10 @@ void common_picture_to_page(const FileFamily& m);
 // For a program's other loaders: a picture the buffers cannot hold, or
 // whose data ran out, ends the run with 99 and a line naming the file.
 [[noreturn]] void common_picture_failure(const FileFamily& m, uint16_t name, const char* reason);
+// A call of one of the program's own routines or run-time members, near or
+// far as the program makes them.
+void common_file_call(const FileFamily& m, void (*routine)(), uint16_t ret,
+                      std::initializer_list<uint16_t> args = {});
 // Opens the item and sets it as the picture source (its return offset and
 // the next 6 bytes'); answers the handle.
 uint16_t common_open_picture(const FileFamily& m, uint16_t name, uint16_t ret);

@@ -1,10 +1,11 @@
 // The strategic program's entries in the machine's entry-point table: its
-// main. The screens, events and maps register their routines into the
+// main and its far-call gate. The screens, events and maps register their routines into the
 // core's table of links from their own folders.
 #include "game/realm/realm_registration.h"
 
 #include "game/realm/core/realm.h"
 #include "game/realm/events/realm_events.h"
+#include "game/realm/maps/maps.h"
 #include "game/realm/screens/realm_screens.h"
 #include "machine/pc/entry_points.h"
 
@@ -13,4 +14,6 @@ void realm_register_entry_points()
     entry_points.realm_main = realm_main;
     realm_screens_register_links();
     realm_events_register_links();
+    realm_maps_register_links();
+    entry_points.realm_far_call = realm_far_call;
 }

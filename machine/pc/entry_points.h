@@ -56,6 +56,8 @@ struct MachineEntryPoints {
 
     // The programs' far-call gates that refill the picture decoder's input.
     void (*title_picture_refill)(uint16_t segment, uint16_t offset);
+    // The strategic game's far-call gate: the decoder's refill and its plans.
+    void (*realm_far_call)(uint16_t segment, uint16_t offset);
     void (*duel_picture_refill)(uint16_t segment, uint16_t offset);
     void (*battle_picture_refill)(uint16_t segment, uint16_t offset);
     void (*melee_picture_refill)(uint16_t segment, uint16_t offset);

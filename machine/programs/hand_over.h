@@ -57,8 +57,12 @@ constexpr uint16_t PLAYER_TROOPS = OWN_ARMY;
 constexpr uint16_t ENEMY_TROOPS = RIVAL_ARMY;
 constexpr uint16_t PLAYER_COMBAT_VALUE = PLAYER_GENERALSHIP;
 constexpr uint16_t ENEMY_COMBAT_VALUE = RIVAL_GENERALSHIP;
-constexpr uint16_t WORD_116 = 116;      // the title ends with 0
-constexpr uint16_t WORD_118 = 118;      // the title ends with 1
+constexpr uint16_t WORD_116 = 116; // the title ends with 0
+constexpr uint16_t WORD_118 = 118; // the title ends with 1
+// The strategic game's names: the province whose map data is loaded (0:
+// none) and 1 while it must be loaded again.
+constexpr uint16_t PROVINCE_SHOWN = WORD_116;
+constexpr uint16_t PROVINCE_RELOAD = WORD_118;
 constexpr uint16_t FULL_GRAPHICS = 122; // 1: the strategic game loads and shows pictures
 constexpr uint16_t PERSON_AREA = 124;   // 592 bytes
 constexpr uint16_t WORD_716 = 716;      // the title starts with 1
@@ -71,6 +75,7 @@ constexpr uint16_t OWNER6_SEAT = ORIGIN_TEXT_A;
 constexpr uint16_t OWNER7_SEAT = ORIGIN_TEXT_B;
 constexpr uint16_t WORD_758 = 758;
 constexpr uint16_t WORD_778 = 778;
+constexpr uint16_t TRAVEL_STARTED = 780;  // 1 from a journey's start until the walk's set-up
 constexpr uint16_t ATTRIBUTE_BONUS = 782; // the title's bonus choice
 constexpr uint16_t SOUND_EFFECTS_MODE = 784;
 constexpr uint16_t DUEL_RIVAL_NATURE = 786;

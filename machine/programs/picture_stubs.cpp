@@ -1,18 +1,24 @@
-// Picture stubs: one rule for the four modules, each wrapper carrying its
+// Picture stubs: one rule for the five modules, each wrapper carrying its
 // module's layout, TraceIds and hook policy (the battle also reports to its
-// override hook and ignores the answer; the others only trace).
+// override hook and ignores the answer, as the strategic game does; the
+// others only trace).
 #include "machine/programs/picture_stubs.h"
 
 #include "machine/pc/entry_points.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/modules.h"
+#include "machine/programs/realm_module.h"
 
 namespace {
 
 void title_refill(uint16_t segment, uint16_t offset)
 {
     PC_ENTRY(title_picture_refill)(segment, offset);
+}
+void realm_refill(uint16_t segment, uint16_t offset)
+{
+    PC_ENTRY(realm_far_call)(segment, offset);
 }
 void duel_refill(uint16_t segment, uint16_t offset)
 {
@@ -84,6 +90,12 @@ int decode_row(const StubModule& m, uint16_t trace_offset, uint16_t offset)
 
 const StubModule title{
     &title_picture_layout, TITLE_DATA_SEGMENT, 0x1757, 17004, &runtime_hooks.title_trace_hook, nullptr};
+const StubModule realm{&realm_picture_layout,
+                       REALM_DATA_SEGMENT,
+                       0x2965,
+                       22938,
+                       &runtime_hooks.realm_trace_hook,
+                       &runtime_hooks.realm_override_hook};
 const StubModule duel{
     &duel_picture_layout, DUEL_DATA_SEGMENT, 0x15FF, 18502, &runtime_hooks.duel_trace_hook, nullptr};
 const StubModule battle{&battle_picture_layout,
@@ -99,6 +111,8 @@ const StubModule melee{
 
 constinit const PictureDecoderLayout title_picture_layout =
     with_callbacks(PIC_LAYOUT_TITLE, pic_title_palette, title_refill);
+constinit const PictureDecoderLayout realm_picture_layout =
+    with_callbacks(PIC_LAYOUT_REALM, pic_realm_palette, realm_refill);
 constinit const PictureDecoderLayout duel_picture_layout =
     with_callbacks(PIC_LAYOUT_DUEL, pic_duel_palette, duel_refill);
 constinit const PictureDecoderLayout battle_picture_layout =
@@ -121,6 +135,23 @@ int pic_title_decode_pixels(uint16_t offset, uint16_t segment, uint16_t count)
 int pic_title_decode_row(uint16_t offset)
 {
     return decode_row(title, 0x00FE, offset);
+}
+
+uint16_t pic_realm_read_header()
+{
+    return read_header(realm, 0x0008);
+}
+uint16_t pic_realm_read_header_word()
+{
+    return read_header_word(realm, 0x0098);
+}
+int pic_realm_decode_pixels(uint16_t offset, uint16_t segment, uint16_t count)
+{
+    return decode_pixels(realm, 0x00E0, offset, segment, count);
+}
+int pic_realm_decode_row(uint16_t offset)
+{
+    return decode_row(realm, 0x00FA, offset);
 }
 
 uint16_t pic_duel_read_header()

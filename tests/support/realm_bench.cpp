@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include "drivers/picture.h"
 #include "game/realm/core/realm_data.h"
 #include "game/realm/core/realm_links.h"
 #include "game/realm/events/realm_events.h"
+#include "game/realm/maps/maps.h"
 #include "game/realm/realm_registration.h"
 #include "game/realm/screens/realm_screens.h"
 #include "machine/pc/entry_points.h"
@@ -90,6 +92,15 @@ void RealmBench::prepare()
     }
     if (real_events) {
         realm_events_register_links();
+    }
+    // The files, maps and travel: the program's own with real_maps, which
+    // load the kit's archives; otherwise stand-ins.
+    write_map_files();
+    if (real_maps) {
+        realm_maps_register_links();
+        entry_points.pic_read_header = pic_read_header;
+        entry_points.pic_read_header_word = pic_read_header_word;
+        entry_points.pic_decode_pixels = pic_decode_pixels;
     }
     recorder.install();
     // The graphics driver answers: pages at 7000h + page, the page word 1.
@@ -208,4 +219,9 @@ uint16_t RealmBench::realm16(uint16_t offset) const
 int RealmBench::count_trace(TraceId id) const
 {
     return static_cast<int>(std::count(traces.begin(), traces.end(), id));
+}
+
+void RealmBench::write_map_files()
+{
+    realm_maps_kit_write(folder, strategic_map, provinces, sprite_sheet);
 }

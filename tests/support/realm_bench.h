@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "tests/support/gate_recorder.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/realm_builder.h"
+#include "tests/support/realm_maps_kit.h"
 #include "tests/support/realm_stand_ins.h"
 
 using HandOverWords = std::vector<std::pair<uint16_t, uint16_t>>;
@@ -65,6 +67,13 @@ class RealmBench : public MachineTest {
     // slots of each part switched on.
     bool real_screens = false;
     bool real_events = false;
+    // The program's own files, maps and travel in their slots, on the
+    // archives of the Strategic Map, the province files and the sprite
+    // sheet that prepare() writes into the folder; otherwise stand-ins.
+    bool real_maps = false;
+    StrategicMapBuilder strategic_map = StrategicMapBuilder::small_realm();
+    std::map<int, ProvinceFileBuilder> provinces;
+    std::vector<uint8_t> sprite_sheet = realm_sprite_sheet_picture();
 
     // The HandOverRecord words each run of the title leaves (the last entry
     // serves every later run).
@@ -99,5 +108,6 @@ class RealmBench : public MachineTest {
     static RealmBench* current;
 
   private:
+    void write_map_files();
     int title_runs_ = 0;
 };

@@ -101,6 +101,92 @@ RealmBuilder::RealmBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES, DATA
     for (uint16_t at = STREAM_FLAGS; at <= STREAM_FLAGS + 4; ++at) {
         put8(at, 0x40);
     }
+    put_map_defaults();
+}
+
+// ---- Maps, travel and files ----------------------------------------------
+
+void RealmBuilder::put_road_kind(int row, int column, uint16_t kind)
+{
+    put16(static_cast<uint16_t>(9064 + 16 * row + 2 * column), kind);
+}
+
+void RealmBuilder::put_map_defaults()
+{
+    put_text(0, FILE_ERROR_TEXT);
+    // The picture decoder's input ends with its 512-byte buffer.
+    put16(11438, 15956 + 512);
+    // The keyboard handler's directions by scan code from 29h: bit 0 up,
+    // 1 down (the y byte), 2 left, 3 right (the x byte).
+    const uint8_t directions[][2] = {{0x48, 1}, {0x50, 2}, {0x4B, 4}, {0x4D, 8},
+                                     {0x47, 5}, {0x49, 9}, {0x4F, 6}, {0x51, 10}};
+    for (const auto& [scan, bits] : directions) {
+        put8(static_cast<uint16_t>(13220 + scan - 0x29), bits);
+    }
+    put_text(7132, " (map)");
+    put_text(7143, STRATEGIC_MAP_ARCHIVE);
+    put_text(7153, STRATEGIC_MAP_FILE);
+    put_text(8628, SPRITE_ARCHIVE);
+    put_text(8638, SPRITE_SHEET);
+    put_text(8651, " (places)");
+    put_text(9023, PROVINCE_PREFIX);
+    put_text(9027, PROVINCE_SUFFIX);
+    put_text(9032, PROVINCE_ARCHIVE);
+    for (int k = 0; k < 42; ++k) {
+        put16(static_cast<uint16_t>(8662 + 2 * k), marker_x(k));
+        put16(static_cast<uint16_t>(8746 + 2 * k), marker_y(k));
+    }
+    for (int d = 0; d < 8; ++d) {
+        for (int f = 0; f < 4; ++f) {
+            put16(static_cast<uint16_t>(8830 + 8 * d + 2 * f), walker_x(d, f));
+            put16(static_cast<uint16_t>(8894 + 8 * d + 2 * f), walker_y(d, f));
+        }
+    }
+    for (int owner = 0; owner <= 8; ++owner) {
+        put16(static_cast<uint16_t>(7050 + 2 * owner), owner_colour(owner));
+        put16(static_cast<uint16_t>(7068 + 2 * owner_colour(owner)), highlight_colour(owner_colour(owner)));
+    }
+    // Province p = 1 + 8 r + c; directions N, NE, E, SE, S, SW, W, NW.
+    const int dr[8] = {-1, -1, 0, 1, 1, 1, 0, -1}, dc[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+    for (int p = 1; p <= 48; ++p) {
+        int r = (p - 1) / 8, c = (p - 1) % 8;
+        for (int d = 0; d < 8; ++d) {
+            int nr = r + dr[d], nc = c + dc[d];
+            bool inside = nr >= 0 && nr < 6 && nc >= 0 && nc < 8;
+            put8(static_cast<uint16_t>(8236 + 8 * p + d), static_cast<uint8_t>(inside ? 1 + 8 * nr + nc : 0));
+        }
+    }
+    uint16_t next = MAP_TEXTS, part = MAP_PART_TEXTS;
+    auto text_entry = [&](uint16_t& at, uint16_t table, int n, const std::string& text) {
+        put16(static_cast<uint16_t>(table + 2 * n), at);
+        put_text(at, text);
+        at = static_cast<uint16_t>(at + text.size() + 1);
+    };
+    for (int n = 1; n <= 48; ++n) {
+        text_entry(next, 4866, n, "P" + std::to_string(n));
+        text_entry(part, 4972, n, "N" + std::to_string(n));
+    }
+    for (int i = 0; i < 4; ++i) {
+        text_entry(next, 4866, 49 + i, "T" + std::to_string(i));
+    }
+    for (int g = 0; g < 16; ++g) {
+        text_entry(next, 5070, g, "G" + std::to_string(g));
+    }
+    for (int i = 0; i < 4; ++i) {
+        put16(static_cast<uint16_t>(9048 + 2 * i), ROAD_REFERENCE_SKILL[i]);
+        put16(static_cast<uint16_t>(9056 + 2 * i), ROAD_OPPONENT_STRENGTH[i]);
+    }
+    for (int row = 0; row < 9; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            put_road_kind(row, column, ROAD_ROW_KINDS[row]);
+        }
+    }
+    for (uint16_t kind = 0; kind < 11; ++kind) {
+        put16(static_cast<uint16_t>(9208 + 2 * kind), static_cast<uint16_t>(270 + kind));
+        put16(static_cast<uint16_t>(9230 + 2 * kind), static_cast<uint16_t>(280 + kind));
+        put16(static_cast<uint16_t>(9252 + 2 * kind), static_cast<uint16_t>(1 + kind));
+        put16(static_cast<uint16_t>(9274 + 2 * kind), static_cast<uint16_t>(30 + kind));
+    }
 }
 
 const std::vector<std::string>& RealmBuilder::field_names()

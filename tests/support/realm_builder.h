@@ -21,10 +21,11 @@ class RealmBuilder : public ProgramImageBuilder {
     // The initialised data ends where the start-up's zero area begins.
     static constexpr uint16_t DATA_BYTES = 14920;
     // Where the kit puts the three screen descriptors (pointed at by the
-    // words DS:520, 540, 560) and its texts.
-    static constexpr uint16_t MAIN_SCREEN_RECORD = 9000, SECOND_SCREEN_RECORD = 9040,
-                              PICTURE_SCREEN_RECORD = 9080, BACKGROUND_SCREEN_RECORD = 9120;
-    static constexpr uint16_t TEXTS = 9200;
+    // words DS:520, 540, 560) and its texts: a stretch of the initialised
+    // data that no table of the program uses.
+    static constexpr uint16_t MAIN_SCREEN_RECORD = 13900, SECOND_SCREEN_RECORD = 13940,
+                              PICTURE_SCREEN_RECORD = 13980, BACKGROUND_SCREEN_RECORD = 14020;
+    static constexpr uint16_t TEXTS = 14060;
 
     RealmBuilder();
 
@@ -48,6 +49,40 @@ class RealmBuilder : public ProgramImageBuilder {
     static constexpr const char* PICTURE_LIBRARY = "SC.LIB";
     static constexpr const char* STARTUP_FILE = "UP.DAT";
     static constexpr const char* STARTUP_PICTURE = "UP.PIC";
+
+    // ---- Maps, travel and files ------------------------------------------
+    // The names the maps open, the text at DS:0, the sprite sheet's cuts,
+    // the owners' and highlight colours, a grid of neighbours (8 columns of
+    // 6 provinces), the province names ("P1".."P48"), name parts ("N1"..),
+    // given names ("G0".."G15"), kind-39 texts ("T0".."T3") and the road
+    // tables; their texts lie from MAP_TEXTS on, the name parts' from
+    // MAP_PART_TEXTS.
+    static constexpr const char* FILE_ERROR_TEXT = "GAME DATA";
+    static constexpr const char* STRATEGIC_MAP_ARCHIVE = "MAPS.LIB";
+    static constexpr const char* STRATEGIC_MAP_FILE = "MAP.DAT";
+    static constexpr const char* SPRITE_ARCHIVE = "SPR.LIB";
+    static constexpr const char* SPRITE_SHEET = "SPRITES.PIC";
+    static constexpr const char* PROVINCE_PREFIX = "PR";
+    static constexpr const char* PROVINCE_SUFFIX = ".DAT";
+    static constexpr const char* PROVINCE_ARCHIVE = "PV.LIB";
+    static constexpr uint16_t MAP_TEXTS = 10320, MAP_PART_TEXTS = 14500;
+    // Sprite sheet cuts: marker k and walking frame f of row d.
+    static uint16_t marker_x(int k) { return static_cast<uint16_t>(20 * (k % 16)); }
+    static uint16_t marker_y(int k) { return static_cast<uint16_t>(16 * (k / 16)); }
+    static uint16_t walker_x(int d, int f) { return static_cast<uint16_t>(20 * ((4 * d + f) % 16)); }
+    static uint16_t walker_y(int d, int f) { return static_cast<uint16_t>(48 + 16 * ((4 * d + f) / 16)); }
+    static uint16_t owner_colour(int owner) { return static_cast<uint16_t>(20 + owner); }
+    static uint16_t highlight_colour(int colour) { return static_cast<uint16_t>(colour + 40); }
+    // The road tables: kind by ground row (rows 0-7 the kinds 7, 1, 9, 8, 2,
+    // 3, 4, 5 in every column; other ground none), offer message 270 + kind,
+    // victory message 280 + kind, mission 1 + kind, opponent 30 + kind.
+    static constexpr uint16_t ROAD_REFERENCE_SKILL[4] = {40, 50, 60, 70};
+    static constexpr uint16_t ROAD_OPPONENT_STRENGTH[4] = {0, 20, 30, 40};
+    static constexpr uint16_t ROAD_ROW_KINDS[9] = {7, 1, 9, 8, 2, 3, 4, 5, 0};
+    void put_road_kind(int row, int column, uint16_t kind);
+
+  private:
+    void put_map_defaults();
 };
 
 // The 96-byte person record.

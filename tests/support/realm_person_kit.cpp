@@ -112,15 +112,13 @@ void RealmPersonRig::set_period_counter(uint16_t w)
     put16(REALM_PERSONS + REALM_AREA_PERIOD_COUNTER, w);
 }
 
-void RealmPersonRig::next_generator_value(uint16_t value)
+uint32_t realm_seed_before_value(uint16_t value)
 {
     uint32_t next = static_cast<uint32_t>(value) << 16;
-    uint32_t seed = (next - RANDOM_INCREMENT) * multiplier_inverse();
-    put16(REALM_RANDOM_STATE, static_cast<uint16_t>(seed));
-    put16(REALM_RANDOM_STATE + 2, static_cast<uint16_t>(seed >> 16));
+    return (next - RANDOM_INCREMENT) * multiplier_inverse();
 }
 
-uint16_t RealmPersonRig::generator_value_for(uint16_t n, uint16_t draw)
+uint16_t realm_generator_value_for(uint16_t n, uint16_t draw)
 {
     for (uint32_t v = 0; v < 0x8000; ++v) {
         if (((n * v) >> 15) == draw) {
@@ -129,6 +127,18 @@ uint16_t RealmPersonRig::generator_value_for(uint16_t n, uint16_t draw)
     }
     ADD_FAILURE() << "no generator value gives " << draw << " below " << n;
     return 0;
+}
+
+void RealmPersonRig::next_generator_value(uint16_t value)
+{
+    uint32_t seed = realm_seed_before_value(value);
+    put16(REALM_RANDOM_STATE, static_cast<uint16_t>(seed));
+    put16(REALM_RANDOM_STATE + 2, static_cast<uint16_t>(seed >> 16));
+}
+
+uint16_t RealmPersonRig::generator_value_for(uint16_t n, uint16_t draw)
+{
+    return realm_generator_value_for(n, draw);
 }
 
 void RealmPersonRig::link_recorders()

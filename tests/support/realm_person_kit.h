@@ -24,6 +24,11 @@ struct LinkCall {
 // realm_random_below(27), then (103), as the scroll does.
 extern std::vector<LinkCall> link_calls;
 
+// The run-time generator's seed whose next value is `value` (0-32767), and
+// the first value for which realm_random_below(n) gives `draw`.
+uint32_t realm_seed_before_value(uint16_t value);
+uint16_t realm_generator_value_for(uint16_t n, uint16_t draw);
+
 class RealmPersonRig : public RealmRig {
   protected:
     // Stage 1, four persons counted, every slot inactive, simulation.

@@ -44,6 +44,8 @@
     X(realm_field_text, 0x1EAA, 0x0D48) /* realm_format_keyword */                                           \
     X(realm_add_weighted_score, 0x2567, 0x0B2E)                                                              \
     X(draw_message_scroll, 0x1EAA, 0x04A2)                                                                   \
+    X(status_scroll, 0x2209, 0x000E)                                                                         \
+    X(realm_draw_person_card, 0x2706, 0x09DC)                                                                \
     /* Events and actions. */                                                                                \
     X(realm_event_fight, 0x177D, 0x0002)                                                                     \
     X(realm_event_face_threat, 0x177D, 0x0486)   /* realm_decision_2 */                                      \
