@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "drivers/drivers.h"
 #include "game/realm/core/realm_data.h"
 #include "game/realm/core/realm_links.h"
 #include "game/realm/realm_registration.h"
@@ -13,15 +14,30 @@
 #include "machine/programs/hand_over.h"
 #include "machine/programs/realm_module.h"
 #include "machine/programs/run.h"
+#include "tests/support/glyphs_builder.h"
 #include "tests/support/title_kit.h"
 
 RealmBench* RealmBench::current = nullptr;
 
 namespace {
 
+RealmBench::Told told_here(bool menu);
+
+// The screens' boxes and menu, by TraceId.
+constexpr TraceId BOXES[] = {0x1CEC0002, 0x1CEC00AA, 0x1CEC014E, 0x1CEC01F6};
+constexpr TraceId MENU = 0x1CEC02B8;
+
 void trace(TraceId id)
 {
-    RealmBench::current->traces.push_back(id);
+    RealmBench* self = RealmBench::current;
+    self->traces.push_back(id);
+    if (self->real_screens) {
+        if (std::find(std::begin(BOXES), std::end(BOXES), id) != std::end(BOXES)) {
+            self->told.push_back(told_here(false));
+        } else if (id == MENU) {
+            self->told.push_back(told_here(true));
+        }
+    }
 }
 
 RealmBench::Told told_here(bool menu)
@@ -162,6 +178,14 @@ int RealmBench::run()
     } catch (const RealmStopRun&) {
         return -3;
     }
+}
+
+void RealmBench::resident_drivers()
+{
+    folder.write("PIXELDRV.EXE", pixeldrv_exe());
+    folder.write("GLYPHS.MRV", kit_glyphs());
+    recorder.answer = nullptr;
+    drivers_register_entry_points();
 }
 
 void RealmBench::press(uint16_t key, int times, uint64_t frames)

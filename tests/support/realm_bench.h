@@ -62,8 +62,13 @@ class RealmBench : public MachineTest {
     RealmStandIns stand_ins;
     uint64_t frame_budget = 20000;
     // Stand-ins in every slot, then the program's own routines in the
-    // slots of each part switched on.
+    // slots of each part switched on. With the screens on, every box and
+    // menu they show is recorded in `told` as it starts.
     bool real_screens = false;
+    // After prepare(): the resident graphics driver and fonts of the kit
+    // in place of the recorder's answers, so that the screens draw and read
+    // keys as the player's machine would.
+    void resident_drivers();
 
     // The HandOverRecord words each run of the title leaves (the last entry
     // serves every later run).
