@@ -3,7 +3,9 @@
 // warning of the period's end, a season's event that acts, the player's
 // sword training fought as a duel through the real hand-over and resumed
 // inside its pass, and a rival carrying out the decision its table makes
-// best. After every pass the realm keeps the state of the 400-pass run.
+// best. The program's own screens show every box and menu and the key
+// script answers them through the host's frames. After every pass the
+// realm keeps the state of the 400-pass run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,6 +225,8 @@ TEST_F(RealmStory, EightPassesOfARestoredRealm)
             actors.push_back(t.words[1]);
         }
     }
+    // Person 3, sent home by the force of the fifth pass, waits out its
+    // turn in the sixth.
     EXPECT_EQ(actors, (std::vector<uint16_t>{1, 2}));
     // The seasons' draws: 44, 5 (none); 10, a new candidate (kind
     // random(6) = 1, name random(27) + 1 = 8: honor 36, price 9, and every
@@ -234,6 +238,11 @@ TEST_F(RealmStory, EightPassesOfARestoredRealm)
     EXPECT_EQ(word(pass_snapshots[3], REALM_CANDIDATE_HONOR), 36);
     EXPECT_EQ(word(pass_snapshots[3], REALM_CANDIDATE_PRICE), 9);
     EXPECT_EQ(told_words(46)[1], 3);
+    // Person 3's land 35: random(24) + 35 / 3 = 2 + 11 = 13, within 1 to
+    // 35 + 17; it waits two turns.
+    EXPECT_EQ(kept_field(pass_snapshots[5], 3, REALM_PERSON_EVENT_FORCE), 13);
+    EXPECT_EQ(kept_field(pass_snapshots[5], 3, REALM_PERSON_DECISION_WAIT), 2);
+    EXPECT_EQ(kept_field(pass_snapshots[6], 3, REALM_PERSON_DECISION_WAIT), 1);
     EXPECT_EQ(word(pass_snapshots[8], REALM_KEPT_THREAT_STRENGTH), 51);
     EXPECT_EQ(word(pass_snapshots[8], REALM_THREAT_KIND), 3);
     EXPECT_EQ(told_words(28)[3], 51);
