@@ -2,9 +2,11 @@
 #include "tests/support/realm_bench.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "drivers/drivers.h"
 #include "game/realm/core/realm_data.h"
+#include "game/realm/core/realm_entry.h"
 #include "game/realm/core/realm_links.h"
 #include "game/realm/realm_registration.h"
 #include "game/realm/screens/realm_screens.h"
@@ -72,7 +74,89 @@ void answering_menu()
     cpu.sp = static_cast<uint16_t>(cpu.sp + 4);
 }
 
+uint16_t image_word(const std::vector<uint8_t>& image, uint16_t at)
+{
+    return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
+}
+int16_t sword(const std::vector<uint8_t>& image, uint16_t at)
+{
+    return static_cast<int16_t>(image_word(image, at));
+}
+uint32_t dword(const std::vector<uint8_t>& image, uint16_t at)
+{
+    return image_word(image, at) | static_cast<uint32_t>(image_word(image, static_cast<uint16_t>(at + 2)))
+                                       << 16;
+}
+
 } // namespace
+
+std::string realm_state_faults(const std::vector<uint8_t>& image)
+{
+    std::string faults;
+    auto fault = [&faults](const std::string& what) { faults += what + "; "; };
+    if (std::memcmp(&image[REALM_PERSONS], &image[REALM_KEPT_PERSONS], REALM_PERSON_AREA_SIZE) != 0) {
+        fault("live and kept areas differ");
+    }
+    if (image_word(image, REALM_DISPATCH_MODE) != 0) {
+        fault("DS:896 not 0");
+    }
+    if (image[REALM_PROVINCE_OWNERS] != 255) {
+        fault("owner byte 0 not 255");
+    }
+    for (int p = 1; p <= 48; ++p) {
+        if (image[REALM_PROVINCE_OWNERS + p] > 8) {
+            fault("owner of " + std::to_string(p));
+        }
+    }
+    uint16_t count = image_word(image, REALM_PERSON_COUNT);
+    if (count < 1 || count > 6 || image_word(image, REALM_PERSON_ACTIVE_FLAGS) != 1) {
+        fault("count or the player's flag");
+    }
+    for (int k = 0; k < 6; ++k) {
+        auto field = [&](uint16_t f) { return sword(image, realm_kept_person_field(k, f)); };
+        bool active = image_word(image, static_cast<uint16_t>(REALM_PERSON_ACTIVE_FLAGS + 2 * k)) == 1;
+        std::string who = "person " + std::to_string(k) + " ";
+        if (active && k < count) {
+            for (uint16_t f : {REALM_PERSON_TROOPS, REALM_PERSON_SWORDSMANSHIP, REALM_PERSON_GENERALSHIP,
+                               REALM_PERSON_LAND}) {
+                if (field(f) < 1 || field(f) > 128) {
+                    fault(who + "field " + std::to_string(f) + " = " + std::to_string(field(f)));
+                }
+            }
+            if (field(REALM_PERSON_HONOR) < 1) {
+                fault(who + "honor");
+            }
+            for (int j = 0; j < 6; ++j) {
+                int16_t r2 = field(static_cast<uint16_t>(REALM_PERSON_RELATION2 + 2 * j));
+                if (r2 < 0 || r2 > 128) {
+                    fault(who + "relation2 " + std::to_string(j));
+                }
+            }
+        }
+        for (int j = k + 1; j < 6; ++j) {
+            for (uint16_t rel : {REALM_PERSON_RELATION1, REALM_PERSON_RELATION3}) {
+                int16_t a = field(static_cast<uint16_t>(rel + 2 * j));
+                int16_t b = sword(image, realm_kept_person_field(j, static_cast<uint16_t>(rel + 2 * k)));
+                if (a > 0 && b > 0) {
+                    fault(who + "pair " + std::to_string(j) + " of relation at " + std::to_string(rel));
+                }
+            }
+        }
+        bool gap = false;
+        for (int i = 0; i < 4; ++i) {
+            uint32_t slot =
+                dword(image, realm_kept_person_field(k, static_cast<uint16_t>(REALM_PERSON_FAMILY + 4 * i)));
+            if (slot == 0) {
+                gap = true;
+            } else if (gap) {
+                fault(who + "family slot after a gap");
+            } else if ((slot >> 28) != 0) {
+                fault(who + "family slot age");
+            }
+        }
+    }
+    return faults;
+}
 
 RealmBench::RealmBench()
 {

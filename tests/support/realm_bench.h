@@ -40,6 +40,12 @@ struct FightSeen {
 
 struct RealmStopRun {};
 
+// The realm's invariants in a data-segment image, as every pass of a run
+// keeps them: the persons' attribute ranges and relation pairs, the packed
+// family slots, the province owners, DS:896 at 0 and the live area equal
+// to the kept one. Empty when they hold, else the faults found.
+std::string realm_state_faults(const std::vector<uint8_t>& image);
+
 class RealmBench : public MachineTest {
   protected:
     RealmBench();

@@ -246,21 +246,11 @@ TEST_F(RealmStory, EightPassesOfARestoredRealm)
     EXPECT_EQ(word(pass_snapshots[8], REALM_KEPT_THREAT_STRENGTH), 51);
     EXPECT_EQ(word(pass_snapshots[8], REALM_THREAT_KIND), 3);
     EXPECT_EQ(told_words(28)[3], 51);
-    // After every pass the realm's state holds.
+    // After every pass the realm's state holds, as in the 400-pass run.
     for (int pass = 1; pass <= 8; ++pass) {
         SCOPED_TRACE(pass);
-        const std::vector<uint8_t>& image = pass_snapshots[pass];
-        EXPECT_EQ(std::memcmp(&image[REALM_PERSONS], &image[REALM_KEPT_PERSONS], REALM_PERSON_AREA_SIZE), 0);
-        EXPECT_EQ(word(image, REALM_DISPATCH_MODE), 0);
-        EXPECT_EQ(word(image, REALM_TURN_COUNTER), pass);
-        EXPECT_EQ(image[REALM_PROVINCE_OWNERS], 255);
-        for (int k = 0; k < 4; ++k) {
-            for (uint16_t f : {REALM_PERSON_TROOPS, REALM_PERSON_SWORDSMANSHIP, REALM_PERSON_GENERALSHIP,
-                               REALM_PERSON_LAND}) {
-                EXPECT_GE(kept_field(image, k, f), 1);
-                EXPECT_LE(kept_field(image, k, f), 128);
-            }
-        }
+        EXPECT_EQ(realm_state_faults(pass_snapshots[pass]), "");
+        EXPECT_EQ(word(pass_snapshots[pass], REALM_TURN_COUNTER), pass);
     }
 }
 
