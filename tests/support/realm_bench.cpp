@@ -2,9 +2,12 @@
 #include "tests/support/realm_bench.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "drivers/picture.h"
+#include "drivers/drivers.h"
 #include "game/realm/core/realm_data.h"
+#include "game/realm/core/realm_entry.h"
 #include "game/realm/core/realm_links.h"
 #include "game/realm/events/realm_events.h"
 #include "game/realm/maps/maps.h"
@@ -16,15 +19,30 @@
 #include "machine/programs/hand_over.h"
 #include "machine/programs/realm_module.h"
 #include "machine/programs/run.h"
+#include "tests/support/glyphs_builder.h"
 #include "tests/support/title_kit.h"
 
 RealmBench* RealmBench::current = nullptr;
 
 namespace {
 
+RealmBench::Told told_here(bool menu);
+
+// The screens' boxes and menu, by TraceId.
+constexpr TraceId BOXES[] = {0x1CEC0002, 0x1CEC00AA, 0x1CEC014E, 0x1CEC01F6};
+constexpr TraceId MENU = 0x1CEC02B8;
+
 void trace(TraceId id)
 {
-    RealmBench::current->traces.push_back(id);
+    RealmBench* self = RealmBench::current;
+    self->traces.push_back(id);
+    if (self->real_screens) {
+        if (std::find(std::begin(BOXES), std::end(BOXES), id) != std::end(BOXES)) {
+            self->told.push_back(told_here(false));
+        } else if (id == MENU) {
+            self->told.push_back(told_here(true));
+        }
+    }
 }
 
 RealmBench::Told told_here(bool menu)
@@ -59,7 +77,89 @@ void answering_menu()
     cpu.sp = static_cast<uint16_t>(cpu.sp + 4);
 }
 
+uint16_t image_word(const std::vector<uint8_t>& image, uint16_t at)
+{
+    return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
+}
+int16_t sword(const std::vector<uint8_t>& image, uint16_t at)
+{
+    return static_cast<int16_t>(image_word(image, at));
+}
+uint32_t dword(const std::vector<uint8_t>& image, uint16_t at)
+{
+    return image_word(image, at) | static_cast<uint32_t>(image_word(image, static_cast<uint16_t>(at + 2)))
+                                       << 16;
+}
+
 } // namespace
+
+std::string realm_state_faults(const std::vector<uint8_t>& image)
+{
+    std::string faults;
+    auto fault = [&faults](const std::string& what) { faults += what + "; "; };
+    if (std::memcmp(&image[REALM_PERSONS], &image[REALM_KEPT_PERSONS], REALM_PERSON_AREA_SIZE) != 0) {
+        fault("live and kept areas differ");
+    }
+    if (image_word(image, REALM_DISPATCH_MODE) != 0) {
+        fault("DS:896 not 0");
+    }
+    if (image[REALM_PROVINCE_OWNERS] != 255) {
+        fault("owner byte 0 not 255");
+    }
+    for (int p = 1; p <= 48; ++p) {
+        if (image[REALM_PROVINCE_OWNERS + p] > 8) {
+            fault("owner of " + std::to_string(p));
+        }
+    }
+    uint16_t count = image_word(image, REALM_PERSON_COUNT);
+    if (count < 1 || count > 6 || image_word(image, REALM_PERSON_ACTIVE_FLAGS) != 1) {
+        fault("count or the player's flag");
+    }
+    for (int k = 0; k < 6; ++k) {
+        auto field = [&](uint16_t f) { return sword(image, realm_kept_person_field(k, f)); };
+        bool active = image_word(image, static_cast<uint16_t>(REALM_PERSON_ACTIVE_FLAGS + 2 * k)) == 1;
+        std::string who = "person " + std::to_string(k) + " ";
+        if (active && k < count) {
+            for (uint16_t f : {REALM_PERSON_TROOPS, REALM_PERSON_SWORDSMANSHIP, REALM_PERSON_GENERALSHIP,
+                               REALM_PERSON_LAND}) {
+                if (field(f) < 1 || field(f) > 128) {
+                    fault(who + "field " + std::to_string(f) + " = " + std::to_string(field(f)));
+                }
+            }
+            if (field(REALM_PERSON_HONOR) < 1) {
+                fault(who + "honor");
+            }
+            for (int j = 0; j < 6; ++j) {
+                int16_t r2 = field(static_cast<uint16_t>(REALM_PERSON_RELATION2 + 2 * j));
+                if (r2 < 0 || r2 > 128) {
+                    fault(who + "relation2 " + std::to_string(j));
+                }
+            }
+        }
+        for (int j = k + 1; j < 6; ++j) {
+            for (uint16_t rel : {REALM_PERSON_RELATION1, REALM_PERSON_RELATION3}) {
+                int16_t a = field(static_cast<uint16_t>(rel + 2 * j));
+                int16_t b = sword(image, realm_kept_person_field(j, static_cast<uint16_t>(rel + 2 * k)));
+                if (a > 0 && b > 0) {
+                    fault(who + "pair " + std::to_string(j) + " of relation at " + std::to_string(rel));
+                }
+            }
+        }
+        bool gap = false;
+        for (int i = 0; i < 4; ++i) {
+            uint32_t slot =
+                dword(image, realm_kept_person_field(k, static_cast<uint16_t>(REALM_PERSON_FAMILY + 4 * i)));
+            if (slot == 0) {
+                gap = true;
+            } else if (gap) {
+                fault(who + "family slot after a gap");
+            } else if ((slot >> 28) != 0) {
+                fault(who + "family slot age");
+            }
+        }
+    }
+    return faults;
+}
 
 RealmBench::RealmBench()
 {
@@ -177,6 +277,14 @@ int RealmBench::run()
     } catch (const RealmStopRun&) {
         return -3;
     }
+}
+
+void RealmBench::resident_drivers()
+{
+    folder.write("PIXELDRV.EXE", pixeldrv_exe());
+    folder.write("GLYPHS.MRV", kit_glyphs());
+    recorder.answer = nullptr;
+    drivers_register_entry_points();
 }
 
 void RealmBench::press(uint16_t key, int times, uint64_t frames)

@@ -42,6 +42,12 @@ struct FightSeen {
 
 struct RealmStopRun {};
 
+// The realm's invariants in a data-segment image, as every pass of a run
+// keeps them: the persons' attribute ranges and relation pairs, the packed
+// family slots, the province owners, DS:896 at 0 and the live area equal
+// to the kept one. Empty when they hold, else the faults found.
+std::string realm_state_faults(const std::vector<uint8_t>& image);
+
 class RealmBench : public MachineTest {
   protected:
     RealmBench();
@@ -64,7 +70,8 @@ class RealmBench : public MachineTest {
     RealmStandIns stand_ins;
     uint64_t frame_budget = 20000;
     // Stand-ins in every slot, then the program's own routines in the
-    // slots of each part switched on.
+    // slots of each part switched on. With the screens on, every box and
+    // menu they show is recorded in `told` as it starts.
     bool real_screens = false;
     bool real_events = false;
     // The program's own files, maps and travel in their slots, on the
@@ -74,6 +81,10 @@ class RealmBench : public MachineTest {
     StrategicMapBuilder strategic_map = StrategicMapBuilder::small_realm();
     std::map<int, ProvinceFileBuilder> provinces;
     std::vector<uint8_t> sprite_sheet = realm_sprite_sheet_picture();
+    // After prepare(): the resident graphics driver and fonts of the kit
+    // in place of the recorder's answers, so that the screens draw and read
+    // keys as the player's machine would.
+    void resident_drivers();
 
     // The HandOverRecord words each run of the title leaves (the last entry
     // serves every later run).
