@@ -173,6 +173,61 @@ void melee_text_width();
 constexpr auto melee_text_width_hooked = melee_text_width;
 void melee_fill_page_rect();
 
+// ---- The view: rectangle copies, figures, slots' rectangles and points
+// (page, x, y, width, height, page, x, y / page, figure, x, y / slot ...).
+void melee_copy_rect_unclipped();
+void melee_copy_view_band();
+void melee_draw_picture();
+void melee_draw_figure_clipped();
+void melee_draw_picture_clipped();
+void melee_draw_room_floor();
+void melee_mark_character_rect();
+void melee_plot_view_point();
+// The characters' and missiles' figures.
+void melee_draw_actors();
+void melee_draw_characters();
+void melee_draw_character();
+void melee_character_figure();
+void melee_figure_base_by_mode();
+void melee_character_frame();
+void melee_figure_base();
+void melee_draw_missiles();
+void melee_draw_missile_by_facing();
+void melee_draw_missile_point();
+void melee_draw_missile();
+void melee_draw_blinking_point();
+void melee_plot_lit_point();
+void melee_character_is_gone();
+// The redraw's erase and show steps.
+void melee_erase_characters();
+void melee_erase_character();
+void melee_erase_objects();
+void melee_erase_object();
+void melee_show_objects();
+void melee_show_object();
+void melee_show_characters();
+void melee_copy_slot_rect();
+void melee_copy_slot_prev_rect();
+void melee_copy_slot_both_rects();
+// Not native yet: the scene's and the characters' services the view uses.
+void melee_draw_objects();
+void melee_copy_pending_rect_to();
+void melee_copy_pending_rect();
+void melee_character_shown();
+void melee_deactivate_gone_character();
+void melee_waypoint_room();
+void melee_waypoint_x();
+void melee_waypoint_y();
+void melee_waypoint_facing();
+void melee_object_active();
+void melee_object_state();
+void melee_set_object_state();
+void melee_redraw_pause();
+void melee_room_floor_picture();
+void melee_show_character_rect();
+void melee_draw_passages_over_characters();
+void melee_map_draw_room_picture();
+
 // The routines above whose TraceIds no built Part gives ask this slot
 // (by name) before their "recode: " line; empty in the program. Test
 // stand-ins take them here.

@@ -275,3 +275,43 @@ constexpr uint16_t MELEE_FIGURE_WINDOW = 0x358C;
 constexpr uint16_t MELEE_CLIP_WINDOW = 0x359E;
 constexpr uint16_t MELEE_COPY_SOURCE_WINDOW = 0x35B0;
 constexpr uint16_t MELEE_COPY_DEST_WINDOW = 0x35C2;
+
+// ---- The view: figures, images, slots and their rectangles ------------------------
+constexpr uint16_t MELEE_VIEW_EXTRA_LINES = 0x35D4;  // 3 bytes by graphics_kind
+constexpr uint16_t MELEE_SCROLL_BAND_LINES = 0x4A28; // 3 bytes by graphics_kind
+constexpr uint16_t MELEE_FIGURE_IMAGE = 0x35F6;      // w, figures 0-452
+constexpr uint16_t MELEE_FIGURE_DX = 0x39D0;         // w
+constexpr uint16_t MELEE_FIGURE_DY = 0x3D5A;         // w
+constexpr uint16_t MELEE_LAST_FIGURE = 452;          // the pause box
+constexpr uint16_t MELEE_POINT_FIGURE = 357;
+constexpr uint16_t MELEE_MISSILE_FIGURE = 353; // + facing / 2
+constexpr uint16_t MELEE_IMAGE_COUNT = 0x3560;
+constexpr uint16_t MELEE_IMAGE_WIDTH = 0x79F6;  // w, 453 entries
+constexpr uint16_t MELEE_IMAGE_HEIGHT = 0x7D8C; // w
+constexpr uint16_t MELEE_IMAGE_HANDLE = 0x8DC2; // w
+constexpr uint16_t MELEE_IMAGE_ENTRIES = 453;
+constexpr uint16_t MELEE_SLOT_COUNT = 26;
+constexpr uint16_t MELEE_MISSILE_SLOT = 7; // + character
+constexpr uint16_t MELEE_RECT_X = 0xAE74;  // w by slot
+constexpr uint16_t MELEE_RECT_Y = 0xAEB4;
+constexpr uint16_t MELEE_RECT_WIDTH = 0x9EC8;
+constexpr uint16_t MELEE_RECT_HEIGHT = 0xAE08;
+constexpr uint16_t MELEE_PREV_RECT_X = 0x8592;
+constexpr uint16_t MELEE_PREV_RECT_Y = 0x85CA;
+constexpr uint16_t MELEE_PREV_RECT_WIDTH = 0x9DA0;
+constexpr uint16_t MELEE_PREV_RECT_HEIGHT = 0x9DE4;
+constexpr uint16_t MELEE_SLOT_RECT_LIMIT = 32;
+// The characters' figures.
+constexpr uint16_t MELEE_FALL_TIMER = 0x00BA;           // w, TickTimers group 7
+constexpr uint16_t MELEE_FACING_FIGURE_OFFSET = 0x35D8; // 4 bytes by facing / 2
+constexpr uint16_t MELEE_POSE_FRAME_COUNT = 0x35DC;     // 6 bytes by pose
+constexpr uint16_t MELEE_POSE_FIGURE_OFFSET = 0x35E2;   // 6 bytes by pose
+constexpr uint16_t MELEE_POINT_COLOUR_DIM = 0x35EA;     // w by graphics_kind
+constexpr uint16_t MELEE_POINT_COLOUR_LIT = 0x35F0;     // w by graphics_kind
+constexpr uint16_t MELEE_BLINK_PHASE = 0x9B0D;
+constexpr uint8_t MELEE_ALERT_GONE = 4;
+// The pause box's place on the page (x, view_top + 90) and size.
+constexpr uint16_t MELEE_PAUSE_BOX_X = 128;
+constexpr uint16_t MELEE_PAUSE_BOX_DY = 90;
+constexpr uint16_t MELEE_PAUSE_BOX_WIDTH = 64;
+constexpr uint16_t MELEE_PAUSE_BOX_HEIGHT = 28;

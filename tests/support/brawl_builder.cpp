@@ -123,6 +123,18 @@ void BrawlBuilder::put_shell_words()
     }
     put_window(PROMPT_WINDOW, {0, 0, 0, 319, 199, 1, 15, 4, 3});
     put16(0x4A40, PROMPT_WINDOW);
+    // Figure n shows image n - 1 for 1-372 with no offset; 452 the pause box.
+    for (uint16_t n = 1; n <= 372; ++n) {
+        put16(static_cast<uint16_t>(0x35F6 + 2 * n), static_cast<uint16_t>(n - 1));
+    }
+    put16(0x35F6 + 2 * 452, 371);
+    put_bytes(VIEW_EXTRA_LINES, {0, 2, 0});
+    put_bytes(SCROLL_BAND_LINES, {4, 8, 2});
+    // Facings by pairs, then the poses' frame counts and first figures.
+    put_bytes(0x35D8, {0, 11, 22, 33});
+    put_bytes(0x35DC, {4, 2, 2, 1, 1, 1});
+    put_bytes(0x35E2, {0, 4, 6, 8, 9, 10});
+    put_window(0x35EA, {8, 8, 8, 15, 15, 15}); // the point's dim and lit colours
 }
 
 void BrawlBuilder::put_window(uint16_t offset, std::initializer_list<uint16_t> words)

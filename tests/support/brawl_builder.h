@@ -39,6 +39,10 @@ class BrawlBuilder : public ProgramImageBuilder {
     // ---- The file, picture and drawing layer -------------------------------------
     // The prompt's PageWindow (DS:4A40h points at it).
     static constexpr uint16_t PROMPT_WINDOW = 0x4A2E;
+    // Rows below the view that count as shown, and the scroll's band, by
+    // graphics kind: {0, 2, 0} and {4, 8, 2}.
+    static constexpr uint16_t VIEW_EXTRA_LINES = 0x35D4;
+    static constexpr uint16_t SCROLL_BAND_LINES = 0x4A28;
 
   private:
     void put_shell_words();
