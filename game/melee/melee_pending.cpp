@@ -55,7 +55,6 @@ MELEE_NOT_NATIVE(melee_display_word, 0xD6C2)
 MELEE_NOT_NATIVE(melee_stick_direction, 0x9FDA)
 
 // Pictures and the closing screen.
-MELEE_NOT_NATIVE(melee_load_pictures, 0x998A)
 MELEE_NOT_NATIVE(melee_end, 0xD87E)
 
 // The scene's and the characters' services of the view.
