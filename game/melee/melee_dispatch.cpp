@@ -140,6 +140,7 @@ constexpr Route ROUTES[] = {
     {0xD724, melee_copy_view_band, SELF},
     {0xD766, melee_view_line_top, SELF},
     {0xD770, melee_view_line_bottom, SELF},
+    {0xD87E, melee_end, SELF},
     {0xDAA6, melee_text_width_hooked, SELF},
     {0xDAFE, melee_open_data_item, SELF},
     {0xDB5E, melee_create_file, SELF},

@@ -54,9 +54,6 @@ MELEE_NOT_NATIVE(melee_set_display_word, 0xD6AA)
 MELEE_NOT_NATIVE(melee_display_word, 0xD6C2)
 MELEE_NOT_NATIVE(melee_stick_direction, 0x9FDA)
 
-// Pictures and the closing screen.
-MELEE_NOT_NATIVE(melee_end, 0xD87E)
-
 // The scene's and the characters' services of the view.
 MELEE_NOT_NATIVE(melee_draw_objects, 0x6714)
 MELEE_NOT_NATIVE(melee_copy_pending_rect_to, 0xA3EA)
