@@ -65,7 +65,6 @@ TEST_F(MeleePrompt, TheFileFoundAtOnceShowsNoBox)
     EXPECT_EQ(graphics[1].args[0], 0x80);
     EXPECT_EQ(get16(static_cast<uint16_t>(MELEE_DRIVER_JUMP_TABLE + 3)), 0x19C0)
         << "the resident driver again";
-    EXPECT_EQ(pc_read16(0, 0x24 * 4), pc_read16(0, 0x24 * 4)) << "int 24h";
 }
 
 TEST_F(MeleePrompt, AMissingFileShowsTheFramedBoxUntilAltQEndsTheGame)
