@@ -284,3 +284,47 @@ constexpr uint16_t BATTLE_STRIKE_TABLE_B = 5642;
 // The angles of 6 and 45 degrees.
 constexpr uint16_t BATTLE_ANGLE_6 = 1092;
 constexpr uint16_t BATTLE_ANGLE_45 = 8192;
+
+// ---- Windows and the blitters' words -------------------------------------------------------
+// The four PageWindows (nine words each).
+constexpr uint16_t BATTLE_SCREEN_WINDOW = 0x1632;
+constexpr uint16_t BATTLE_DRAWING_WINDOW = 0x1644;
+constexpr uint16_t BATTLE_FIGURE_WINDOW = 0x1656;
+constexpr uint16_t BATTLE_FIELD_WINDOW = 0x1668;
+// The line's end points, outcode, deltas and clip limits.
+constexpr uint16_t BATTLE_LINE_X1 = 0x1E83;
+constexpr uint16_t BATTLE_LINE_X2 = 0x1E85;
+constexpr uint16_t BATTLE_LINE_Y1 = 0x1E87;
+constexpr uint16_t BATTLE_LINE_Y2 = 0x1E89;
+constexpr uint16_t BATTLE_FIRST_OUTCODE = 0x2208; // byte
+constexpr uint16_t BATTLE_LINE_DX = 0x2209;
+constexpr uint16_t BATTLE_LINE_DY = 0x220B;
+constexpr uint16_t BATTLE_LINE_HALF_DX = 0x220D;
+constexpr uint16_t BATTLE_LINE_HALF_DY = 0x220F;
+constexpr uint16_t BATTLE_CLIP_LIMIT_X = 0x2211;
+constexpr uint16_t BATTLE_CLIP_LIMIT_Y = 0x2213;
+// The span tables of entry 35 (220 rows each) and their rows in use.
+constexpr uint16_t BATTLE_SPAN_LEFT = 0x1E8B;
+constexpr uint16_t BATTLE_SPAN_RIGHT = 0x2043;
+constexpr uint16_t BATTLE_SPAN_ROWS = 220;
+constexpr uint16_t BATTLE_FIRST_SPAN_ROW = 0x21FF;
+constexpr uint16_t BATTLE_LAST_SPAN_ROW = 0x2201;
+// In segment 1883: the clipper's divide-error handler.
+constexpr uint16_t BATTLE_CLIP_DIVIDE_HANDLER = 0x0845;
+
+// ---- Files and pictures ------------------------------------------------------------------
+constexpr uint16_t BATTLE_ERRNO = 0x228B;
+constexpr uint16_t BATTLE_ERROR_MESSAGES = 0x256E;
+constexpr uint16_t BATTLE_ERROR_MESSAGE_COUNT = 0x25BA;
+constexpr uint16_t BATTLE_PICTURE_INPUT_BUFFER = 0x2CCE; // 512 bytes
+constexpr uint16_t BATTLE_PICTURE_ROW_BUFFER = 0x2ECE;   // 320 bytes
+constexpr uint16_t BATTLE_PICTURE_INPUT_POSITION = 0x6470;
+constexpr uint16_t BATTLE_PICTURE_INPUT_END = 0x2216;
+constexpr uint16_t BATTLE_PICTURE_HANDLE = 0x300E;
+constexpr uint16_t BATTLE_PICTURE_SOURCE = 0x3010; // offset, then segment
+constexpr uint16_t BATTLE_REFILL_ROUTINE = 0x668E; // offset, then segment
+constexpr uint16_t BATTLE_PICTURE_WIDTH = 0x4814;
+constexpr uint16_t BATTLE_PICTURE_HEIGHT = 0x4816;
+constexpr uint16_t BATTLE_PICTURE_COUNT_WORD = 0x4818;
+constexpr uint16_t BATTLE_FILE_REFILL = 0x6D6C;
+constexpr uint16_t BATTLE_MEMORY_REFILL = 0x6D20;

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "game/battle/battle_data.h"
+#include "tests/support/game_folder.h"
 #include "tests/support/module_rig.h"
 #include "tests/support/warfield_builder.h"
 
 struct BattleGfxCall {
     int entry;
     std::vector<uint16_t> args; // the eight words above the far return
+    // The registers of the entries that take them (34-38, 44, 45).
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
 };
 
 class BattleRig : public ModuleRig {
@@ -54,4 +57,7 @@ class BattleRig : public ModuleRig {
     int exit_status(const std::function<void()>& body);
     void hand_over(uint16_t field, uint16_t value);
     uint16_t hand_over(uint16_t field) const;
+
+    // The game folder the link names, for the file layer.
+    GameFolder folder;
 };
