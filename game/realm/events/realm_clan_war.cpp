@@ -15,10 +15,6 @@ constexpr TraceId id(uint16_t offset)
     return realm_trace_id(0x1B28, offset);
 }
 
-// realm_war_percent, the clan turn's working word: the share of its troops
-// the attacking clan keeps after a war.
-constexpr uint16_t WAR_PERCENT = 14928;
-
 constexpr int NEIGHBOURS = 8;
 constexpr uint16_t LIST_ROW_BYTES = 96; // 48 province words per person
 
@@ -71,7 +67,7 @@ void realm_war_odds()
     int16_t r = idiv(mul16(4, troops(a)), troops(b), 0x1AB2);
     for (const OddsRow& row : ODDS) {
         if (r <= row.up_to) {
-            realm_set_ds16(WAR_PERCENT, static_cast<uint16_t>(row.percent));
+            realm_set_ds16(REALM_CAMPAIGN_TROOP_PERCENT, static_cast<uint16_t>(row.percent));
             cpu.ax = static_cast<uint16_t>(row.chance);
             break;
         }
@@ -85,7 +81,8 @@ void realm_apply_war_percent()
     realm_enter(id(0x1716));
     RealmFrame f;
     uint16_t k = f.arg(0);
-    auto product = static_cast<uint16_t>(live(k, REALM_PERSON_TROOPS) * realm_ds16(WAR_PERCENT));
+    auto product =
+        static_cast<uint16_t>(live(k, REALM_PERSON_TROOPS) * realm_ds16(REALM_CAMPAIGN_TROOP_PERCENT));
     set_live(k, REALM_PERSON_TROOPS, clamp(static_cast<uint16_t>(product / 100u), 1, 128, 0x1736));
     f.leave();
     realm_return();

@@ -15,9 +15,6 @@ constexpr TraceId id(uint16_t offset)
     return realm_trace_id(0x177D, offset);
 }
 
-// The kind of the pending threat, the area's tail word beside its strength.
-constexpr uint16_t THREAT_KIND = REALM_PERSONS + REALM_AREA_THREAT_KIND; // 32558
-
 constexpr uint16_t MESSAGE_LOST = 76, MESSAGE_WITHDREW = 58;
 constexpr uint8_t FOLLOW_UP_THREAT = 2;
 
@@ -77,7 +74,7 @@ void realm_event_face_threat()
         realm_return();
         return;
     }
-    auto kind = realm_ds16(THREAT_KIND);
+    auto kind = realm_ds16(REALM_THREAT_KIND);
     const KindMessages& told = messages_of(kind);
     if (k == 0) {
         tell(0x0642, told.announcement, 0, 0, static_cast<uint16_t>(strength));

@@ -159,7 +159,8 @@ void realm_resolve_allied_battle()
         } else {
             tell(0x1216, 6, k, 0, 0);
         }
-        if (realm_ds16(REALM_ALLIED_BATTLE_SETUP) == 2) {
+        // Force kind 2: set-up 9 against slot 4.
+        if (realm_ds16(REALM_FORCE_KIND) == 2) {
             realm_call_far(realm_start_battle, 0x123A,
                            {9, 4, static_cast<uint16_t>(sum), static_cast<uint16_t>(met)});
         } else {

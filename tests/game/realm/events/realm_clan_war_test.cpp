@@ -77,7 +77,7 @@ TEST_F(RealmClanWarTest, WarOddsFollowFourTimesTheTroopRatio)
         troops(1, c.a);
         troops(2, c.b);
         EXPECT_EQ(call_far(realm_war_odds, {1, 2}), c.chance) << c.a << " against " << c.b;
-        EXPECT_EQ(get16(REALM_WAR_PERCENT), c.percent) << c.a << " against " << c.b;
+        EXPECT_EQ(get16(REALM_CAMPAIGN_TROOP_PERCENT), c.percent) << c.a << " against " << c.b;
     }
     EXPECT_TRUE(draws.empty());
 }
@@ -98,7 +98,7 @@ TEST_F(RealmClanWarTest, ApplyWarPercentKeepsTheShareWithinOneTo128)
     const Case cases[] = {{1, 95, 1}, {100, 50, 50}, {128, 95, 121}, {3, 20, 1}, {99, 85, 84}};
     for (const Case& c : cases) {
         troops(3, c.troops);
-        put16(REALM_WAR_PERCENT, c.percent);
+        put16(REALM_CAMPAIGN_TROOP_PERCENT, c.percent);
         call_far(realm_apply_war_percent, {3});
         EXPECT_EQ(person(3).troops, c.after) << c.troops << " at " << c.percent;
     }

@@ -234,7 +234,7 @@ TEST_F(RealmResolveTest, ThePlayerMarchingAlongFightsTheFieldBattle)
         }
         edit(2, [](PersonRecord& p) { p.event_force = 60; });
         marches_with(0, 2);
-        put16(REALM_ALLIED_BATTLE_SETUP, c.setup_word);
+        put16(REALM_FORCE_KIND, c.setup_word);
         fight_ends(c.won, c.lost, c.withdrew, 12);
         uint16_t sent[4] = {};
         edit(4, [](PersonRecord& p) { p.generalship = 77; });
