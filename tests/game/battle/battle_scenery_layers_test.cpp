@@ -1,0 +1,331 @@
+// The scenery layers one at a time on the real driver: the band's start,
+// first cross section and first tick of seed 1, the corner picture's cut,
+// draw and cells, the cluster items and the gap filling, the refused
+// layers, the marks and the frame's pen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/battle/battle.h"
+#include "game/battle/battle_entry.h"
+#include "tests/game/battle/scenery_rig.h"
+
+namespace {
+
+constexpr uint16_t PEN = 9000;
+
+class SceneryLayers : public SceneryRig {
+  protected:
+    uint16_t word(uint16_t offset) { return get16(offset); }
+    // The grid cleared, as the composer leaves it before layer 2.
+    void clear_grid() { fill_terrain(0); }
+    std::vector<BlitCall> lines() const
+    {
+        std::vector<BlitCall> out;
+        std::copy_if(blits.begin(), blits.end(), std::back_inserter(out),
+                     [](const BlitCall& c) { return c.line; });
+        return out;
+    }
+    static BlitCall line(int x1, int y1, int x2, int y2, uint16_t colour)
+    {
+        return {true,
+                BATTLE_SCREEN_WINDOW,
+                static_cast<int16_t>(x1),
+                static_cast<int16_t>(y1),
+                static_cast<int16_t>(x2),
+                static_cast<int16_t>(y2),
+                colour};
+    }
+    static BlitCall dot(int x, int y, uint16_t colour)
+    {
+        return {false, BATTLE_SCREEN_WINDOW, static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 0, colour};
+    }
+    // A seed whose next two numbers r1, r2 pass the test.
+    static uint32_t seed_giving(bool (*wanted)(uint16_t, uint16_t))
+    {
+        for (uint32_t s = 0;; ++s) {
+            uint32_t a = s * 214013u + 2531011u, b = a * 214013u + 2531011u;
+            if (wanted(static_cast<uint16_t>(a >> 16 & 0x7FFF), static_cast<uint16_t>(b >> 16 & 0x7FFF))) {
+                return s;
+            }
+        }
+    }
+    int cells_with(uint8_t code) const { return terrain_counts(grid())[code]; }
+    // Seed 1 as the dispatcher's case 51A6h stores it.
+    void dispatched_seed()
+    {
+        seed(0);
+        call([] { battle_dispatch(0x51A6); }, {1, 0});
+    }
+};
+
+TEST_F(SceneryLayers, SeedOneStartsTheBandAtTheRightEdge)
+{
+    dispatched_seed();
+    put16(BATTLE_CORNER_PICTURE_MODE, 0);
+    call(battle_field_colours_a, {});
+    EXPECT_EQ(word(BATTLE_GROUND_COLOUR), 0);
+    EXPECT_EQ(word(BATTLE_CURSOR_COLOUR), 15);
+    EXPECT_EQ(word(BATTLE_SIDE_LINE_COLOUR), 7);
+    EXPECT_EQ(word(BATTLE_BAND_COLOUR), 9);
+    EXPECT_EQ(word(BATTLE_BAND_CENTRE_COLOUR), 1);
+    clear_grid();
+    randoms = 0;
+    call(battle_scenery_layer_2, {});
+    EXPECT_EQ(randoms, 0) << "mode 0 draws no number";
+    EXPECT_EQ(cells_with(0), BATTLE_GRID_BYTES);
+    call(battle_scenery_layer_3, {BATTLE_BAND_PEN});
+    EXPECT_EQ(word(BATTLE_BAND_HALF_WIDTH), 17);
+    EXPECT_EQ(pen_at(BATTLE_BAND_PEN), (std::vector<uint16_t>{5104, 1760, 0x8000, 0x8000}));
+    EXPECT_EQ(word(BATTLE_SIDE_DISTANCE), 320);
+    blits.clear();
+    call(battle_scenery_layer_4, {BATTLE_BAND_PEN});
+    ASSERT_GE(blits.size(), 3u);
+    EXPECT_EQ(blits[0], line(319, 108, 319, 111, 9)) << "the first cross section, upright";
+    // The second step: its tick on side +1 before its cross section.
+    EXPECT_EQ(blits[1], line(318, 90, 318, 98, 7));
+    EXPECT_EQ(cell(81, 29), 0xFE);
+    EXPECT_EQ(cell(81, 24), 0xFA);
+    EXPECT_EQ(cell(81, 25), 0xFD);
+    EXPECT_EQ(cell(81, 26), 0xFD);
+}
+
+TEST_F(SceneryLayers, TheCornerPictureIsCutOnceAndMarked)
+{
+    seed(1);
+    put16(BATTLE_CORNER_PICTURE_MODE, 2);
+    call(battle_field_colours_a, {});
+    clear_grid();
+    randoms = 0;
+    graphics.clear();
+    call(battle_scenery_layer_2, {});
+    EXPECT_EQ(randoms, 1) << "18467, bit 11 set: the left corner";
+    ASSERT_EQ(graphics.size(), 4u);
+    EXPECT_EQ(graphics[0].entry, 16);
+    EXPECT_EQ(graphics[1].entry, 2);
+    EXPECT_EQ(std::vector<uint16_t>(graphics[1].args.begin(), graphics[1].args.begin() + 5),
+              (std::vector<uint16_t>{1, 0, 0, 32, 20}));
+    EXPECT_EQ(graphics[2].entry, 8);
+    EXPECT_EQ(graphics[3].entry, 7);
+    uint16_t handle = word(BATTLE_CORNER_IMAGE);
+    EXPECT_NE(handle, 0);
+    EXPECT_EQ(std::vector<uint16_t>(graphics[3].args.begin(), graphics[3].args.begin() + 4),
+              (std::vector<uint16_t>{BATTLE_SCREEN_WINDOW, 0, 0, handle}));
+    for (int row = 0; row < 54; ++row) {
+        for (int column = 0; column < 84; ++column) {
+            bool inside = row >= 1 && row <= 6 && column >= 1 && column <= 9;
+            EXPECT_EQ(cell(column, row), inside ? 0xF5 : 0) << column << ", " << row;
+        }
+    }
+    // Page 0 holds page 1's top left corner now.
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            ASSERT_EQ(page_pixel(0, x, y), page_pixel(1, x, y)) << x << ", " << y;
+        }
+    }
+    call(battle_scenery_layer_3, {BATTLE_BAND_PEN});
+    EXPECT_EQ(word(BATTLE_BAND_HALF_WIDTH), 21);
+    EXPECT_EQ(pen_at(BATTLE_BAND_PEN), (std::vector<uint16_t>{2624, 0, 0x4000, 0x4000}));
+
+    // A later field draws the kept image only; seed 0's 38 has bit 11 clear.
+    seed(0);
+    put16(BATTLE_CORNER_PICTURE_MODE, 1);
+    clear_grid();
+    graphics.clear();
+    call(battle_scenery_layer_2, {});
+    ASSERT_EQ(graphics.size(), 1u);
+    EXPECT_EQ(graphics[0].entry, 7);
+    EXPECT_EQ(std::vector<uint16_t>(graphics[0].args.begin(), graphics[0].args.begin() + 4),
+              (std::vector<uint16_t>{BATTLE_SCREEN_WINDOW, 288, 180, handle}));
+    EXPECT_EQ(cells_with(0xF5), 54);
+    for (int row = 47; row <= 52; ++row) {
+        for (int column = 74; column <= 82; ++column) {
+            EXPECT_EQ(cell(column, row), 0xF5) << column << ", " << row;
+        }
+    }
+    // The kept image is page 1's top left corner, drawn at the bottom right.
+    EXPECT_EQ(page_pixel(0, 288 + 5, 180 + 3), page_pixel(1, 5, 3));
+}
+
+TEST_F(SceneryLayers, TheCellItemsDrawTheirTextureAndMarkTheCell)
+{
+    put16(BATTLE_LAYER5_COLOUR, 2);
+    put16(BATTLE_LAYER6_COLOUR, 9);
+    clear_grid();
+    call(battle_scenery_item_c, {0, 0});
+    EXPECT_EQ(blits, (std::vector<BlitCall>{dot(0, 0, 2), dot(2, 0, 2), dot(1, 1, 2), dot(1, 2, 2),
+                                            dot(2, 2, 2), dot(3, 2, 2), dot(0, 3, 2), dot(1, 3, 2)}));
+    EXPECT_EQ(get8(0x4B0A), 0xF7);
+    EXPECT_EQ(cells_with(0xF7), 1);
+    blits.clear();
+    clear_grid();
+    call(battle_scenery_item_b, {3, 2});
+    EXPECT_EQ(blits, (std::vector<BlitCall>{dot(1, 2, 9), dot(2, 3, 9)}));
+    EXPECT_EQ(get8(0x4B0A), 0xF9);
+    blits.clear();
+    clear_grid();
+    call(battle_scenery_item_a, {9, 9});
+    EXPECT_EQ(cells_with(0xF7), 9) << "the 3 x 3 cells around (8, 8)";
+    for (const BlitCall& b : blits) {
+        EXPECT_TRUE(b.x1 >= 4 && b.x1 <= 15 && b.y1 >= 4 && b.y1 <= 15) << b.x1 << ", " << b.y1;
+    }
+    EXPECT_FALSE(std::any_of(blits.begin(), blits.end(), [](const BlitCall& b) {
+        return b.x1 == 4 && b.y1 == 4;
+    })) << "the blob's corners are cut";
+}
+
+TEST_F(SceneryLayers, GapFillingClosesSingleFreeCells)
+{
+    record_entries = true;
+    struct Case {
+        std::vector<std::pair<int, uint8_t>> row; // (x, code) on row y = 0
+        int items;
+    };
+    const Case cases[] = {
+        {{{0, 0xF7}, {8, 0xF7}}, 1},
+        {{{0, 0xF7}, {12, 0xF7}}, 0},
+        {{{0, 0xF7}, {4, 0xFE}, {8, 0xF7}}, 0},
+    };
+    for (const Case& c : cases) {
+        clear_grid();
+        entered.clear();
+        for (const auto& [x, code] : c.row) {
+            write_terrain(static_cast<uint16_t>(x / 4 + 2), 2, code);
+        }
+        call(battle_scenery_cluster_edge, {SCENERY_BLOB_CODE});
+        std::vector<EnteredCall> items = entered_of(0x5DDE);
+        ASSERT_EQ(static_cast<int>(items.size()), c.items);
+        if (c.items == 1) {
+            EXPECT_EQ(items[0].arg0, 4);
+            EXPECT_EQ(items[0].arg1, 0);
+            EXPECT_EQ(cell(3, 2), 0xF7);
+        }
+        EXPECT_TRUE(entered_of(0x5F4A).empty());
+    }
+    // A column of 249 with one gap; the item of layer 6.
+    clear_grid();
+    entered.clear();
+    write_terrain(10, 10, 0xF9);
+    write_terrain(10, 12, 0xF9);
+    call(battle_scenery_cluster_edge, {SCENERY_CELL_CODE});
+    std::vector<EnteredCall> items = entered_of(0x5F4A);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].arg0, 32);
+    EXPECT_EQ(items[0].arg1, 36);
+}
+
+TEST_F(SceneryLayers, RefusedLayersDrawNothing)
+{
+    // The first cluster's own number is odd: refused at depth 0.
+    for (uint32_t s = 0;; ++s) {
+        uint32_t a = s, r3 = 0;
+        for (int i = 0; i < 3; ++i) {
+            a = a * 214013u + 2531011u;
+            r3 = a >> 16 & 0x7FFF;
+        }
+        if ((r3 & 1) != 0) {
+            seed(s);
+            break;
+        }
+    }
+    clear_grid();
+    randoms = 0;
+    call(battle_scenery_layer_5, {});
+    EXPECT_EQ(randoms, 3);
+    EXPECT_EQ(cells_with(0), BATTLE_GRID_BYTES);
+    EXPECT_TRUE(blits.empty());
+
+    put_pen(PEN, 1600, 1600, 0x4000, 0x4000);
+    randoms = 0;
+    call(battle_scenery_layer_6, {PEN});
+    EXPECT_EQ(randoms, 0);
+    EXPECT_EQ(cells_with(0), BATTLE_GRID_BYTES);
+    EXPECT_TRUE(blits.empty());
+}
+
+TEST_F(SceneryLayers, LayerSixGrowsFromThePenOverAnyFirstCell)
+{
+    put16(BATTLE_LAYER6_COLOUR, 9);
+    clear_grid();
+    // The pen's cell holds a band edge; the first cell is placed anyway.
+    write_terrain(27, 27, 0xFE);
+    put_pen(PEN, 100 * 16, 100 * 16, 0x4100, 0x4000);
+    seed(5);
+    call(battle_scenery_layer_6, {PEN});
+    EXPECT_EQ(cell(27, 27), 0xF9);
+    EXPECT_GE(cells_with(0xF9), 5) << "depths 1 to 4 grow without a number";
+}
+
+TEST_F(SceneryLayers, LayerSevenMarksFreeGroundOnly)
+{
+    seed(seed_giving([](uint16_t r1, uint16_t r2) { return r1 % 320 == 101 && r2 % 200 == 57; }));
+    put16(BATTLE_LAYER7_COLOUR, 2);
+    clear_grid();
+    randoms = 0;
+    call(battle_scenery_layer_7, {});
+    EXPECT_EQ(randoms, 100);
+    ASSERT_GE(blits.size(), 3u);
+    EXPECT_EQ(blits[0], dot(101, 56, 2));
+    EXPECT_EQ(blits[1], dot(102, 57, 2));
+    EXPECT_EQ(blits[2], dot(103, 56, 2));
+    EXPECT_EQ(blits.size(), 150u) << "all ground free";
+    EXPECT_EQ(cells_with(0), BATTLE_GRID_BYTES);
+
+    // Nothing on cells that hold a code.
+    seed(seed_giving([](uint16_t r1, uint16_t r2) { return r1 % 320 == 101 && r2 % 200 == 57; }));
+    fill_terrain(0xFA);
+    blits.clear();
+    randoms = 0;
+    call(battle_scenery_layer_7, {});
+    EXPECT_EQ(randoms, 100);
+    EXPECT_TRUE(blits.empty());
+}
+
+TEST_F(SceneryLayers, TheFrameRunsItsCornerProgram)
+{
+    call(battle_scenery_layer_8, {});
+    const std::vector<BlitCall> all = lines();
+    ASSERT_EQ(all.size(), 32u);
+    const BlitCall first[8] = {line(2, 0, 317, 0, 12),   line(317, 0, 317, 4, 12), line(317, 4, 315, 4, 12),
+                               line(315, 4, 315, 2, 12), line(315, 2, 319, 2, 12), line(319, 1, 319, 0, 10),
+                               line(318, 0, 318, 1, 10), line(316, 3, 316, 3, 0)};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(all[static_cast<size_t>(i)], first[i]) << i;
+    }
+    // Each side starts where the last corner left the pen.
+    const int16_t starts[4][2] = {{2, 0}, {319, 2}, {317, 199}, {0, 197}};
+    for (int side = 0; side < 4; ++side) {
+        EXPECT_EQ(all[static_cast<size_t>(8 * side)].x1, starts[side][0]) << side;
+        EXPECT_EQ(all[static_cast<size_t>(8 * side)].y1, starts[side][1]) << side;
+    }
+    EXPECT_EQ(word(BATTLE_FRAME_PEN_X), 2);
+    EXPECT_EQ(word(BATTLE_FRAME_PEN_Y), 0);
+    EXPECT_EQ(word(BATTLE_FRAME_PEN_HEADING), 0);
+    EXPECT_EQ(word(BATTLE_FRAME_PEN_COLOUR), 12);
+    EXPECT_EQ(cells_with(0), BATTLE_GRID_BYTES);
+}
+
+TEST_F(SceneryLayers, PenCommands)
+{
+    put16(BATTLE_FRAME_PEN_COLOUR, 5);
+    call(battle_scenery_branch, {1, static_cast<uint16_t>(-2), 0});
+    call(battle_scenery_branch, {1, 9, 0});
+    EXPECT_EQ(word(BATTLE_FRAME_PEN_COLOUR), 9);
+    call(battle_scenery_branch, {1, static_cast<uint16_t>(-3), 0});
+    EXPECT_EQ(word(BATTLE_FRAME_PEN_COLOUR), 9) << "another negative operand does nothing";
+    call(battle_scenery_branch, {1, static_cast<uint16_t>(-1), 0});
+    EXPECT_EQ(word(BATTLE_FRAME_PEN_COLOUR), 5);
+    call(battle_scenery_branch, {2, 40, 50});
+    call(battle_scenery_branch, {3, 0x4000, 0});
+    call(battle_scenery_branch, {6, 0, 0});
+    EXPECT_EQ(lines(), (std::vector<BlitCall>{line(40, 50, 40, 50, 5)})) << "draw 0 is one point";
+    call(battle_scenery_branch, {4, 0xC000, 0});
+    call(battle_scenery_branch, {5, 10, 0});
+    EXPECT_EQ(word(BATTLE_FRAME_PEN_X), 50);
+    EXPECT_EQ(word(BATTLE_FRAME_PEN_Y), 50);
+    EXPECT_EQ(word(BATTLE_FRAME_PEN_HEADING), 0);
+    call(battle_scenery_branch, {7, 1, 1});
+    EXPECT_EQ(word(BATTLE_FRAME_PEN_X), 50);
+}
+
+} // namespace
