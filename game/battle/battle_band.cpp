@@ -9,6 +9,8 @@
 
 using namespace battle_scenery;
 
+uint32_t battle_band_watchdog = BATTLE_BAND_WATCHDOG;
+
 namespace {
 
 constexpr uint16_t STEP_LENGTH = 14;  // 1/16 pixel a band step
@@ -99,7 +101,7 @@ void battle_scenery_layer_4()
     copy_pen(l, f.arg(0));
     int16_t k = 0, t = 0;
     for (uint32_t steps = 0;; ++steps) {
-        if (steps >= BATTLE_BAND_WATCHDOG) {
+        if (steps >= battle_band_watchdog) {
             pc_fatal("recode: the band walk passed %u steps\n", static_cast<unsigned>(steps));
         }
         if (curve_piece(l, 0x5530) == 0) {

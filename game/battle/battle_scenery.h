@@ -8,9 +8,9 @@
 #include "game/battle/battle.h"
 #include "game/battle/battle_entry.h"
 
-// The blitters of segment 1883 (far).
-void battle_draw_line();
-void battle_plot_pixel();
+// The steps a band walk may take before it counts as a fault (the tests
+// lower it).
+extern uint32_t battle_band_watchdog;
 
 namespace battle_scenery {
 

@@ -159,6 +159,20 @@ constexpr auto melee_mission_has_target_hooked = melee_mission_has_target;
 constexpr auto melee_count_active_others_hooked = melee_count_active_others;
 constexpr auto melee_set_display_word_hooked = melee_set_display_word;
 
+// ---- The drawing module of segment 1FE7: far (window, x1, y1, x2, y2,
+// colour), (window, x, y, colour), (window, x, y, width, height, colour);
+// the outcode near with BX = x, BP = y. The text width (window, text) and
+// the box on a page (page, x, y, width, height, colour) are near.
+void melee_draw_line();
+void melee_clip_line();
+void melee_line_outcode();
+void melee_plot_pixel();
+void melee_fill_rect();
+void melee_clear_spans();
+void melee_text_width();
+constexpr auto melee_text_width_hooked = melee_text_width;
+void melee_fill_page_rect();
+
 // The routines above whose TraceIds no built Part gives ask this slot
 // (by name) before their "recode: " line; empty in the program. Test
 // stand-ins take them here.

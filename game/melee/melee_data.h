@@ -242,3 +242,36 @@ constexpr uint8_t PASSAGE_GAP = 3;
 constexpr uint8_t PASSAGE_RANDOM = 4;
 constexpr uint16_t MELEE_NO_STAIRS = 255;
 constexpr uint16_t MELEE_STAIRS_BYTE = 379;
+
+// ---- The drawing module of segment 1FE7 (the battle's words + 2BEAh) -------------
+constexpr uint16_t MELEE_LINE_X1 = 0x4A6D;
+constexpr uint16_t MELEE_LINE_X2 = 0x4A6F;
+constexpr uint16_t MELEE_LINE_Y1 = 0x4A71;
+constexpr uint16_t MELEE_LINE_Y2 = 0x4A73;
+constexpr uint16_t MELEE_SPAN_LEFT = 0x4A75;
+constexpr uint16_t MELEE_SPAN_RIGHT = 0x4C2D;
+constexpr uint16_t MELEE_SPAN_ROWS = 220;
+constexpr uint16_t MELEE_FIRST_SPAN_ROW = 0x4DE9;
+constexpr uint16_t MELEE_LAST_SPAN_ROW = 0x4DEB;
+constexpr uint16_t MELEE_FIRST_OUTCODE = 0x4DF2; // byte
+constexpr uint16_t MELEE_LINE_DX = 0x4DF3;
+constexpr uint16_t MELEE_LINE_DY = 0x4DF5;
+constexpr uint16_t MELEE_LINE_HALF_DX = 0x4DF7;
+constexpr uint16_t MELEE_LINE_HALF_DY = 0x4DF9;
+constexpr uint16_t MELEE_CLIP_LIMIT_X = 0x4DFB;
+constexpr uint16_t MELEE_CLIP_LIMIT_Y = 0x4DFD;
+// In segment 1FE7: the clipper's divide-error handler.
+constexpr uint16_t MELEE_CLIP_DIVIDE_HANDLER = 0x0ACB;
+// PageWindow words (nine words a window).
+constexpr uint16_t WINDOW_PAGE = 0;
+constexpr uint16_t WINDOW_ORIGIN_X = 2;
+constexpr uint16_t WINDOW_ORIGIN_Y = 4;
+constexpr uint16_t WINDOW_LIMIT_X = 6;
+constexpr uint16_t WINDOW_LIMIT_Y = 8;
+constexpr uint16_t WINDOW_TEXT_COLOUR = 12;
+constexpr uint16_t WINDOW_FONT = 16;
+// The four windows of the view's drawing.
+constexpr uint16_t MELEE_FIGURE_WINDOW = 0x358C;
+constexpr uint16_t MELEE_CLIP_WINDOW = 0x359E;
+constexpr uint16_t MELEE_COPY_SOURCE_WINDOW = 0x35B0;
+constexpr uint16_t MELEE_COPY_DEST_WINDOW = 0x35C2;

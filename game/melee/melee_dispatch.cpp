@@ -86,6 +86,7 @@ constexpr Route ROUTES[] = {
     {0x66D4, byte_of_table_3494, HERE},
     {0x69EA, melee_pick_up_mission_object, SELF},
     {0x71AA, melee_set_object6_flag, SELF},
+    {0x91AC, melee_fill_page_rect, SELF},
     {0x97A4, melee_reset_state, SELF},
     {0x9A00, melee_clear_screen, SELF},
     {0x9F4E, melee_read_fire_buttons, SELF},
@@ -95,6 +96,7 @@ constexpr Route ROUTES[] = {
     {0xBC52, melee_keyboard_commands, SELF},
     {0xC47E, melee_routes_step, SELF},
     {0xD648, melee_clear_page, SELF},
+    {0xDAA6, melee_text_width_hooked, SELF},
     // The melee's copy of the C run-time.
     {0xE0D6, rtl_melee_init, HERE},
     {0xE1F6, rtl_melee_restore_vectors, SELF},

@@ -110,6 +110,27 @@ BrawlBuilder::BrawlBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES, 0xB4
     // The int 08h handler's far address, kept in the second code segment.
     code16(ASM_SEGMENT, 0x029F, TIMER_HANDLER);
     code16(ASM_SEGMENT, 0x02A1, ASM_SEGMENT);
+
+    put_shell_words();
+}
+
+// The file, picture and drawing layer's words: the view's four windows
+// over the 320 by 400 pages and the prompt's screen window.
+void BrawlBuilder::put_shell_words()
+{
+    for (uint16_t window : {0x358C, 0x359E, 0x35B0, 0x35C2}) {
+        put_window(window, {0, 0, 0, 319, 399, 1, 15, 4, 3});
+    }
+    put_window(PROMPT_WINDOW, {0, 0, 0, 319, 199, 1, 15, 4, 3});
+    put16(0x4A40, PROMPT_WINDOW);
+}
+
+void BrawlBuilder::put_window(uint16_t offset, std::initializer_list<uint16_t> words)
+{
+    for (uint16_t w : words) {
+        put16(offset, w);
+        offset = static_cast<uint16_t>(offset + 2);
+    }
 }
 
 BrawlBuilder& BrawlBuilder::result_word(uint16_t value)

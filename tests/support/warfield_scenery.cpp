@@ -22,15 +22,6 @@ void put32(ProgramImageBuilder& b, uint16_t offset, uint32_t value)
 
 void warfield_put_scenery_tables(ProgramImageBuilder& b)
 {
-    // The screen window (page 0) and the field window (page 2): page,
-    // origin, limits, flag, text colours, font.
-    const uint16_t windows[2][10] = {{0x1632, 0, 0, 0, 319, 199, 1, 15, 4, 3},
-                                     {0x1668, 2, 0, 0, 319, 199, 0, 15, 4, 3}};
-    for (const auto& w : windows) {
-        for (uint16_t i = 0; i < 9; ++i) {
-            b.put16(static_cast<uint16_t>(w[0] + 2 * i), w[1 + i]);
-        }
-    }
     b.put_bytes(PALETTE, {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 0, 1, 1, 2, 3, 3});
     b.put16(CORNER_IMAGE, 0);
     const uint32_t texture_a[16] = {0x38818115, 0x88818112, 0x77C993EE, 0xC82E7433, 0x882BD411, 0x88A42511,

@@ -8,7 +8,7 @@
 
 class ProgramImageBuilder;
 
-// The screen and field windows, the second colour set's palette block, the corner image word (0), the
+// The second colour set's palette block, the corner image word (0), the
 // two textures, the bit masks, the blobs' row insets and the frame's
 // corner program.
 void warfield_put_scenery_tables(ProgramImageBuilder& b);
