@@ -328,4 +328,111 @@ TEST_F(SceneryLayers, PenCommands)
     EXPECT_EQ(word(BATTLE_FRAME_PEN_X), 50);
 }
 
+TEST_F(SceneryLayers, BlobClustersGrowOverTheBandButNotTheCorner)
+{
+    put16(BATTLE_LAYER5_COLOUR, 2);
+    // Depth 1: no number, the centre on a band edge is grown over.
+    clear_grid();
+    write_terrain(27, 27, 0xFE);
+    put16(BATTLE_SCENERY_CLUSTER_DEPTH, 1);
+    seed(0);
+    randoms = 0;
+    record_entries = true;
+    call(battle_scenery_cluster_a, {100, 100});
+    EXPECT_EQ(cell(27, 27), 0xF7);
+    EXPECT_EQ(word(BATTLE_SCENERY_CLUSTER_DEPTH), 1) << "back where it started";
+    // Every centre once: items never repeat a centre cell.
+    std::vector<std::pair<int, int>> centres;
+    for (const EnteredCall& c : entered_of(0x5D28)) {
+        centres.emplace_back(static_cast<int16_t>(c.arg0) >> 2, static_cast<int16_t>(c.arg1) >> 2);
+    }
+    std::sort(centres.begin(), centres.end());
+    EXPECT_EQ(std::adjacent_find(centres.begin(), centres.end()), centres.end());
+    EXPECT_GE(centres.size(), 4u);
+    // A corner cell or a point off the grid refuses the centre; the number
+    // of depth 0 is taken first.
+    for (uint16_t x : {static_cast<uint16_t>(100), static_cast<uint16_t>(400)}) {
+        clear_grid();
+        write_terrain(27, 27, 0xF5);
+        put16(BATTLE_SCENERY_CLUSTER_DEPTH, 0);
+        seed(seed_giving([](uint16_t r1, uint16_t) { return (r1 & 1) == 0; }));
+        randoms = 0;
+        call(battle_scenery_cluster_a, {x, 100});
+        EXPECT_EQ(randoms, 1);
+        EXPECT_EQ(cells_with(0xF7), 0);
+    }
+    // A blob at the corner of the screen marks the border cells too.
+    clear_grid();
+    blits.clear();
+    call(battle_scenery_item_a, {0, 0});
+    EXPECT_EQ(cell(1, 1), 0xF7);
+    EXPECT_EQ(cell(3, 3), 0xF7);
+    EXPECT_EQ(cells_with(0xF7), 9);
+    EXPECT_EQ(page_pixel(0, 319, 199), 0) << "nothing wraps onto the page";
+}
+
+TEST_F(SceneryLayers, TheComposerDrawsTheLayersInOrder)
+{
+    seed(1);
+    put16(BATTLE_CORNER_PICTURE_MODE, 2);
+    fill_terrain(0x77);
+    for (uint16_t i = 0; i < BATTLE_GRID_BYTES; ++i) {
+        put8(static_cast<uint16_t>(BATTLE_OCCUPANCY_GRID + i), 0x33);
+    }
+    record_entries = true;
+    call(battle_compose_field, {});
+    std::vector<uint16_t> layers;
+    for (const EnteredCall& c : entered) {
+        for (uint16_t offset :
+             {0x528A, 0x5306, 0x6150, 0x538E, 0x545C, 0x5516, 0x5C18, 0x5E82, 0x5FEE, 0x62A2}) {
+            if (c.id == trace_id(0x1000, offset) && (layers.empty() || layers.back() != offset)) {
+                layers.push_back(offset);
+            }
+        }
+    }
+    // Layer 4 walks again inside its branch, if the field has one.
+    layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
+    EXPECT_EQ(layers, (std::vector<uint16_t>{0x528A, 0x6150, 0x538E, 0x545C, 0x5516, 0x5C18, 0x5E82, 0x5FEE,
+                                             0x62A2}));
+    for (uint16_t offset : {0x545C, 0x5516, 0x5E82}) {
+        EXPECT_EQ(entered_of(offset).front().arg0, BATTLE_BAND_PEN) << offset;
+    }
+    EXPECT_EQ(entered_of(0x6150).front().arg1, get16(BATTLE_GROUND_COLOUR));
+    // The fill first, the copy of page 0 onto page 2 last.
+    ASSERT_GE(graphics.size(), 2u);
+    EXPECT_EQ(graphics.front().entry, 6);
+    EXPECT_EQ(std::vector<uint16_t>(graphics.front().args.begin(), graphics.front().args.begin() + 2),
+              (std::vector<uint16_t>{0, 0}));
+    EXPECT_EQ(graphics.back().entry, 18);
+    EXPECT_EQ(graphics.back().args,
+              (std::vector<uint16_t>{BATTLE_SCREEN_WINDOW, 0, 0, 320, 200, BATTLE_FIELD_WINDOW, 0, 0}));
+    EXPECT_EQ(terrain_counts(grid())[0x77], 0) << "the grid cleared before layer 2";
+    for (uint16_t i = 0; i < BATTLE_GRID_BYTES; ++i) {
+        ASSERT_EQ(get8(static_cast<uint16_t>(BATTLE_OCCUPANCY_GRID + i)), 0x33) << i;
+    }
+    for (int y = 0; y < 200; y += 7) {
+        for (int x = 0; x < 320; x += 3) {
+            ASSERT_EQ(page_pixel(2, x, y), page_pixel(0, x, y)) << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(SceneryLayers, TheGroundDitherColoursEveryEvenDiagonal)
+{
+    battle_gate(BATTLE_GFX_FILL_PAGE, 0x0100, {0, 4});
+    fill_terrain(0x77);
+    call(battle_scenery_layer_1, {0x5555, 14});
+    EXPECT_EQ(lines().size(), 260u);
+    EXPECT_EQ(lines().front(), line(0, 0, 0, 0, 14));
+    EXPECT_EQ(lines().back(), line(319, 199, 319, 199, 14));
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            wrong += page_pixel(0, x, y) != ((x + y) % 2 == 0 ? 14 : 4);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(cells_with(0x77), BATTLE_GRID_BYTES) << "no terrain";
+}
+
 } // namespace
