@@ -11,6 +11,7 @@
 #include "game/battle/battle.h"
 #include "game/battle/battle_entry.h"
 #include "machine/pc/entry_points.h"
+#include "machine/pc/memory.h"
 #include "tests/game/battle/scenery_rig.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/sha256.h"
@@ -180,8 +181,9 @@ TEST_P(FieldSweep, KeepsToTheGridAndItsCodes)
     int bad_codes = 0;
     for (uint32_t s = 0; s < SWEEP_SEEDS; ++s) {
         compose(s * 2654435761u, mode);
-        for (uint8_t b : grid()) {
-            bad_codes += allowed[b] ? 0 : 1;
+        const uint8_t* cells = pc_mem(BATTLE_DATA_SEGMENT, BATTLE_TERRAIN_GRID);
+        for (uint16_t i = 0; i < BATTLE_GRID_BYTES; ++i) {
+            bad_codes += allowed[cells[i]] ? 0 : 1;
         }
     }
     int bad_guards = 0, bad_occupancy = 0;

@@ -9,6 +9,7 @@
 #include "game/battle/battle.h"
 #include "game/battle/battle_entry.h"
 #include "tests/game/battle/scenery_rig.h"
+#include "tests/support/warfield_scenery.h"
 
 namespace {
 
@@ -88,6 +89,29 @@ TEST_F(SceneryLayers, SeedOneStartsTheBandAtTheRightEdge)
     EXPECT_EQ(cell(81, 24), 0xFA);
     EXPECT_EQ(cell(81, 25), 0xFD);
     EXPECT_EQ(cell(81, 26), 0xFD);
+}
+
+TEST_F(SceneryLayers, TheKitsPictureHasFourDifferentCorners)
+{
+    std::vector<uint8_t> pixels = sigils_picture_pixels();
+    auto corner = [&](int left, int top) {
+        std::vector<uint8_t> c;
+        for (int y = 0; y < 20; ++y) {
+            c.insert(c.end(), pixels.begin() + 320 * (top + y) + left,
+                     pixels.begin() + 320 * (top + y) + left + 32);
+        }
+        return c;
+    };
+    const std::vector<uint8_t> corners[4] = {corner(0, 0), corner(288, 0), corner(0, 180), corner(288, 180)};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j) {
+            EXPECT_NE(corners[i], corners[j]) << i << " " << j;
+        }
+    }
+    std::vector<uint8_t> file = sigils_picture();
+    ASSERT_GE(file.size(), 6u);
+    EXPECT_EQ(file[2] | file[3] << 8, 320);
+    EXPECT_EQ(file[4] | file[5] << 8, 200);
 }
 
 TEST_F(SceneryLayers, TheCornerPictureIsCutOnceAndMarked)
@@ -292,11 +316,12 @@ TEST_F(SceneryLayers, TheFrameRunsItsCornerProgram)
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(all[static_cast<size_t>(i)], first[i]) << i;
     }
-    // Each side starts where the last corner left the pen.
-    const int16_t starts[4][2] = {{2, 0}, {319, 2}, {317, 199}, {0, 197}};
+    // Each side starts where the last corner left the pen, heading a
+    // quarter turn further.
+    const int16_t sides[4][4] = {{2, 0, 317, 0}, {319, 2, 319, 197}, {317, 199, 2, 199}, {0, 197, 0, 2}};
     for (int side = 0; side < 4; ++side) {
-        EXPECT_EQ(all[static_cast<size_t>(8 * side)].x1, starts[side][0]) << side;
-        EXPECT_EQ(all[static_cast<size_t>(8 * side)].y1, starts[side][1]) << side;
+        const BlitCall& s = all[static_cast<size_t>(8 * side)];
+        EXPECT_EQ(s, line(sides[side][0], sides[side][1], sides[side][2], sides[side][3], 12)) << side;
     }
     EXPECT_EQ(word(BATTLE_FRAME_PEN_X), 2);
     EXPECT_EQ(word(BATTLE_FRAME_PEN_Y), 0);

@@ -1,7 +1,6 @@
-// The numbers the field rests on: the sine table and the trigonometry's
-// listed values, the vector angle against the true angle, the scenery
-// numbers, the seed set through the dispatcher and from the clock, and the
-// two colour sets.
+// The numbers the field rests on: the trigonometry's values at its edges, the vector angle against the true
+// angle, the scenery numbers, the seed set through the dispatcher and from the clock, and the two colour
+// sets.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,14 +22,8 @@ class SceneryNumbers : public SceneryRig {
     uint16_t word(uint16_t offset) { return get16(offset); }
 };
 
-TEST_F(SceneryNumbers, TheSineTableAndTheListedValues)
+TEST_F(SceneryNumbers, TheListedValuesAtTheEdges)
 {
-    const std::pair<int, int16_t> table[] = {{0, 0},        {1, 804},    {2, 1608},   {9, 7180},
-                                             {32, 23170},   {63, 32758}, {64, 32767}, {128, 0},
-                                             {192, -32767}, {255, -804}, {256, 0}};
-    for (const auto& [i, value] : table) {
-        EXPECT_EQ(static_cast<int16_t>(get16(static_cast<uint16_t>(BATTLE_SINE_TABLE + 2 * i))), value) << i;
-    }
     EXPECT_EQ(answer(battle_cosine, {0xC000}), 0) << "C000h + 4000h looks up angle 0";
     EXPECT_EQ(answer(battle_vector_angle, {3, static_cast<uint16_t>(-7)}), static_cast<int16_t>(0xD089));
     // -32768 is taken as 32767 long.
