@@ -275,3 +275,73 @@ constexpr uint16_t MELEE_FIGURE_WINDOW = 0x358C;
 constexpr uint16_t MELEE_CLIP_WINDOW = 0x359E;
 constexpr uint16_t MELEE_COPY_SOURCE_WINDOW = 0x35B0;
 constexpr uint16_t MELEE_COPY_DEST_WINDOW = 0x35C2;
+
+// ---- The view: figures, images, slots and their rectangles ------------------------
+constexpr uint16_t MELEE_VIEW_EXTRA_LINES = 0x35D4;  // 3 bytes by graphics_kind
+constexpr uint16_t MELEE_SCROLL_BAND_LINES = 0x4A28; // 3 bytes by graphics_kind
+constexpr uint16_t MELEE_FIGURE_IMAGE = 0x35F6;      // w, figures 0-452
+constexpr uint16_t MELEE_FIGURE_DX = 0x39D0;         // w
+constexpr uint16_t MELEE_FIGURE_DY = 0x3D5A;         // w
+constexpr uint16_t MELEE_LAST_FIGURE = 452;          // the pause box
+constexpr uint16_t MELEE_POINT_FIGURE = 357;
+constexpr uint16_t MELEE_MISSILE_FIGURE = 353; // + facing / 2
+constexpr uint16_t MELEE_IMAGE_COUNT = 0x3560;
+constexpr uint16_t MELEE_IMAGE_WIDTH = 0x79F6;  // w, 453 entries
+constexpr uint16_t MELEE_IMAGE_HEIGHT = 0x7D8C; // w
+constexpr uint16_t MELEE_IMAGE_HANDLE = 0x8DC2; // w
+constexpr uint16_t MELEE_IMAGE_ENTRIES = 453;
+constexpr uint16_t MELEE_SLOT_COUNT = 26;
+constexpr uint16_t MELEE_MISSILE_SLOT = 7; // + character
+constexpr uint16_t MELEE_RECT_X = 0xAE74;  // w by slot
+constexpr uint16_t MELEE_RECT_Y = 0xAEB4;
+constexpr uint16_t MELEE_RECT_WIDTH = 0x9EC8;
+constexpr uint16_t MELEE_RECT_HEIGHT = 0xAE08;
+constexpr uint16_t MELEE_PREV_RECT_X = 0x8592;
+constexpr uint16_t MELEE_PREV_RECT_Y = 0x85CA;
+constexpr uint16_t MELEE_PREV_RECT_WIDTH = 0x9DA0;
+constexpr uint16_t MELEE_PREV_RECT_HEIGHT = 0x9DE4;
+constexpr uint16_t MELEE_SLOT_RECT_LIMIT = 32;
+// The characters' figures.
+constexpr uint16_t MELEE_FALL_TIMER = 0x00BA;           // w, TickTimers group 7
+constexpr uint16_t MELEE_FACING_FIGURE_OFFSET = 0x35D8; // 4 bytes by facing / 2
+constexpr uint16_t MELEE_POSE_FRAME_COUNT = 0x35DC;     // 6 bytes by pose
+constexpr uint16_t MELEE_POSE_FIGURE_OFFSET = 0x35E2;   // 6 bytes by pose
+constexpr uint16_t MELEE_POINT_COLOUR_DIM = 0x35EA;     // w by graphics_kind
+constexpr uint16_t MELEE_POINT_COLOUR_LIT = 0x35F0;     // w by graphics_kind
+constexpr uint16_t MELEE_BLINK_PHASE = 0x9B0D;
+constexpr uint8_t MELEE_ALERT_GONE = 4;
+// The pause box's place on the page (x, view_top + 90) and size.
+constexpr uint16_t MELEE_PAUSE_BOX_X = 128;
+constexpr uint16_t MELEE_PAUSE_BOX_DY = 90;
+constexpr uint16_t MELEE_PAUSE_BOX_WIDTH = 64;
+constexpr uint16_t MELEE_PAUSE_BOX_HEIGHT = 28;
+
+// ---- Files and pictures ------------------------------------------------------------
+constexpr uint16_t MELEE_ARCHIVE_HANDLE = 0x4E02;
+constexpr uint16_t MELEE_ERRNO = 0x4E75;
+constexpr uint16_t MELEE_ERROR_MESSAGES = 0x52E4;
+constexpr uint16_t MELEE_ERROR_MESSAGE_COUNT = 0x5330;
+constexpr uint16_t MELEE_ARCHIVE_NAME = 0x53FC;
+constexpr uint16_t MELEE_PICTURE_SET_NAMES[4] = {0x5406, 0x5412, 0x541E, 0x542A};
+constexpr uint16_t MELEE_PICTURE_INPUT_BUFFER = 0x6F60; // 512 bytes
+constexpr uint16_t MELEE_PICTURE_ROW_BUFFER = 0x7160;   // 320 bytes
+constexpr uint16_t MELEE_PICTURE_INPUT_POSITION = 0x8738;
+constexpr uint16_t MELEE_PICTURE_INPUT_END = 0x4E00;
+constexpr uint16_t MELEE_PICTURE_HANDLE = 0x72A0;
+constexpr uint16_t MELEE_PICTURE_SOURCE = 0x72A2; // offset, then segment
+constexpr uint16_t MELEE_REFILL_ROUTINE = 0x9BB2; // offset, then segment
+constexpr uint16_t MELEE_PICTURE_WIDTH = 0x6D48;
+constexpr uint16_t MELEE_PICTURE_HEIGHT = 0x6D4A;
+constexpr uint16_t MELEE_FILE_REFILL = 0xDE76;
+constexpr uint16_t MELEE_MEMORY_REFILL = 0xDE32;
+// The return prompt.
+constexpr uint16_t MELEE_PROMPT_WINDOW_POINTER = 0x4A40;
+constexpr uint16_t MELEE_SAVED_INT24_SEGMENT = 0x4A42;
+constexpr uint16_t MELEE_SAVED_INT24_OFFSET = 0x4A44;
+constexpr uint16_t MELEE_FIND_FCB = 0x4A47;
+constexpr uint16_t MELEE_REALM_FILE_NAME = 0x5436;
+constexpr uint16_t MELEE_PROMPT_LINE_1 = 0x543E;
+constexpr uint16_t MELEE_PROMPT_LINE_2 = 0x5454;
+// In segment 1FE7: the critical-error flag and handler.
+constexpr uint16_t MELEE_CRITICAL_FLAG = 0x061E;
+constexpr uint16_t MELEE_CRITICAL_HANDLER = 0x06CE;

@@ -1,7 +1,10 @@
 // The melee's stand-ins.
 #include "tests/support/melee_stand_ins.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "game/common/program_calls.h"
 
 #include "game/melee/melee.h"
 #include "game/melee/melee_data.h"
@@ -78,6 +81,160 @@ int done()
     return 1;
 }
 
+void copy_rect(uint16_t from, int16_t x, int16_t y, int16_t w, int16_t h, uint16_t to)
+{
+    auto ux = static_cast<uint16_t>(x), uy = static_cast<uint16_t>(y);
+    program_call(melee_copy_rect, 0xA160,
+                 {from, ux, uy, static_cast<uint16_t>(w), static_cast<uint16_t>(h), to, ux, uy});
+}
+
+uint16_t object_byte(uint16_t r, uint16_t field)
+{
+    return ds8(static_cast<uint16_t>(MELEE_OBJECTS + 8 * r + field));
+}
+
+void copy_reveal_rect(uint16_t from, uint16_t to)
+{
+    auto left = static_cast<int16_t>(ds16(0x8BEC)), top = static_cast<int16_t>(ds16(0x9AEC));
+    copy_rect(from, left, top, static_cast<int16_t>(ds16(0x8D22) - left),
+              static_cast<int16_t>(ds16(0x9AEE) - top), to);
+}
+
+// The scene's and the characters' services of the view, as their
+// summaries give them.
+int view_service(uint16_t offset)
+{
+    switch (offset) {
+    case 0x6714: // the objects: none drawn
+    case 0xA3B4: // the passages over the characters: none
+        return done();
+    case 0xA3EA:
+        if (ds8(MELEE_PENDING_RECT_FLAG) != 0) {
+            copy_reveal_rect(4, arg(0));
+        }
+        return done();
+    case 0x8BE6:
+        if (ds8(MELEE_PENDING_RECT_FLAG) != 0) {
+            copy_reveal_rect(arg(0), arg(1));
+            set8(MELEE_PENDING_RECT_FLAG, 0);
+        }
+        return done();
+    case 0xA2F2: {
+        uint16_t i = arg(0) & 0xFF;
+        return answer(ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) != 0 &&
+                              ds8(static_cast<uint16_t>(MELEE_ALERT_STATE + i)) != MELEE_ALERT_GONE
+                          ? 1
+                          : 0);
+    }
+    case 0x8BB2: {
+        uint16_t i = arg(0) & 0xFF;
+        if (ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) != 0 &&
+            ds8(static_cast<uint16_t>(MELEE_ALERT_STATE + i)) == MELEE_ALERT_GONE) {
+            set8(static_cast<uint16_t>(MELEE_ACTIVE + i), 0);
+        }
+        return done();
+    }
+    case 0x0ECA: // every waypoint in room 0
+        return answer(0);
+    case 0x391A:
+        return answer(ds16(static_cast<uint16_t>(MELEE_WAYPOINT_X + 2 * (arg(0) & 0xFF))));
+    case 0x392A:
+        return answer(ds16(static_cast<uint16_t>(MELEE_WAYPOINT_Y + 2 * (arg(0) & 0xFF))));
+    case 0x38FA:
+        return answer(ds8(static_cast<uint16_t>(MELEE_WAYPOINT_FACING + (arg(0) & 0xFF))));
+    case 0xBE1A:
+        return answer(object_byte(arg(0) & 0xFF, 0));
+    case 0xBEC2:
+        return answer(object_byte(arg(0) & 0xFF, 4));
+    case 0xBEFC:
+        set8(static_cast<uint16_t>(MELEE_OBJECTS + 8 * (arg(0) & 0xFF) + 4), static_cast<uint8_t>(arg(1)));
+        return done();
+    case 0x3A88:
+        return answer(ds16(MELEE_REDRAW_PAUSE));
+    case 0xC148:
+        return answer(375);
+    case 0x8AD0: { // the union of the slot's two rectangles, from x and y 1
+        uint16_t i = arg(0) & 0xFF;
+        auto w = [i](uint16_t table) {
+            return static_cast<int16_t>(ds16(static_cast<uint16_t>(table + 2 * i)));
+        };
+        int16_t x0 = std::max<int16_t>(1, std::min(w(MELEE_RECT_X), w(MELEE_PREV_RECT_X)));
+        int16_t y0 = std::max<int16_t>(1, std::min(w(MELEE_RECT_Y), w(MELEE_PREV_RECT_Y)));
+        int16_t x1 = std::max<int16_t>(static_cast<int16_t>(w(MELEE_RECT_X) + w(MELEE_RECT_WIDTH)),
+                                       static_cast<int16_t>(w(MELEE_PREV_RECT_X) + w(MELEE_PREV_RECT_WIDTH)));
+        int16_t y1 =
+            std::max<int16_t>(static_cast<int16_t>(w(MELEE_RECT_Y) + w(MELEE_RECT_HEIGHT)),
+                              static_cast<int16_t>(w(MELEE_PREV_RECT_Y) + w(MELEE_PREV_RECT_HEIGHT)));
+        uint16_t from = arg(1), to = arg(2);
+        copy_rect(from, x0, y0, static_cast<int16_t>(x1 - x0), static_cast<int16_t>(y1 - y0), to);
+        if (i == 0) {
+            program_call(melee_scroll_view_to_hero, 0x8B9C);
+        }
+        return done();
+    }
+    case 0xA148:
+        copy_rect(arg(0), static_cast<int16_t>(arg(1)), static_cast<int16_t>(arg(2)),
+                  static_cast<int16_t>(arg(3)), static_cast<int16_t>(arg(4)), arg(5));
+        return done();
+    default:
+        return 0;
+    }
+}
+
+// The scene: a striped building on page 4, copied to pages 2 and 0, and
+// seven characters that walk to and fro off column 0 and row 0, three of
+// them with missiles in phases 2 to 4.
+void set_up_scene()
+{
+    program_gate(mod_melee_driver_gate, 6, 0x4380, {4, 1});
+    set16(MELEE_COPY_DEST_WINDOW, 4);
+    for (uint16_t y = 0; y < 400; y = static_cast<uint16_t>(y + 8)) {
+        program_call_far(
+            [] {
+                cpu.cs = 0x37B3;
+                melee_draw_line();
+            },
+            0x27CC, 0x4390, {MELEE_COPY_DEST_WINDOW, 0, y, 319, y, static_cast<uint16_t>(2 + (y / 8) % 6)});
+    }
+    for (uint16_t page : {2, 0}) {
+        program_call(melee_copy_rect_unclipped, 0x43A0, {4, 0, 0, 320, 400, page, 0, 0});
+    }
+    set8(MELEE_ROOM_RECORDS, 1); // room 0 present on floor 0
+    for (uint16_t i = 0; i < MELEE_CHARACTER_COUNT; ++i) {
+        set8(static_cast<uint16_t>(MELEE_ACTIVE + i), 1);
+        set8(static_cast<uint16_t>(MELEE_ALERT_STATE + i), 0);
+        set8(static_cast<uint16_t>(MELEE_MODE + i), static_cast<uint8_t>(i == 0 ? 0 : (i % 4)));
+        set8(static_cast<uint16_t>(MELEE_POSE + i), static_cast<uint8_t>(i % 3));
+        set8(static_cast<uint16_t>(MELEE_FACING + i), static_cast<uint8_t>(i));
+        set16(static_cast<uint16_t>(MELEE_PIXEL_X + 2 * i), static_cast<uint16_t>(12 + 40 * i));
+        set16(static_cast<uint16_t>(MELEE_PIXEL_Y + 2 * i), static_cast<uint16_t>(20 + 24 * i));
+    }
+}
+
+void walk(uint16_t i, uint32_t pass)
+{
+    auto at = static_cast<uint16_t>(MELEE_PIXEL_X + 2 * i);
+    auto x = static_cast<int16_t>(ds16(at));
+    uint8_t facing = ds8(static_cast<uint16_t>(MELEE_FACING + i));
+    bool right = facing < 4;
+    x = static_cast<int16_t>(x + (right ? 1 + i % 2 : -1 - static_cast<int>(i % 2)));
+    if (x > 280 || x < 8) {
+        set8(static_cast<uint16_t>(MELEE_FACING + i), static_cast<uint8_t>((facing + 4) % 8));
+    }
+    set16(at, static_cast<uint16_t>(x));
+    if (pass % 4 == 0) {
+        set8(static_cast<uint16_t>(MELEE_WALK_FRAME + i),
+             static_cast<uint8_t>(ds8(static_cast<uint16_t>(MELEE_WALK_FRAME + i)) + 1));
+    }
+    if (i >= 1 && i <= 3) {
+        set8(static_cast<uint16_t>(MELEE_ACTION_PHASE + i), static_cast<uint8_t>(2 + (pass / 10 + i) % 3));
+        set16(static_cast<uint16_t>(MELEE_WAYPOINT_X + 2 * i), static_cast<uint16_t>(x + 10 + pass % 20));
+        set16(static_cast<uint16_t>(MELEE_WAYPOINT_Y + 2 * i),
+              static_cast<uint16_t>(ds16(static_cast<uint16_t>(MELEE_PIXEL_Y + 2 * i)) + 6));
+        set8(static_cast<uint16_t>(MELEE_WAYPOINT_FACING + i), static_cast<uint8_t>(pass % 8));
+    }
+}
+
 int stand_in(TraceId id)
 {
     MeleeStandIns& s = *MeleeStandIns::current;
@@ -92,13 +249,19 @@ int stand_in(TraceId id)
     }
     switch (static_cast<uint16_t>(id)) {
     case 0x1230: // the hero's and the others' update
-        if (arg(0) == 0 && s.end_after_passes != 0 && ++s.passes == s.end_after_passes) {
+        if (arg(0) == 0 && ++s.passes == s.end_after_passes) {
             begin_ending();
+        }
+        if (s.scene) {
+            walk(static_cast<uint16_t>(arg(0) & 0xFF), s.passes);
         }
         break;
     case 0x435E: // the scene set-up: the ending's first stage waits
         set8(MELEE_ENDING_STAGE, 1);
         set8(MELEE_ENDING_COUNTER, ENDING_PERIOD);
+        if (s.scene) {
+            set_up_scene();
+        }
         break;
     case 0xD620: // a view page to the screen
     case 0x4E3E: // the arrival delay
@@ -108,13 +271,25 @@ int stand_in(TraceId id)
     case 0xC498: // the route slot
     case 0x0A62: // an action's tick
     case 0xBA00: // the noticing pass
+        break;
     case 0x39B4: // the view's redraw
     case 0x8D3C: // a figure
     case 0x902E: // a rectangle copy
     case 0xD766: // the view's top band
     case 0xD770: // the view's bottom band
+        if (s.native_view) {
+            return 0;
+        }
+        break;
     case 0x998A: // the start-up pictures
+        if (s.native_pictures) {
+            return 0;
+        }
+        break;
     case 0xD87E: // the closing screen
+        if (s.native_prompt) {
+            return 0;
+        }
         break;
     case 0x38EA:
         return answer(ds8(static_cast<uint16_t>(MELEE_ACTION_PHASE + arg(0))));
@@ -156,7 +331,7 @@ int stand_in(TraceId id)
         return answer(ds8(static_cast<uint16_t>(MELEE_STICK_DIRECTION_TABLE + 3 * row + column)));
     }
     default:
-        return 0;
+        return view_service(static_cast<uint16_t>(id));
     }
     return done();
 }

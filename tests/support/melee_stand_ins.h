@@ -32,6 +32,15 @@ class MeleeStandIns {
     uint32_t end_after_passes = 0;
     uint32_t passes = 0;
     std::vector<TraceId> taken;
+    // The view's own routines (redraw, figures, copies, bands) run natively
+    // instead of being taken; the view's services stay stand-ins.
+    bool native_view = false;
+    // The start-up pictures and the return prompt run natively.
+    bool native_pictures = false;
+    bool native_prompt = false;
+    // The scene set-up draws a striped building and places seven walking
+    // characters (three with missiles); with the native view.
+    bool scene = false;
 
     static MeleeStandIns* current;
 };

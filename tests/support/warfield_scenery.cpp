@@ -51,7 +51,7 @@ void warfield_put_scenery_tables(ProgramImageBuilder& b)
     }
 }
 
-std::vector<uint8_t> sigils_picture_pixels()
+std::vector<uint8_t> warfield_sigils_pixels()
 {
     std::vector<uint8_t> pixels(320 * 200, 6);
     // Corner c: stripes of its own colours, across for the top ones and
@@ -70,12 +70,12 @@ std::vector<uint8_t> sigils_picture_pixels()
     return pixels;
 }
 
-std::vector<uint8_t> sigils_picture()
+std::vector<uint8_t> warfield_sigils_picture()
 {
     PictureEncoderInput input;
     input.width = 320;
     input.height = 200;
-    input.pixels = sigils_picture_pixels();
+    input.pixels = warfield_sigils_pixels();
     return pic_encode_picture(input);
 }
 

@@ -15,9 +15,9 @@ void warfield_put_scenery_tables(ProgramImageBuilder& b);
 
 // The picture's 320 x 200 pixels: a plain ground with a different pattern
 // in each 32 x 20 corner.
-std::vector<uint8_t> sigils_picture_pixels();
+std::vector<uint8_t> warfield_sigils_pixels();
 // SIGILS.PIC in the game's picture format.
-std::vector<uint8_t> sigils_picture();
+std::vector<uint8_t> warfield_sigils_picture();
 
 // The 4536 bytes of a terrain grid (84 by 54) as a binary PPM, one fixed
 // colour per code.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/battle/battle_data.h"
+#include "tests/support/game_folder.h"
 #include "tests/support/module_rig.h"
 #include "tests/support/warfield_builder.h"
 
@@ -54,4 +55,7 @@ class BattleRig : public ModuleRig {
     uint16_t hand_over(uint16_t field) const;
     // The link's random callback (the clock the battle reads), or none.
     void link_random(uint32_t (*random)(void*));
+
+    // The game folder the link names, for the file layer.
+    GameFolder folder;
 };

@@ -8,6 +8,7 @@
 
 #include "game/battle/battle.h"
 #include "game/battle/battle_entry.h"
+#include "machine/programs/modules.h"
 #include "tests/game/battle/scenery_rig.h"
 #include "tests/support/warfield_scenery.h"
 
@@ -93,7 +94,7 @@ TEST_F(SceneryLayers, SeedOneStartsTheBandAtTheRightEdge)
 
 TEST_F(SceneryLayers, TheKitsPictureHasFourDifferentCorners)
 {
-    std::vector<uint8_t> pixels = sigils_picture_pixels();
+    std::vector<uint8_t> pixels = warfield_sigils_pixels();
     auto corner = [&](int left, int top) {
         std::vector<uint8_t> c;
         for (int y = 0; y < 20; ++y) {
@@ -108,10 +109,38 @@ TEST_F(SceneryLayers, TheKitsPictureHasFourDifferentCorners)
             EXPECT_NE(corners[i], corners[j]) << i << " " << j;
         }
     }
-    std::vector<uint8_t> file = sigils_picture();
+    std::vector<uint8_t> file = warfield_sigils_picture();
     ASSERT_GE(file.size(), 6u);
     EXPECT_EQ(file[2] | file[3] << 8, 320);
     EXPECT_EQ(file[4] | file[5] << 8, 200);
+}
+
+TEST_F(SceneryLayers, TheCornerComesFromTheLoadedSigilsPicture)
+{
+    runtime_hooks.interrupt_hook = mod_battle_interrupt_hook;
+    folder.write("SIGILS.PIC", warfield_sigils_picture());
+    for (uint32_t i = 0; i < 64000; ++i) {
+        pc_write8(page_segment[1], static_cast<uint16_t>(i), 0);
+    }
+    call(battle_load_sigils_picture, {});
+    std::vector<uint8_t> pixels = warfield_sigils_pixels();
+    int differing = 0;
+    for (int i = 0; i < 64000; ++i) {
+        differing += page_pixel(1, i % 320, i / 320) != pixels[static_cast<size_t>(i)];
+    }
+    ASSERT_EQ(differing, 0);
+    // Seed 73's corner number has bit 11 clear: the top right corner.
+    seed(73);
+    put16(BATTLE_CORNER_PICTURE_MODE, 2);
+    put16(BATTLE_CORNER_IMAGE, 0);
+    call(battle_field_colours_a, {});
+    clear_grid();
+    call(battle_scenery_layer_2, {});
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 288; x < 320; ++x) {
+            ASSERT_EQ(page_pixel(0, x, y), pixels[static_cast<size_t>(320 * y + x)]) << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(SceneryLayers, TheCornerPictureIsCutOnceAndMarked)

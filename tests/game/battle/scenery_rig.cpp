@@ -73,7 +73,7 @@ SceneryRig::SceneryRig()
         page_segment[page] = battle_gate(BATTLE_GFX_ALLOC_PAGE, 0x0100, {page});
         battle_gate(BATTLE_GFX_SET_PAGE_SEGMENT, 0x0108, {page, page_segment[page]});
     }
-    std::vector<uint8_t> sigils = sigils_picture_pixels();
+    std::vector<uint8_t> sigils = warfield_sigils_pixels();
     for (uint32_t i = 0; i < sigils.size(); ++i) {
         pc_write8(page_segment[1], static_cast<uint16_t>(i), sigils[i]);
     }
