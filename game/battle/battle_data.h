@@ -328,3 +328,65 @@ constexpr uint16_t BATTLE_PICTURE_HEIGHT = 0x4816;
 constexpr uint16_t BATTLE_PICTURE_COUNT_WORD = 0x4818;
 constexpr uint16_t BATTLE_FILE_REFILL = 0x6D6C;
 constexpr uint16_t BATTLE_MEMORY_REFILL = 0x6D20;
+
+// ---- The field's scenery ------------------------------------------------------------------
+// The second colour set's palette block (16 bytes).
+constexpr uint16_t BATTLE_SCENERY_PALETTE = 0x1716;
+// `corner_image`: the corner picture's image once cut, 0 before.
+constexpr uint16_t BATTLE_CORNER_IMAGE = 0x1726;
+// The clusters' textures (16 double words, one a row) and the bit masks
+// (32 double words, 1 << i).
+constexpr uint16_t BATTLE_SCENERY_TEXTURE_A = 0x1728;
+constexpr uint16_t BATTLE_SCENERY_TEXTURE_B = 0x1768;
+constexpr uint16_t BATTLE_SCENERY_BIT_MASKS = 0x17A8;
+// `blob_row_insets`: 12 words.
+constexpr uint16_t BATTLE_BLOB_ROW_INSETS = 0x1828;
+// `frame_corner_program`: opcode and operand words, ended by opcode 0.
+constexpr uint16_t BATTLE_FRAME_CORNER_PROGRAM = 0x1840;
+// `cursor_colour`.
+constexpr uint16_t BATTLE_CURSOR_COLOUR = 0x6472;
+// The scenery parameter block.
+constexpr uint16_t BATTLE_BAND_COLOUR = 0x2C92;
+constexpr uint16_t BATTLE_SIDE_OFFSET_STEP = 0x2C94;
+constexpr uint16_t BATTLE_SIDE_LINE_RIGHT = 0x2C96;
+constexpr uint16_t BATTLE_SIDE_LINE_LEFT = 0x2C98;
+constexpr uint16_t BATTLE_SIDE_OFFSET = 0x2C9A;
+constexpr uint16_t BATTLE_BAND_PEN = 0x2C9C; // a ScenePen
+constexpr uint16_t BATTLE_SIDE_OFFSET_TARGET = 0x2CA4;
+constexpr uint16_t BATTLE_BAND_HALF_WIDTH = 0x2CA6;
+constexpr uint16_t BATTLE_BAND_BRANCH_COUNT = 0x2CA8;
+constexpr uint16_t BATTLE_BAND_CENTRE_COLOUR = 0x2CAA;
+constexpr uint16_t BATTLE_LAYER6_COLOUR = 0x2CAC;
+constexpr uint16_t BATTLE_SIDE_LINE_COLOUR = 0x2CAE;
+constexpr uint16_t BATTLE_LAYER5_COLOUR = 0x2CB0;
+constexpr uint16_t BATTLE_FILL_COLOUR = 0x2CB2;
+constexpr uint16_t BATTLE_SIDE_DISTANCE = 0x2CB4;
+constexpr uint16_t BATTLE_GROUND_COLOUR = 0x2CB6;
+constexpr uint16_t BATTLE_SUPPRESSED_SIDE = 0x2CB8;
+constexpr uint16_t BATTLE_SIDE_STEP_COUNT = 0x2CBA;
+constexpr uint16_t BATTLE_BAND_STEP_COUNT = 0x2CBC;
+constexpr uint16_t BATTLE_LAYER7_COLOUR = 0x2CC0;
+constexpr uint16_t BATTLE_SCENERY_CLUSTER_DEPTH = 0x2CC2;
+constexpr uint16_t BATTLE_FRAME_PEN_SAVED_COLOUR = 0x2CC4;
+constexpr uint16_t BATTLE_FRAME_PEN_HEADING = 0x2CC6;
+constexpr uint16_t BATTLE_FRAME_PEN_X = 0x2CC8;
+constexpr uint16_t BATTLE_FRAME_PEN_Y = 0x2CCA;
+constexpr uint16_t BATTLE_FRAME_PEN_COLOUR = 0x2CCC;
+// A ScenePen's words: x and y in 1/16 pixel, heading, base heading.
+constexpr uint16_t PEN_X = 0;
+constexpr uint16_t PEN_Y = 2;
+constexpr uint16_t PEN_HEADING = 4;
+constexpr uint16_t PEN_BASE = 6;
+constexpr uint16_t PEN_SIZE = 8;
+// The BIOS data area's copy of the last field's seed (0040:00FC, low word
+// first).
+constexpr uint16_t BATTLE_BIOS_SEED_COPY = 0x00FC;
+// The terrain codes the scenery writes, as the signed words it passes.
+constexpr uint16_t SCENERY_CORNER_CODE = 0xFFF5; // 245
+constexpr uint16_t SCENERY_BLOB_CODE = 0xFFF7;   // 247
+constexpr uint16_t SCENERY_CELL_CODE = 0xFFF9;   // 249
+constexpr uint16_t SCENERY_DOT_CODE = 0xFFFA;    // 250
+constexpr uint16_t SCENERY_TICK_CODE = 0xFFFD;   // 253
+constexpr uint16_t SCENERY_EDGE_CODE = 0xFFFE;   // 254
+// A band walk longer than this is a fault, not a field.
+constexpr uint32_t BATTLE_BAND_WATCHDOG = 1000000;

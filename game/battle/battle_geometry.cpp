@@ -3,6 +3,8 @@
 // figures, the point-in-unit test, the pair geometry of two units, and the
 // angle between two points; with the battle's fixed-point trigonometry
 // they rest on.
+#include <cstdint>
+
 #include "game/battle/battle.h"
 #include "game/battle/battle_entry.h"
 #include "rtl/rtl_battle.h"
@@ -140,8 +142,11 @@ void battle_vector_angle()
     } else if (dx == 0) {
         angle = dy > 0 ? 0x4000 : 0xC000;
     } else {
-        auto x = static_cast<int16_t>(dx < 0 ? -dx : dx);
-        auto y = static_cast<int16_t>(dy < 0 ? -dy : dy);
+        // -32768 has no positive word; its magnitude is taken as 32767.
+        auto magnitude = [](int16_t v) {
+            return static_cast<int16_t>(v == INT16_MIN ? INT16_MAX : v < 0 ? -v : v);
+        };
+        int16_t x = magnitude(dx), y = magnitude(dy);
         bool swapped = y > x;
         int16_t small = swapped ? x : y, large = swapped ? y : x;
         uint32_t t =

@@ -7,6 +7,7 @@
 
 #include "game/battle/battle.h"
 #include "game/battle/battle_entry.h"
+#include "game/battle/battle_rules.h"
 #include "game/common/common_timer.h"
 #include "machine/pc/interrupts.h"
 #include "machine/pc/ports.h"
@@ -216,13 +217,15 @@ void battle_setup_screen()
 
 // ---- Scenery numbers ----------------------------------------------------------------
 
-// The scenery's own generator on the 32-bit seed DS:5906.
+// The scenery's own generator on the 32-bit seed DS:5906, which is also
+// the run-time's random state; the product through the run-time's long
+// multiply.
 void battle_scenery_random()
 {
     battle_enter(battle_id(0x51B8));
     uint32_t seed =
         battle_ds16(BATTLE_SCENERY_SEED) | static_cast<uint32_t>(battle_ds16(BATTLE_SCENERY_SEED + 2)) << 16;
-    seed = seed * 214013u + 2531011u;
+    seed = battle_rules::long_multiply(seed, 214013u, 0x51C8) + 2531011u;
     battle_set_ds16(BATTLE_SCENERY_SEED, static_cast<uint16_t>(seed));
     battle_set_ds16(BATTLE_SCENERY_SEED + 2, static_cast<uint16_t>(seed >> 16));
     cpu.ax = static_cast<uint16_t>((seed >> 16) & 0x7FFF);

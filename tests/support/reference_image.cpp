@@ -73,3 +73,24 @@ std::vector<uint8_t> screen_ppm()
     }
     return ppm;
 }
+
+std::vector<uint8_t> page_ppm(uint16_t segment)
+{
+    std::string header = "P6\n320 200\n255\n";
+    std::vector<uint8_t> ppm(header.begin(), header.end());
+    static const uint8_t ega[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                                       {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                                       {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                                       {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+    for (uint32_t i = 0; i < 64000; ++i) {
+        uint8_t c = pc_read8(segment, static_cast<uint16_t>(i));
+        if (c < 16) {
+            ppm.insert(ppm.end(), ega[c], ega[c] + 3);
+        } else {
+            ppm.push_back(static_cast<uint8_t>(c * 53));
+            ppm.push_back(static_cast<uint8_t>(c * 97 + 40));
+            ppm.push_back(static_cast<uint8_t>(255 - c));
+        }
+    }
+    return ppm;
+}

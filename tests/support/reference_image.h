@@ -19,3 +19,6 @@ void expect_reference_image(const std::string& relative_path, const std::vector<
 // The emulated screen as the player sees it: the 320x200 bytes at A000h
 // through the VGA's DAC, as a binary PPM.
 std::vector<uint8_t> screen_ppm();
+// A 320x200 page of one byte a pixel at segment:0, colours 0 to 15 as the
+// EGA's and the rest a spread of hues, as a binary PPM.
+std::vector<uint8_t> page_ppm(uint16_t segment);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine/pc/memory.h"
+#include "tests/support/warfield_scenery.h"
 
 namespace {
 
@@ -165,6 +166,8 @@ WarfieldBuilder::WarfieldBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES
         v = v > 32767 ? 32767 : v < -32767 ? -32767 : v;
         put16(static_cast<uint16_t>(6322 + 2 * k), static_cast<uint16_t>(v));
     }
+    // The scenery's tables (warfield_scenery.cpp).
+    warfield_put_scenery_tables(*this);
     // The far jumps' opcodes.
     for (uint16_t i = 0; i < DRIVER_JUMP_ENTRIES; ++i) {
         put8(static_cast<uint16_t>(DRIVER_JUMP_TABLE + 5 * i), 0xEA);

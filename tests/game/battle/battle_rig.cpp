@@ -148,3 +148,8 @@ uint16_t BattleRig::hand_over(uint16_t field) const
 {
     return pc_read16(HAND_OVER_SEGMENT, field);
 }
+
+void BattleRig::link_random(uint32_t (*random)(void*))
+{
+    rig_link.random = random;
+}

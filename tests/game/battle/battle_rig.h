@@ -57,6 +57,8 @@ class BattleRig : public ModuleRig {
     int exit_status(const std::function<void()>& body);
     void hand_over(uint16_t field, uint16_t value);
     uint16_t hand_over(uint16_t field) const;
+    // The link's random callback (the clock the battle reads), or none.
+    void link_random(uint32_t (*random)(void*));
 
     // The game folder the link names, for the file layer.
     GameFolder folder;
