@@ -58,8 +58,9 @@ class RealmStory : public RealmBench {
         auto put16 = [this](uint16_t at, uint16_t v) { realm.put16(at, v); };
         auto put8 = [this](uint16_t at, uint8_t v) { realm.put8(at, v); };
         write_realm_tables({put16, put8});
-        // The rivals' best entry: land for honor (entry 3); the rest of
-        // the table, nothing, a little lower.
+        // Land for honor (entry 3) against nothing (base 100) in the rest
+        // of the table: the simulated outcome's margin decides between
+        // them.
         for (int i = 9; i < 24; ++i) {
             if (i != 16) {
                 write_decision_entry({put16, put8}, i, {22, 0, 4, 0, 0, 100, 0, 0});
