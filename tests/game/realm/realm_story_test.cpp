@@ -58,8 +58,9 @@ class RealmStory : public RealmBench {
         auto put16 = [this](uint16_t at, uint16_t v) { realm.put16(at, v); };
         auto put8 = [this](uint16_t at, uint8_t v) { realm.put8(at, v); };
         write_realm_tables({put16, put8});
-        // The rivals' best entry: land for honor (entry 3); the rest of
-        // the table, nothing, a little lower.
+        // Land for honor (entry 3) against nothing (base 100) in the rest
+        // of the table: the simulated outcome's margin decides between
+        // them.
         for (int i = 9; i < 24; ++i) {
             if (i != 16) {
                 write_decision_entry({put16, put8}, i, {22, 0, 4, 0, 0, 100, 0, 0});
@@ -228,6 +229,21 @@ TEST_F(RealmStory, EightPassesOfARestoredRealm)
     // Person 3, sent home by the force of the fifth pass, waits out its
     // turn in the sixth.
     EXPECT_EQ(actors, (std::vector<uint16_t>{1, 2}));
+    // The look-ahead's scores, (base + 128) * (margin + 3000) / 128 with
+    // the weights and honor factors 0: land for honor 255 * 2276 / 128 =
+    // 4534 over 228 * 2539 / 128 = 4522 for entry 9 (person 1, second
+    // pass), 255 * 3008 / 128 = 5992 over 5586 (person 2, fourth); with its
+    // land at 3 person 1's eighth pass takes entry 9, 228 * 2636 / 128 =
+    // 4695 over 255 * 1271 / 128 = 2532.
+    auto entry = [&](int pass, int k) {
+        return word(pass_snapshots[pass], static_cast<uint16_t>(REALM_DECISION_ENTRIES + 2 * k));
+    };
+    EXPECT_EQ(entry(2, 1), 3);
+    // Land for honor: land 19 - 16 = 3, honor 51 + (128 - 51) / 10 = 58.
+    EXPECT_EQ(kept_field(pass_snapshots[2], 1, REALM_PERSON_LAND), 3);
+    EXPECT_EQ(kept_field(pass_snapshots[2], 1, REALM_PERSON_HONOR), 58);
+    EXPECT_EQ(entry(4, 2), 3);
+    EXPECT_EQ(entry(8, 1), 9);
     // The seasons' draws: 44, 5 (none); 10, a new candidate (kind
     // random(6) = 1, name random(27) + 1 = 8: honor 36, price 9, and every
     // person already wed); 62 (none); 36, a force raised at person
