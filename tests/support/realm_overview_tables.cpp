@@ -34,7 +34,7 @@ const std::vector<std::pair<uint16_t, std::string>>& fixed_texts()
         {6886, "NONE"},      {6891, "LAND"},      {6896, ". "},       {6902, "HAS "},
         {6907, " PROVINCE"}, {6917, "S"},         {6919, "FACES"},    {6926, "IN "},
         {6932, " A FORCE "}, {6955, " NOW."},     {6975, "ARMY"},     {6980, " MEN"},
-        {6996, "MEASURE"},   {7003, "CHILD"},     {7009, "YOUTH"},    {7015, "YOUNG"},
+        {6996, "SCORE"},     {7003, "CHILD"},     {7009, "YOUTH"},    {7015, "YOUNG"},
         {7027, "MATURE"},    {7040, "OLD"},       {7044, "AGED"},     {7164, " LAND"},
         {7174, " OF"},
     };
@@ -58,11 +58,11 @@ uint16_t overview_neighbour(uint16_t p, int d)
 
 std::string overview_province_text(uint16_t p)
 {
-    return "PROVINCE " + std::to_string(p);
+    return "P" + std::to_string(p);
 }
 std::string overview_name_part_text(uint16_t p)
 {
-    return "HOUSE " + std::to_string(p);
+    return "H" + std::to_string(p);
 }
 
 void write_overview_tables(const RealmTableWriter& w)
@@ -115,24 +115,24 @@ void write_overview_tables(const RealmTableWriter& w)
         w.put16(static_cast<uint16_t>(6464 + 2 * b), place(bands[b]));
     }
     for (int i = 0; i < 5; ++i) {
-        w.put16(static_cast<uint16_t>(6576 + 2 * i), place("CHALLENGER " + std::to_string(i)));
+        w.put16(static_cast<uint16_t>(6576 + 2 * i), place("RIVAL " + std::to_string(i)));
     }
     for (int i = 0; i < 4; ++i) {
-        w.put16(static_cast<uint16_t>(6586 + 2 * i), place("RAIDERS " + std::to_string(i)));
+        w.put16(static_cast<uint16_t>(6586 + 2 * i), place("RAID " + std::to_string(i)));
     }
     const char* family[4] = {"ANNA", "BERT", "CARL", "DORA"};
     for (int j = 0; j < 4; ++j) {
         w.put16(static_cast<uint16_t>(REALM_FAMILY_NAME_TEXTS + 2 * j), place(family[j]));
     }
     for (int i = 0; i < 16; ++i) {
-        w.put16(static_cast<uint16_t>(5280 + 2 * i), place("MAID" + std::to_string(i)));
+        w.put16(static_cast<uint16_t>(5280 + 2 * i), place("M" + std::to_string(i)));
     }
     // The size words, small letters first as the game keeps them.
     const char* sizes[7] = {"tiny", "small", "modest", "fair", "broad", "great", "vast"};
     for (int i = 0; i < 7; ++i) {
         w.put16(static_cast<uint16_t>(4844 + 2 * i), place(sizes[i]));
     }
-    if (next > 11200) {
-        std::abort(); // past the room left for them
+    if (next > 11250) {
+        std::abort(); // into the cell lists
     }
 }

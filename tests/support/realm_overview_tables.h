@@ -13,7 +13,7 @@
 #include "tests/support/realm_tables.h"
 
 // Where the overview's own texts are laid out.
-constexpr uint16_t REALM_OVERVIEW_TEXTS = 10400;
+constexpr uint16_t REALM_OVERVIEW_TEXTS = 10320;
 
 struct ProvinceRect {
     uint16_t x, y, w, h;

@@ -25,7 +25,7 @@ constexpr uint16_t STATUS_SCROLL = 50;
 constexpr uint16_t ESC = 0x011B, F1 = 0x3B00;
 constexpr int MAX_RANKS = 5;
 constexpr uint16_t NO_PERSON = 0xFFFF;
-constexpr size_t TEXT_CHARS = REALM_TEXT_BUFFER_CHARS, LOCAL_CHARS = 29, TABLE_TEXT_CHARS = 99;
+constexpr size_t TEXT_CHARS = REALM_TEXT_BUFFER_CHARS, LOCAL_CHARS = 29, TABLE_TEXT_CHARS = TEXT_CHARS;
 
 uint16_t screen(uint16_t word)
 {
