@@ -506,4 +506,35 @@ TEST_F(OverviewTest, ProvinceCountInTheLastStage)
     }
 }
 
+TEST_F(OverviewTest, BoxOpensBothScrollsAndDrawsAgainOnlyAfterTheStatusScroll)
+{
+    three_persons();
+    for (uint16_t k : {keys::F1, keys::ESC, keys::F3, keys::ENTER, keys::ENTER}) {
+        soon(k);
+    }
+    EXPECT_EQ(call_far(realm_message_wait, {12, 1, 0, 0}), keys::ENTER);
+    std::vector<uint16_t> kinds;
+    for (const Call& c : calls_of(ids::STATUS_SCROLL)) {
+        kinds.push_back(c.words[0]);
+    }
+    EXPECT_EQ(kinds, (std::vector<uint16_t>{50, 52}));
+    EXPECT_EQ(calls(ids::DRAW_SCROLL), 2) << "drawn, then again after the Status Scroll only";
+    EXPECT_TRUE(timed_keys.empty());
+}
+
+TEST_F(OverviewTest, DamagedCountsAndNamesStayInTheirBuffers)
+{
+    // A long name keeps 29 characters of its 30 bytes; a person count of
+    // nine visits six slots.
+    three_persons();
+    player_name(std::string(40, 'N'));
+    set16(15478, 0xBEEF);
+    set16(REALM_PERSON_COUNT, 9);
+    soon(keys::ENTER);
+    call_far(status_scroll, {52});
+    EXPECT_EQ(text_at(REALM_PLAYER_NAME_TEXT), std::string(29, 'N'));
+    EXPECT_EQ(pc_read16(REALM_DATA_SEGMENT, 15478), 0xBEEF);
+    EXPECT_EQ(portrait_persons(), (std::vector<uint16_t>{2, 0, 1}));
+}
+
 } // namespace
