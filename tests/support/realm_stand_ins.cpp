@@ -14,6 +14,7 @@
 #include "game/realm/core/realm_exit.h"
 #include "machine/programs/hand_over.h"
 #include "machine/programs/module_links.h"
+#include "tests/support/realm_overview_tables.h"
 
 RealmStandIns* RealmStandIns::current = nullptr;
 
@@ -316,6 +317,44 @@ uint16_t act(const RealmLinkInfo& info, const RealmFrame& f)
             }
         }
         return 1;
+    }
+    // The map's provinces: shape p is the far pointer (p, 0), drawn as the
+    // tables' rectangle of p.
+    if (is(info, &RealmLinks::realm_load_strategic_map_data)) {
+        for (uint16_t p = 1; p <= REALM_PROVINCES; ++p) {
+            realm_set_ds16(static_cast<uint16_t>(31656 + 4 * p), p);
+            realm_set_ds16(static_cast<uint16_t>(31658 + 4 * p), 0);
+        }
+        return 1;
+    }
+    if (is(info, &RealmLinks::realm_fill_runs) || is(info, &RealmLinks::realm_draw_province)) {
+        bool runs = is(info, &RealmLinks::realm_fill_runs);
+        uint16_t p = runs ? f.arg(1) : f.arg(0);
+        if (p < 1 || p > REALM_PROVINCES || (runs && f.arg(2) != 0)) {
+            return 0;
+        }
+        uint16_t colour = runs ? f.arg(3) : realm_ds16(static_cast<uint16_t>(7050 + 2 * owner(p)));
+        if (!runs && f.arg(1) != 0) {
+            colour = realm_ds16(static_cast<uint16_t>(7068 + 2 * colour));
+        }
+        ProvinceRect r = overview_province_rect(p);
+        realm_link_call(&RealmLinks::realm_fill_rect, 0xB0B4,
+                        {runs ? f.arg(0) : realm_ds16(REALM_MAIN_SCREEN), r.x, r.y, r.w, r.h, colour});
+        return 0;
+    }
+    if (is(info, &RealmLinks::realm_province_reachable)) {
+        uint16_t p = f.arg(0);
+        bool reach = owner(p) == 0;
+        for (int d = 0; d < 8; ++d) {
+            reach = reach || owner(neighbour(p, d)) == 0;
+        }
+        for (int i = 0; i < s16(f.arg(2)); ++i) {
+            uint16_t q = realm_ds16(static_cast<uint16_t>(f.arg(1) + 2 * i));
+            for (int d = 0; d < 8; ++d) {
+                reach = reach || neighbour(q, d) == p;
+            }
+        }
+        return reach ? 1 : 0;
     }
     if (is(info, &RealmLinks::realm_open_data_file) || is(info, &RealmLinks::realm_close_data_file) ||
         is(info, &RealmLinks::realm_load_picture) || is(info, &RealmLinks::realm_load_strategic_map_data) ||

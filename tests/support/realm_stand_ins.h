@@ -7,7 +7,9 @@
 // records; the plan step sets the dispatch mode to 1, then 0; the
 // campaign routines do what the core relies on of them; the save and
 // restore answers from a script (0 by default); the travel moves the player
-// to the chosen person; files and pictures answer 1. Any slot can be given
+// to the chosen person; files and pictures answer 1; the map data points
+// province p at (p, 0), and its shape and drawing fill the overview
+// tables' rectangle of p. Any slot can be given
 // another routine afterwards.
 #pragma once
 

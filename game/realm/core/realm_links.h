@@ -74,6 +74,9 @@
     X(realm_load_picture, 0x290B, 0x02AE)                                                                    \
     X(realm_load_file_to_buffer, 0x290B, 0x01FA)                                                             \
     X(realm_load_strategic_map_data, 0x2339, 0x03A8)                                                         \
+    X(realm_fill_runs, 0x2339, 0x070C) /* realm_draw_province_shape */                                       \
+    X(realm_draw_province, 0x2339, 0x0522)                                                                   \
+    X(realm_province_reachable, 0x2339, 0x076E) /* realm_province_in_reach */                                \
     X(realm_province_map_setup, 0x261B, 0x000C)                                                              \
     X(realm_save_restore, 0x2817, 0x0004)                                                                    \
     X(realm_travel_to, 0x119E, 0x05C4)                                                                       \

@@ -49,7 +49,6 @@ void realm_edit_text();
 void realm_insert_char(); // (text, position, character)
 void realm_delete_char(); // (text, position)
 
-// Built with the overview screens and the map: until then each reports its
-// TraceId and returns.
+// The overview scrolls and the Strategic Map.
 void status_scroll();       // (kind: 50 Status Scroll, 52 Summary Scroll)
-void realm_strategic_map(); // (mode)
+void realm_strategic_map(); // (mode: 50 look, 23 a province in reach, 51 a person's) -> AX

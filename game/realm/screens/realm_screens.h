@@ -47,8 +47,9 @@ void realm_draw_scroll_portrait();
 void realm_draw_portrait_name();
 void realm_dissolve_scroll_portrait();
 // The black band and the name under a 64-pixel portrait at (x, y) of the
-// main screen, shared with the overview screens' portraits.
-void realm_portrait_name_band(uint16_t person, uint16_t x, uint16_t y, uint16_t ret);
+// main screen, shared with the overview screens' portraits; answers the
+// name's x.
+int realm_portrait_name_band(uint16_t person, uint16_t x, uint16_t y, uint16_t ret);
 
 // Graphics tables and set-up.
 void realm_setup_graphics_tables();
@@ -62,6 +63,18 @@ void realm_check_disk();
 // Tiled cells and the score.
 void realm_tile_cells();
 void realm_add_weighted_score();
+
+// The overview screens: portraits with names, icon columns, the person
+// status page and its age words.
+void realm_draw_portrait_with_name(); // (k, x, y) -> AX the pointer's x
+void realm_draw_icon_column();        // (value, x, y, image)
+void realm_person_status_page();      // (k) -> AX 011Bh after Esc, else 0
+void realm_age_class_text();          // (age, buffer)
+
+// The Strategic Map's drawing and panel.
+void realm_draw_strategic_map();
+void realm_show_province_info();      // (province)
+void realm_province_held_by_person(); // (province) -> AX
 
 // Fills the core's links with these routines.
 void realm_screens_register_links();

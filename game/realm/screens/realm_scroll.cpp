@@ -192,7 +192,7 @@ void realm_paint_cell_list()
     realm_return();
 }
 
-void realm_portrait_name_band(uint16_t person, uint16_t x, uint16_t y, uint16_t ret)
+int realm_portrait_name_band(uint16_t person, uint16_t x, uint16_t y, uint16_t ret)
 {
     realm_screens_call(realm_compose_person_name, ret, {person});
     std::string name = realm_ds_text(REALM_PERSON_NAME_TEXT, PORTRAIT_NAME_CHARS);
@@ -219,6 +219,7 @@ void realm_portrait_name_band(uint16_t person, uint16_t x, uint16_t y, uint16_t 
         }
     }
     cpu.sp = static_cast<uint16_t>(cpu.sp + 32);
+    return cx;
 }
 
 void realm_draw_portrait_name()

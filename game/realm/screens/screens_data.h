@@ -148,3 +148,44 @@ constexpr uint16_t REALM_PROVINCE_IMAGES_NAME = 8990, REALM_PROVINCE_DATA_NAME =
 
 // The disk check.
 constexpr uint16_t REALM_DISK_CHECK_NAMES = 1382, REALM_DISK_CHECK_WORDS = 1388;
+
+// The overview screens: the Status and Summary Scrolls, the person status
+// page, portraits with names and the icon columns.
+constexpr uint16_t REALM_PLAYER_NAME_TEXT = 15448; // player_name_text, 30 bytes
+constexpr int REALM_PLAYER_NAME_CHARS = 29;
+constexpr uint16_t REALM_PORTRAIT_PLACE_X = 9328, REALM_PORTRAIT_PLACE_Y = 9348;
+constexpr int REALM_PORTRAIT_PLACES = 10;
+constexpr uint16_t REALM_PORTRAIT_X = 15800, REALM_PORTRAIT_Y = 15802;
+constexpr uint16_t REALM_OVERVIEW_PALETTE_A = 6610, REALM_OVERVIEW_PALETTE_B = 6594;
+// Texts of the status page (offsets of the data segment).
+namespace realm_status_text {
+constexpr uint16_t TITLE_STAGE1 = 6626, TITLE_STAGE2 = 6634, TITLE_STAGE3 = 6643, TITLE_JOIN = 6650,
+                   SECOND_LINE = 6660, TIE_PLAYER_SPECIAL = 6671, TIE_PLAYER = 6683, TIE_RIVAL = 6698,
+                   TIE_TO = 6712, TIE_TO_END = 6716, TIE_STATE1 = 6726, RELATION_NONE = 6738,
+                   RELATION_NATURE1 = 6739, RELATION_NATURE_MINUS = 6750, RELATION_JOIN_A = 6759,
+                   RELATION_END_A = 6763, RELATION_JOIN_B = 6777, RELATION_END_B = 6781,
+                   RELATION_BANDS = 6464, BUSY = 6470, NO_FAMILY = 6791, KIND_1000 = 6796, KIND_800 = 6802,
+                   KIND_400 = 6812, KIND_NONE = 6818, MEMBER_A = 6823, MEMBER_B = 6825, MEMBER_AGE_END = 6827,
+                   MEMBER_TIED = 6829, MEMBER_TIED_END = 6840, FAMILY_HEADING = 6842, TIED_HEADING = 6849,
+                   TIED_1000 = 6858, TIED_800 = 6863, TIED_400 = 6872, TIED_NONE = 6877, TIED_OF = 6881,
+                   TIED_NOBODY = 6886, LAND_HEADING = 6891, LAND_END = 6896, PROVINCES_A = 6902,
+                   PROVINCES_B = 6907, PROVINCES_PLURAL = 6917, FORCE_STAGE12 = 6919, FORCE_STAGE3 = 6926,
+                   FORCE_MID = 6932, FORCE_END = 6955, TROOPS_HEADING = 6975, TROOPS_END = 6980,
+                   ICON_LABEL = 6996;
+constexpr uint16_t AGE_CLASSES[6] = {7003, 7009, 7015, 7027, 7040, 7044};
+} // namespace realm_status_text
+// Texts and tables of the Summary Scroll.
+namespace realm_summary_text {
+constexpr uint16_t ACTION_RECORDS = 584, ACTION_TEXTS = 6508, ACTION_NAMED = 6554, FOLLOW_UP_TEXT = 6552,
+                   TARGET_JOIN = 6406, FOOTER_LABEL_1 = 6408, FOOTER_LABEL_2 = 6429, FOOTER_NOTHING = 6490,
+                   CHALLENGER_TEXTS = 6576, THREAT_TEXTS = 6586;
+constexpr int ACTION_RECORD_COUNT = 24;
+} // namespace realm_summary_text
+constexpr uint16_t REALM_CHALLENGER_KIND = 32554, REALM_THREAT_KIND = 32558;
+
+// The Strategic Map.
+constexpr uint16_t REALM_OWNER_COLOURS = 7050, REALM_HIGHLIGHT_COLOURS = 7068;
+constexpr uint16_t REALM_MAP_PALETTE_A = 7116, REALM_MAP_PALETTE_B = 7100;
+constexpr uint16_t REALM_PROVINCE_SHAPES = 31656;
+constexpr uint16_t REALM_PROVINCE_LINE1_END = 7164, REALM_PROVINCE_LINE2_END = 7174;
+constexpr uint16_t REALM_WALK_STEP_COUNTER = 12344; // byte

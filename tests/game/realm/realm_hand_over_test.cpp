@@ -209,6 +209,10 @@ TEST_F(RealmHandOverTest, TheResumedImageIsTheParkedOneButForTheRebuild)
     for (uint16_t at = REALM_TIMER_RUNNING; at < REALM_CALIBRATION_SUM + 24; ++at) {
         allowed.insert(at);
     }
+    // The provinces' shape pointers, which the map data's load writes again.
+    for (uint16_t at = 31656 + 4; at < 31656 + 4 * 49; ++at) {
+        allowed.insert(at);
+    }
     for (uint16_t at : changed) {
         EXPECT_TRUE(allowed.count(at) != 0) << "changed at " << at;
     }

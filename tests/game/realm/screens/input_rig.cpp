@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "game/realm/core/realm_data.h"
+#include "game/realm/core/realm_entry.h"
+#include "game/realm/core/realm_links.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/realm_segment.h"
 
@@ -117,10 +119,25 @@ void trace(TraceId id)
     rig.call_ticks.push_back(rig.tick);
 }
 
+// The map's province routines, which the maps build: each only reports
+// itself; the reach test accepts every province.
+template <TraceId ID, uint16_t AX>
+void map_routine()
+{
+    realm_enter(ID);
+    RealmFrame f;
+    f.leave();
+    cpu.ax = AX;
+    realm_return();
+}
+
 } // namespace
 
 InputRig::InputRig()
 {
+    realm_links.realm_fill_runs = map_routine<0x2339070C, 0>;
+    realm_links.realm_draw_province = map_routine<0x23390522, 0>;
+    realm_links.realm_province_reachable = map_routine<0x2339076E, 1>;
     input = this;
     ticked = false;
     link.key_ready = key_ready;

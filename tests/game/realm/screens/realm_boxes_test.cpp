@@ -166,8 +166,9 @@ TEST_F(RealmBoxesTest, BoxesDrawAgainOnlyAfterTheKeysThatCoverThem)
     // F1, F2, Alt+S and Alt+Z redraw; F3, Alt+V, Alt+J, Alt+R, Alt+F5 and a
     // declined Alt+N leave the screen as the key left it.
     const Case cases[] = {
-        {{F1}, 2},    {{F2}, 2},    {{ALT_S}, 2},  {{ALT_Z}, 2},        {{F3}, 1},  {{ALT_V}, 1},
-        {{ALT_J}, 1}, {{ALT_R}, 1}, {{ALT_F5}, 1}, {{ALT_N, SPACE}, 1}, {{ESC}, 1}, {{F1, ALT_V, F2}, 3},
+        {{F1, ENTER}, 2}, {{F2, ENTER}, 2},    {{ALT_S}, 2}, {{ALT_Z}, 2},
+        {{F3, ENTER}, 1}, {{ALT_V}, 1},        {{ALT_J}, 1}, {{ALT_R}, 1},
+        {{ALT_F5}, 1},    {{ALT_N, SPACE}, 1}, {{ESC}, 1},   {{F1, ENTER, ALT_V, F2, ENTER}, 3},
     };
     pc_write16(HAND_OVER_SEGMENT, hand_over::DISPLAY_KIND, 2);
     for (const Case& c : cases) {
@@ -184,6 +185,7 @@ TEST_F(RealmBoxesTest, BoxesDrawAgainOnlyAfterTheKeysThatCoverThem)
     // A redraw keeps the call's random words: two draws in all.
     routine_calls.clear();
     soon(F1);
+    soon(ENTER);
     soon(ENTER);
     call_far(realm_message_wait, {12, 1, 0, 0});
     EXPECT_EQ(random_ns().size(), 2u);
@@ -246,9 +248,9 @@ TEST_F(RealmBoxesTest, MenuCarriesOutTheHotKeysAndDrawsAgain)
         bool key_is_video_at_two() const { return keys[0] == ALT_F5 && display_kind == 2; }
     };
     const Case cases[] = {
-        {"F1", {F1}, 0, 4, ids::STATUS_SCROLL, 50, 2},
-        {"F2", {F2}, 0, 4, ids::STRATEGIC_MAP, 50, 2},
-        {"F3", {F3}, 0, 4, ids::STATUS_SCROLL, 52, 2},
+        {"F1", {F1, ENTER}, 0, 4, ids::STATUS_SCROLL, 50, 2},
+        {"F2", {F2, ENTER}, 0, 4, ids::STRATEGIC_MAP, 50, 2},
+        {"F3", {F3, ENTER}, 0, 4, ids::STATUS_SCROLL, 52, 2},
         {"Alt+S", {ALT_S}, 0, 4, ids::SAVE_RESTORE, 0, 2},
         {"Alt+R", {ALT_R}, 0, 4, ids::SAVE_RESTORE, 1, 2},
         {"Alt+N declined", {ALT_N, SPACE}, 0, 4, ids::NEW_GAME, 0, 2},
