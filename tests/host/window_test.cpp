@@ -2,6 +2,7 @@
 // screen shows what the game drew. Skipped where Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -121,6 +122,11 @@ TEST(HostWindow, ARealKeyPressAndTheWindowsPicture)
     std::string name = ":" + std::to_string(display);
     pid_t server = fork();
     if (server == 0) {
+        // The server must not hold the test's output open: a runner that
+        // waits for its end would wait for the server too.
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
         execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-fbdir",
               runner.folder().c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
         _exit(127);
@@ -128,11 +134,17 @@ TEST(HostWindow, ARealKeyPressAndTheWindowsPicture)
     std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
     for (int i = 0; i < 100 && !file_exists(socket); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!file_exists(socket)) {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
+    // Stops the server on every way out, a failed assertion too.
+    struct ServerGuard {
+        pid_t pid;
+        ~ServerGuard()
+        {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } guard{server};
+    if (!file_exists(socket))
         GTEST_SKIP() << "Xvfb did not start";
-    }
 
     runner.set_env("DISPLAY", name);
     runner.set_env("SDL_VIDEODRIVER", "x11");
@@ -153,12 +165,15 @@ TEST(HostWindow, ARealKeyPressAndTheWindowsPicture)
     int child = runner.start({"."});
 
     std::string window;
-    for (int i = 0; i < 100 && window.empty(); ++i) {
+    // A loaded machine may take many seconds to map the window.
+    for (int i = 0; i < 300 && window.empty(); ++i) {
         window =
             command_output("DISPLAY=" + name + " xdotool search --name '^Kestrune$' 2>/dev/null | head -1");
         if (window.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    if (window.empty())
+        runner.write_file("done", "");
     ASSERT_FALSE(window.empty());
     window.erase(window.find_last_not_of("\n") + 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -181,8 +196,6 @@ TEST(HostWindow, ARealKeyPressAndTheWindowsPicture)
     long red = count_screen_pixels(read_all(runner.path("Xvfb_screen0")), 0xFF0000);
     runner.write_file("done", "");
     HostRun run = runner.wait(child);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
 
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.err.find("stub: key 1C0D"), std::string::npos) << run.err;

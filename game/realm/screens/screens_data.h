@@ -181,7 +181,7 @@ constexpr uint16_t ACTION_RECORDS = 584, ACTION_TEXTS = 6508, ACTION_NAMED = 655
                    CHALLENGER_TEXTS = 6576, THREAT_TEXTS = 6586;
 constexpr int ACTION_RECORD_COUNT = 24;
 } // namespace realm_summary_text
-constexpr uint16_t REALM_CHALLENGER_KIND = 32554, REALM_THREAT_KIND = 32558;
+// REALM_CHALLENGER_KIND (32554) and REALM_THREAT_KIND (32558) are the core's.
 
 // The Strategic Map.
 constexpr uint16_t REALM_OWNER_COLOURS = 7050, REALM_HIGHLIGHT_COLOURS = 7068;
