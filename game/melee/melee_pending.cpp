@@ -30,11 +30,9 @@ int (*melee_pending_override)(const char* name) = nullptr;
 
 // Building and scene.
 MELEE_NOT_NATIVE(melee_scene_setup, 0x435E)
-MELEE_NOT_NATIVE(melee_show_view_page, 0xD620)
 MELEE_NOT_NATIVE(melee_action_phase, 0x38EA)
 MELEE_NOT_NATIVE(melee_set_arrival_delay, 0x4E3E)
 MELEE_NOT_NATIVE(melee_arrival_check, 0x4D14)
-MELEE_NOT_NATIVE(melee_object_taken, 0x69B6)
 MELEE_NOT_NATIVE(melee_count_alerted_on_floor, 0xBBF0)
 
 // Characters, movement, noticing and fights.
@@ -50,8 +48,6 @@ MELEE_NOT_NATIVE(melee_objective_flag, 0xD782)
 MELEE_NOT_NATIVE(melee_tagged_room_left, 0x4D4E)
 MELEE_NOT_NATIVE(melee_count_active_others, 0x4DC0)
 MELEE_NOT_NATIVE(melee_tick_arrival_delay, 0x4E32)
-MELEE_NOT_NATIVE(melee_set_display_word, 0xD6AA)
-MELEE_NOT_NATIVE(melee_display_word, 0xD6C2)
 MELEE_NOT_NATIVE(melee_stick_direction, 0x9FDA)
 
 // The view, figures and rectangles, pictures and the closing screen.

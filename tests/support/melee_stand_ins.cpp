@@ -100,10 +100,8 @@ int stand_in(TraceId id)
         set8(MELEE_ENDING_STAGE, 1);
         set8(MELEE_ENDING_COUNTER, ENDING_PERIOD);
         break;
-    case 0xD620: // a view page to the screen
     case 0x4E3E: // the arrival delay
     case 0x4D14: // an arrival
-    case 0x69B6: // an object taken
     case 0xBBF0: // the alerted on the floor
     case 0xC498: // the route slot
     case 0x0A62: // an action's tick
@@ -140,15 +138,6 @@ int stand_in(TraceId id)
             set16(MELEE_ARRIVAL_DELAY, static_cast<uint16_t>(ds16(MELEE_ARRIVAL_DELAY) - 1));
         }
         break;
-    case 0xD6AA: {
-        uint16_t v = arg(0);
-        set16(MELEE_DISPLAY_WORD, v);
-        set8(0x35E8, static_cast<uint8_t>(v));
-        set8(0x35E9, static_cast<uint8_t>((v + 1) & 3));
-        break;
-    }
-    case 0xD6C2:
-        return answer(ds16(MELEE_DISPLAY_WORD));
     case 0x9FDA: {
         auto cls = [](int16_t v) { return v < -60 ? 0 : v > 60 ? 2 : 1; };
         int column = cls(static_cast<int16_t>(arg(0)));

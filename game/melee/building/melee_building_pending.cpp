@@ -1,5 +1,6 @@
-// The room-kind plans of the single-floor buildings, not native yet: each
-// reports its TraceId and ends the run with its "recode: " line.
+// The shell's figure routines that the building's pictures draw with, not
+// native yet: each reports its TraceId and ends the run with its "recode: "
+// line.
 #include "game/melee/building/melee_building_internal.h"
 #include "machine/pc/fatal.h"
 
@@ -12,6 +13,6 @@
         pc_fatal("recode: %s is not native yet\n", #name);                                                   \
     }
 
-MELEE_BUILDING_NOT_NATIVE(melee_lay_out_kind2_rooms, 0xCE7C)
-MELEE_BUILDING_NOT_NATIVE(melee_lay_out_kind3_rooms, 0x3434)
-MELEE_BUILDING_NOT_NATIVE(melee_kind23_mark_column, 0x352A)
+MELEE_BUILDING_NOT_NATIVE(melee_mark_character_rect, 0x8F64)
+MELEE_BUILDING_NOT_NATIVE(melee_figure_base, 0x952C)
+MELEE_BUILDING_NOT_NATIVE(melee_draw_room_floor, 0x95C8)
