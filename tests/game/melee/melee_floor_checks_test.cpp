@@ -19,7 +19,11 @@ class MeleeFloorEverySeed : public MeleeFloorRig {
             }
         }
     }
-    uint8_t side(int k, int d) { return static_cast<uint8_t>(run(melee_passage_kind, {static_cast<uint16_t>(k), static_cast<uint16_t>(d)})); }
+    uint8_t side(int k, int d)
+    {
+        return static_cast<uint8_t>(
+            run(melee_passage_kind, {static_cast<uint16_t>(k), static_cast<uint16_t>(d)}));
+    }
 };
 
 TEST_F(MeleeFloorEverySeed, BuildingKind1)
@@ -103,7 +107,8 @@ TEST_F(MeleeFloorEverySeed, BuildingKind2HallsStandApart)
             }
             int rows = bottom - top + 1, columns = right - left + 1;
             ASSERT_EQ(static_cast<int>(block.size()), rows * columns) << what << " hall at " << k;
-            ASSERT_TRUE((rows == 2 && columns == 2) || (rows == 3 && columns == 2) || (rows == 2 && columns == 3))
+            ASSERT_TRUE((rows == 2 && columns == 2) || (rows == 3 && columns == 2) ||
+                        (rows == 2 && columns == 3))
                 << what << " hall at " << k << ": " << rows << " by " << columns;
         }
     }
@@ -128,7 +133,8 @@ TEST_F(MeleeFloorEverySeed, BuildingKind3SpecialRoomsAreWalledInner)
             if (kind(k) != 13) {
                 continue;
             }
-            ASSERT_TRUE(row != 0 && row != 13 && column != 0 && column != 5 && column != 10) << what << " " << k;
+            ASSERT_TRUE(row != 0 && row != 13 && column != 0 && column != 5 && column != 10)
+                << what << " " << k;
             ASSERT_EQ(record(0, k, MELEE_ROOM_TAG), 13) << what << " " << k;
             for (int d = 0; d < 8; d += 2) {
                 ASSERT_EQ(side(k, d), PASSAGE_WALL) << what << " " << k << " side " << d;
