@@ -67,6 +67,17 @@ void battle_scaled_sine();
 void battle_vector_angle();
 void battle_scenery_random();
 
+// ---- Blitters (segment 1883) -----------------------------------------------------------
+// Far: (window, x1, y1, x2, y2, colour), (window, x, y, colour) and
+// (window, x, y, width, height, colour); the outcode near with BX = x,
+// BP = y, AL the code.
+void battle_draw_line();
+void battle_clip_line();
+void battle_line_outcode();
+void battle_plot_pixel();
+void battle_fill_rect();
+void battle_clear_spans();
+
 // ---- Not native yet: the rules' later parts --------------------------------------------------
 void battle_melee_step();
 void battle_firing_step();

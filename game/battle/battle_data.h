@@ -249,3 +249,30 @@ constexpr int BATTLE_GFX_RELEASE_WORK_BUFFER = 8;
 constexpr int BATTLE_GFX_ALLOC_WORK_BUFFER = 16;
 // The pairs (threshold, layout) of a block of the army layout table.
 constexpr int BATTLE_LAYOUT_PAIRS = 8;
+
+// ---- Windows and the blitters' words -------------------------------------------------------
+// The four PageWindows (nine words each).
+constexpr uint16_t BATTLE_SCREEN_WINDOW = 0x1632;
+constexpr uint16_t BATTLE_DRAWING_WINDOW = 0x1644;
+constexpr uint16_t BATTLE_FIGURE_WINDOW = 0x1656;
+constexpr uint16_t BATTLE_FIELD_WINDOW = 0x1668;
+// The line's end points, outcode, deltas and clip limits.
+constexpr uint16_t BATTLE_LINE_X1 = 0x1E83;
+constexpr uint16_t BATTLE_LINE_X2 = 0x1E85;
+constexpr uint16_t BATTLE_LINE_Y1 = 0x1E87;
+constexpr uint16_t BATTLE_LINE_Y2 = 0x1E89;
+constexpr uint16_t BATTLE_FIRST_OUTCODE = 0x2208; // byte
+constexpr uint16_t BATTLE_LINE_DX = 0x2209;
+constexpr uint16_t BATTLE_LINE_DY = 0x220B;
+constexpr uint16_t BATTLE_LINE_HALF_DX = 0x220D;
+constexpr uint16_t BATTLE_LINE_HALF_DY = 0x220F;
+constexpr uint16_t BATTLE_CLIP_LIMIT_X = 0x2211;
+constexpr uint16_t BATTLE_CLIP_LIMIT_Y = 0x2213;
+// The span tables of entry 35 (220 rows each) and their rows in use.
+constexpr uint16_t BATTLE_SPAN_LEFT = 0x1E8B;
+constexpr uint16_t BATTLE_SPAN_RIGHT = 0x2043;
+constexpr uint16_t BATTLE_SPAN_ROWS = 220;
+constexpr uint16_t BATTLE_FIRST_SPAN_ROW = 0x21FF;
+constexpr uint16_t BATTLE_LAST_SPAN_ROW = 0x2201;
+// In segment 1883: the clipper's divide-error handler.
+constexpr uint16_t BATTLE_CLIP_DIVIDE_HANDLER = 0x0845;

@@ -15,7 +15,8 @@ namespace {
 constexpr uint8_t OUT_RIGHT = 1, OUT_BELOW = 2, OUT_ABOVE = 4, OUT_LEFT = 8;
 constexpr uint8_t OUT_X = OUT_RIGHT | OUT_LEFT;
 constexpr int GFX_SELECT_PAGE = 44, GFX_SELECT_PAGE_WINDOW = 45, GFX_SET_COLOUR = 37, GFX_FILL_SPANS = 35,
-              GFX_NOP_36 = 36, GFX_DRAW_LINE = 38, GFX_CHAR_WIDTH = 5, GFX_LOOKUP_WORD = 14;
+              GFX_NOP_36 = 36, GFX_DRAW_LINE = 38, GFX_CHAR_WIDTH = 5, GFX_LOOKUP_WORD = 14,
+              GFX_PLOT_PIXEL = 34;
 // A drawing record's words.
 constexpr uint16_t RECORD_PAGE = 0, RECORD_ORIGIN_X = 2, RECORD_ORIGIN_Y = 4, RECORD_MAX_X = 6,
                    RECORD_MAX_Y = 8, RECORD_FONT = 16;
@@ -88,6 +89,30 @@ int16_t rounded_quotient(int32_t p, int16_t d, int16_t half, uint16_t divide_off
 bool fits16(int32_t v)
 {
     return v >= -32768 && v <= 32767;
+}
+
+bool negative64(int64_t value)
+{
+    return value < 0;
+}
+
+// The same rounding on the exact product and deltas: the quotient always
+// lies between the two ends, so nothing overflows.
+int64_t rounded_quotient_exact(int64_t p, int64_t d, int64_t half)
+{
+    if (d == 0) {
+        return 0;
+    }
+    int64_t q = p / d;
+    int64_t r = p - q * d;
+    if (negative64(p) != negative64(d)) {
+        r = -r;
+        q -= 1;
+    }
+    if (negative64(r - half) == negative64(p)) {
+        q += 1;
+    }
+    return q;
 }
 
 } // namespace
@@ -193,6 +218,24 @@ void common_clip_line(const DrawFamily& m)
     set_word(m, m.clip_half_dy, static_cast<uint16_t>(half_dy));
     int16_t max_x = signed_word(m, m.clip_max_x);
     int16_t max_y = signed_word(m, m.clip_max_y);
+    // The exact deltas, for the fights' copies.
+    int64_t wide_dx = static_cast<int64_t>(si) - cx;
+    int64_t wide_dy = static_cast<int64_t>(di) - bp;
+    // The crossing base + run * num / den rounded; the run is exact in 32
+    // bits for the fights' copies, else the program's 16-bit difference.
+    auto crossing = [&](int16_t base, int16_t edge, int16_t from, bool by_dx, uint16_t divide_offset) {
+        if (m.exact_crossings) {
+            int64_t run = static_cast<int64_t>(edge) - from;
+            int64_t num = by_dx ? wide_dy : wide_dx;
+            int64_t den = by_dx ? wide_dx : wide_dy;
+            int64_t q = rounded_quotient_exact(run * num, den, den >> 1);
+            return static_cast<int16_t>(std::clamp<int64_t>(base + q, -32768, 32767));
+        }
+        auto run = static_cast<int16_t>(static_cast<uint16_t>(edge) - static_cast<uint16_t>(from));
+        int32_t p = static_cast<int32_t>(run) * (by_dx ? clip_dy : clip_dx);
+        int16_t q = rounded_quotient(p, by_dx ? clip_dx : clip_dy, by_dx ? half_dx : half_dy, divide_offset);
+        return static_cast<int16_t>(static_cast<uint16_t>(base) + static_cast<uint16_t>(q));
+    };
 
     for (;;) {
         int16_t nx = 0, ny = 0;
@@ -200,11 +243,7 @@ void common_clip_line(const DrawFamily& m)
         bool top_edge = false;
         if (!y_edge) {
             int16_t edge_x = si < 0 ? 0 : max_x;
-            auto run = static_cast<int16_t>(static_cast<uint16_t>(edge_x) - static_cast<uint16_t>(cx));
-            int32_t p = static_cast<int32_t>(run) * clip_dy;
-            auto y = static_cast<int16_t>(
-                static_cast<uint16_t>(bp) +
-                static_cast<uint16_t>(rounded_quotient(p, clip_dx, half_dx, m.divide_by_dx)));
+            int16_t y = crossing(bp, edge_x, cx, true, m.divide_by_dx);
             if (y < 0) {
                 y_edge = true;
                 top_edge = true;
@@ -217,11 +256,7 @@ void common_clip_line(const DrawFamily& m)
         }
         if (y_edge) {
             int16_t edge_y = !top_edge && di > max_y ? max_y : 0;
-            auto rise = static_cast<int16_t>(static_cast<uint16_t>(edge_y) - static_cast<uint16_t>(bp));
-            int32_t p = static_cast<int32_t>(rise) * clip_dx;
-            auto x = static_cast<int16_t>(
-                static_cast<uint16_t>(cx) +
-                static_cast<uint16_t>(rounded_quotient(p, clip_dy, half_dy, m.divide_by_dy)));
+            int16_t x = crossing(cx, edge_y, bp, false, m.divide_by_dy);
             if (x < 0 || x > max_x) {
                 finish(false);
                 return;
@@ -294,7 +329,7 @@ void common_fill_box(const DrawFamily& m)
     left = std::max<int32_t>(left, 0);
     top = std::max<int32_t>(top, 0);
     right = std::min<int32_t>(right, 319);
-    bottom = std::min<int32_t>(bottom, 199);
+    bottom = std::min<int32_t>(bottom, m.fill_max_row);
     if (left <= right && top <= bottom) {
         set_word(m, m.span_first_row, static_cast<uint16_t>(top));
         for (auto row = static_cast<uint16_t>(top); row <= bottom; ++row) {
@@ -331,6 +366,31 @@ void common_clear_spans(const DrawFamily& m)
     }
     set_word(m, m.span_first_row, 0xFFFF);
     set_word(m, m.span_last_row, 0);
+    pc_pop();
+}
+
+void common_plot_pixel(const DrawFamily& m)
+{
+    if (m.enter(m.id_plot_pixel)) {
+        return;
+    }
+    Frame f(6);
+    uint16_t record = f.arg(0);
+    auto x = static_cast<int16_t>(f.arg(1));
+    auto y = static_cast<int16_t>(f.arg(2));
+    if (x >= 0 && x <= signed_word(m, static_cast<uint16_t>(record + RECORD_MAX_X)) && y >= 0 &&
+        y <= signed_word(m, static_cast<uint16_t>(record + RECORD_MAX_Y))) {
+        cpu.bx = record;
+        common_gate(m.gate, GFX_SELECT_PAGE_WINDOW, m.ret_pixel_window);
+        cpu.ax = static_cast<uint16_t>((f.arg(3) & 0xFFu) << 8);
+        common_gate(m.gate, GFX_SET_COLOUR, m.ret_pixel_colour);
+        cpu.ax = static_cast<uint16_t>(x);
+        cpu.bx = static_cast<uint16_t>(y);
+        common_gate(m.gate, GFX_PLOT_PIXEL, m.ret_pixel_plot);
+        common_gate(m.gate, GFX_NOP_36, m.ret_pixel_nop);
+    }
+    f.leave();
+    pc_pop();
     pc_pop();
 }
 

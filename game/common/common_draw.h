@@ -29,6 +29,13 @@ struct DrawFamily {
     uint16_t ret_line_colour, ret_line_window, ret_line_clip, ret_line_nop, ret_clip_outcode, ret_clip_draw;
     uint16_t ret_box_clear, ret_box_page, ret_box_colour, ret_box_fill, ret_box_nop;
     uint16_t ret_width_char, ret_width_lookup;
+    // The fights' copies: the box clips to the last row their span tables
+    // hold, the crossings are exact in 32 bits (no divide can overflow),
+    // and a clipped point plots through entry 34.
+    uint16_t fill_max_row = 199;
+    bool exact_crossings = false;
+    TraceId id_plot_pixel = 0;
+    uint16_t ret_pixel_window = 0, ret_pixel_colour = 0, ret_pixel_plot = 0, ret_pixel_nop = 0;
 };
 
 // Far: (record, x0, y0, x1, y1, colour).
@@ -38,5 +45,7 @@ void common_line_outcode(const DrawFamily& m);
 // Far: (record, x, y, width, height, colour); clipped to the page.
 void common_fill_box(const DrawFamily& m);
 void common_clear_spans(const DrawFamily& m);
+// Far: (record, x, y, colour); nothing outside the record's limits.
+void common_plot_pixel(const DrawFamily& m);
 // Near: (record, text).
 void common_text_width(const DrawFamily& m);

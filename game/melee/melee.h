@@ -153,6 +153,63 @@ constexpr auto melee_action_phase_hooked = melee_action_phase;
 constexpr auto melee_mission_has_target_hooked = melee_mission_has_target;
 constexpr auto melee_count_active_others_hooked = melee_count_active_others;
 
+// ---- The drawing module of segment 1FE7: far (window, x1, y1, x2, y2,
+// colour), (window, x, y, colour), (window, x, y, width, height, colour);
+// the outcode near with BX = x, BP = y. The text width (window, text) and
+// the box on a page (page, x, y, width, height, colour) are near.
+void melee_draw_line();
+void melee_clip_line();
+void melee_line_outcode();
+void melee_plot_pixel();
+void melee_fill_rect();
+void melee_clear_spans();
+void melee_text_width();
+constexpr auto melee_text_width_hooked = melee_text_width;
+void melee_fill_page_rect();
+
+// ---- The view: rectangle copies, figures, slots' rectangles and points
+// (page, x, y, width, height, page, x, y / page, figure, x, y / slot ...).
+void melee_copy_rect_unclipped();
+void melee_copy_view_band();
+void melee_draw_picture();
+void melee_draw_figure_clipped();
+void melee_draw_picture_clipped();
+void melee_draw_room_floor();
+void melee_mark_character_rect();
+void melee_plot_view_point();
+// The characters' and missiles' figures.
+void melee_draw_actors();
+void melee_draw_characters();
+void melee_draw_character();
+void melee_character_figure();
+void melee_figure_base_by_mode();
+void melee_character_frame();
+void melee_figure_base();
+void melee_draw_missiles();
+void melee_draw_missile_by_facing();
+void melee_draw_missile_point();
+void melee_draw_missile();
+void melee_draw_blinking_point();
+void melee_plot_lit_point();
+void melee_character_is_gone();
+// The redraw's erase and show steps.
+void melee_erase_characters();
+void melee_erase_character();
+void melee_erase_objects();
+void melee_erase_object();
+void melee_show_objects();
+void melee_show_object();
+void melee_show_characters();
+void melee_copy_slot_rect();
+void melee_copy_slot_prev_rect();
+void melee_copy_slot_both_rects();
+// Not native yet: the characters' services the view uses.
+void melee_deactivate_gone_character();
+void melee_waypoint_room();
+void melee_waypoint_x();
+void melee_waypoint_y();
+void melee_waypoint_facing();
+
 // The routines above whose TraceIds no built Part gives ask this slot
 // (by name) before their "recode: " line; empty in the program. Test
 // stand-ins take them here.
@@ -446,10 +503,6 @@ void melee_alarm_objective_check();
 void melee_alarm_objective_effect();
 constexpr auto melee_route_distance_in_table_hooked = melee_route_distance_in_table;
 constexpr auto melee_set_route_distance_in_table_hooked = melee_set_route_distance_in_table;
-// The shell's figure routines the building draws with, not native yet.
-void melee_mark_character_rect();
-void melee_figure_base();
-void melee_draw_room_floor();
 constexpr auto melee_figure_base_hooked = melee_figure_base;
 // The mission's rooms and the stairs-hall marks.
 void melee_place_mission_object();

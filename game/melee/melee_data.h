@@ -243,6 +243,79 @@ constexpr uint8_t PASSAGE_RANDOM = 4;
 constexpr uint16_t MELEE_NO_STAIRS = 255;
 constexpr uint16_t MELEE_STAIRS_BYTE = 379;
 
+// ---- The drawing module of segment 1FE7 (the battle's words + 2BEAh) -------------
+constexpr uint16_t MELEE_LINE_X1 = 0x4A6D;
+constexpr uint16_t MELEE_LINE_X2 = 0x4A6F;
+constexpr uint16_t MELEE_LINE_Y1 = 0x4A71;
+constexpr uint16_t MELEE_LINE_Y2 = 0x4A73;
+constexpr uint16_t MELEE_SPAN_LEFT = 0x4A75;
+constexpr uint16_t MELEE_SPAN_RIGHT = 0x4C2D;
+constexpr uint16_t MELEE_SPAN_ROWS = 220;
+constexpr uint16_t MELEE_FIRST_SPAN_ROW = 0x4DE9;
+constexpr uint16_t MELEE_LAST_SPAN_ROW = 0x4DEB;
+constexpr uint16_t MELEE_FIRST_OUTCODE = 0x4DF2; // byte
+constexpr uint16_t MELEE_LINE_DX = 0x4DF3;
+constexpr uint16_t MELEE_LINE_DY = 0x4DF5;
+constexpr uint16_t MELEE_LINE_HALF_DX = 0x4DF7;
+constexpr uint16_t MELEE_LINE_HALF_DY = 0x4DF9;
+constexpr uint16_t MELEE_CLIP_LIMIT_X = 0x4DFB;
+constexpr uint16_t MELEE_CLIP_LIMIT_Y = 0x4DFD;
+// In segment 1FE7: the clipper's divide-error handler.
+constexpr uint16_t MELEE_CLIP_DIVIDE_HANDLER = 0x0ACB;
+// PageWindow words (nine words a window).
+constexpr uint16_t WINDOW_PAGE = 0;
+constexpr uint16_t WINDOW_ORIGIN_X = 2;
+constexpr uint16_t WINDOW_ORIGIN_Y = 4;
+constexpr uint16_t WINDOW_LIMIT_X = 6;
+constexpr uint16_t WINDOW_LIMIT_Y = 8;
+constexpr uint16_t WINDOW_TEXT_COLOUR = 12;
+constexpr uint16_t WINDOW_FONT = 16;
+// The four windows of the view's drawing.
+constexpr uint16_t MELEE_FIGURE_WINDOW = 0x358C;
+constexpr uint16_t MELEE_CLIP_WINDOW = 0x359E;
+constexpr uint16_t MELEE_COPY_SOURCE_WINDOW = 0x35B0;
+constexpr uint16_t MELEE_COPY_DEST_WINDOW = 0x35C2;
+
+// ---- The view: figures, images, slots and their rectangles ------------------------
+constexpr uint16_t MELEE_VIEW_EXTRA_LINES = 0x35D4;  // 3 bytes by graphics_kind
+constexpr uint16_t MELEE_SCROLL_BAND_LINES = 0x4A28; // 3 bytes by graphics_kind
+constexpr uint16_t MELEE_FIGURE_IMAGE = 0x35F6;      // w, figures 0-452
+constexpr uint16_t MELEE_FIGURE_DX = 0x39D0;         // w
+constexpr uint16_t MELEE_FIGURE_DY = 0x3D5A;         // w
+constexpr uint16_t MELEE_LAST_FIGURE = 452;          // the pause box
+constexpr uint16_t MELEE_POINT_FIGURE = 357;
+constexpr uint16_t MELEE_MISSILE_FIGURE = 353; // + facing / 2
+constexpr uint16_t MELEE_IMAGE_COUNT = 0x3560;
+constexpr uint16_t MELEE_IMAGE_WIDTH = 0x79F6;  // w, 453 entries
+constexpr uint16_t MELEE_IMAGE_HEIGHT = 0x7D8C; // w
+constexpr uint16_t MELEE_IMAGE_HANDLE = 0x8DC2; // w
+constexpr uint16_t MELEE_IMAGE_ENTRIES = 453;
+constexpr uint16_t MELEE_SLOT_COUNT = 26;
+constexpr uint16_t MELEE_MISSILE_SLOT = 7; // + character
+constexpr uint16_t MELEE_RECT_X = 0xAE74;  // w by slot
+constexpr uint16_t MELEE_RECT_Y = 0xAEB4;
+constexpr uint16_t MELEE_RECT_WIDTH = 0x9EC8;
+constexpr uint16_t MELEE_RECT_HEIGHT = 0xAE08;
+constexpr uint16_t MELEE_PREV_RECT_X = 0x8592;
+constexpr uint16_t MELEE_PREV_RECT_Y = 0x85CA;
+constexpr uint16_t MELEE_PREV_RECT_WIDTH = 0x9DA0;
+constexpr uint16_t MELEE_PREV_RECT_HEIGHT = 0x9DE4;
+constexpr uint16_t MELEE_SLOT_RECT_LIMIT = 32;
+// The characters' figures.
+constexpr uint16_t MELEE_FALL_TIMER = 0x00BA;           // w, TickTimers group 7
+constexpr uint16_t MELEE_FACING_FIGURE_OFFSET = 0x35D8; // 4 bytes by facing / 2
+constexpr uint16_t MELEE_POSE_FRAME_COUNT = 0x35DC;     // 6 bytes by pose
+constexpr uint16_t MELEE_POSE_FIGURE_OFFSET = 0x35E2;   // 6 bytes by pose
+constexpr uint16_t MELEE_POINT_COLOUR_DIM = 0x35EA;     // w by graphics_kind
+constexpr uint16_t MELEE_POINT_COLOUR_LIT = 0x35F0;     // w by graphics_kind
+constexpr uint16_t MELEE_BLINK_PHASE = 0x9B0D;
+constexpr uint8_t MELEE_ALERT_GONE = 4;
+// The pause box's place on the page (x, view_top + 90) and size.
+constexpr uint16_t MELEE_PAUSE_BOX_X = 128;
+constexpr uint16_t MELEE_PAUSE_BOX_DY = 90;
+constexpr uint16_t MELEE_PAUSE_BOX_WIDTH = 64;
+constexpr uint16_t MELEE_PAUSE_BOX_HEIGHT = 28;
+
 // ---- Building and scene: room kinds and their growth, room patterns and
 // pictures, objects and the fallen, the view's rectangles ---------------------------
 constexpr uint16_t MELEE_KIND_EXIT_MASK = 13262;     // words by room kind
@@ -251,8 +324,6 @@ constexpr uint16_t MELEE_ALARM_RAISED = 13364;       // byte
 constexpr uint16_t MELEE_DEED_DONE = 13482;          // byte (mission_object_flag)
 constexpr uint16_t MELEE_DISPLAY_BYTE_A = 13800;     // byte
 constexpr uint16_t MELEE_DISPLAY_BYTE_B = 13801;     // byte
-constexpr uint16_t MELEE_FIGURE_X_OFFSETS = 14800;   // words by figure
-constexpr uint16_t MELEE_FIGURE_Y_OFFSETS = 15706;   // words by figure
 constexpr uint16_t MELEE_HALL_PATTERNS = 16910;      // 9 patterns
 constexpr uint16_t MELEE_ROOM_PATTERNS = 17352;      // room kinds 1-15
 constexpr uint16_t MELEE_ROOM_PATTERN_SIZE = 49;     // 7 by 7 cells, row-major
@@ -276,15 +347,6 @@ constexpr uint16_t MELEE_GROWTH_DONE = 40404; // byte
 constexpr uint16_t MELEE_GROWTH_WAVE = 44712;
 constexpr uint16_t MELEE_KIND2_ENTRY_ROOM = 44658; // byte
 constexpr uint16_t MELEE_ACTION_TIMER = 116;       // TickTimers group 2, words by character
-// Drawable rectangles, words by drawable slot: the current and the previous.
-constexpr uint16_t MELEE_RECT_X = 44660;
-constexpr uint16_t MELEE_RECT_WIDTH = 40648;
-constexpr uint16_t MELEE_RECT_Y = 44724;
-constexpr uint16_t MELEE_RECT_HEIGHT = 44552;
-constexpr uint16_t MELEE_PREV_RECT_X = 34194;
-constexpr uint16_t MELEE_PREV_RECT_WIDTH = 40352;
-constexpr uint16_t MELEE_PREV_RECT_Y = 34250;
-constexpr uint16_t MELEE_PREV_RECT_HEIGHT = 40420;
 // alert_state values.
 constexpr uint8_t ALERT_NONE = 0;
 constexpr uint8_t ALERT_CALM = 1;

@@ -50,11 +50,13 @@ MELEE_NOT_NATIVE(melee_count_active_others, 0x4DC0)
 MELEE_NOT_NATIVE(melee_tick_arrival_delay, 0x4E32)
 MELEE_NOT_NATIVE(melee_stick_direction, 0x9FDA)
 
-// The view, figures and rectangles, pictures and the closing screen.
-MELEE_NOT_NATIVE(melee_redraw_view, 0x39B4)
-MELEE_NOT_NATIVE(melee_draw_figure, 0x8D3C)
-MELEE_NOT_NATIVE(melee_copy_rect, 0x902E)
-MELEE_NOT_NATIVE(melee_view_line_top, 0xD766)
-MELEE_NOT_NATIVE(melee_view_line_bottom, 0xD770)
+// Pictures and the closing screen.
 MELEE_NOT_NATIVE(melee_load_pictures, 0x998A)
 MELEE_NOT_NATIVE(melee_end, 0xD87E)
+
+// The scene's and the characters' services of the view.
+MELEE_NOT_NATIVE(melee_deactivate_gone_character, 0x8BB2)
+MELEE_NOT_NATIVE(melee_waypoint_room, 0x0ECA)
+MELEE_NOT_NATIVE(melee_waypoint_x, 0x391A)
+MELEE_NOT_NATIVE(melee_waypoint_y, 0x392A)
+MELEE_NOT_NATIVE(melee_waypoint_facing, 0x38FA)

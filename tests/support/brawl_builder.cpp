@@ -110,6 +110,39 @@ BrawlBuilder::BrawlBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES, 0xB4
     // The int 08h handler's far address, kept in the second code segment.
     code16(ASM_SEGMENT, 0x029F, TIMER_HANDLER);
     code16(ASM_SEGMENT, 0x02A1, ASM_SEGMENT);
+
+    put_shell_words();
+}
+
+// The file, picture and drawing layer's words: the view's four windows
+// over the 320 by 400 pages and the prompt's screen window.
+void BrawlBuilder::put_shell_words()
+{
+    for (uint16_t window : {0x358C, 0x359E, 0x35B0, 0x35C2}) {
+        put_window(window, {0, 0, 0, 319, 399, 1, 15, 4, 3});
+    }
+    put_window(PROMPT_WINDOW, {0, 0, 0, 319, 199, 1, 15, 4, 3});
+    put16(0x4A40, PROMPT_WINDOW);
+    // Figure n shows image n - 1 for 1-372 with no offset; 452 the pause box.
+    for (uint16_t n = 1; n <= 372; ++n) {
+        put16(static_cast<uint16_t>(0x35F6 + 2 * n), static_cast<uint16_t>(n - 1));
+    }
+    put16(0x35F6 + 2 * 452, 371);
+    put_bytes(VIEW_EXTRA_LINES, {0, 2, 0});
+    put_bytes(SCROLL_BAND_LINES, {4, 8, 2});
+    // Facings by pairs, then the poses' frame counts and first figures.
+    put_bytes(0x35D8, {0, 11, 22, 33});
+    put_bytes(0x35DC, {4, 2, 2, 1, 1, 1});
+    put_bytes(0x35E2, {0, 4, 6, 8, 9, 10});
+    put_window(0x35EA, {8, 8, 8, 15, 15, 15}); // the point's dim and lit colours
+}
+
+void BrawlBuilder::put_window(uint16_t offset, std::initializer_list<uint16_t> words)
+{
+    for (uint16_t w : words) {
+        put16(offset, w);
+        offset = static_cast<uint16_t>(offset + 2);
+    }
 }
 
 BrawlBuilder& BrawlBuilder::result_word(uint16_t value)

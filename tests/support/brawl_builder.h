@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,18 @@ class BrawlBuilder : public ProgramImageBuilder {
     BrawlBuilder& mission_table_b(uint8_t mission, uint8_t value);
     BrawlBuilder& start_address(uint16_t table, uint16_t row, uint16_t value);
     BrawlBuilder& view_top_mask(uint8_t graphics_kind, uint8_t mask);
+
+    // ---- The file, picture and drawing layer -------------------------------------
+    // The prompt's PageWindow (DS:4A40h points at it).
+    static constexpr uint16_t PROMPT_WINDOW = 0x4A2E;
+    // Rows below the view that count as shown, and the scroll's band, by
+    // graphics kind: {0, 2, 0} and {4, 8, 2}.
+    static constexpr uint16_t VIEW_EXTRA_LINES = 0x35D4;
+    static constexpr uint16_t SCROLL_BAND_LINES = 0x4A28;
+
+  private:
+    void put_shell_words();
+    void put_window(uint16_t offset, std::initializer_list<uint16_t> words);
 };
 
 // EPLATES.BRL as the melee loads it: the kit's driver image as a plain MZ

@@ -1,7 +1,10 @@
 // The melee's stand-ins.
 #include "tests/support/melee_stand_ins.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "game/common/program_calls.h"
 
 #include "game/melee/melee.h"
 #include "game/melee/melee_data.h"
@@ -78,6 +81,31 @@ int done()
     return 1;
 }
 
+// The characters' services of the view, as their summaries give them.
+int view_service(uint16_t offset)
+{
+    switch (offset) {
+    case 0x8BB2: {
+        uint16_t i = arg(0) & 0xFF;
+        if (ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) != 0 &&
+            ds8(static_cast<uint16_t>(MELEE_ALERT_STATE + i)) == MELEE_ALERT_GONE) {
+            set8(static_cast<uint16_t>(MELEE_ACTIVE + i), 0);
+        }
+        return done();
+    }
+    case 0x0ECA: // every waypoint in room 0
+        return answer(0);
+    case 0x391A:
+        return answer(ds16(static_cast<uint16_t>(MELEE_WAYPOINT_X + 2 * (arg(0) & 0xFF))));
+    case 0x392A:
+        return answer(ds16(static_cast<uint16_t>(MELEE_WAYPOINT_Y + 2 * (arg(0) & 0xFF))));
+    case 0x38FA:
+        return answer(ds8(static_cast<uint16_t>(MELEE_WAYPOINT_FACING + (arg(0) & 0xFF))));
+    default:
+        return 0;
+    }
+}
+
 int stand_in(TraceId id)
 {
     MeleeStandIns& s = *MeleeStandIns::current;
@@ -111,6 +139,10 @@ int stand_in(TraceId id)
     case 0x902E: // a rectangle copy
     case 0xD766: // the view's top band
     case 0xD770: // the view's bottom band
+        if (s.native_view) {
+            return 0;
+        }
+        break;
     case 0x998A: // the start-up pictures
     case 0xD87E: // the closing screen
         break;
@@ -145,7 +177,7 @@ int stand_in(TraceId id)
         return answer(ds8(static_cast<uint16_t>(MELEE_STICK_DIRECTION_TABLE + 3 * row + column)));
     }
     default:
-        return 0;
+        return view_service(static_cast<uint16_t>(id));
     }
     return done();
 }

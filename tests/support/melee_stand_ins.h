@@ -32,6 +32,9 @@ class MeleeStandIns {
     uint32_t end_after_passes = 0;
     uint32_t passes = 0;
     std::vector<TraceId> taken;
+    // The view's own routines (redraw, figures, copies, bands) run natively
+    // instead of being taken; the view's services stay stand-ins.
+    bool native_view = false;
 
     static MeleeStandIns* current;
 };

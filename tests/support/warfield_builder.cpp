@@ -173,6 +173,18 @@ WarfieldBuilder::WarfieldBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES
     // The timer handler's far address, kept in the module's code.
     code16(0x304F, 0x015B, 0x015F);
     code16(0x304F, 0x015D, 0x304F);
+
+    put_shell_words();
+}
+
+// The file, picture and drawing layer's words: the four windows (screen,
+// drawing, figure, field).
+void WarfieldBuilder::put_shell_words()
+{
+    put_words(*this, 0x1632, {0, 0, 0, 319, 199, 1, 15, 4, 3});
+    put_words(*this, 0x1644, {1, 0, 0, 319, 199, 1, 15, 4, 3});
+    put_words(*this, 0x1656, {1, 1, 1, 317, 197, 1, 15, 4, 3});
+    put_words(*this, 0x1668, {2, 0, 0, 319, 199, 0, 15, 4, 3});
 }
 
 void write_unit(uint16_t number, const UnitWords& w)

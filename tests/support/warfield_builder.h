@@ -30,6 +30,10 @@ class WarfieldBuilder : public ProgramImageBuilder {
     static const std::vector<std::vector<uint16_t>>& layout_kinds();
     // The DS offset of formation f's record r (0..82).
     static uint16_t layout_record(uint16_t formation, uint16_t record);
+
+  private:
+    // The file, picture and drawing layer's words (windows, names, handles).
+    void put_shell_words();
 };
 
 // A unit record's named words, written into the running data segment.

@@ -215,8 +215,8 @@ void melee_draw_door()
     }
     auto step = melee_ds8(static_cast<uint16_t>(MELEE_ROOM_STEP + (d & 6) / 2));
     auto next = static_cast<uint8_t>(r + step);
-    auto fx = static_cast<uint16_t>(x + melee_ds16(static_cast<uint16_t>(MELEE_FIGURE_X_OFFSETS + 2 * n)));
-    auto fy = static_cast<uint16_t>(y + melee_ds16(static_cast<uint16_t>(MELEE_FIGURE_Y_OFFSETS + 2 * n)));
+    auto fx = static_cast<uint16_t>(x + melee_ds16(static_cast<uint16_t>(MELEE_FIGURE_DX + 2 * n)));
+    auto fy = static_cast<uint16_t>(y + melee_ds16(static_cast<uint16_t>(MELEE_FIGURE_DY + 2 * n)));
     melee_call(melee_draw_room_floor, 0x62D6, {page, r, fx, fy, width, height});
     melee_call(melee_draw_room_floor, 0x62F6, {page, next, fx, fy, width, height});
     draw(page, n, x, y, 0x6312);

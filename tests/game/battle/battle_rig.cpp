@@ -48,6 +48,10 @@ struct BattleRigAccess {
     {
         BattleRig& r = *current;
         BattleGfxCall call{entry, {}};
+        call.ax = cpu.ax;
+        call.bx = cpu.bx;
+        call.cx = cpu.cx;
+        call.dx = cpu.dx;
         for (int i = 0; i < 8; ++i) {
             call.args.push_back(pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4 + 2 * i)));
         }

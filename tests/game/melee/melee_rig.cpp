@@ -59,12 +59,16 @@ struct MeleeRigAccess {
     {
         MeleeRig& r = *current;
         MeleeGfxCall call{entry, {}};
+        call.ax = cpu.ax;
+        call.bx = cpu.bx;
+        call.cx = cpu.cx;
+        call.dx = cpu.dx;
         for (int i = 0; i < 8; ++i) {
             call.args.push_back(pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4 + 2 * i)));
         }
         r.gates.push_back(entry);
         r.graphics.push_back(call);
-        cpu.ax = 0;
+        cpu.ax = r.answer ? r.answer(call) : 0;
         cpu.sp = static_cast<uint16_t>(cpu.sp + 4);
     }
     static int sound(int entry)
@@ -177,4 +181,15 @@ void MeleeRig::hand_over8(uint16_t field, uint8_t value)
 uint8_t MeleeRig::hand_over8(uint16_t field) const
 {
     return pc_read8(HAND_OVER_SEGMENT, field);
+}
+
+std::vector<MeleeGfxCall> MeleeRig::graphics_of(int entry) const
+{
+    std::vector<MeleeGfxCall> out;
+    for (const MeleeGfxCall& c : graphics) {
+        if (c.entry == entry) {
+            out.push_back(c);
+        }
+    }
+    return out;
 }

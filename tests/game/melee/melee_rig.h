@@ -22,6 +22,8 @@
 struct MeleeGfxCall {
     int entry;
     std::vector<uint16_t> args; // the eight words above the far return
+    // The registers of the entries that take them (34-38, 44, 45).
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
 };
 
 class MeleeRig : public ModuleRig {
@@ -38,6 +40,9 @@ class MeleeRig : public ModuleRig {
     // Gate numbers in call order (graphics n, services 95-97, sound 100+).
     std::vector<int> gates;
     std::vector<MeleeGfxCall> graphics;
+    std::vector<MeleeGfxCall> graphics_of(int entry) const;
+    // A graphics entry's AX (empty: 0).
+    std::function<uint16_t(const MeleeGfxCall&)> answer;
     // The argument word of each sound call, by gate (101: the sound number).
     std::vector<std::pair<int, uint16_t>> sounds;
     std::vector<uint16_t> sound_args(int gate) const;

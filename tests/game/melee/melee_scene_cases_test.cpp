@@ -87,8 +87,8 @@ TEST_F(MeleePictureCases, DoorRestoresBothFloors)
         return 0;
     };
     set_record(0, 51, MELEE_ROOM_PASSAGE_LEFT, PASSAGE_OPEN);
-    put16(static_cast<uint16_t>(MELEE_FIGURE_X_OFFSETS + 2 * 384), 0);
-    put16(static_cast<uint16_t>(MELEE_FIGURE_Y_OFFSETS + 2 * 384), 0);
+    put16(static_cast<uint16_t>(MELEE_FIGURE_DX + 2 * 384), 0);
+    put16(static_cast<uint16_t>(MELEE_FIGURE_DY + 2 * 384), 0);
     run(melee_draw_door, {4, 50, 2});
     EXPECT_EQ(floors,
               (std::vector<std::vector<uint16_t>>{{4, 50, 196, 112, 4, 23}, {4, 51, 196, 112, 4, 23}}));
@@ -97,15 +97,15 @@ TEST_F(MeleePictureCases, DoorRestoresBothFloors)
         uint16_t side;
         std::vector<uint16_t> first; // x, y, width, height of the area
     } cases[] = {{0, {168, 112, 24, 5}}, {4, {168, 140, 24, 5}}, {6, {168, 112, 4, 23}}};
-    put16(static_cast<uint16_t>(MELEE_FIGURE_X_OFFSETS + 2 * 391), 2);
-    put16(static_cast<uint16_t>(MELEE_FIGURE_Y_OFFSETS + 2 * 391), 0xFFFF); // -1
+    put16(static_cast<uint16_t>(MELEE_FIGURE_DX + 2 * 391), 2);
+    put16(static_cast<uint16_t>(MELEE_FIGURE_DY + 2 * 391), 0xFFFF); // -1
     for (const Case& c : cases) {
         floors.clear();
         run(melee_draw_door, {4, 50, c.side});
         ASSERT_EQ(floors.size(), 2u);
         uint16_t n = c.side == 6 ? 384 : 388;
-        int16_t dx = static_cast<int16_t>(get16(static_cast<uint16_t>(MELEE_FIGURE_X_OFFSETS + 2 * n)));
-        int16_t dy = static_cast<int16_t>(get16(static_cast<uint16_t>(MELEE_FIGURE_Y_OFFSETS + 2 * n)));
+        int16_t dx = static_cast<int16_t>(get16(static_cast<uint16_t>(MELEE_FIGURE_DX + 2 * n)));
+        int16_t dy = static_cast<int16_t>(get16(static_cast<uint16_t>(MELEE_FIGURE_DY + 2 * n)));
         EXPECT_EQ(floors[0][2], static_cast<uint16_t>(c.first[0] + dx)) << c.side;
         EXPECT_EQ(floors[0][3], static_cast<uint16_t>(c.first[1] + dy)) << c.side;
         EXPECT_EQ(floors[0][4], c.first[2]) << c.side;
