@@ -51,7 +51,6 @@ MELEE_NOT_NATIVE(melee_tick_arrival_delay, 0x4E32)
 MELEE_NOT_NATIVE(melee_stick_direction, 0x9FDA)
 
 // Pictures and the closing screen.
-MELEE_NOT_NATIVE(melee_load_pictures, 0x998A)
 MELEE_NOT_NATIVE(melee_end, 0xD87E)
 
 // The scene's and the characters' services of the view.

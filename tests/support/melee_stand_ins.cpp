@@ -144,7 +144,14 @@ int stand_in(TraceId id)
         }
         break;
     case 0x998A: // the start-up pictures
+        if (s.native_pictures) {
+            return 0;
+        }
+        break;
     case 0xD87E: // the closing screen
+        if (s.native_prompt) {
+            return 0;
+        }
         break;
     case 0x38EA:
         return answer(ds8(static_cast<uint16_t>(MELEE_ACTION_PHASE + arg(0))));
