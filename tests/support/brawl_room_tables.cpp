@@ -59,6 +59,38 @@ void brawl_grown_kinds(BrawlBuilder& brawl, const std::array<uint16_t, 28>& kind
     }
 }
 
+void brawl_building_figures(BrawlBuilder& brawl)
+{
+    auto image_of = [](uint16_t n) -> uint16_t {
+        if (n <= 374) {
+            return static_cast<uint16_t>(113 + n - 373);
+        }
+        if (n <= 383) {
+            return static_cast<uint16_t>(212 + n - 375);
+        }
+        if (n <= 387) {
+            return static_cast<uint16_t>(260 + n - 384);
+        }
+        if (n <= 394) {
+            const uint16_t across[7] = {255, 256, 257, 258, 259, 264, 255};
+            return across[n - 388];
+        }
+        if (n <= 396) {
+            return static_cast<uint16_t>(195 + n - 395);
+        }
+        if (n <= 409) {
+            return static_cast<uint16_t>(100 + n - 397);
+        }
+        if (n <= 441) {
+            return static_cast<uint16_t>(265 + n - 410);
+        }
+        return static_cast<uint16_t>(240 + n - 442);
+    };
+    for (uint16_t n = 373; n <= 451; ++n) {
+        brawl.put16(static_cast<uint16_t>(MELEE_FIGURE_IMAGE + 2 * n), image_of(n));
+    }
+}
+
 std::vector<uint8_t> melee_map_bytes()
 {
     std::vector<uint8_t> out(MELEE_MAP_CELLS);

@@ -26,6 +26,11 @@ uint8_t brawl_walled_pattern_byte(int number, int r, int c);
 void brawl_kind_exit_masks(BrawlBuilder& brawl, const std::array<uint16_t, 14>& masks);
 // Entry 7j + c: the kind given after a step in direction 2j, choice c.
 void brawl_grown_kinds(BrawlBuilder& brawl, const std::array<uint16_t, 28>& kinds);
+// The building's figures 373-451 onto images of the image set of
+// melee_image_set.h that fit them: ornaments and marks 16 by 16, floors 32
+// by 32, top and bottom sides 24 by 5, left and right sides 4 by 23, posts
+// 4 by 5, kind 3's rooms and kind 2's hall tiles 24 by 24.
+void brawl_building_figures(BrawlBuilder& brawl);
 
 // The 7546 map bytes of the emulated data segment, and their picture.
 std::vector<uint8_t> melee_map_bytes();

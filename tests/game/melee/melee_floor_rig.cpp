@@ -40,6 +40,7 @@ void MeleeFloorRig::prepare_building(uint8_t building, uint8_t mission, Template
     brawl_room_patterns(brawl, brawl_walled_pattern_byte);
     brawl_kind_exit_masks(brawl, EXIT_MASKS);
     brawl_grown_kinds(brawl, GROWN_KINDS);
+    brawl_building_figures(brawl);
     if (adjust) {
         adjust(brawl);
     }

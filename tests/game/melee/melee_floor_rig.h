@@ -9,11 +9,9 @@
 
 #include "tests/game/melee/melee_building_rig.h"
 #include "tests/support/brawl_room_tables.h"
+#include "tests/support/melee_page_picture.h"
 
-struct FigureCall {
-    uint16_t page, figure, x, y;
-    bool operator==(const FigureCall&) const = default;
-};
+using FigureCall = MeleeFigureCall;
 
 class MeleeFloorRig : public MeleeBuildingRig {
   protected:

@@ -1,6 +1,6 @@
 // Golden floors after the floor build, for each building kind: the hash of
-// the map's bytes, the map as a picture and the figures drawn, against the
-// references in the tree.
+// the map's bytes, the map as a picture, page 4 painted with the image set
+// and the figures drawn, against the references in the tree.
 #include <gtest/gtest.h>
 
 #include "game/melee/melee.h"
@@ -17,6 +17,9 @@ class MeleeGoldenFloors : public MeleeFloorRig {
     {
         hashes += id + " " + sha256_hex(melee_map_bytes()) + "\n";
         expect_reference_image("tests/game/melee/reference/floor_" + id + ".ppm", melee_map_picture());
+        expect_reference_image(
+            "tests/game/melee/reference/floor_" + id + "_page4.ppm",
+            melee_page_picture(figures, 4, static_cast<uint8_t>(get16(MELEE_CLEAR_COLOUR))));
         std::string log = figure_log();
         expect_reference_image("tests/game/melee/reference/floor_" + id + "_figures.txt",
                                std::vector<uint8_t>(log.begin(), log.end()));
