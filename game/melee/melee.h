@@ -166,6 +166,8 @@ void melee_clear_spans();
 void melee_text_width();
 constexpr auto melee_text_width_hooked = melee_text_width;
 void melee_fill_page_rect();
+// The prompt's search (far): (name, drive), 0 found, FFFFh not.
+void melee_find_file();
 
 // ---- Files and pictures: (name, mode), (name), (handle), (name, buffer),
 // (name, offset, segment), (name, offset, segment, count), (text), (mode);

@@ -50,9 +50,6 @@ MELEE_NOT_NATIVE(melee_count_active_others, 0x4DC0)
 MELEE_NOT_NATIVE(melee_tick_arrival_delay, 0x4E32)
 MELEE_NOT_NATIVE(melee_stick_direction, 0x9FDA)
 
-// Pictures and the closing screen.
-MELEE_NOT_NATIVE(melee_end, 0xD87E)
-
 // The scene's and the characters' services of the view.
 MELEE_NOT_NATIVE(melee_deactivate_gone_character, 0x8BB2)
 MELEE_NOT_NATIVE(melee_waypoint_room, 0x0ECA)

@@ -47,7 +47,9 @@ class BrawlBuilder : public ProgramImageBuilder {
     // program's file as the prompt looks for it, the prompt's two lines.
     static constexpr const char* ARCHIVE = "BRAWL.DAT";
     static const std::vector<std::string>& picture_names();
-    static constexpr const char* REALM_FILE = "REALM.*";
+    // The field holds 8 bytes and the machine's FCB search takes no
+    // wildcards: the synthetic image names a file without extension.
+    static constexpr const char* REALM_FILE = "REALM";
     static constexpr const char* PROMPT_LINE_1 = "Insert the realm disk";
     static constexpr const char* PROMPT_LINE_2 = "and press a key";
 

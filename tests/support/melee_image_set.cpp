@@ -58,17 +58,26 @@ const std::vector<MeleeImageCut>& melee_image_cuts()
 
 uint8_t melee_image_colour(uint16_t image)
 {
-    return static_cast<uint8_t>(16 + image % 224);
+    return static_cast<uint8_t>(1 + image % 15); // a colour of the planar driver's 16
 }
+
+// Image 356 is figure 357's, the point whose rectangle is 2 by 2.
+constexpr uint16_t POINT_IMAGE = 356;
 
 uint16_t melee_image_box_width(uint16_t image)
 {
+    if (image == POINT_IMAGE) {
+        return 2;
+    }
     uint16_t w = melee_image_cuts()[image].w;
     return static_cast<uint16_t>(w > 3 ? w - image % 3 : w);
 }
 
 uint16_t melee_image_box_height(uint16_t image)
 {
+    if (image == POINT_IMAGE) {
+        return 2;
+    }
     uint16_t h = melee_image_cuts()[image].h;
     return static_cast<uint16_t>(h > 2 ? h - image % 2 : h);
 }

@@ -2,6 +2,7 @@
 // start-up cuts, painted so that every cut rectangle holds a box whose
 // colour and size follow from its image number (on colour 0), in a
 // DataArchive or as plain files; and a small SIGILS.PIC for the battle.
+// The colours are 1-15, which the planar driver keeps.
 #pragma once
 
 #include <cstdint>

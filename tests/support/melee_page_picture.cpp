@@ -16,11 +16,17 @@ uint16_t ds16(uint16_t offset)
     return pc_read16(MELEE_DATA_SEGMENT, offset);
 }
 
-// Colour 0 black, the others spread over the hues by their number.
+// The planar driver's sixteen colours as the EGA's default palette shows
+// them; any other number a colour of its own.
+constexpr uint8_t EGA[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                                {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                                {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                                {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+
 void rgb(uint8_t index, std::vector<uint8_t>& out)
 {
-    if (index == 0) {
-        out.insert(out.end(), {0, 0, 0});
+    if (index < 16) {
+        out.insert(out.end(), EGA[index], EGA[index] + 3);
         return;
     }
     auto mix = static_cast<uint32_t>(index) * 2654435761u;

@@ -2,7 +2,7 @@
 // figure calls, painted with the image set of tests/support/melee_image_set.h:
 // the page filled with one colour, then each figure's image box (its
 // colour-0 pixels transparent), clipped to the 320 by 400 page; as a binary
-// PPM, each colour number a colour of its own. The figure tables are read
+// PPM through the EGA's sixteen colours. The figure tables are read
 // from the emulated data segment.
 #pragma once
 

@@ -38,6 +38,9 @@ class MeleeStandIns {
     // The start-up pictures and the return prompt run natively.
     bool native_pictures = false;
     bool native_prompt = false;
+    // The scene set-up draws a striped building and places seven walking
+    // characters (three with missiles); with the native view.
+    bool scene = false;
 
     static MeleeStandIns* current;
 };
