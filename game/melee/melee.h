@@ -117,13 +117,11 @@ constexpr auto melee_view_top_for_y_hooked = melee_view_top_for_y;
 // ---- Not native yet (melee_pending.cpp) -----------------------------------------------------
 // Building and scene.
 void melee_scene_setup();
-void melee_show_view_page();
 void melee_random_below();
 void melee_seed_random();
 void melee_action_phase();
 void melee_set_arrival_delay();
 void melee_arrival_check();
-void melee_object_taken();
 void melee_count_alerted_on_floor();
 // Characters, movement, noticing and fights.
 void melee_update_character();
@@ -142,8 +140,6 @@ void melee_objective_flag();
 void melee_tagged_room_left();
 void melee_count_active_others();
 void melee_tick_arrival_delay();
-void melee_set_display_word();
-void melee_display_word();
 void melee_stick_direction();
 // The view, figures and rectangles, pictures and the closing screen.
 void melee_redraw_view();
@@ -153,11 +149,9 @@ void melee_view_line_top();
 void melee_view_line_bottom();
 void melee_load_pictures();
 void melee_end();
-constexpr auto melee_show_view_page_hooked = melee_show_view_page;
 constexpr auto melee_action_phase_hooked = melee_action_phase;
 constexpr auto melee_mission_has_target_hooked = melee_mission_has_target;
 constexpr auto melee_count_active_others_hooked = melee_count_active_others;
-constexpr auto melee_set_display_word_hooked = melee_set_display_word;
 
 // ---- The drawing module of segment 1FE7: far (window, x1, y1, x2, y2,
 // colour), (window, x, y, colour), (window, x, y, width, height, colour);
@@ -246,24 +240,12 @@ void melee_show_characters();
 void melee_copy_slot_rect();
 void melee_copy_slot_prev_rect();
 void melee_copy_slot_both_rects();
-// Not native yet: the scene's and the characters' services the view uses.
-void melee_draw_objects();
-void melee_copy_pending_rect_to();
-void melee_copy_pending_rect();
-void melee_character_shown();
+// Not native yet: the characters' services the view uses.
 void melee_deactivate_gone_character();
 void melee_waypoint_room();
 void melee_waypoint_x();
 void melee_waypoint_y();
 void melee_waypoint_facing();
-void melee_object_active();
-void melee_object_state();
-void melee_set_object_state();
-void melee_redraw_pause();
-void melee_room_floor_picture();
-void melee_show_character_rect();
-void melee_draw_passages_over_characters();
-void melee_map_draw_room_picture();
 
 // The routines above whose TraceIds no built Part gives ask this slot
 // (by name) before their "recode: " line; empty in the program. Test
@@ -417,13 +399,148 @@ constexpr auto melee_make_up_stairs_room_hooked = melee_make_up_stairs_room;
 constexpr auto melee_make_down_stairs_room_hooked = melee_make_down_stairs_room;
 constexpr auto melee_room_along_direction_hooked = melee_room_along_direction;
 constexpr auto melee_list_top_floor_rooms_hooked = melee_list_top_floor_rooms;
-// The building plans of kinds 2 and 3 (not native yet).
+// Room kinds and scene rooms of building kind 2, mission kind 23's column.
 void melee_lay_out_kind2_rooms();
-void melee_lay_out_kind3_rooms();
 void melee_kind23_mark_column();
+void melee_set_room_kind();
+void melee_room_kind_is_348();
+void melee_room_kind_is_plain();
+void melee_room_is_special();
+void melee_room_neighbour_test();
+void melee_room_in_grid();
+void melee_other_room_kind8();
+void melee_other_room_kind8_or_4();
+void melee_scan_room_block();
+void melee_fill_room_kinds_8();
+void melee_pick_kind2_entry_room();
+void melee_clear_scene_rooms();
+void melee_maybe_place_scene_rooms();
+void melee_place_scene_rooms();
+void melee_place_halls();
+void melee_try_hall();
+void melee_place_kind6_room();
+void melee_mark_inner_rooms();
+void melee_mark_scene_room_neighbours();
+void melee_any_alert_passed();
 constexpr auto melee_lay_out_kind2_rooms_hooked = melee_lay_out_kind2_rooms;
-constexpr auto melee_lay_out_kind3_rooms_hooked = melee_lay_out_kind3_rooms;
 constexpr auto melee_kind23_mark_column_hooked = melee_kind23_mark_column;
+// Room kind growth of building kind 3.
+void melee_lay_out_kind3_rooms();
+void melee_clear_back_route_table();
+void melee_fill_room_kinds_7();
+void melee_pick_upper_seed_room();
+void melee_pick_lower_seed_room();
+void melee_grow_room_kinds_step();
+void melee_direction_bit();
+void melee_choose_grown_kind();
+void melee_random_grown_kind();
+void melee_random_kind_choice();
+constexpr auto melee_lay_out_kind3_rooms_hooked = melee_lay_out_kind3_rooms;
+// Room construction.
+void melee_build_room();
+void melee_build_walled_room();
+void melee_build_hall_room();
+void melee_build_hall_room_at();
+void melee_build_pattern_room();
+void melee_build_pattern_room_at();
+void melee_draw_room_figure();
+void melee_is_figure_424_441();
+void melee_draw_hall_figure();
+void melee_draw_corridor_figure();
+void melee_draw_fallen_near_room();
+void melee_room_is_or_adjoins();
+// Floor build and view page.
+void melee_build_floor();
+void melee_build_floor_rooms();
+void melee_draw_room_ornament();
+void melee_view_to_hero();
+void melee_show_view_page();
+constexpr auto melee_show_view_page_hooked = melee_show_view_page;
+// Room pictures.
+void melee_room_floor_picture();
+void melee_wall_picture();
+void melee_draw_room_side();
+void melee_draw_room_side_at();
+void melee_redraw_room_side();
+void melee_draw_room_posts();
+void melee_draw_room_mark();
+void melee_draw_door();
+void melee_redraw_walls_near_character();
+void melee_redraw_walls_near_characters();
+void melee_redraw_walls_near_cell();
+constexpr auto melee_room_floor_picture_hooked = melee_room_floor_picture;
+constexpr auto melee_wall_picture_hooked = melee_wall_picture;
+constexpr auto melee_draw_room_side_hooked = melee_draw_room_side;
+constexpr auto melee_draw_room_side_at_hooked = melee_draw_room_side_at;
+constexpr auto melee_draw_room_posts_hooked = melee_draw_room_posts;
+constexpr auto melee_draw_room_mark_hooked = melee_draw_room_mark;
+constexpr auto melee_redraw_walls_near_character_hooked = melee_redraw_walls_near_character;
+constexpr auto melee_redraw_walls_near_characters_hooked = melee_redraw_walls_near_characters;
+constexpr auto melee_redraw_walls_near_cell_hooked = melee_redraw_walls_near_cell;
+// Objects and the fallen.
+void melee_reset_objects();
+void melee_object_active();
+void melee_object_floor();
+void melee_object_cell();
+void melee_object_state();
+void melee_set_object_state();
+void melee_deactivate_object();
+void melee_object_taken();
+void melee_draw_object();
+void melee_draw_object_if_shown();
+void melee_draw_objects();
+void melee_draw_fallen();
+constexpr auto melee_reset_objects_hooked = melee_reset_objects;
+constexpr auto melee_deactivate_object_hooked = melee_deactivate_object;
+constexpr auto melee_object_taken_hooked = melee_object_taken;
+constexpr auto melee_draw_object_hooked = melee_draw_object;
+constexpr auto melee_draw_object_if_shown_hooked = melee_draw_object_if_shown;
+constexpr auto melee_draw_objects_hooked = melee_draw_objects;
+constexpr auto melee_draw_fallen_hooked = melee_draw_fallen;
+// View membership and redraw rectangles.
+void melee_character_in_view();
+void melee_character_fully_in_view();
+void melee_character_in_present_room();
+void melee_character_shown();
+void melee_noticer_in_view();
+void melee_copy_pending_rect();
+void melee_copy_pending_rect_to();
+void melee_copy_rect_in_place();
+void melee_copy_drawable_rects();
+void melee_redraw_pause();
+void melee_redraw_due();
+void melee_set_ending_stage_2();
+void melee_set_display_word();
+void melee_display_word();
+void melee_is_active_hostile();
+void melee_count_active_hostile();
+void melee_floor_slot();
+void melee_sum_below();
+void melee_sum_grade();
+constexpr auto melee_noticer_in_view_hooked = melee_noticer_in_view;
+constexpr auto melee_copy_pending_rect_hooked = melee_copy_pending_rect;
+constexpr auto melee_copy_pending_rect_to_hooked = melee_copy_pending_rect_to;
+constexpr auto melee_copy_rect_in_place_hooked = melee_copy_rect_in_place;
+constexpr auto melee_copy_drawable_rects_hooked = melee_copy_drawable_rects;
+constexpr auto melee_set_display_word_hooked = melee_set_display_word;
+constexpr auto melee_count_active_hostile_hooked = melee_count_active_hostile;
+// What the building uses of the characters' code: directions, the small
+// arithmetic, the route tables' words and the alarm's effect on the mission.
+void melee_opposite_direction();
+void melee_larger();
+void melee_smaller();
+void melee_abs_difference();
+void melee_direction_between();
+void melee_is_facing();
+void melee_hero_faces();
+void melee_noop_a();
+void melee_route_distance_in_table();
+void melee_set_route_distance_in_table();
+void melee_alarm_objective_check();
+void melee_alarm_objective_effect();
+constexpr auto melee_route_distance_in_table_hooked = melee_route_distance_in_table;
+constexpr auto melee_set_route_distance_in_table_hooked = melee_set_route_distance_in_table;
+constexpr auto melee_figure_base_hooked = melee_figure_base;
 // The mission's rooms and the stairs-hall marks.
 void melee_place_mission_object();
 void melee_room_fits_mission();

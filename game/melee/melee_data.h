@@ -59,8 +59,8 @@ constexpr uint16_t MELEE_ENGAGED_CHARACTER = 0x3571;     // byte
 constexpr uint16_t MELEE_LAST_STICK_DIRECTION = 0x3980;  // byte
 constexpr uint16_t MELEE_STICK_DIRECTION_TABLE = 0x3982; // 9 bytes
 constexpr uint16_t MELEE_ALERTED_ON_FLOOR = 0x39C6;      // 3 bytes
-constexpr uint16_t MELEE_DISPLAY_WORD = 0x4A24;
-constexpr uint16_t MELEE_OBJECTIVE_REACHED = 0x4A2C; // byte
+constexpr uint16_t MELEE_CLEAR_COLOUR = 0x4A24;          // the page-clearing colour (display_word)
+constexpr uint16_t MELEE_OBJECTIVE_REACHED = 0x4A2C;     // byte
 constexpr uint16_t MELEE_LAST_TICK_COUNT = 0x7594;
 constexpr uint16_t MELEE_STICK_POSITION = 0x812C;
 constexpr uint16_t MELEE_END_FLAG = 0x8B32; // byte
@@ -345,3 +345,41 @@ constexpr uint16_t MELEE_PROMPT_LINE_2 = 0x5454;
 // In segment 1FE7: the critical-error flag and handler.
 constexpr uint16_t MELEE_CRITICAL_FLAG = 0x061E;
 constexpr uint16_t MELEE_CRITICAL_HANDLER = 0x06CE;
+
+// ---- Building and scene: room kinds and their growth, room patterns and
+// pictures, objects and the fallen, the view's rectangles ---------------------------
+constexpr uint16_t MELEE_KIND_EXIT_MASK = 13262;     // words by room kind
+constexpr uint16_t MELEE_GROWN_KIND_TABLE = 13290;   // 4 by 7 words
+constexpr uint16_t MELEE_ALARM_RAISED = 13364;       // byte
+constexpr uint16_t MELEE_DEED_DONE = 13482;          // byte (mission_object_flag)
+constexpr uint16_t MELEE_DISPLAY_BYTE_A = 13800;     // byte
+constexpr uint16_t MELEE_DISPLAY_BYTE_B = 13801;     // byte
+constexpr uint16_t MELEE_HALL_PATTERNS = 16910;      // 9 patterns
+constexpr uint16_t MELEE_ROOM_PATTERNS = 17352;      // room kinds 1-15
+constexpr uint16_t MELEE_ROOM_PATTERN_SIZE = 49;     // 7 by 7 cells, row-major
+constexpr uint16_t MELEE_HALL_PATTERN_INDEX = 18660; // bytes by room kind
+constexpr uint16_t MELEE_SCENE_ROOMS = 18670;        // 3 words, top to bottom
+constexpr uint16_t MELEE_ALERT_PASSED = 29392;       // by character
+constexpr uint16_t MELEE_FALLEN_COUNT = 30204;
+constexpr uint16_t MELEE_FALLEN_FACING = 30206;     // bytes by entry
+constexpr uint16_t MELEE_FALLEN_CELL = 30614;       // words by entry
+constexpr uint16_t MELEE_FALLEN_FLOOR = 39862;      // bytes by entry
+constexpr uint16_t MELEE_ROUTE_FRONT_TABLE = 32136; // 4 bytes by route slot
+constexpr uint16_t MELEE_ROUTE_BACK_TABLE = 39682;  // 4 bytes by route slot
+constexpr uint16_t MELEE_ROUTE_TABLES = 37196;      // 8 tables of 154 words
+constexpr uint16_t MELEE_ROUTE_TABLE_SIZE = 308;
+constexpr uint16_t MELEE_PENDING_LEFT = 35820;
+constexpr uint16_t MELEE_PENDING_TOP = 39660;
+constexpr uint16_t MELEE_PENDING_RIGHT = 36130;
+constexpr uint16_t MELEE_PENDING_BOTTOM = 39662;
+constexpr uint16_t MELEE_VIEW_STATE = 39821;  // by character
+constexpr uint16_t MELEE_GROWTH_DONE = 40404; // byte
+constexpr uint16_t MELEE_GROWTH_WAVE = 44712;
+constexpr uint16_t MELEE_KIND2_ENTRY_ROOM = 44658; // byte
+constexpr uint16_t MELEE_ACTION_TIMER = 116;       // TickTimers group 2, words by character
+// alert_state values.
+constexpr uint8_t ALERT_NONE = 0;
+constexpr uint8_t ALERT_CALM = 1;
+constexpr uint8_t ALERT_HOSTILE = 2;
+constexpr uint8_t ALERT_POSTED = 3;
+constexpr uint8_t ALERT_GONE = 4;

@@ -32,7 +32,7 @@ void melee_draw_actors()
     uint16_t page = f.arg(0);
     melee_call(melee_draw_missiles, 0xA204, {page});
     melee_call(melee_draw_characters, 0xA20C, {page});
-    melee_call(melee_draw_passages_over_characters, 0xA214, {page});
+    melee_call(melee_redraw_walls_near_characters_hooked, 0xA214, {page});
     f.leave();
     melee_return();
 }
@@ -237,7 +237,7 @@ void melee_draw_missile()
     if (byte_of(MELEE_ALT_FIGURES, i) == 0) {
         melee_call(melee_draw_figure, 0x9388, {page, figure, x, y});
     } else {
-        melee_call(melee_draw_blinking_point, 0x93A8, {i, page, x, y, melee_ds16(MELEE_DISPLAY_WORD)});
+        melee_call(melee_draw_blinking_point, 0x93A8, {i, page, x, y, melee_ds16(MELEE_CLEAR_COLOUR)});
     }
     melee_call(melee_mark_character_rect, 0x93B2, {slot});
     f.leave();

@@ -257,7 +257,7 @@ void melee_clear_page()
         melee_gate(GFX_FILL_PAGE, 0xD662, {2, colour});
         melee_call(melee_show_view_page, 0xD66C, {2, 0});
     } else {
-        melee_gate(GFX_FILL_PAGE, 0xD680, {page, melee_ds16(MELEE_DISPLAY_WORD)});
+        melee_gate(GFX_FILL_PAGE, 0xD680, {page, melee_ds16(MELEE_CLEAR_COLOUR)});
     }
     f.leave();
     melee_return();

@@ -30,11 +30,9 @@ int (*melee_pending_override)(const char* name) = nullptr;
 
 // Building and scene.
 MELEE_NOT_NATIVE(melee_scene_setup, 0x435E)
-MELEE_NOT_NATIVE(melee_show_view_page, 0xD620)
 MELEE_NOT_NATIVE(melee_action_phase, 0x38EA)
 MELEE_NOT_NATIVE(melee_set_arrival_delay, 0x4E3E)
 MELEE_NOT_NATIVE(melee_arrival_check, 0x4D14)
-MELEE_NOT_NATIVE(melee_object_taken, 0x69B6)
 MELEE_NOT_NATIVE(melee_count_alerted_on_floor, 0xBBF0)
 
 // Characters, movement, noticing and fights.
@@ -50,25 +48,11 @@ MELEE_NOT_NATIVE(melee_objective_flag, 0xD782)
 MELEE_NOT_NATIVE(melee_tagged_room_left, 0x4D4E)
 MELEE_NOT_NATIVE(melee_count_active_others, 0x4DC0)
 MELEE_NOT_NATIVE(melee_tick_arrival_delay, 0x4E32)
-MELEE_NOT_NATIVE(melee_set_display_word, 0xD6AA)
-MELEE_NOT_NATIVE(melee_display_word, 0xD6C2)
 MELEE_NOT_NATIVE(melee_stick_direction, 0x9FDA)
 
 // The scene's and the characters' services of the view.
-MELEE_NOT_NATIVE(melee_draw_objects, 0x6714)
-MELEE_NOT_NATIVE(melee_copy_pending_rect_to, 0xA3EA)
-MELEE_NOT_NATIVE(melee_copy_pending_rect, 0x8BE6)
-MELEE_NOT_NATIVE(melee_character_shown, 0xA2F2)
 MELEE_NOT_NATIVE(melee_deactivate_gone_character, 0x8BB2)
 MELEE_NOT_NATIVE(melee_waypoint_room, 0x0ECA)
 MELEE_NOT_NATIVE(melee_waypoint_x, 0x391A)
 MELEE_NOT_NATIVE(melee_waypoint_y, 0x392A)
 MELEE_NOT_NATIVE(melee_waypoint_facing, 0x38FA)
-MELEE_NOT_NATIVE(melee_object_active, 0xBE1A)
-MELEE_NOT_NATIVE(melee_object_state, 0xBEC2)
-MELEE_NOT_NATIVE(melee_set_object_state, 0xBEFC)
-MELEE_NOT_NATIVE(melee_redraw_pause, 0x3A88)
-MELEE_NOT_NATIVE(melee_room_floor_picture, 0xC148)
-MELEE_NOT_NATIVE(melee_show_character_rect, 0x8AD0)
-MELEE_NOT_NATIVE(melee_draw_passages_over_characters, 0xA3B4)
-MELEE_NOT_NATIVE(melee_map_draw_room_picture, 0xA148)

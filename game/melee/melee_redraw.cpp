@@ -158,7 +158,7 @@ void melee_show_characters()
     uint16_t page = f.arg(0), dst = f.arg(1);
     for (uint16_t i = 0; i < MELEE_CHARACTER_COUNT; ++i) {
         if (byte_of(MELEE_ACTIVE, i) != 0 && byte_of(MELEE_OUT_MARK, i) != 0) {
-            melee_call(melee_show_character_rect, 0x8CF8, {i, page, dst});
+            melee_call(melee_copy_drawable_rects_hooked, 0x8CF8, {i, page, dst});
             melee_call(melee_deactivate_gone_character, 0x8D04, {i});
         }
         if (missile_in_play(i, 0x8D10)) {
@@ -177,7 +177,7 @@ void melee_copy_slot_rect()
     }
     MeleeFrame f;
     uint16_t slot = f.arg8(0);
-    melee_call(melee_map_draw_room_picture, 0xA1C4,
+    melee_call(melee_copy_rect_in_place_hooked, 0xA1C4,
                {f.arg(1), word_of(MELEE_RECT_X, slot), word_of(MELEE_RECT_Y, slot),
                 word_of(MELEE_RECT_WIDTH, slot), word_of(MELEE_RECT_HEIGHT, slot), f.arg(2)});
     f.leave();
@@ -191,7 +191,7 @@ void melee_copy_slot_prev_rect()
     }
     MeleeFrame f;
     uint16_t slot = f.arg8(0);
-    melee_call(melee_map_draw_room_picture, 0xA196,
+    melee_call(melee_copy_rect_in_place_hooked, 0xA196,
                {f.arg(1), word_of(MELEE_PREV_RECT_X, slot), word_of(MELEE_PREV_RECT_Y, slot),
                 word_of(MELEE_PREV_RECT_WIDTH, slot), word_of(MELEE_PREV_RECT_HEIGHT, slot), f.arg(2)});
     f.leave();

@@ -81,51 +81,10 @@ int done()
     return 1;
 }
 
-void copy_rect(uint16_t from, int16_t x, int16_t y, int16_t w, int16_t h, uint16_t to)
-{
-    auto ux = static_cast<uint16_t>(x), uy = static_cast<uint16_t>(y);
-    program_call(melee_copy_rect, 0xA160,
-                 {from, ux, uy, static_cast<uint16_t>(w), static_cast<uint16_t>(h), to, ux, uy});
-}
-
-uint16_t object_byte(uint16_t r, uint16_t field)
-{
-    return ds8(static_cast<uint16_t>(MELEE_OBJECTS + 8 * r + field));
-}
-
-void copy_reveal_rect(uint16_t from, uint16_t to)
-{
-    auto left = static_cast<int16_t>(ds16(0x8BEC)), top = static_cast<int16_t>(ds16(0x9AEC));
-    copy_rect(from, left, top, static_cast<int16_t>(ds16(0x8D22) - left),
-              static_cast<int16_t>(ds16(0x9AEE) - top), to);
-}
-
-// The scene's and the characters' services of the view, as their
-// summaries give them.
+// The characters' services of the view, as their summaries give them.
 int view_service(uint16_t offset)
 {
     switch (offset) {
-    case 0x6714: // the objects: none drawn
-    case 0xA3B4: // the passages over the characters: none
-        return done();
-    case 0xA3EA:
-        if (ds8(MELEE_PENDING_RECT_FLAG) != 0) {
-            copy_reveal_rect(4, arg(0));
-        }
-        return done();
-    case 0x8BE6:
-        if (ds8(MELEE_PENDING_RECT_FLAG) != 0) {
-            copy_reveal_rect(arg(0), arg(1));
-            set8(MELEE_PENDING_RECT_FLAG, 0);
-        }
-        return done();
-    case 0xA2F2: {
-        uint16_t i = arg(0) & 0xFF;
-        return answer(ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) != 0 &&
-                              ds8(static_cast<uint16_t>(MELEE_ALERT_STATE + i)) != MELEE_ALERT_GONE
-                          ? 1
-                          : 0);
-    }
     case 0x8BB2: {
         uint16_t i = arg(0) & 0xFF;
         if (ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) != 0 &&
@@ -142,40 +101,6 @@ int view_service(uint16_t offset)
         return answer(ds16(static_cast<uint16_t>(MELEE_WAYPOINT_Y + 2 * (arg(0) & 0xFF))));
     case 0x38FA:
         return answer(ds8(static_cast<uint16_t>(MELEE_WAYPOINT_FACING + (arg(0) & 0xFF))));
-    case 0xBE1A:
-        return answer(object_byte(arg(0) & 0xFF, 0));
-    case 0xBEC2:
-        return answer(object_byte(arg(0) & 0xFF, 4));
-    case 0xBEFC:
-        set8(static_cast<uint16_t>(MELEE_OBJECTS + 8 * (arg(0) & 0xFF) + 4), static_cast<uint8_t>(arg(1)));
-        return done();
-    case 0x3A88:
-        return answer(ds16(MELEE_REDRAW_PAUSE));
-    case 0xC148:
-        return answer(375);
-    case 0x8AD0: { // the union of the slot's two rectangles, from x and y 1
-        uint16_t i = arg(0) & 0xFF;
-        auto w = [i](uint16_t table) {
-            return static_cast<int16_t>(ds16(static_cast<uint16_t>(table + 2 * i)));
-        };
-        int16_t x0 = std::max<int16_t>(1, std::min(w(MELEE_RECT_X), w(MELEE_PREV_RECT_X)));
-        int16_t y0 = std::max<int16_t>(1, std::min(w(MELEE_RECT_Y), w(MELEE_PREV_RECT_Y)));
-        int16_t x1 = std::max<int16_t>(static_cast<int16_t>(w(MELEE_RECT_X) + w(MELEE_RECT_WIDTH)),
-                                       static_cast<int16_t>(w(MELEE_PREV_RECT_X) + w(MELEE_PREV_RECT_WIDTH)));
-        int16_t y1 =
-            std::max<int16_t>(static_cast<int16_t>(w(MELEE_RECT_Y) + w(MELEE_RECT_HEIGHT)),
-                              static_cast<int16_t>(w(MELEE_PREV_RECT_Y) + w(MELEE_PREV_RECT_HEIGHT)));
-        uint16_t from = arg(1), to = arg(2);
-        copy_rect(from, x0, y0, static_cast<int16_t>(x1 - x0), static_cast<int16_t>(y1 - y0), to);
-        if (i == 0) {
-            program_call(melee_scroll_view_to_hero, 0x8B9C);
-        }
-        return done();
-    }
-    case 0xA148:
-        copy_rect(arg(0), static_cast<int16_t>(arg(1)), static_cast<int16_t>(arg(2)),
-                  static_cast<int16_t>(arg(3)), static_cast<int16_t>(arg(4)), arg(5));
-        return done();
     default:
         return 0;
     }
@@ -263,10 +188,8 @@ int stand_in(TraceId id)
             set_up_scene();
         }
         break;
-    case 0xD620: // a view page to the screen
     case 0x4E3E: // the arrival delay
     case 0x4D14: // an arrival
-    case 0x69B6: // an object taken
     case 0xBBF0: // the alerted on the floor
     case 0xC498: // the route slot
     case 0x0A62: // an action's tick
@@ -315,15 +238,6 @@ int stand_in(TraceId id)
             set16(MELEE_ARRIVAL_DELAY, static_cast<uint16_t>(ds16(MELEE_ARRIVAL_DELAY) - 1));
         }
         break;
-    case 0xD6AA: {
-        uint16_t v = arg(0);
-        set16(MELEE_DISPLAY_WORD, v);
-        set8(0x35E8, static_cast<uint8_t>(v));
-        set8(0x35E9, static_cast<uint8_t>((v + 1) & 3));
-        break;
-    }
-    case 0xD6C2:
-        return answer(ds16(MELEE_DISPLAY_WORD));
     case 0x9FDA: {
         auto cls = [](int16_t v) { return v < -60 ? 0 : v > 60 ? 2 : 1; };
         int column = cls(static_cast<int16_t>(arg(0)));

@@ -64,7 +64,7 @@ TEST_F(MeleePictures, TheImageTableFromTheArchive)
     EXPECT_EQ(cuts[371], (std::vector<uint16_t>{2, 224, 160, 64, 28}));
     std::vector<int> head(gates.begin(), gates.begin() + 7);
     EXPECT_EQ(head, (std::vector<int>{0, 23, 0, 23, 0, 23, 16}));
-    EXPECT_EQ(get16(MELEE_DISPLAY_WORD), 3);
+    EXPECT_EQ(get16(MELEE_CLEAR_COLOUR), 3);
     EXPECT_EQ(get16(MELEE_ARCHIVE_HANDLE), 0xFFFF) << "closed after the sets";
     EXPECT_EQ(count(8), 1);
 }
@@ -74,7 +74,7 @@ TEST_F(MeleePictures, WithoutTheArchiveTheSameTable)
     melee_image_set_write(folder, false);
     call(melee_load_pictures, {});
     check_table();
-    EXPECT_EQ(get16(MELEE_DISPLAY_WORD), 0) << "graphics kind 0 sets no display word";
+    EXPECT_EQ(get16(MELEE_CLEAR_COLOUR), 0) << "graphics kind 0 sets no display word";
 }
 
 TEST_F(MeleePictures, APageTheDriverCannotGiveEndsWith255)

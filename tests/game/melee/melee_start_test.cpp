@@ -137,12 +137,12 @@ TEST_F(MeleeStart, TheStartSetsTheModeWaitsAndTakesTheMissionsBuildingKind)
     EXPECT_EQ(graphics[0].args[0], 0x13);
     EXPECT_EQ(graphics[1].entry, 21);
     EXPECT_EQ(get8(MELEE_BUILDING_KIND), 1);
-    EXPECT_EQ(get16(MELEE_DISPLAY_WORD), 0);
+    EXPECT_EQ(get16(MELEE_CLEAR_COLOUR), 0);
 }
 
 TEST_F(MeleeStart, TheScreenClearGoesThroughPageTwoUnlessTheKindDrawsDirectly)
 {
-    put16(MELEE_DISPLAY_WORD, 0x0505);
+    put16(MELEE_CLEAR_COLOUR, 0x0505);
     for (uint8_t kind : {0, 2}) {
         graphics.clear();
         traced.clear();

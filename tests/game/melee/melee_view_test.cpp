@@ -24,6 +24,8 @@ class MeleeView : public MeleeRig {
         // The mission's object (record 0) lies in the building: nothing to
         // restore.
         put8(MELEE_OBJECTS, 1);
+        // The characters stand in room 0, revealed on floor 0.
+        put8(MELEE_ROOM_RECORDS + MELEE_ROOM_PRESENT, 1);
     }
     void image(uint16_t i, uint16_t w, uint16_t h, uint16_t handle)
     {
