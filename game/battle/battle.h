@@ -78,7 +78,7 @@ void battle_plot_pixel();
 void battle_fill_rect();
 void battle_clear_spans();
 
-// ---- Not native yet: the rules' later parts --------------------------------------------------
+// ---- The rules, and a few of the presentation's routines --------------------------------------------------
 void battle_melee_step();
 void battle_firing_step();
 void battle_strike_value();

@@ -21,3 +21,9 @@ enum BattleCall : int {
 
 // The driver's information word that entry 14 reads: pages alternate.
 constexpr uint16_t BATTLE_GFX_INFO_FLIPS_PAGES = 0;
+
+// The resident services' joystick calls.
+constexpr int BATTLE_CALL_JOYSTICK_BUTTON = 95; // (button): 1 while pressed
+constexpr int BATTLE_CALL_CALIBRATE_JOYSTICK = 96;
+constexpr int BATTLE_CALL_JOYSTICK = 97; // x in the low byte, y in the high, signed
+constexpr int BATTLE_GFX_DRAW_IMAGE_B = 19;

@@ -276,3 +276,38 @@ constexpr uint16_t BATTLE_FIRST_SPAN_ROW = 0x21FF;
 constexpr uint16_t BATTLE_LAST_SPAN_ROW = 0x2201;
 // In segment 1883: the clipper's divide-error handler.
 constexpr uint16_t BATTLE_CLIP_DIVIDE_HANDLER = 0x0845;
+
+// ---- Keys, orders, sight and combat -------------------------------------------------------
+constexpr uint16_t BATTLE_PENDING_KEY = 9940;
+constexpr uint16_t BATTLE_JOYSTICK_BUTTONS = 9942;
+constexpr uint16_t BATTLE_JOYSTICK_KEY = 5754;
+constexpr uint16_t BATTLE_TEXT_FONT = 5716; // word +16 of the text record DS:5700
+constexpr uint16_t BATTLE_PAUSED_TEXT = 5756;
+constexpr uint16_t BATTLE_PRINT_FONT = 5;
+// The formatted text's buffer: 79 characters and the terminating zero.
+constexpr uint16_t BATTLE_PRINT_BUFFER = 80;
+constexpr uint16_t BATTLE_SELECTED_UNIT = 5786; // record offset, 0 none
+constexpr uint16_t BATTLE_CURSOR_X = 5788;      // pixels, 8..314
+constexpr uint16_t BATTLE_CURSOR_Y = 5790;      // pixels, 3..191
+constexpr uint16_t BATTLE_CURSOR_BLINK = 5834;
+constexpr int16_t BATTLE_CURSOR_LEFT = 8;
+constexpr int16_t BATTLE_CURSOR_RIGHT = 314;
+constexpr int16_t BATTLE_CURSOR_TOP = 3;
+constexpr int16_t BATTLE_CURSOR_BOTTOM = 191;
+constexpr uint16_t BATTLE_REFUSED_BLINK = 10;
+// Feeler distances 1..5 (words) and results 1..5 (bytes).
+constexpr uint16_t BATTLE_FEELER_DISTANCES = 9946;
+constexpr uint16_t BATTLE_FEELER_RESULTS = 9956;
+constexpr uint16_t BATTLE_FEELERS = 5;
+constexpr uint16_t BATTLE_LOOK_DIRECTIONS = 5768; // ahead, left, right, behind
+constexpr uint16_t BATTLE_FEELER_BIASES = 5776;
+// What a sight line reports when it meets nobody within reach.
+constexpr uint16_t BATTLE_NOT_SEEN = 999;
+constexpr uint16_t BATTLE_SIGHT_REACH = 90;
+constexpr uint8_t BATTLE_OFF_GRID = 255;
+// The strike tables by strike index 0..19.
+constexpr uint16_t BATTLE_STRIKE_TABLE_A = 5602;
+constexpr uint16_t BATTLE_STRIKE_TABLE_B = 5642;
+// The angles of 6 and 45 degrees.
+constexpr uint16_t BATTLE_ANGLE_6 = 1092;
+constexpr uint16_t BATTLE_ANGLE_45 = 8192;

@@ -186,9 +186,9 @@ void battle_clip_advance_path()
         uint16_t cx = battle_unit16(u, UNIT_X), cy = battle_unit16(u, UNIT_Y);
         uint16_t tx = battle_unit16(u, UNIT_TARGET_X), ty = battle_unit16(u, UNIT_TARGET_Y);
         uint16_t wx = battle_unit16(u, UNIT_WAYPOINT_X), wy = battle_unit16(u, UNIT_WAYPOINT_Y);
-        const auto limit = static_cast<uint16_t>(BATTLE_ADVANCE_LIMIT);
+        constexpr auto limit = static_cast<uint16_t>(BATTLE_ADVANCE_LIMIT);
         // The x where the line from (ax, ay) to (bx, by) crosses the limit.
-        auto crossing = [limit](uint16_t ax, uint16_t ay, uint16_t bx, uint16_t by, uint16_t ret) {
+        auto crossing = [](uint16_t ax, uint16_t ay, uint16_t bx, uint16_t by, uint16_t ret) {
             uint32_t p = long_multiply(sign_extend(sub(limit, ay)), sign_extend(sub(bx, ax)), ret);
             return add(static_cast<uint16_t>(
                            long_divide(p, sign_extend(sub(by, ay)), static_cast<uint16_t>(ret + 12))),

@@ -98,4 +98,15 @@ inline uint32_t long_divide(uint32_t a, uint32_t b, uint16_t ret)
     return long_op(rtl_battle_long_divide, a, b, ret);
 }
 
+// The 8086's signed 16-bit divide of a by b (cwd; idiv): a zero divisor
+// or a quotient that does not fit goes to the divide-error trap with the
+// instruction's offset `at`.
+inline int16_t divide(int16_t a, int16_t b, uint16_t at)
+{
+    cpu.ax = static_cast<uint16_t>(a);
+    cpu.dx = a < 0 ? 0xFFFF : 0;
+    pc_battle_idiv16(static_cast<uint16_t>(b), at);
+    return static_cast<int16_t>(cpu.ax);
+}
+
 } // namespace battle_rules

@@ -92,7 +92,7 @@ void battle_setup()
         value = static_cast<int16_t>(16 * d + 32);
     } else {
         uint16_t enemy = battle_hand_over16(hand_over::ENEMY_COMBAT_VALUE);
-        auto p = static_cast<uint16_t>(battle_ds16(BATTLE_DIFFICULTY_OFFSET) * enemy);
+        auto p = static_cast<uint16_t>(uint32_t{battle_ds16(BATTLE_DIFFICULTY_OFFSET)} * enemy);
         p = static_cast<uint16_t>(p * 20u);
         auto q = static_cast<int16_t>(static_cast<int16_t>(p) / 100);
         value = static_cast<int16_t>(enemy - static_cast<uint16_t>(q));

@@ -170,6 +170,10 @@ WarfieldBuilder::WarfieldBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES
         put8(static_cast<uint16_t>(DRIVER_JUMP_TABLE + 5 * i), 0xEA);
     }
 
+    // The combat's strike tables A and B by strike index.
+    put_words(*this, 5602, {0, 1, 1, 1, 1, 2, 4, 5, 5, 7, 12, 16, 16, 18, 20, 22, 24, 26, 28, 30});
+    put_words(*this, 5642, {0, 1, 1, 1, 1, 1, 2, 2, 4, 12, 16, 20, 24, 28, 30, 32, 34, 36, 38, 40});
+
     // The timer handler's far address, kept in the module's code.
     code16(0x304F, 0x015B, 0x015F);
     code16(0x304F, 0x015D, 0x304F);

@@ -2,7 +2,7 @@
 // bytes into the image (at 3109h once loaded, DS = SS), with defaults for
 // what the battle's C start-up and its routines read: run-time words and
 // tables, the state handlers, the set-up's tables, six small formation
-// layouts, the kind, image, box, figure and feeler tables, the sine table,
+// layouts, the kind, image, box, figure, feeler and strike tables, the sine table,
 // the colour map and the texts; plus writers for unit records and the
 // terrain grid of a loaded data segment.
 #pragma once

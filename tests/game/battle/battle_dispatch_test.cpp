@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/battle/battle.h"
 #include "game/battle/battle_entry.h"
@@ -48,14 +50,6 @@ void dispatch_it()
 void fatal_on_entry(TraceId id)
 {
     pc_fatal("reached %08X\n", static_cast<unsigned>(id));
-}
-
-// Each entry on one line of standard error, with the word above the return
-// offset (a unit routine's unit).
-void print_entry(TraceId id)
-{
-    std::fprintf(stderr, "[%08X %04X]", static_cast<unsigned>(id),
-                 pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 2)));
 }
 
 std::string hex(unsigned value, int digits)
@@ -251,36 +245,50 @@ TEST_F(BattleDispatch, TheRunTimesDosResultsGoToItsMembers)
 
 using BattleFlowDeathTest = BattleDispatch;
 
-TEST_F(BattleFlowDeathTest, TheUnitLoopVisitsTheLiveUnitsThenPollsTheOrders)
+// Each entry with the word above its return offset (a unit routine's unit).
+std::vector<std::pair<uint32_t, uint16_t>> entries;
+void record_entry(TraceId id)
+{
+    entries.emplace_back(static_cast<uint32_t>(id), pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 2)));
+}
+
+TEST_F(BattleDispatch, TheUnitLoopVisitsTheLiveUnitsThenPollsTheOrders)
 {
     write_unit(1, {.state = 1});
     write_unit(2, {.state = 0});
     write_unit(3, {.state = 5});
     write_unit(4, {.state = 1});
-    EXPECT_DEATH(
-        {
-            runtime_hooks.battle_trace_hook = print_entry;
-            call(battle_for_each_unit, {0x2338, 3});
-        },
-        "\\[10000130 2338\\]\\[10002338 5E6A\\]\\[10002338 5EEA\\]recode: battle_order_input is not native "
-        "yet");
+    entries.clear();
+    runtime_hooks.battle_trace_hook = record_entry;
+    call(battle_for_each_unit, {0x2338, 3});
+    ASSERT_GE(entries.size(), 4u);
+    EXPECT_EQ(entries[0].first, 0x10000130u);
+    EXPECT_EQ(entries[1], std::make_pair(0x10002338u, unit(1)));
+    EXPECT_EQ(entries[2], std::make_pair(0x10002338u, unit(3)));
+    EXPECT_EQ(entries[3].first, 0x10003920u) << "the orders polled";
+    EXPECT_EQ(gates, std::vector<int>{90}) << "one poll of the keys";
     // Nothing to visit still polls the orders.
-    EXPECT_DEATH(call(battle_for_each_unit, {0x2338, 0xFFFF}), "battle_order_input is not native yet");
-    // A state handler from the table.
-    EXPECT_DEATH(
-        {
-            runtime_hooks.battle_trace_hook = print_entry;
-            call(battle_run_unit_state, {unit(1)});
-        },
-        "\\[1000017A 5E6A\\]\\[100034BA 5E6A\\]recode: battle_formed_unit_step is not native yet");
+    for (uint16_t count : {uint16_t{0}, uint16_t{0xFFFF}}) {
+        entries.clear();
+        call(battle_for_each_unit, {0x2338, count});
+        ASSERT_EQ(entries.size(), 4u) << count;
+        EXPECT_EQ(entries[1].first, 0x10003920u) << count;
+    }
+    // A state handler from the table: states 1 and 3 run the formed step.
+    put16(BATTLE_UNIT_COUNT, 4);
+    for (uint16_t state : {uint16_t{1}, uint16_t{3}}) {
+        entries.clear();
+        put16(unit(1) + UNIT_STATE, state);
+        call(battle_run_unit_state, {unit(1)});
+        ASSERT_GE(entries.size(), 3u);
+        EXPECT_EQ(entries[1], std::make_pair(state == 1 ? 0x100034BAu : 0x100034C8u, unit(1)));
+        EXPECT_EQ(entries[2], std::make_pair(0x100034D6u, unit(1)));
+    }
+    runtime_hooks.battle_trace_hook = nullptr;
     put16(unit(3) + UNIT_STATE, 4);
     // At its last waypoint: halts, then is sent on to seek an enemy.
     call(battle_run_unit_state, {unit(3)});
     EXPECT_EQ(get16(unit(3) + UNIT_STATE), 5);
-    put16(unit(3) + UNIT_STATE, 3);
-    EXPECT_DEATH(call(battle_run_unit_state, {unit(3)}), "battle_formed_unit_step is not native yet");
-    put16(unit(3) + UNIT_STATE, 13);
-    EXPECT_DEATH(call(battle_run_unit_state, {unit(3)}), "battle_melee_step is not native yet");
 }
 
 TEST_F(BattleDispatch, TheFigurePassSkipsTheOrdersAndTheFigureListEmpties)
@@ -325,18 +333,18 @@ TEST_F(BattleFlowDeathTest, BackToTheStrategicGameWaitsForItsDisk)
 }
 
 // The hand-over words the set-up finds when battle_main calls it.
-void print_results_at_setup(TraceId id)
+std::vector<uint16_t> results_at_setup;
+void record_results_at_setup(TraceId id)
 {
     if (id == trace_id(0x1000, 0x01FE)) {
-        std::fprintf(stderr, "results %u %u %u %u %u;", pc_read16(HAND_OVER_SEGMENT, hand_over::FIGHT_WON),
-                     pc_read16(HAND_OVER_SEGMENT, hand_over::FIGHT_LOST),
-                     pc_read16(HAND_OVER_SEGMENT, hand_over::ENEMY_TROOPS_LOST),
-                     pc_read16(HAND_OVER_SEGMENT, hand_over::PLAYER_TROOPS_LOST),
-                     pc_read16(HAND_OVER_SEGMENT, hand_over::FIGHT_WITHDREW));
+        for (uint16_t field : {hand_over::FIGHT_WON, hand_over::FIGHT_LOST, hand_over::ENEMY_TROOPS_LOST,
+                               hand_over::PLAYER_TROOPS_LOST, hand_over::FIGHT_WITHDREW}) {
+            results_at_setup.push_back(pc_read16(HAND_OVER_SEGMENT, field));
+        }
     }
 }
 
-TEST_F(BattleFlowDeathTest, MainClearsAnEarlierFightsResultsFirst)
+TEST_F(BattleDispatch, MainClearsAnEarlierFightsResultsFirst)
 {
     for (uint16_t field : {hand_over::FIGHT_WON, hand_over::FIGHT_LOST, hand_over::ENEMY_TROOPS_LOST,
                            hand_over::PLAYER_TROOPS_LOST, hand_over::FIGHT_WITHDREW}) {
@@ -351,15 +359,16 @@ TEST_F(BattleFlowDeathTest, MainClearsAnEarlierFightsResultsFirst)
          {hand_over::GRAPHICS_SEGMENT, hand_over::SOUND_SEGMENT, hand_over::SERVICES_SEGMENT}) {
         hand_over(field, 0x5000);
     }
-    EXPECT_DEATH(
-        {
-            runtime_hooks.battle_trace_hook = print_results_at_setup;
-            runtime_hooks.port_in_hook = toggling_status;
-            runtime_hooks.port_out_hook = [](uint16_t, uint8_t) { return 1; };
-            runtime_hooks.interrupt_hook = fake_interrupt;
-            call(battle_main, {});
-        },
-        "results 0 0 0 0 0;.*battle_keys_reset is not native yet");
+    results_at_setup.clear();
+    runtime_hooks.battle_trace_hook = record_results_at_setup;
+    runtime_hooks.port_in_hook = toggling_status;
+    runtime_hooks.port_out_hook = [](uint16_t, uint8_t) { return 1; };
+    runtime_hooks.interrupt_hook = fake_interrupt;
+    // The recorders answer 0 for every page: the screen's set-up ends the
+    // run with its message, past the set-up.
+    EXPECT_EQ(exit_status([&] { call(battle_main, {}); }), 255);
+    runtime_hooks.battle_trace_hook = nullptr;
+    EXPECT_EQ(results_at_setup, std::vector<uint16_t>(5, 0));
 }
 
 TEST_F(BattleDispatch, TheDivideHandlerIsInstalledKeepingTheOldVector)

@@ -4,6 +4,7 @@
 
 #include "game/battle/battle.h"
 #include "game/battle/battle_entry.h"
+#include "host/cheats.h"
 #include "tests/game/battle/battle_rig.h"
 
 namespace {
@@ -132,6 +133,267 @@ TEST_F(BattleMovement, OffCourseWithTheTargetBehind)
                        .target_angle = c.target_angle});
         EXPECT_EQ(answer(battle_off_course, {unit(1)}), c.off) << c.state << " " << c.target_x;
     }
+}
+
+TEST_F(BattleMovement, ATurnBlockedByAFriendBecomesAQuarterStep)
+{
+    put16(BATTLE_UNIT_COUNT, 3);
+    // The turn swings unit 1's corner into the unit beside it; the step
+    // toward the target behind does not. Friend 3 below bars the sidestep.
+    for (uint16_t side : {uint16_t{0}, uint16_t{8}}) {
+        write_unit(1, {.state = 5,
+                       .kind = 1,
+                       .men = 6,
+                       .facing = 0,
+                       .x = 1000,
+                       .y = 1600,
+                       .target_x = 500,
+                       .target_y = 1600,
+                       .target_angle = 0x2000,
+                       .speed = 32,
+                       .turn_rate = 1024});
+        write_unit(2, {.state = 5, .kind = static_cast<uint16_t>(1 | side), .men = 6, .x = 1164, .y = 1600});
+        write_unit(3, {.state = 2, .kind = 1, .men = 6, .x = 1000, .y = 1770});
+        uint16_t moved = answer(battle_turn_and_move, {unit(1)});
+        if (side == 0) {
+            EXPECT_EQ(moved, 1);
+            EXPECT_EQ(w(1, UNIT_X), 1000 - 8) << "a quarter of the step";
+            EXPECT_EQ(w(1, UNIT_FACING), 0) << "without the turn";
+        } else {
+            EXPECT_EQ(moved, 0) << "an enemy allows no quarter step";
+            EXPECT_EQ(w(1, UNIT_X), 1000);
+            EXPECT_EQ(w(1, UNIT_CONTACT_UNIT), 2);
+        }
+    }
+}
+
+// The host's faster_troops boosts a player's unit once between two figure
+// passes, which set the speed afresh from the ground.
+TEST_F(BattleMovement, FasterTroopsBoostOncePerFigurePass)
+{
+    host_cheats_reset();
+    cheat_flags.faster_troops = 2;
+    runtime_hooks.battle_override_hook = battle_cheat_hook;
+    put16(BATTLE_UNIT_COUNT, 1);
+    write_unit(1, {.state = 5,
+                   .kind = 1,
+                   .men = 6,
+                   .facing = 0,
+                   .x = 1000,
+                   .y = 1600,
+                   .target_x = 4000,
+                   .target_y = 1600,
+                   .speed = 32,
+                   .turn_rate = 1024});
+    const uint16_t after[] = {1064, 1128, 0, 1192};
+    for (uint16_t x : after) {
+        if (x == 0) {
+            call(battle_unit_figure_pass, {unit(1)});
+            EXPECT_EQ(w(1, UNIT_SPEED), 32);
+            continue;
+        }
+        call(battle_turn_and_move, {unit(1)});
+        EXPECT_EQ(w(1, UNIT_X), x);
+        EXPECT_EQ(w(1, UNIT_SPEED), 64);
+        EXPECT_EQ(w(1, UNIT_TURN_RATE), 2048);
+    }
+    runtime_hooks.battle_override_hook = nullptr;
+    host_cheats_reset();
+}
+
+class BattleStates : public BattleMovement {
+  protected:
+    uint16_t cosine(uint16_t length, uint16_t angle) { return answer(battle_scaled_cosine, {length, angle}); }
+    uint16_t sine(uint16_t length, uint16_t angle) { return answer(battle_scaled_sine, {length, angle}); }
+};
+
+TEST_F(BattleStates, AnAdvancingUnitTakesItsWaypointInTheSameTick)
+{
+    put16(BATTLE_UNIT_COUNT, 1);
+    put16(BATTLE_GROUP_PACE, 32);
+    for (uint16_t state : {uint16_t{4}, uint16_t{5}}) {
+        write_unit(1, {.state = state,
+                       .kind = 1,
+                       .men = 6,
+                       .x = 1000,
+                       .y = 1600,
+                       .target_x = 1000,
+                       .target_y = 1600,
+                       .speed = 32,
+                       .turn_rate = 1024,
+                       .loss_threshold = 6});
+        set(1, UNIT_WAYPOINT_X, 1500);
+        set(1, UNIT_WAYPOINT_Y, 1600);
+        if (state == 4) {
+            call([] { battle_dispatch(0x2974); }, {unit(1)});
+        } else {
+            call(battle_state_move, {unit(1)});
+        }
+        if (state == 4) {
+            EXPECT_EQ(w(1, UNIT_TARGET_X), 1500);
+            EXPECT_EQ(w(1, UNIT_X), 1032) << "on at the group pace";
+            EXPECT_EQ(w(1, UNIT_STATE), 4);
+        } else {
+            EXPECT_EQ(w(1, UNIT_TARGET_X), 1000) << "the waypoint is state 4's alone";
+            EXPECT_EQ(w(1, UNIT_X), 1000);
+        }
+    }
+}
+
+TEST_F(BattleStates, AMissileHaltsOnItsTargetsPixelAndAKindSixAfterOneStep)
+{
+    put16(BATTLE_UNIT_COUNT, 0);
+    // 15/16 pixel short on both axes, on the same pixel: no final step.
+    write_unit(1, {.state = 6,
+                   .kind = 5,
+                   .men = 1,
+                   .x = 1600,
+                   .y = 1600,
+                   .target_x = 1615,
+                   .target_y = 1615,
+                   .target_unit = 3,
+                   .speed = 64,
+                   .missile_record = 0xFFFF});
+    call(battle_state_direct_move, {unit(1)});
+    EXPECT_EQ(w(1, UNIT_STATE), UNIT_HALTED);
+    EXPECT_EQ(w(1, UNIT_X), 1600);
+    EXPECT_EQ(w(1, UNIT_TARGET_UNIT), 3);
+    write_unit(2, {.state = 6,
+                   .kind = 6,
+                   .men = 1,
+                   .x = 1000,
+                   .y = 1600,
+                   .target_x = 3000,
+                   .target_y = 1600,
+                   .speed = 64,
+                   .missile_record = 0xFFFF});
+    call(battle_state_direct_move, {unit(2)});
+    EXPECT_EQ(w(2, UNIT_STATE), 6);
+    EXPECT_EQ(w(2, UNIT_X), 1064);
+    call(battle_state_direct_move, {unit(2)});
+    EXPECT_EQ(w(2, UNIT_STATE), UNIT_HALTED) << "wherever it is";
+    EXPECT_EQ(w(2, UNIT_X), 1064);
+}
+
+// Unit 1 (the player's, facing 0, rate 10 degrees) wheels about its
+// contact point (80, 0) toward unit 2, which faces 85 degrees.
+class BattleWheel : public BattleStates {
+  protected:
+    static constexpr uint16_t EIGHTY_FIVE = 15474;
+    void wheeler(uint16_t x = 1000)
+    {
+        put16(BATTLE_UNIT_COUNT, 4);
+        write_unit(1, {.state = 2,
+                       .kind = 1,
+                       .men = 6,
+                       .facing = 0,
+                       .x = x,
+                       .y = 1600,
+                       .contact_unit = 2,
+                       .turn_rate = BATTLE_ANGLE_10});
+        set(1, UNIT_CONTACT_U, 80);
+    }
+};
+
+TEST_F(BattleWheel, EightyFiveDegreesApartTurnsByMinusFive)
+{
+    wheeler();
+    write_unit(2, {.state = 2, .kind = 9, .men = 6, .facing = EIGHTY_FIVE, .x = 4000, .y = 1600});
+    call(battle_state_wheel, {unit(1)});
+    const uint16_t turn = static_cast<uint16_t>(-910);
+    EXPECT_EQ(w(1, UNIT_FACING), turn);
+    // The move keeps the contact point, then 11 one-pixel steps close up
+    // while no contact is found.
+    uint16_t dx = static_cast<uint16_t>(cosine(static_cast<uint16_t>(-80), turn) + 80);
+    uint16_t dy = sine(static_cast<uint16_t>(-80), turn);
+    EXPECT_EQ(w(1, UNIT_X), static_cast<uint16_t>(1000 + dx + 11 * cosine(16, turn)));
+    EXPECT_EQ(w(1, UNIT_Y), static_cast<uint16_t>(1600 + dy + 11 * sine(16, turn)));
+    EXPECT_EQ(w(1, UNIT_CONTACT_UNIT), 0);
+}
+
+TEST_F(BattleWheel, TheCloseUpStopsAtTheContact)
+{
+    wheeler();
+    write_unit(2, {.state = 2, .kind = 9, .men = 6, .facing = EIGHTY_FIVE, .x = 1300, .y = 1600});
+    call(battle_state_wheel, {unit(1)});
+    EXPECT_EQ(w(1, UNIT_FACING), static_cast<uint16_t>(-910));
+    EXPECT_EQ(w(1, UNIT_CONTACT_UNIT), 2);
+    EXPECT_LT(w(1, UNIT_X), 1000 + 10 * 16) << "stopped short of 11 steps";
+    EXPECT_GT(w(1, UNIT_X), 1000 + 16);
+}
+
+TEST_F(BattleWheel, ElevenBlockedAttemptsOrOneFailedStepBack)
+{
+    // Unit 3 lies where the turn swings the back corner: every attempt is
+    // blocked and followed by a quarter pixel back.
+    wheeler();
+    write_unit(2, {.state = 2, .kind = 9, .men = 6, .facing = EIGHTY_FIVE, .x = 4000, .y = 1600});
+    write_unit(3, {.state = 2, .kind = 9, .men = 6, .x = 920, .y = 1765});
+    call(battle_state_wheel, {unit(1)});
+    EXPECT_EQ(w(1, UNIT_FACING), 0);
+    EXPECT_EQ(w(1, UNIT_X), 1000 - 11 * 4);
+    EXPECT_EQ(w(1, UNIT_Y), 1600);
+    // Unit 4 just behind: the first step back fails and ends the wheel.
+    wheeler();
+    write_unit(2, {.state = 2, .kind = 9, .men = 6, .facing = EIGHTY_FIVE, .x = 4000, .y = 1600});
+    write_unit(3, {.state = 2, .kind = 9, .men = 6, .x = 920, .y = 1765});
+    write_unit(4, {.state = 2, .kind = 9, .men = 6, .x = 838, .y = 1600});
+    call(battle_state_wheel, {unit(1)});
+    EXPECT_EQ(w(1, UNIT_FACING), 0);
+    EXPECT_EQ(w(1, UNIT_X), 1000);
+}
+
+TEST_F(BattleWheel, AFriendAsContactIsSteppedInto)
+{
+    put16(BATTLE_UNIT_COUNT, 3);
+    write_unit(1, {.state = 2, .kind = 1, .men = 6, .x = 1000, .y = 1600, .contact_unit = 2});
+    write_unit(2, {.state = 5, .kind = 1, .men = 6, .facing = 0x3000, .x = 4000, .y = 1600});
+    EXPECT_EQ(answer(battle_align_to_contact, {unit(1)}), 1);
+    EXPECT_EQ(w(1, UNIT_X), 1016);
+    EXPECT_EQ(w(1, UNIT_FACING), 0);
+    // An enemy right ahead blocks the step: the step's 0.
+    write_unit(1, {.state = 2, .kind = 1, .men = 6, .x = 1000, .y = 1600, .contact_unit = 2});
+    write_unit(3, {.state = 2, .kind = 9, .men = 6, .x = 1161, .y = 1600});
+    EXPECT_EQ(answer(battle_align_to_contact, {unit(1)}), 0);
+    EXPECT_EQ(w(1, UNIT_X), 1000);
+}
+
+TEST_F(BattleWheel, OnlyThePlayersUnitWheels)
+{
+    put16(BATTLE_UNIT_COUNT, 2);
+    const uint16_t skew = 0x8000 + 5461;
+    for (uint16_t number : {uint16_t{1}, uint16_t{2}}) {
+        write_unit(1, {.state = 2,
+                       .kind = 1,
+                       .men = 6,
+                       .x = 1000,
+                       .y = 1600,
+                       .contact_unit = 2,
+                       .turn_rate = BATTLE_ANGLE_10});
+        write_unit(2, {.state = 2,
+                       .kind = 9,
+                       .men = 6,
+                       .facing = skew,
+                       .x = 3000,
+                       .y = 1600,
+                       .contact_unit = 1,
+                       .turn_rate = BATTLE_ANGLE_10});
+        set(1, UNIT_CONTACT_U, 80);
+        set(2, UNIT_CONTACT_U, 80);
+        uint16_t before = w(number, UNIT_FACING);
+        uint16_t wheeled = answer(battle_align_to_contact, {unit(number)});
+        EXPECT_EQ(wheeled, number == 1 ? 1 : 0) << number;
+        EXPECT_EQ(w(number, UNIT_FACING) != before, number == 1) << number;
+    }
+    // A contact less than a pixel ahead, or facings within 10 degrees
+    // modulo 90: no wheel.
+    write_unit(1, {.state = 2, .kind = 1, .men = 6, .x = 1000, .y = 1600, .contact_unit = 2});
+    set(1, UNIT_CONTACT_U, 15);
+    EXPECT_EQ(answer(battle_align_to_contact, {unit(1)}), 0);
+    set(1, UNIT_CONTACT_U, 80);
+    set(2, UNIT_FACING, 0x4000 + BATTLE_ANGLE_10);
+    EXPECT_EQ(answer(battle_align_to_contact, {unit(1)}), 0);
+    EXPECT_EQ(w(1, UNIT_FACING), 0);
 }
 
 // reset, adjust and rout for every unit, as one pass runs them.

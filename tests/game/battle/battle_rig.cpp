@@ -33,6 +33,14 @@ struct BattleRigAccess {
             r.keys.pop_front();
             return key;
         }
+        if (request >= 95 && request <= 97) {
+            r.gates.push_back(request);
+            if (request == 95) {
+                uint16_t button = pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4));
+                return (r.buttons >> (button & 15)) & 1;
+            }
+            return request == 97 ? r.joystick : 0;
+        }
         return 0;
     }
     static uint16_t wait(void*)

@@ -44,6 +44,10 @@ class BattleRig : public ModuleRig {
     // Each wait adds this to the tick counter.
     uint16_t ticks_per_wait = 1;
     int waits = 0;
+    // The joystick the resident services report: call 97's word (x low,
+    // y high) and the buttons held (bit n, call 95 with n).
+    uint16_t joystick = 0;
+    uint16_t buttons = 0;
     std::function<uint16_t(const BattleGfxCall&)> answer;
 
     // A far call from segment 1000; checks the far return.

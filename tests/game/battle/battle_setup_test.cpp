@@ -111,6 +111,18 @@ TEST_F(BattleSetup, OutOfRangeValuesAreClamped)
     }
 }
 
+// The enemy's value from a far-out difficulty and combat value: the
+// products wrap in 16 bits.
+TEST_F(BattleSetup, TheEnemysValueWrapsInSixteenBits)
+{
+    hand_over(hand_over::BATTLE_KIND, 5);
+    hand_over(hand_over::DIFFICULTY, 0x8000);
+    hand_over(hand_over::ENEMY_COMBAT_VALUE, 0xFFFF);
+    call(battle_setup, {});
+    EXPECT_EQ(word(BATTLE_DIFFICULTY_OFFSET), -32766);
+    EXPECT_EQ(word(BATTLE_ENEMY_COMBAT), 1);
+}
+
 TEST_F(BattleSetup, TheLayoutIsTheFirstThresholdTheTroopsReach)
 {
     const int16_t cases[][4] = {// scale, troops, column, layout - 1
