@@ -27,7 +27,7 @@ constexpr uint16_t MELEE_BYTE_004D = 0x004D;
 constexpr uint16_t MELEE_VIEW_TOP = 0x0050;
 constexpr uint16_t MELEE_STICK_PRESENT = 0x0052; // byte
 constexpr uint16_t MELEE_TICK_TIMERS_PTR = 0x0055;
-constexpr uint16_t MELEE_TICK_TIMERS = 0x0058; // the data image's 77 words
+constexpr uint16_t MELEE_TICK_TIMERS = 0x0058; // the data image's 77 words; group 0 step_timer
 constexpr uint16_t MELEE_TICK_TIMER_COUNT = 77;
 constexpr uint16_t MELEE_ALARM_FLASH_TIMER = 0x00E4; // TickTimers entry 70
 constexpr uint16_t MELEE_SOUND_MODE = 0x232E;        // byte
@@ -105,9 +105,9 @@ constexpr uint16_t MELEE_WAYPOINT_X = 0x9B96;    // w
 constexpr uint16_t MELEE_WAYPOINT_Y = 0x9BA4;    // w
 constexpr uint16_t MELEE_WAYPOINT_FACING = 0x772A;
 constexpr uint16_t MELEE_FIGHT_STATE = 0x9D86;
-constexpr uint16_t MELEE_FIGHT_AUX = 0x9B06;
+constexpr uint16_t MELEE_FIGHT_AUX = 0x9B06; // fight_a
 constexpr uint16_t MELEE_FACES_HERO = 0xAE3E;
-constexpr uint16_t MELEE_PURSUER_FLAG = 0x9DD5;
+constexpr uint16_t MELEE_PURSUER_FLAG = 0x9DD5;      // alert_counted: counts in alerted_count
 constexpr uint16_t MELEE_BEHAVIOUR_COUNTER = 0x7768; // w
 constexpr uint16_t MELEE_BLOCKED_MARK = 0x3568;
 constexpr uint16_t MELEE_OUT_MARK = 0x757E;
@@ -171,7 +171,7 @@ constexpr uint16_t MELEE_MAP_CELLS = 7546;
 constexpr uint16_t MELEE_MAP_COLUMNS = 77;
 constexpr uint8_t MELEE_MAP_WALL = 0;
 constexpr uint8_t MELEE_MAP_OPEN = 255;
-constexpr uint16_t MELEE_UNREVEALED_COUNT = 9136; // byte
+constexpr uint16_t MELEE_UNREVEALED_COUNT = 9136; // byte; also word table b, 12 words
 // Floor templates: 14 of 8 rows of 12 bytes each.
 constexpr uint16_t MELEE_TEMPLATE_TAGS = 9210;
 constexpr uint16_t MELEE_TEMPLATE_LEFT_PASSAGES = 10554;
@@ -353,3 +353,24 @@ constexpr uint8_t ALERT_CALM = 1;
 constexpr uint8_t ALERT_HOSTILE = 2;
 constexpr uint8_t ALERT_POSTED = 3;
 constexpr uint8_t ALERT_GONE = 4;
+
+// ---- Characters: the grid, their state and timers, sight and noticing --------------
+// TickTimers groups, words by character.
+constexpr uint16_t MELEE_ALARM_DELAY = 102;
+constexpr uint16_t MELEE_SHORT_TIMER = 130; // group 3
+constexpr uint16_t MELEE_WAIT_TIMER = 144;
+// Rule tables of the data image.
+constexpr uint16_t MELEE_BASE_STEP_DELAY = 9008;    // byte
+constexpr uint16_t MELEE_DISTANCE_TERMS = 9120;     // 15 bytes
+constexpr uint16_t MELEE_WORD_TABLE_C = 9160;       // 12 words
+constexpr uint16_t MELEE_WORD_TABLE_A = 9184;       // 12 words
+constexpr uint16_t MELEE_ACTION_PHASE_STEP = 13346; // 6 bytes by phase
+constexpr uint16_t MELEE_SIGHT_RANGE = 14784;       // 2 bytes by mode & 1
+// Fields of the characters' code.
+constexpr uint16_t MELEE_KIND27_ACTION_COUNT = 13380; // byte
+constexpr uint16_t MELEE_SEEN_IN_LINE = 13627;        // byte
+constexpr uint16_t MELEE_HERO_TRAIL = 13690;          // 8 words
+constexpr uint16_t MELEE_HERO_TRAIL_SLOT = 13706;     // byte
+constexpr uint16_t MELEE_SOMEONE_NOTICED = 14788;     // byte
+constexpr uint16_t MELEE_ROUTE_MAP_STALE = 18088;     // byte
+constexpr uint16_t MELEE_NEAR_HERO = 44716;           // by character

@@ -30,16 +30,14 @@ int (*melee_pending_override)(const char* name) = nullptr;
 
 // Building and scene.
 MELEE_NOT_NATIVE(melee_scene_setup, 0x435E)
-MELEE_NOT_NATIVE(melee_action_phase, 0x38EA)
 MELEE_NOT_NATIVE(melee_set_arrival_delay, 0x4E3E)
 MELEE_NOT_NATIVE(melee_arrival_check, 0x4D14)
-MELEE_NOT_NATIVE(melee_count_alerted_on_floor, 0xBBF0)
 
 // Characters, movement, noticing and fights.
 MELEE_NOT_NATIVE(melee_update_character, 0x1230)
+MELEE_NOT_NATIVE(melee_wander_step, 0xABEE)
 MELEE_NOT_NATIVE(melee_update_route_slot, 0xC498)
 MELEE_NOT_NATIVE(melee_action_tick, 0x0A62)
-MELEE_NOT_NATIVE(melee_noticing_pass, 0xBA00)
 MELEE_NOT_NATIVE(melee_ending_step, 0x3B7C)
 MELEE_NOT_NATIVE(melee_begin_ending, 0xA864)
 MELEE_NOT_NATIVE_UNNUMBERED(melee_update_music_mode)
@@ -48,7 +46,6 @@ MELEE_NOT_NATIVE(melee_objective_flag, 0xD782)
 MELEE_NOT_NATIVE(melee_tagged_room_left, 0x4D4E)
 MELEE_NOT_NATIVE(melee_count_active_others, 0x4DC0)
 MELEE_NOT_NATIVE(melee_tick_arrival_delay, 0x4E32)
-MELEE_NOT_NATIVE(melee_stick_direction, 0x9FDA)
 
 // Pictures and the closing screen.
 MELEE_NOT_NATIVE(melee_load_pictures, 0x998A)
@@ -56,7 +53,3 @@ MELEE_NOT_NATIVE(melee_end, 0xD87E)
 
 // The scene's and the characters' services of the view.
 MELEE_NOT_NATIVE(melee_deactivate_gone_character, 0x8BB2)
-MELEE_NOT_NATIVE(melee_waypoint_room, 0x0ECA)
-MELEE_NOT_NATIVE(melee_waypoint_x, 0x391A)
-MELEE_NOT_NATIVE(melee_waypoint_y, 0x392A)
-MELEE_NOT_NATIVE(melee_waypoint_facing, 0x38FA)
