@@ -93,14 +93,6 @@ int view_service(uint16_t offset)
         }
         return done();
     }
-    case 0x0ECA: // every waypoint in room 0
-        return answer(0);
-    case 0x391A:
-        return answer(ds16(static_cast<uint16_t>(MELEE_WAYPOINT_X + 2 * (arg(0) & 0xFF))));
-    case 0x392A:
-        return answer(ds16(static_cast<uint16_t>(MELEE_WAYPOINT_Y + 2 * (arg(0) & 0xFF))));
-    case 0x38FA:
-        return answer(ds8(static_cast<uint16_t>(MELEE_WAYPOINT_FACING + (arg(0) & 0xFF))));
     default:
         return 0;
     }
@@ -123,6 +115,9 @@ int stand_in(TraceId id)
         if (arg(0) == 0 && s.end_after_passes != 0 && ++s.passes == s.end_after_passes) {
             begin_ending();
         }
+        if (s.native_characters) {
+            return 0;
+        }
         break;
     case 0x435E: // the scene set-up: the ending's first stage waits
         set8(MELEE_ENDING_STAGE, 1);
@@ -130,10 +125,8 @@ int stand_in(TraceId id)
         break;
     case 0x4E3E: // the arrival delay
     case 0x4D14: // an arrival
-    case 0xBBF0: // the alerted on the floor
     case 0xC498: // the route slot
     case 0x0A62: // an action's tick
-    case 0xBA00: // the noticing pass
     case 0x39B4: // the view's redraw
     case 0x8D3C: // a figure
     case 0x902E: // a rectangle copy
@@ -146,8 +139,6 @@ int stand_in(TraceId id)
     case 0x998A: // the start-up pictures
     case 0xD87E: // the closing screen
         break;
-    case 0x38EA:
-        return answer(ds8(static_cast<uint16_t>(MELEE_ACTION_PHASE + arg(0))));
     case 0x3B7C:
         ending_step(static_cast<uint8_t>(arg(0)));
         break;
@@ -170,12 +161,6 @@ int stand_in(TraceId id)
             set16(MELEE_ARRIVAL_DELAY, static_cast<uint16_t>(ds16(MELEE_ARRIVAL_DELAY) - 1));
         }
         break;
-    case 0x9FDA: {
-        auto cls = [](int16_t v) { return v < -60 ? 0 : v > 60 ? 2 : 1; };
-        int column = cls(static_cast<int16_t>(arg(0)));
-        int row = cls(static_cast<int16_t>(arg(1)));
-        return answer(ds8(static_cast<uint16_t>(MELEE_STICK_DIRECTION_TABLE + 3 * row + column)));
-    }
     default:
         return view_service(static_cast<uint16_t>(id));
     }
