@@ -69,3 +69,33 @@ int MeleeCharacterRig::reported(uint16_t offset) const
 {
     return static_cast<int>(std::count(traced.begin(), traced.end(), 0x10000000u | offset));
 }
+
+void MeleeCharacterRig::stand_pending()
+{
+    for (uint16_t offset : {0x13B8, 0xAAAE, 0x6836, 0x687E, 0x6766, 0x68D0, 0xA424, 0x159E, 0xA5C6,
+                            0xA58C, 0xD858, 0xB86C, 0x45CA, 0x2B38, 0x44A4, 0x3D1A, 0xBA90, 0x85E2,
+                            0x849A, 0xC74C, 0x1CE4, 0x5B78, 0x8462, 0x8014, 0x6006}) {
+        stand(offset);
+    }
+    stand(0x87E8, [this] {
+        auto i = static_cast<uint8_t>(arg(0));
+        uint16_t c = c16(MELEE_CELL, i);
+        set_c8(MELEE_ROW, i, static_cast<uint8_t>(c / 77));
+        set_c8(MELEE_COLUMN, i, static_cast<uint8_t>(c % 77));
+        return 0;
+    });
+    stand(0x82E0, [this] {
+        auto i = static_cast<uint8_t>(arg(0));
+        uint8_t floor = get8(MELEE_CURRENT_FLOOR);
+        return record(floor, c8(MELEE_REMEMBERED_ROOM, i), MELEE_ROOM_TAG) !=
+                       record(floor, c8(MELEE_ROOM, i), MELEE_ROOM_TAG)
+                   ? 1
+                   : 0;
+    });
+    stand(0x4CA6, [this] {
+        for (uint8_t k = 1; k < MELEE_CHARACTER_COUNT; ++k) {
+            set_c8(MELEE_ACTIVE, k, 0);
+        }
+        return 0;
+    });
+}

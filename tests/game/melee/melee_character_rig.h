@@ -41,6 +41,10 @@ class MeleeCharacterRig : public MeleeBuildingRig {
         uint16_t offset, std::function<uint16_t()> answer = [] { return 0; });
     std::map<uint16_t, std::function<uint16_t()>> stands;
     std::map<uint16_t, int> calls;
+    // Every routine the characters call that is not native yet, with the
+    // least effect its summary promises (row and column from the cell,
+    // the tag comparison, the clearing of the others); the rest answer 0.
+    void stand_pending();
     // The n-th argument of the routine being taken.
     static uint16_t arg(int n);
     // How often the TraceId of offset was reported since the last clear.
