@@ -261,6 +261,30 @@ TEST_F(MeleeCharacters, SkippedAlertSetterLeavesStateAndAx)
     EXPECT_EQ(run(melee_noticing_scan), 0u);
 }
 
+// The cheats act at the entries: the alert setters read their value, and
+// the walking step its step, after the hooks.
+TEST_F(MeleeCharacters, ArgumentsAndFieldsAreReadAfterTheHooks)
+{
+    stand_ins.before = [](TraceId id) {
+        uint16_t at = static_cast<uint16_t>(cpu.sp + 4);
+        if ((id == 0x1000AA12 || id == 0x1000AA24) && pc_read16(cpu.ss, at) == ALERT_HOSTILE) {
+            pc_write16(cpu.ss, at, ALERT_CALM);
+        }
+        if (id == 0x1000876E) {
+            pc_write8(MELEE_DATA_SEGMENT, MELEE_WALKING_STEP, 4);
+        }
+        return 0;
+    };
+    run(melee_set_alert_state, {3, ALERT_HOSTILE});
+    EXPECT_EQ(c8(MELEE_ALERT_STATE, 3), ALERT_CALM);
+    run(melee_set_alert_state_2, {3, ALERT_POSTED});
+    EXPECT_EQ(c8(MELEE_ALERT_STATE, 3), ALERT_POSTED);
+    put8(MELEE_WALKING_STEP, 1);
+    set_c8(MELEE_SUB_STEP, 3, 4);
+    run(melee_walk_step, {3});
+    EXPECT_EQ(c8(MELEE_SUB_STEP, 3), 0);
+}
+
 // Main-loop step 8 also looks at characters that are not active.
 TEST_F(MeleeCharacters, NoticingPassTurnsTheHallHostile)
 {
