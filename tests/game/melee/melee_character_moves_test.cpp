@@ -216,6 +216,21 @@ TEST_F(MeleeCharacterMoves, PoseRuleInItsOrder)
     }
 }
 
+// Facing out of the grid's outer ring, the room ahead is the character's
+// own: no room lies beyond row 0, and room 10's right is not room 11.
+TEST_F(MeleeCharacterMoves, RoomAheadOffTheGridIsTheOwnRoom)
+{
+    put(1, 36, 2, 0); // room 5 facing up: its own centre column 38
+    run(melee_line_up_with_room_ahead, {1});
+    EXPECT_EQ(c16(MELEE_CELL, 1), cell_of(37, 2));
+    put(1, 72, 4, 2); // room 10 facing right: its own centre row 3
+    run(melee_line_up_with_room_ahead, {1});
+    EXPECT_EQ(c16(MELEE_CELL, 1), cell_of(72, 3));
+    put(1, 60, 4, 0); // room 8 facing up: away from its own centre column 59
+    run(melee_step_off_room_ahead_line, {1});
+    EXPECT_EQ(c16(MELEE_CELL, 1), cell_of(61, 4));
+}
+
 // ---- Walking and meetings ------------------------------------------------------
 
 TEST_F(MeleeCharacterMoves, WalkingStepSetsTheStepsLength)
