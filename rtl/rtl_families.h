@@ -46,6 +46,7 @@ void rtl_int_to_text(const RtlModule& m);
 uint16_t rtl_put_long_digits(const RtlModule& m, uint32_t value, uint16_t out, uint16_t radix, bool sign);
 uint32_t rtl_text_to_long_value(const RtlModule& m, uint16_t text);
 void rtl_text_to_long(const RtlModule& m);
+void rtl_text_to_long_inner(const RtlModule& m); // the second entry
 void rtl_absolute_value(const RtlModule& m);
 uint32_t rtl_long_product(uint32_t a, uint32_t b);
 void rtl_long_multiply(const RtlModule& m);

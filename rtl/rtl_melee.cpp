@@ -349,6 +349,11 @@ void rtl_melee_text_to_long()
     rtl_text_to_long(melee_rtl);
 }
 
+void rtl_melee_text_to_long_inner()
+{
+    rtl_text_to_long_inner(melee_rtl);
+}
+
 void rtl_melee_random_seed()
 {
     rtl_random_seed(melee_rtl);

@@ -52,6 +52,7 @@ void rtl_melee_string_compare_nocase_bounded();
 void rtl_melee_far_copy();
 void rtl_melee_long_to_text();
 void rtl_melee_text_to_long();
+void rtl_melee_text_to_long_inner(); // the second entry, F654h
 void rtl_melee_long_multiply();
 void rtl_melee_random_seed();
 void rtl_melee_random_next();

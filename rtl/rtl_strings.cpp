@@ -379,6 +379,20 @@ void rtl_text_to_long(const RtlModule& m)
     rtl_return();
 }
 
+// The second entry, inside the routine: it reports its own TraceId only.
+void rtl_text_to_long_inner(const RtlModule& m)
+{
+    if (rtl_enter(m, m.ids.text_to_long_inner)) {
+        return;
+    }
+    RtlFrame f;
+    uint32_t value = rtl_text_to_long_value(m, f.arg(0));
+    cpu.ax = static_cast<uint16_t>(value);
+    cpu.dx = static_cast<uint16_t>(value >> 16);
+    f.leave();
+    rtl_return();
+}
+
 void rtl_absolute_value(const RtlModule& m)
 {
     if (rtl_enter(m, m.ids.absolute_value)) {

@@ -216,3 +216,7 @@ void battle_file_fatal_error();
 void battle_set_video_mode();
 void battle_file_find_entry();
 void battle_file_seek();
+void battle_file_refill_buffer();   // far
+void battle_memory_refill_buffer(); // far
+// The far-call gate: the decoder's refills by far address.
+void battle_picture_refill(uint16_t segment, uint16_t offset);

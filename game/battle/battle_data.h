@@ -311,3 +311,20 @@ constexpr uint16_t BATTLE_STRIKE_TABLE_B = 5642;
 // The angles of 6 and 45 degrees.
 constexpr uint16_t BATTLE_ANGLE_6 = 1092;
 constexpr uint16_t BATTLE_ANGLE_45 = 8192;
+
+// ---- Files and pictures ------------------------------------------------------------------
+constexpr uint16_t BATTLE_ERRNO = 0x228B;
+constexpr uint16_t BATTLE_ERROR_MESSAGES = 0x256E;
+constexpr uint16_t BATTLE_ERROR_MESSAGE_COUNT = 0x25BA;
+constexpr uint16_t BATTLE_PICTURE_INPUT_BUFFER = 0x2CCE; // 512 bytes
+constexpr uint16_t BATTLE_PICTURE_ROW_BUFFER = 0x2ECE;   // 320 bytes
+constexpr uint16_t BATTLE_PICTURE_INPUT_POSITION = 0x6470;
+constexpr uint16_t BATTLE_PICTURE_INPUT_END = 0x2216;
+constexpr uint16_t BATTLE_PICTURE_HANDLE = 0x300E;
+constexpr uint16_t BATTLE_PICTURE_SOURCE = 0x3010; // offset, then segment
+constexpr uint16_t BATTLE_REFILL_ROUTINE = 0x668E; // offset, then segment
+constexpr uint16_t BATTLE_PICTURE_WIDTH = 0x4814;
+constexpr uint16_t BATTLE_PICTURE_HEIGHT = 0x4816;
+constexpr uint16_t BATTLE_PICTURE_COUNT_WORD = 0x4818;
+constexpr uint16_t BATTLE_FILE_REFILL = 0x6D6C;
+constexpr uint16_t BATTLE_MEMORY_REFILL = 0x6D20;

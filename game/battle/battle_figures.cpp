@@ -68,7 +68,7 @@ void battle_load_unit_images()
     battle_enter(battle_id(0x48EA));
     BattleFrame f(4);
     battle_gate(BATTLE_GFX_ALLOC_WORK_BUFFER, 0x48F4);
-    battle_call(battle_load_picture, 0x4900, {f.arg(0), 1});
+    battle_call(battle_load_picture, 0x4900, {1, f.arg(0)}); // (page, name)
     uint16_t row_start = 16;
     for (uint16_t y = 37; y <= 101;
          y = static_cast<uint16_t>(y + 16), row_start = static_cast<uint16_t>(row_start + 16)) {

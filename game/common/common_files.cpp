@@ -81,7 +81,8 @@ std::string ds_text(const FileFamily& m, uint16_t offset)
 void common_picture_failure(const FileFamily& m, uint16_t name, const char* reason)
 {
     common_call(m.set_video_mode, m.ret_fatal_video, {3});
-    std::fprintf(stderr, "%s: %s: %s\n", m.program, ds_text(m, name).c_str(), reason);
+    std::string what = name != 0 ? ds_text(m, name) : "the picture in memory";
+    std::fprintf(stderr, "%s: %s: %s\n", m.program, what.c_str(), reason);
     exit_program(m, MODULE_EXIT_FILE_ERROR);
 }
 
@@ -333,12 +334,18 @@ void common_picture_to_page(const FileFamily& m)
         return;
     }
     Frame f(4);
+    if (m.stack_check != nullptr) {
+        cpu.ax = 4;
+        common_call(m.stack_check, static_cast<uint16_t>(m.id_picture_to_page + 6));
+    }
     uint16_t page = f.arg(0);
     uint16_t name = f.arg(1);
     uint16_t handle = common_open_picture(m, name, m.ret_page_open);
     common_read_row_header(m, name);
-    if (static_cast<int16_t>(word(m, m.picture_height)) > 200) {
-        common_picture_failure(m, name, "the picture is taller than 200 rows");
+    if (static_cast<int16_t>(word(m, m.picture_height)) > static_cast<int16_t>(m.max_picture_rows)) {
+        common_picture_failure(m, name,
+                               m.max_picture_rows == 200 ? "the picture is taller than 200 rows"
+                                                         : "the picture is taller than its page");
     }
     for (int16_t row = 0; row < static_cast<int16_t>(word(m, m.picture_height)); ++row) {
         common_decode_row(m, name);

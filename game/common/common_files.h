@@ -54,6 +54,23 @@ struct FileFamily {
         ret_find_entry_fatal, ret_find_compare;
     uint16_t ret_close, ret_close_fatal, ret_archive_open, ret_archive_close, ret_archive_close_fatal;
     uint16_t ret_seek_call, ret_load_to_page, ret_page_open, ret_page_put_row, ret_page_close;
+
+    // ---- The fights' further routines (common_file_io.cpp) --------------------------
+    // The rows a page holds; the run-time's stack check at the entry of the
+    // file and picture routines (AX = the frame size), when the program has one.
+    uint16_t max_picture_rows = 200;
+    void (*stack_check)() = nullptr;
+    void (*dos_create)() = nullptr;
+    void (*dos_write)() = nullptr;
+    void (*far_copy)() = nullptr;
+    void (*create_file)() = nullptr;
+    void (*file_refill)() = nullptr; // far
+    uint16_t input_buffer = 0, memory_source = 0, memory_refill_offset = 0;
+    int gate_work_begin = 31, gate_work_row = 30, gate_work_end = 29;
+    // TraceIds; the calls' return offsets follow from each routine's own.
+    TraceId id_create_file = 0, id_read_file = 0, id_read_file_far = 0, id_write_file = 0,
+            id_load_picture_page = 0, id_load_to_work = 0, id_from_memory = 0, id_first_block = 0,
+            id_file_refill = 0, id_memory_refill = 0;
 };
 
 void common_fatal_file_error(const FileFamily& m);
@@ -67,6 +84,22 @@ void common_file_seek(const FileFamily& m);
 void common_picture_source(const FileFamily& m);
 void common_load_picture(const FileFamily& m);
 void common_picture_to_page(const FileFamily& m);
+
+// The fights' further routines. Reads never run past their buffer's
+// segment; (name, page) keeps the picture's handle open.
+void common_create_file(const FileFamily& m);          // (name)
+void common_read_file(const FileFamily& m);            // (name, buffer)
+void common_read_file_far(const FileFamily& m);        // (name, offset, segment)
+void common_write_file(const FileFamily& m);           // (name, offset, segment, count)
+void common_load_picture_page(const FileFamily& m);    // (name, page)
+void common_load_picture_to_work(const FileFamily& m); // (name)
+void common_decode_from_memory(const FileFamily& m);   // (segment, page)
+void common_picture_first_block(const FileFamily& m);  // (handle)
+void common_file_refill(const FileFamily& m);          // far
+void common_memory_refill(const FileFamily& m);        // far
+// The far-call gate: the two refills at segment 0000h, 1000h or the code
+// segment; anything else is the unknown call.
+void common_picture_refill(const FileFamily& m, uint16_t segment, uint16_t offset);
 
 // For a program's other loaders: a picture the buffers cannot hold, or
 // whose data ran out, ends the run with 99 and a line naming the file.

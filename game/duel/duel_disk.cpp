@@ -2,6 +2,7 @@
 // looked for on the current drive, on drive A and on the other floppy;
 // while it is missing a framed two-line prompt waits for a key or the
 // joystick button. Alt+Q there ends the game.
+#include "game/common/common_disk.h"
 #include "game/duel/duel.h"
 #include "game/duel/duel_entry.h"
 #include "machine/pc/interrupts.h"
@@ -13,30 +14,6 @@ namespace {
 constexpr uint16_t KEY_ALT_Q = 0x1000;
 constexpr uint16_t BUFFER_SIZE = 36;
 
-void dos(uint16_t ax)
-{
-    cpu.ax = ax;
-    pc_soft_interrupt(0x21);
-}
-
-void clear_flag()
-{
-    pc_duel_mem_write16(DUEL_ASM_SEGMENT, DUEL_CRITICAL_FLAG, 0);
-}
-
-uint16_t flag()
-{
-    return pc_duel_mem_read16(DUEL_ASM_SEGMENT, DUEL_CRITICAL_FLAG);
-}
-
-// DOS function 11h on the control block: AL 0 when found.
-bool search()
-{
-    cpu.dx = DUEL_DISK_FCB;
-    dos(0x1100);
-    return pc_lo(cpu.ax) == 0;
-}
-
 void fill_screen(uint16_t record, uint16_t ret)
 {
     duel_call_far(duel_fill_box, ret, {record, 0, 0, 320, 200, 0});
@@ -44,66 +21,15 @@ void fill_screen(uint16_t record, uint16_t ret)
 
 } // namespace
 
-// (name, drive): 0 when found, FFFFh when not. A critical error during a
-// search counts as not found; the machine raises none.
+// (name, drive): 0 when found, FFFFh when not; the search the melee's
+// prompt shares.
 void duel_find_file()
 {
-    if (duel_enter(duel_id(0x0394, 0x1533))) {
-        return;
-    }
-    DuelFrame f(0, true);
-    pc_push(cpu.si);
-    pc_push(cpu.di);
-    pc_push(cpu.es);
-    uint16_t name = f.arg(0);
-    uint8_t drive = static_cast<uint8_t>(f.arg(1));
-    dos(0x3524);
-    duel_set_ds16(DUEL_SAVED_CRITICAL_SEGMENT, cpu.es);
-    duel_set_ds16(DUEL_SAVED_CRITICAL_OFFSET, cpu.bx);
-    uint16_t ds = cpu.ds;
-    cpu.ds = DUEL_ASM_SEGMENT;
-    cpu.dx = DUEL_CRITICAL_HANDLER;
-    dos(0x2524);
-    cpu.ds = ds;
-
-    cpu.si = name;
-    cpu.es = cpu.ds;
-    cpu.di = DUEL_DISK_FCB;
-    dos(0x2900);
-    uint16_t result = 0xFFFF;
-    clear_flag();
-    if (search()) {
-        result = 0;
-    } else {
-        cpu.dx = drive;
-        dos(0x0E00);
-        clear_flag();
-        if (search() && flag() == 0) {
-            result = 0;
-        } else {
-            pc_soft_interrupt(0x11);
-            if ((cpu.ax & 0x00C0) != 0) {
-                clear_flag();
-                dos(0x1900);
-                cpu.dx = static_cast<uint16_t>(pc_lo(cpu.ax) ^ 1);
-                dos(0x0E00);
-                bool found = search();
-                result = flag() != 0 || !found ? 0xFFFF : 0;
-            }
-        }
-    }
-
-    ds = cpu.ds;
-    cpu.ds = duel_ds16(DUEL_SAVED_CRITICAL_SEGMENT);
-    cpu.dx = duel_ds16(DUEL_SAVED_CRITICAL_OFFSET);
-    dos(0x2524);
-    cpu.ds = ds;
-    cpu.ax = result;
-    cpu.es = pc_pop();
-    cpu.di = pc_pop();
-    cpu.si = pc_pop();
-    f.leave();
-    duel_far_return();
+    static const DiskFamily disk{
+        DUEL_DATA_SEGMENT,           DUEL_ASM_SEGMENT,           duel_enter,    duel_id(0x0394, 0x1533),
+        DUEL_SAVED_CRITICAL_SEGMENT, DUEL_SAVED_CRITICAL_OFFSET, DUEL_DISK_FCB, DUEL_CRITICAL_FLAG,
+        DUEL_CRITICAL_HANDLER};
+    common_find_file(disk);
 }
 
 void find_game_disk()

@@ -167,6 +167,43 @@ void melee_clear_spans();
 void melee_text_width();
 constexpr auto melee_text_width_hooked = melee_text_width;
 void melee_fill_page_rect();
+// The prompt's search (far): (name, drive), 0 found, FFFFh not.
+void melee_find_file();
+
+// ---- Files and pictures: (name, mode), (name), (handle), (name, buffer),
+// (name, offset, segment), (name, offset, segment, count), (text), (mode);
+// pictures (page, name), (name, page), (name), (segment, page).
+void melee_open_data_item();
+void melee_create_file();
+void melee_close_file();
+void melee_read_file();
+void melee_read_file_far();
+void melee_write_file();
+void melee_fatal_error(); // returns only when the override takes it
+void melee_set_video_mode();
+void melee_open_archive();
+void melee_close_archive();
+void melee_file_find_entry();
+void melee_file_seek();
+void melee_picture_from_file();
+void melee_picture_first_block();
+void melee_decode_picture_from_memory();
+void melee_file_refill_buffer();   // far
+void melee_memory_refill_buffer(); // far
+void melee_load_picture();
+void melee_load_picture_by_name();
+void melee_load_picture_page();
+void melee_load_picture_to_work();
+// The far-call gate: the decoder's refills by far address.
+void melee_picture_refill(uint16_t segment, uint16_t offset);
+// The start-up pictures and the image table: sets (page), images (page, x,
+// y, width, height).
+void melee_load_picture_sets();
+void melee_load_picture_set_a();
+void melee_load_picture_set_b();
+void melee_load_picture_set_c();
+void melee_load_picture_set_d();
+void melee_define_image();
 
 // ---- The view: rectangle copies, figures, slots' rectangles and points
 // (page, x, y, width, height, page, x, y / page, figure, x, y / slot ...).

@@ -389,3 +389,33 @@ constexpr uint16_t MELEE_SAVED_WOUNDS = 30182;
 constexpr uint16_t MELEE_SAVED_LEVEL = 39752;
 constexpr uint16_t MELEE_SAVED_ROOM = 30513;
 constexpr uint16_t MELEE_SAVED_CELL = 34152; // words
+
+// ---- Files and pictures ------------------------------------------------------------
+constexpr uint16_t MELEE_ARCHIVE_HANDLE = 0x4E02;
+constexpr uint16_t MELEE_ERRNO = 0x4E75;
+constexpr uint16_t MELEE_ERROR_MESSAGES = 0x52E4;
+constexpr uint16_t MELEE_ERROR_MESSAGE_COUNT = 0x5330;
+constexpr uint16_t MELEE_ARCHIVE_NAME = 0x53FC;
+constexpr uint16_t MELEE_PICTURE_SET_NAMES[4] = {0x5406, 0x5412, 0x541E, 0x542A};
+constexpr uint16_t MELEE_PICTURE_INPUT_BUFFER = 0x6F60; // 512 bytes
+constexpr uint16_t MELEE_PICTURE_ROW_BUFFER = 0x7160;   // 320 bytes
+constexpr uint16_t MELEE_PICTURE_INPUT_POSITION = 0x8738;
+constexpr uint16_t MELEE_PICTURE_INPUT_END = 0x4E00;
+constexpr uint16_t MELEE_PICTURE_HANDLE = 0x72A0;
+constexpr uint16_t MELEE_PICTURE_SOURCE = 0x72A2; // offset, then segment
+constexpr uint16_t MELEE_REFILL_ROUTINE = 0x9BB2; // offset, then segment
+constexpr uint16_t MELEE_PICTURE_WIDTH = 0x6D48;
+constexpr uint16_t MELEE_PICTURE_HEIGHT = 0x6D4A;
+constexpr uint16_t MELEE_FILE_REFILL = 0xDE76;
+constexpr uint16_t MELEE_MEMORY_REFILL = 0xDE32;
+// The return prompt.
+constexpr uint16_t MELEE_PROMPT_WINDOW_POINTER = 0x4A40;
+constexpr uint16_t MELEE_SAVED_INT24_SEGMENT = 0x4A42;
+constexpr uint16_t MELEE_SAVED_INT24_OFFSET = 0x4A44;
+constexpr uint16_t MELEE_FIND_FCB = 0x4A47;
+constexpr uint16_t MELEE_REALM_FILE_NAME = 0x5436;
+constexpr uint16_t MELEE_PROMPT_LINE_1 = 0x543E;
+constexpr uint16_t MELEE_PROMPT_LINE_2 = 0x5454;
+// In segment 1FE7: the critical-error flag and handler.
+constexpr uint16_t MELEE_CRITICAL_FLAG = 0x061E;
+constexpr uint16_t MELEE_CRITICAL_HANDLER = 0x06CE;

@@ -73,9 +73,5 @@ MELEE_NOT_NATIVE(melee_tagged_room_left, 0x4D4E)
 MELEE_NOT_NATIVE(melee_count_active_others, 0x4DC0)
 MELEE_NOT_NATIVE(melee_tick_arrival_delay, 0x4E32)
 
-// Pictures and the closing screen.
-MELEE_NOT_NATIVE(melee_load_pictures, 0x998A)
-MELEE_NOT_NATIVE(melee_end, 0xD87E)
-
 // The scene's and the characters' services of the view.
 MELEE_NOT_NATIVE(melee_deactivate_gone_character, 0x8BB2)

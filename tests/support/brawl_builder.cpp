@@ -15,7 +15,7 @@ constexpr uint16_t MONTH_END_DAYS = 20800;
 constexpr uint16_t ZONE_VARIABLE = 20826, ZONE_SECONDS = 20838, DAYLIGHT = 20842;
 constexpr uint16_t ZONE_NAME_STANDARD = 20844, ZONE_NAME_DAYLIGHT = 20846;
 constexpr uint16_t ZONE_NAMES = 21700;
-constexpr uint16_t ERROR_TEXTS = 21400, ERROR_MESSAGES = 21220, ERROR_MESSAGE_COUNT = 21296;
+constexpr uint16_t ERROR_TEXTS = 21712, ERROR_MESSAGES = 21220, ERROR_MESSAGE_COUNT = 21296;
 constexpr uint16_t MESSAGE_TABLE = 21622;
 constexpr uint16_t RESULT_WORD = 0x004A, TICK_TIMERS_PTR = 0x0055;
 constexpr uint16_t DRIVER_NAMES[6] = {0x536A, 0x5386, 0x535C, 0x5378, 0x5394, 0x53A2};
@@ -135,6 +135,23 @@ void BrawlBuilder::put_shell_words()
     put_bytes(0x35DC, {4, 2, 2, 1, 1, 1});
     put_bytes(0x35E2, {0, 4, 6, 8, 9, 10});
     put_window(0x35EA, {8, 8, 8, 15, 15, 15}); // the point's dim and lit colours
+    // The files: no archive open, the decoder's buffer end, the archive's and
+    // the pictures' names, the strategic program's file and the prompt.
+    put16(0x4E02, 0xFFFF);
+    put16(0x4E00, 0x7160);
+    put_text(0x53FC, ARCHIVE);
+    for (int k = 0; k < 4; ++k) {
+        put_text(static_cast<uint16_t>(0x5406 + 12 * k), picture_names()[static_cast<size_t>(k)]);
+    }
+    put_text(0x5436, REALM_FILE);
+    put_text(0x543E, PROMPT_LINE_1);
+    put_text(0x5454, PROMPT_LINE_2);
+}
+
+const std::vector<std::string>& BrawlBuilder::picture_names()
+{
+    static const std::vector<std::string> names{"FIGURES.PIC", "WALLS.PIC", "PEOPLE.PIC", "BOXES.PIC"};
+    return names;
 }
 
 void BrawlBuilder::put_window(uint16_t offset, std::initializer_list<uint16_t> words)

@@ -43,6 +43,15 @@ class BrawlBuilder : public ProgramImageBuilder {
     // graphics kind: {0, 2, 0} and {4, 8, 2}.
     static constexpr uint16_t VIEW_EXTRA_LINES = 0x35D4;
     static constexpr uint16_t SCROLL_BAND_LINES = 0x4A28;
+    // The data archive, the four pictures the start-up cuts, the strategic
+    // program's file as the prompt looks for it, the prompt's two lines.
+    static constexpr const char* ARCHIVE = "BRAWL.DAT";
+    static const std::vector<std::string>& picture_names();
+    // The field holds 8 bytes and the machine's FCB search takes no
+    // wildcards: the synthetic image names a file without extension.
+    static constexpr const char* REALM_FILE = "REALM";
+    static constexpr const char* PROMPT_LINE_1 = "Insert the realm disk";
+    static constexpr const char* PROMPT_LINE_2 = "and press a key";
 
   private:
     void put_shell_words();

@@ -98,6 +98,60 @@ int view_service(uint16_t offset)
     }
 }
 
+// The scene: a striped building on page 4, copied to pages 2 and 0, and
+// seven characters that walk to and fro off column 0 and row 0, three of
+// them with missiles in phases 2 to 4.
+void set_up_scene()
+{
+    program_gate(mod_melee_driver_gate, 6, 0x4380, {4, 1});
+    set16(MELEE_COPY_DEST_WINDOW, 4);
+    for (uint16_t y = 0; y < 400; y = static_cast<uint16_t>(y + 8)) {
+        program_call_far(
+            [] {
+                cpu.cs = 0x37B3;
+                melee_draw_line();
+            },
+            0x27CC, 0x4390, {MELEE_COPY_DEST_WINDOW, 0, y, 319, y, static_cast<uint16_t>(2 + (y / 8) % 6)});
+    }
+    for (uint16_t page : {2, 0}) {
+        program_call(melee_copy_rect_unclipped, 0x43A0, {4, 0, 0, 320, 400, page, 0, 0});
+    }
+    set8(MELEE_ROOM_RECORDS, 1); // room 0 present on floor 0
+    for (uint16_t i = 0; i < MELEE_CHARACTER_COUNT; ++i) {
+        set8(static_cast<uint16_t>(MELEE_ACTIVE + i), 1);
+        set8(static_cast<uint16_t>(MELEE_ALERT_STATE + i), 0);
+        set8(static_cast<uint16_t>(MELEE_MODE + i), static_cast<uint8_t>(i == 0 ? 0 : (i % 4)));
+        set8(static_cast<uint16_t>(MELEE_POSE + i), static_cast<uint8_t>(i % 3));
+        set8(static_cast<uint16_t>(MELEE_FACING + i), static_cast<uint8_t>(i));
+        set16(static_cast<uint16_t>(MELEE_PIXEL_X + 2 * i), static_cast<uint16_t>(12 + 40 * i));
+        set16(static_cast<uint16_t>(MELEE_PIXEL_Y + 2 * i), static_cast<uint16_t>(20 + 24 * i));
+    }
+}
+
+void walk(uint16_t i, uint32_t pass)
+{
+    auto at = static_cast<uint16_t>(MELEE_PIXEL_X + 2 * i);
+    auto x = static_cast<int16_t>(ds16(at));
+    uint8_t facing = ds8(static_cast<uint16_t>(MELEE_FACING + i));
+    bool right = facing < 4;
+    x = static_cast<int16_t>(x + (right ? 1 + i % 2 : -1 - static_cast<int>(i % 2)));
+    if (x > 280 || x < 8) {
+        set8(static_cast<uint16_t>(MELEE_FACING + i), static_cast<uint8_t>((facing + 4) % 8));
+    }
+    set16(at, static_cast<uint16_t>(x));
+    if (pass % 4 == 0) {
+        set8(static_cast<uint16_t>(MELEE_WALK_FRAME + i),
+             static_cast<uint8_t>(ds8(static_cast<uint16_t>(MELEE_WALK_FRAME + i)) + 1));
+    }
+    if (i >= 1 && i <= 3) {
+        set8(static_cast<uint16_t>(MELEE_ACTION_PHASE + i), static_cast<uint8_t>(2 + (pass / 10 + i) % 3));
+        set16(static_cast<uint16_t>(MELEE_WAYPOINT_X + 2 * i), static_cast<uint16_t>(x + 10 + pass % 20));
+        set16(static_cast<uint16_t>(MELEE_WAYPOINT_Y + 2 * i),
+              static_cast<uint16_t>(ds16(static_cast<uint16_t>(MELEE_PIXEL_Y + 2 * i)) + 6));
+        set8(static_cast<uint16_t>(MELEE_WAYPOINT_FACING + i), static_cast<uint8_t>(pass % 8));
+    }
+}
+
 int stand_in(TraceId id)
 {
     MeleeStandIns& s = *MeleeStandIns::current;
@@ -112,21 +166,28 @@ int stand_in(TraceId id)
     }
     switch (static_cast<uint16_t>(id)) {
     case 0x1230: // the hero's and the others' update
-        if (arg(0) == 0 && s.end_after_passes != 0 && ++s.passes == s.end_after_passes) {
+        if (arg(0) == 0 && ++s.passes == s.end_after_passes) {
             begin_ending();
         }
         if (s.native_characters) {
             return 0;
         }
+        if (s.scene) {
+            walk(static_cast<uint16_t>(arg(0) & 0xFF), s.passes);
+        }
         break;
     case 0x435E: // the scene set-up: the ending's first stage waits
         set8(MELEE_ENDING_STAGE, 1);
         set8(MELEE_ENDING_COUNTER, ENDING_PERIOD);
+        if (s.scene) {
+            set_up_scene();
+        }
         break;
     case 0x4E3E: // the arrival delay
     case 0x4D14: // an arrival
     case 0xC498: // the route slot
     case 0x0A62: // an action's tick
+        break;
     case 0x39B4: // the view's redraw
     case 0x8D3C: // a figure
     case 0x902E: // a rectangle copy
@@ -137,7 +198,14 @@ int stand_in(TraceId id)
         }
         break;
     case 0x998A: // the start-up pictures
+        if (s.native_pictures) {
+            return 0;
+        }
+        break;
     case 0xD87E: // the closing screen
+        if (s.native_prompt) {
+            return 0;
+        }
         break;
     case 0x3B7C:
         ending_step(static_cast<uint8_t>(arg(0)));

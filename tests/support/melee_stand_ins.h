@@ -38,6 +38,12 @@ class MeleeStandIns {
     // The characters' update runs natively (its pending callees are then
     // the test's to take through `before`).
     bool native_characters = false;
+    // The start-up pictures and the return prompt run natively.
+    bool native_pictures = false;
+    bool native_prompt = false;
+    // The scene set-up draws a striped building and places seven walking
+    // characters (three with missiles); with the native view.
+    bool scene = false;
 
     static MeleeStandIns* current;
 };

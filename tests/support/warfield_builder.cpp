@@ -189,6 +189,9 @@ void WarfieldBuilder::put_shell_words()
     put_words(*this, 0x1644, {1, 0, 0, 319, 199, 1, 15, 4, 3});
     put_words(*this, 0x1656, {1, 1, 1, 317, 197, 1, 15, 4, 3});
     put_words(*this, 0x1668, {2, 0, 0, 319, 199, 0, 15, 4, 3});
+    // No archive open; the decoder's buffer end (SIGILS.PIC's name is above).
+    put16(0x2218, 0xFFFF);
+    put16(0x2216, 0x2ECE);
 }
 
 void write_unit(uint16_t number, const UnitWords& w)

@@ -15,6 +15,7 @@
 #include "machine/pc/ports.h"
 #include "machine/programs/hand_over.h"
 #include "tests/game/battle/battle_rig.h"
+#include "tests/support/melee_image_set.h"
 
 namespace {
 
@@ -329,7 +330,22 @@ TEST_F(BattleFlowDeathTest, BackToTheStrategicGameWaitsForItsDisk)
 {
     runtime_hooks.port_out_hook = [](uint16_t, uint8_t) { return 1; };
     EXPECT_DEATH(call(battle_shut_down, {1}), "battle_await_realm_disk is not native yet");
-    EXPECT_DEATH(call(battle_load_sigils_picture, {}), "battle_load_picture is not native yet");
+}
+
+// SIGILS.PIC goes onto page 1; without it the battle ends with 99.
+TEST_F(BattleDispatch, TheSigilsPictureIsLoadedOntoPage1)
+{
+    folder.write("SIGILS.PIC", pic_encode_picture(sigils_picture()));
+    call(battle_load_sigils_picture, {});
+    std::vector<BattleGfxCall> rows = graphics_of(17);
+    ASSERT_EQ(rows.size(), 24u);
+    for (const BattleGfxCall& c : rows) {
+        EXPECT_EQ(c.args[1], 1);
+    }
+    folder.remove("SIGILS.PIC");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(exit_status([this] { call(battle_load_sigils_picture, {}); }), MODULE_EXIT_FILE_ERROR);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "warfield: SIGILS.PIC: No such file or directory\n");
 }
 
 // The hand-over words the set-up finds when battle_main calls it.

@@ -92,6 +92,7 @@ BattleRig::BattleRig()
     rig_link.service = BattleRigAccess::service;
     rig_link.wait = BattleRigAccess::wait;
     rig_link.exit = [](void*, int code) { throw ProgramExit{code}; };
+    rig_link.game_folder = folder.path().c_str();
     mod_battle_init(pc_mem(BATTLE_DATA_SEGMENT, 0), HAND_OVER_SEGMENT, &rig_link);
     runtime_hooks.sound_driver_hook = BattleRigAccess::sound;
     callback_stack_top = cpu.sp;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/battle/battle_data.h"
+#include "tests/support/game_folder.h"
 #include "tests/support/module_rig.h"
 #include "tests/support/warfield_builder.h"
 
@@ -56,4 +57,7 @@ class BattleRig : public ModuleRig {
     int exit_status(const std::function<void()>& body);
     void hand_over(uint16_t field, uint16_t value);
     uint16_t hand_over(uint16_t field) const;
+
+    // The game folder the link names, for the file layer.
+    GameFolder folder;
 };

@@ -69,6 +69,27 @@ TEST_F(MeleeDispatch, SecondEntriesRunTheDisplayStartOnly)
     EXPECT_EQ(std::count(traced.begin(), traced.end(), 0x1000075Au), 0);
 }
 
+TEST_F(MeleeDispatch, TheRunTimesSecondEntryAndItsSharedRoutinesReportOnce)
+{
+    put_text(0xC000, " -123x");
+    call([] { melee_dispatch(0xF654); }, {0xC000});
+    EXPECT_EQ(dx_ax(), static_cast<uint32_t>(-123));
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), 0x1000F654u), 1);
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), 0x1000F650u), 0);
+    // The compares and the copy report through the dispatcher, once.
+    put_text(0xC010, "ABCd");
+    put_text(0xC020, "abcD");
+    call([] { melee_dispatch(0xFC42); }, {0xC010, 0xC020, 4});
+    EXPECT_EQ(cpu.ax, 0);
+    call([] { melee_dispatch(0xF616); }, {0xC010, 0xC020, 4});
+    EXPECT_NE(cpu.ax, 0);
+    call([] { melee_dispatch(0xF5A0); }, {0xC030, 0xC010});
+    EXPECT_EQ(text_at(0xC030), "ABCd");
+    for (uint32_t id : {0x1000FC42u, 0x1000F616u, 0x1000F5A0u}) {
+        EXPECT_EQ(std::count(traced.begin(), traced.end(), id), 1) << std::hex << id;
+    }
+}
+
 using MeleeDispatchDeath = MeleeDispatch;
 
 TEST_F(MeleeDispatchDeath, OffsetsWithoutARoutineAreFatal)

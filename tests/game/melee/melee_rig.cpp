@@ -34,6 +34,14 @@ struct MeleeRigAccess {
             }
             return 0;
         }
+        if (request == 0x0B) { // DOS input status: FFh when a key waits
+            if (r.keys.empty() && !r.later_keys.empty()) {
+                r.keys.push_back(r.later_keys.front());
+                r.later_keys.pop_front();
+                return 0;
+            }
+            return r.keys.empty() ? 0 : 0xFF;
+        }
         if (request == 91) {
             r.gates.push_back(91);
             if (r.keys.empty()) {

@@ -1,0 +1,106 @@
+// Melee passes a second: the melee run whole through mod_run_game on the
+// planar driver with its real pictures and view, on the test kit's scene of
+// seven walking characters (three with missiles), the host's clock
+// virtual so that only the work counts. The time measured runs from the
+// first pass's wait to the settling of the results; a frame rate of 70
+// needs 70 passes a second.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "drivers/drivers.h"
+#include "game/melee/melee_data.h"
+#include "game/melee/melee_registration.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/hand_over.h"
+#include "machine/programs/run.h"
+#include "rtl/rtl_entry_points.h"
+#include "rtl/rtl_melee.h"
+#include "sound/sound_entry_points.h"
+#include "tests/support/brawl_builder.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/fake_programs.h"
+#include "tests/support/game_folder.h"
+#include "tests/support/gate_recorder.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/melee_image_set.h"
+#include "tests/support/melee_stand_ins.h"
+#include "tests/support/title_kit.h"
+
+namespace {
+
+constexpr TraceId WAIT_STEP = 0x10003BB8, SETTLE = 0x1000A850;
+constexpr uint32_t PASSES = 1000;
+
+// One melee of PASSES passes; answers the seconds its main loop took.
+double one_melee()
+{
+    machine_test_reset();
+    GameFolder folder;
+    FakeHost host{folder.path()};
+    GateRecorder recorder;
+    FakePrograms fakes;
+    MeleeStandIns stand_ins;
+    fakes.title_codes = {1};
+    fakes.realm_steps = {{RealmStep::FIGHT, 3}, {RealmStep::EXIT, 0}};
+    fakes.on_start = [&fakes](const std::string& module) {
+        if (module == "realm" && fakes.fights == 0) {
+            pc_write8(HAND_OVER_SEGMENT, hand_over::MELEE_MISSION, 1);
+            pc_write16(HAND_OVER_SEGMENT, hand_over::DISPLAY_KIND, 4);
+        }
+    };
+    TitleKitOptions options;
+    options.sound_letter = 'A';
+    title_kit_write(folder, OvertureBuilder(), options);
+    folder.add_program_files();
+    folder.write("BRAWL.EXE", BrawlBuilder().build());
+    folder.write("EPLATES.BRL", eplates_overlay());
+    folder.write(BrawlBuilder::REALM_FILE, {1});
+    melee_image_set_write(folder, true);
+    host.host()->sound_letter = 'A';
+    host.now_step = 10;
+    int (*fake_title)() = entry_points.rtl_title_startup;
+    drivers_register_entry_points();
+    rtl_register_entry_points();
+    sound_register_entry_points();
+    melee_register_entry_points();
+    entry_points.rtl_title_startup = fake_title;
+    entry_points.rtl_melee_startup = rtl_melee_startup;
+    recorder.install();
+    entry_points.opl_render = [](uint64_t, int, int16_t*, int) {};
+    entry_points.opl_port_write = [](uint16_t, uint8_t, uint64_t) { return 1; };
+    stand_ins.native_view = stand_ins.native_pictures = stand_ins.native_prompt = true;
+    stand_ins.scene = true;
+    stand_ins.end_after_passes = PASSES;
+    std::chrono::steady_clock::time_point start, end;
+    bool started = false;
+    stand_ins.before = [&](TraceId id) {
+        if (id == WAIT_STEP && !started) {
+            started = true;
+            start = std::chrono::steady_clock::now();
+        } else if (id == SETTLE) {
+            end = std::chrono::steady_clock::now();
+        }
+        return 0;
+    };
+    stand_ins.install_as_cheat_slot();
+    mod_run_game(host.host());
+    recorder.uninstall();
+    return std::chrono::duration<double>(end - start).count();
+}
+
+void BM_MeleePasses(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.SetIterationTime(one_melee());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * PASSES);
+    state.counters["passes_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * PASSES, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MeleePasses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
