@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/melee/characters/melee_characters.h"
+
 // ---- Entry and start-up ----------------------------------------------------------
 [[noreturn]] void melee_main(); // entered through mod_melee_main_entry
 void melee_reset_state();
@@ -149,7 +151,6 @@ void melee_view_line_top();
 void melee_view_line_bottom();
 void melee_load_pictures();
 void melee_end();
-constexpr auto melee_action_phase_hooked = melee_action_phase;
 constexpr auto melee_mission_has_target_hooked = melee_mission_has_target;
 constexpr auto melee_count_active_others_hooked = melee_count_active_others;
 

@@ -27,7 +27,7 @@ constexpr uint16_t MELEE_BYTE_004D = 0x004D;
 constexpr uint16_t MELEE_VIEW_TOP = 0x0050;
 constexpr uint16_t MELEE_STICK_PRESENT = 0x0052; // byte
 constexpr uint16_t MELEE_TICK_TIMERS_PTR = 0x0055;
-constexpr uint16_t MELEE_TICK_TIMERS = 0x0058; // the data image's 77 words
+constexpr uint16_t MELEE_TICK_TIMERS = 0x0058; // the data image's 77 words; group 0 step_timer
 constexpr uint16_t MELEE_TICK_TIMER_COUNT = 77;
 constexpr uint16_t MELEE_ALARM_FLASH_TIMER = 0x00E4; // TickTimers entry 70
 constexpr uint16_t MELEE_SOUND_MODE = 0x232E;        // byte
@@ -105,11 +105,11 @@ constexpr uint16_t MELEE_WAYPOINT_X = 0x9B96;    // w
 constexpr uint16_t MELEE_WAYPOINT_Y = 0x9BA4;    // w
 constexpr uint16_t MELEE_WAYPOINT_FACING = 0x772A;
 constexpr uint16_t MELEE_FIGHT_STATE = 0x9D86;
-constexpr uint16_t MELEE_FIGHT_AUX = 0x9B06;
-constexpr uint16_t MELEE_FACES_HERO = 0xAE3E;
-constexpr uint16_t MELEE_PURSUER_FLAG = 0x9DD5;
-constexpr uint16_t MELEE_BEHAVIOUR_COUNTER = 0x7768; // w
-constexpr uint16_t MELEE_BLOCKED_MARK = 0x3568;
+constexpr uint16_t MELEE_FIGHT_AUX = 0x9B06;         // fight_a, in_fight: the fight sequence runs
+constexpr uint16_t MELEE_FACES_HERO = 0xAE3E;        // face_hero
+constexpr uint16_t MELEE_PURSUER_FLAG = 0x9DD5;      // alert_counted, alarm_given: counts in alerted_count
+constexpr uint16_t MELEE_BEHAVIOUR_COUNTER = 0x7768; // w; turn_count: turns since turn_side changed
+constexpr uint16_t MELEE_BLOCKED_MARK = 0x3568;      // wall_bump: 1 after a first bump
 constexpr uint16_t MELEE_OUT_MARK = 0x757E;
 constexpr uint16_t MELEE_ITEM = 0x85FE;
 constexpr uint16_t MELEE_POSE = 0x8134;
@@ -171,7 +171,7 @@ constexpr uint16_t MELEE_MAP_CELLS = 7546;
 constexpr uint16_t MELEE_MAP_COLUMNS = 77;
 constexpr uint8_t MELEE_MAP_WALL = 0;
 constexpr uint8_t MELEE_MAP_OPEN = 255;
-constexpr uint16_t MELEE_UNREVEALED_COUNT = 9136; // byte
+constexpr uint16_t MELEE_UNREVEALED_COUNT = 9136; // byte; also word table b, 12 words
 // Floor templates: 14 of 8 rows of 12 bytes each.
 constexpr uint16_t MELEE_TEMPLATE_TAGS = 9210;
 constexpr uint16_t MELEE_TEMPLATE_LEFT_PASSAGES = 10554;
@@ -204,7 +204,7 @@ constexpr uint16_t MELEE_OBJECT_COUNT = 9;
 constexpr uint16_t MELEE_OBJECT_SLOT = 14;          // drawable slot of object record 0
 constexpr uint16_t MELEE_OBJECTIVE_FLOOR = 29540;   // byte
 constexpr uint16_t MELEE_MAP_PASS_BYTE = 33070;     // byte, cleared with each new floor map
-constexpr uint16_t MELEE_FLOOR_RETURN_CELL = 34310; // 3 words by floor
+constexpr uint16_t MELEE_FLOOR_RETURN_CELL = 34310; // 3 words by floor (floor_hero_cell)
 constexpr uint16_t MELEE_ROOM_COLUMN_TABLE = 35164;
 constexpr uint16_t MELEE_MISSION_ROOM = 35325;      // byte
 constexpr uint16_t MELEE_ROOM_FALL_WEIGHT = 35326;  // 154 words
@@ -214,9 +214,9 @@ constexpr uint16_t MELEE_MISSION_ROOM_CELL = 36134;
 constexpr uint16_t MELEE_ENTRY_ROOM = 39671; // byte
 constexpr uint16_t MELEE_OBJECTIVE_CELL = 39794;
 constexpr uint16_t MELEE_MISSION_ROOM_TAG = 39828;  // byte
-constexpr uint16_t MELEE_FLOOR_RETURN_FLAG = 40169; // 3 bytes by floor
+constexpr uint16_t MELEE_FLOOR_RETURN_FLAG = 40169; // 3 bytes by floor (floor_visited)
 constexpr uint16_t MELEE_ROOM_ROW_TABLE = 40172;
-constexpr uint16_t MELEE_KIND19_MARK = 40484; // by character
+constexpr uint16_t MELEE_KIND19_MARK = 40484; // by character (hider)
 constexpr uint16_t MELEE_ROOM_INDEX_TABLE = 40492;
 constexpr uint16_t MELEE_ROOM_RECORDS = 40700; // 7 bytes per room, 180 per floor
 constexpr uint16_t MELEE_ROOM_RECORD_SIZE = 7;
@@ -302,7 +302,7 @@ constexpr uint16_t MELEE_PREV_RECT_WIDTH = 0x9DA0;
 constexpr uint16_t MELEE_PREV_RECT_HEIGHT = 0x9DE4;
 constexpr uint16_t MELEE_SLOT_RECT_LIMIT = 32;
 // The characters' figures.
-constexpr uint16_t MELEE_FALL_TIMER = 0x00BA;           // w, TickTimers group 7
+constexpr uint16_t MELEE_FALL_TIMER = 0x00BA;           // w, TickTimers group 7 (hurt_timer)
 constexpr uint16_t MELEE_FACING_FIGURE_OFFSET = 0x35D8; // 4 bytes by facing / 2
 constexpr uint16_t MELEE_POSE_FRAME_COUNT = 0x35DC;     // 6 bytes by pose
 constexpr uint16_t MELEE_POSE_FIGURE_OFFSET = 0x35E2;   // 6 bytes by pose
@@ -315,6 +315,80 @@ constexpr uint16_t MELEE_PAUSE_BOX_X = 128;
 constexpr uint16_t MELEE_PAUSE_BOX_DY = 90;
 constexpr uint16_t MELEE_PAUSE_BOX_WIDTH = 64;
 constexpr uint16_t MELEE_PAUSE_BOX_HEIGHT = 28;
+
+// ---- Building and scene: room kinds and their growth, room patterns and
+// pictures, objects and the fallen, the view's rectangles ---------------------------
+constexpr uint16_t MELEE_KIND_EXIT_MASK = 13262;     // words by room kind
+constexpr uint16_t MELEE_GROWN_KIND_TABLE = 13290;   // 4 by 7 words
+constexpr uint16_t MELEE_ALARM_RAISED = 13364;       // byte
+constexpr uint16_t MELEE_DEED_DONE = 13482;          // byte (mission_object_flag, deed_done)
+constexpr uint16_t MELEE_DISPLAY_BYTE_A = 13800;     // byte
+constexpr uint16_t MELEE_DISPLAY_BYTE_B = 13801;     // byte
+constexpr uint16_t MELEE_HALL_PATTERNS = 16910;      // 9 patterns
+constexpr uint16_t MELEE_ROOM_PATTERNS = 17352;      // room kinds 1-15
+constexpr uint16_t MELEE_ROOM_PATTERN_SIZE = 49;     // 7 by 7 cells, row-major
+constexpr uint16_t MELEE_HALL_PATTERN_INDEX = 18660; // bytes by room kind
+constexpr uint16_t MELEE_SCENE_ROOMS = 18670;        // 3 words, top to bottom
+constexpr uint16_t MELEE_ALERT_PASSED = 29392;       // by character (witness)
+constexpr uint16_t MELEE_FALLEN_COUNT = 30204;
+constexpr uint16_t MELEE_FALLEN_FACING = 30206;     // bytes by entry
+constexpr uint16_t MELEE_FALLEN_CELL = 30614;       // words by entry
+constexpr uint16_t MELEE_FALLEN_FLOOR = 39862;      // bytes by entry
+constexpr uint16_t MELEE_ROUTE_FRONT_TABLE = 32136; // 4 bytes by route slot
+constexpr uint16_t MELEE_ROUTE_BACK_TABLE = 39682;  // 4 bytes by route slot
+constexpr uint16_t MELEE_ROUTE_TABLES = 37196;      // 8 tables of 154 words
+constexpr uint16_t MELEE_ROUTE_TABLE_SIZE = 308;
+constexpr uint16_t MELEE_PENDING_LEFT = 35820;
+constexpr uint16_t MELEE_PENDING_TOP = 39660;
+constexpr uint16_t MELEE_PENDING_RIGHT = 36130;
+constexpr uint16_t MELEE_PENDING_BOTTOM = 39662;
+constexpr uint16_t MELEE_VIEW_STATE = 39821;  // by character (shown)
+constexpr uint16_t MELEE_GROWTH_DONE = 40404; // byte
+constexpr uint16_t MELEE_GROWTH_WAVE = 44712;
+constexpr uint16_t MELEE_KIND2_ENTRY_ROOM = 44658; // byte
+constexpr uint16_t MELEE_ACTION_TIMER = 116;       // TickTimers group 2, words by character
+// alert_state values.
+constexpr uint8_t ALERT_NONE = 0;
+constexpr uint8_t ALERT_CALM = 1;
+constexpr uint8_t ALERT_HOSTILE = 2;
+constexpr uint8_t ALERT_POSTED = 3;
+constexpr uint8_t ALERT_GONE = 4;
+
+// ---- Characters: the grid, their state and timers, sight and noticing --------------
+// TickTimers groups, words by character.
+constexpr uint16_t MELEE_ALARM_DELAY = 102;
+constexpr uint16_t MELEE_SHORT_TIMER = 130; // group 3
+constexpr uint16_t MELEE_WAIT_TIMER = 144;
+// Rule tables of the data image.
+constexpr uint16_t MELEE_BASE_STEP_DELAY = 9008;    // byte
+constexpr uint16_t MELEE_DISTANCE_TERMS = 9120;     // 15 bytes
+constexpr uint16_t MELEE_WORD_TABLE_C = 9160;       // 12 words
+constexpr uint16_t MELEE_WORD_TABLE_A = 9184;       // 12 words
+constexpr uint16_t MELEE_ACTION_PHASE_STEP = 13346; // 6 bytes by phase
+constexpr uint16_t MELEE_SIGHT_RANGE = 14784;       // 2 bytes by mode & 1
+// Fields of the characters' code.
+constexpr uint16_t MELEE_KIND27_ACTION_COUNT = 13380; // byte
+constexpr uint16_t MELEE_SEEN_IN_LINE = 13627;        // byte
+constexpr uint16_t MELEE_HERO_TRAIL = 13690;          // 8 words
+constexpr uint16_t MELEE_HERO_TRAIL_SLOT = 13706;     // byte
+constexpr uint16_t MELEE_SOMEONE_NOTICED = 14788;     // byte
+constexpr uint16_t MELEE_ROUTE_MAP_STALE = 18088;     // byte
+constexpr uint16_t MELEE_NEAR_HERO = 44716;           // by character
+constexpr uint16_t MELEE_BUMP_TIMER = 172;            // TickTimers group 6
+constexpr uint16_t MELEE_UPDATE_GATE_TIMER = 200;     // TickTimers group 8
+constexpr uint16_t MELEE_HALL_TIMER = 214;            // TickTimers group 9
+constexpr uint16_t MELEE_BLOCKED_FACING = 30598;      // by character; 8: the way on was open
+constexpr uint16_t MELEE_LAST_TAG = 30606;            // by character
+constexpr uint16_t MELEE_HALL_COUNT = 40343;          // by character
+// FloorSave: characters 1-6 of each floor in slots 7 * floor + k.
+constexpr uint16_t MELEE_SAVED_ACTIVE = 29541;
+constexpr uint16_t MELEE_SAVED_FACING = 33046;
+constexpr uint16_t MELEE_SAVED_ALERT_STATE = 39773;
+constexpr uint16_t MELEE_SAVED_MODE = 39800;
+constexpr uint16_t MELEE_SAVED_WOUNDS = 30182;
+constexpr uint16_t MELEE_SAVED_LEVEL = 39752;
+constexpr uint16_t MELEE_SAVED_ROOM = 30513;
+constexpr uint16_t MELEE_SAVED_CELL = 34152; // words
 
 // ---- Files and pictures ------------------------------------------------------------
 constexpr uint16_t MELEE_ARCHIVE_HANDLE = 0x4E02;
@@ -345,41 +419,3 @@ constexpr uint16_t MELEE_PROMPT_LINE_2 = 0x5454;
 // In segment 1FE7: the critical-error flag and handler.
 constexpr uint16_t MELEE_CRITICAL_FLAG = 0x061E;
 constexpr uint16_t MELEE_CRITICAL_HANDLER = 0x06CE;
-
-// ---- Building and scene: room kinds and their growth, room patterns and
-// pictures, objects and the fallen, the view's rectangles ---------------------------
-constexpr uint16_t MELEE_KIND_EXIT_MASK = 13262;     // words by room kind
-constexpr uint16_t MELEE_GROWN_KIND_TABLE = 13290;   // 4 by 7 words
-constexpr uint16_t MELEE_ALARM_RAISED = 13364;       // byte
-constexpr uint16_t MELEE_DEED_DONE = 13482;          // byte (mission_object_flag)
-constexpr uint16_t MELEE_DISPLAY_BYTE_A = 13800;     // byte
-constexpr uint16_t MELEE_DISPLAY_BYTE_B = 13801;     // byte
-constexpr uint16_t MELEE_HALL_PATTERNS = 16910;      // 9 patterns
-constexpr uint16_t MELEE_ROOM_PATTERNS = 17352;      // room kinds 1-15
-constexpr uint16_t MELEE_ROOM_PATTERN_SIZE = 49;     // 7 by 7 cells, row-major
-constexpr uint16_t MELEE_HALL_PATTERN_INDEX = 18660; // bytes by room kind
-constexpr uint16_t MELEE_SCENE_ROOMS = 18670;        // 3 words, top to bottom
-constexpr uint16_t MELEE_ALERT_PASSED = 29392;       // by character
-constexpr uint16_t MELEE_FALLEN_COUNT = 30204;
-constexpr uint16_t MELEE_FALLEN_FACING = 30206;     // bytes by entry
-constexpr uint16_t MELEE_FALLEN_CELL = 30614;       // words by entry
-constexpr uint16_t MELEE_FALLEN_FLOOR = 39862;      // bytes by entry
-constexpr uint16_t MELEE_ROUTE_FRONT_TABLE = 32136; // 4 bytes by route slot
-constexpr uint16_t MELEE_ROUTE_BACK_TABLE = 39682;  // 4 bytes by route slot
-constexpr uint16_t MELEE_ROUTE_TABLES = 37196;      // 8 tables of 154 words
-constexpr uint16_t MELEE_ROUTE_TABLE_SIZE = 308;
-constexpr uint16_t MELEE_PENDING_LEFT = 35820;
-constexpr uint16_t MELEE_PENDING_TOP = 39660;
-constexpr uint16_t MELEE_PENDING_RIGHT = 36130;
-constexpr uint16_t MELEE_PENDING_BOTTOM = 39662;
-constexpr uint16_t MELEE_VIEW_STATE = 39821;  // by character
-constexpr uint16_t MELEE_GROWTH_DONE = 40404; // byte
-constexpr uint16_t MELEE_GROWTH_WAVE = 44712;
-constexpr uint16_t MELEE_KIND2_ENTRY_ROOM = 44658; // byte
-constexpr uint16_t MELEE_ACTION_TIMER = 116;       // TickTimers group 2, words by character
-// alert_state values.
-constexpr uint8_t ALERT_NONE = 0;
-constexpr uint8_t ALERT_CALM = 1;
-constexpr uint8_t ALERT_HOSTILE = 2;
-constexpr uint8_t ALERT_POSTED = 3;
-constexpr uint8_t ALERT_GONE = 4;

@@ -259,7 +259,7 @@ void melee_dispatch(uint16_t offset)
     const Route* found = std::lower_bound(std::begin(ROUTES), end, offset,
                                           [](const Route& r, uint16_t key) { return r.key < key; });
     if (found == end || found->key != offset) {
-        if (melee_building_dispatch(offset)) {
+        if (melee_building_dispatch(offset) || melee_characters_dispatch(offset)) {
             return;
         }
         pc_unknown_far_call(cpu.cs, offset);

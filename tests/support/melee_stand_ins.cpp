@@ -93,14 +93,6 @@ int view_service(uint16_t offset)
         }
         return done();
     }
-    case 0x0ECA: // every waypoint in room 0
-        return answer(0);
-    case 0x391A:
-        return answer(ds16(static_cast<uint16_t>(MELEE_WAYPOINT_X + 2 * (arg(0) & 0xFF))));
-    case 0x392A:
-        return answer(ds16(static_cast<uint16_t>(MELEE_WAYPOINT_Y + 2 * (arg(0) & 0xFF))));
-    case 0x38FA:
-        return answer(ds8(static_cast<uint16_t>(MELEE_WAYPOINT_FACING + (arg(0) & 0xFF))));
     default:
         return 0;
     }
@@ -177,6 +169,9 @@ int stand_in(TraceId id)
         if (arg(0) == 0 && ++s.passes == s.end_after_passes) {
             begin_ending();
         }
+        if (s.native_characters) {
+            return 0;
+        }
         if (s.scene) {
             walk(static_cast<uint16_t>(arg(0) & 0xFF), s.passes);
         }
@@ -190,10 +185,8 @@ int stand_in(TraceId id)
         break;
     case 0x4E3E: // the arrival delay
     case 0x4D14: // an arrival
-    case 0xBBF0: // the alerted on the floor
     case 0xC498: // the route slot
     case 0x0A62: // an action's tick
-    case 0xBA00: // the noticing pass
         break;
     case 0x39B4: // the view's redraw
     case 0x8D3C: // a figure
@@ -214,8 +207,6 @@ int stand_in(TraceId id)
             return 0;
         }
         break;
-    case 0x38EA:
-        return answer(ds8(static_cast<uint16_t>(MELEE_ACTION_PHASE + arg(0))));
     case 0x3B7C:
         ending_step(static_cast<uint8_t>(arg(0)));
         break;
@@ -238,12 +229,6 @@ int stand_in(TraceId id)
             set16(MELEE_ARRIVAL_DELAY, static_cast<uint16_t>(ds16(MELEE_ARRIVAL_DELAY) - 1));
         }
         break;
-    case 0x9FDA: {
-        auto cls = [](int16_t v) { return v < -60 ? 0 : v > 60 ? 2 : 1; };
-        int column = cls(static_cast<int16_t>(arg(0)));
-        int row = cls(static_cast<int16_t>(arg(1)));
-        return answer(ds8(static_cast<uint16_t>(MELEE_STICK_DIRECTION_TABLE + 3 * row + column)));
-    }
     default:
         return view_service(static_cast<uint16_t>(id));
     }

@@ -35,6 +35,9 @@ class MeleeStandIns {
     // The view's own routines (redraw, figures, copies, bands) run natively
     // instead of being taken; the view's services stay stand-ins.
     bool native_view = false;
+    // The characters' update runs natively (its pending callees are then
+    // the test's to take through `before`).
+    bool native_characters = false;
     // The start-up pictures and the return prompt run natively.
     bool native_pictures = false;
     bool native_prompt = false;

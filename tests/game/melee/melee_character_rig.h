@@ -1,0 +1,52 @@
+// The melee rig for the characters' routines: the building rig's image
+// with the characters' tables, the room records of floor 0 present and
+// untagged, characters put on cells by hand, and answers for the routines
+// the characters call that are not native yet.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "game/melee/melee.h"
+#include "tests/game/melee/melee_building_rig.h"
+#include "tests/support/brawl_character_tables.h"
+
+class MeleeCharacterRig : public MeleeBuildingRig {
+  protected:
+    MeleeCharacterRig();
+    // Building kind `building`, an open map (walls where `walls` says).
+    void prepare_characters(uint8_t building = 1, const BrawlCharacterTables& tables = {});
+    // Character i active on (column, row), its room from the cell.
+    void put(uint8_t i, uint8_t column, uint8_t row, uint8_t facing = 2, uint8_t alert = ALERT_CALM);
+    uint16_t cell_of(uint8_t column, uint8_t row) const { return static_cast<uint16_t>(77 * row + column); }
+    void wall(uint16_t cell) { put8(static_cast<uint16_t>(MELEE_BUILDING_MAP + cell), MELEE_MAP_WALL); }
+    void set_tag(uint8_t room, uint8_t tag)
+    {
+        set_record(get8(MELEE_CURRENT_FLOOR), room, MELEE_ROOM_TAG, tag);
+    }
+    void set_passage(uint8_t room, uint16_t field, uint8_t kind)
+    {
+        set_record(get8(MELEE_CURRENT_FLOOR), room, field, kind);
+    }
+
+    uint8_t c8(uint16_t table, uint8_t i) { return get8(static_cast<uint16_t>(table + i)); }
+    void set_c8(uint16_t table, uint8_t i, uint8_t v) { put8(static_cast<uint16_t>(table + i), v); }
+    uint16_t c16(uint16_t table, uint8_t i) { return get16(static_cast<uint16_t>(table + 2 * i)); }
+    void set_c16(uint16_t table, uint8_t i, uint16_t v) { put16(static_cast<uint16_t>(table + 2 * i), v); }
+
+    // A routine of segment 1000 taken by its offset: it answers the
+    // function's value in AX (nothing else happens); `calls` counts them.
+    void stand(
+        uint16_t offset, std::function<uint16_t()> answer = [] { return 0; });
+    std::map<uint16_t, std::function<uint16_t()>> stands;
+    std::map<uint16_t, int> calls;
+    // Every routine the characters call that is not native yet, with the
+    // least effect its summary promises (row and column from the cell,
+    // the tag comparison, the clearing of the others); the rest answer 0.
+    void stand_pending();
+    // The n-th argument of the routine being taken.
+    static uint16_t arg(int n);
+    // How often the TraceId of offset was reported since the last clear.
+    int reported(uint16_t offset) const;
+};
