@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "drivers/picture.h"
 #include "drivers/drivers.h"
+#include "drivers/picture.h"
 #include "game/realm/core/realm_data.h"
 #include "game/realm/core/realm_entry.h"
 #include "game/realm/core/realm_links.h"
