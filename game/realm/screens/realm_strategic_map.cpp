@@ -9,6 +9,7 @@
 
 #include "game/realm/core/realm.h"
 #include "game/realm/core/realm_links.h"
+#include "game/realm/maps/maps_data.h"
 #include "game/realm/screens/realm_screens.h"
 #include "game/realm/screens/screens_calls.h"
 #include "game/realm/screens/screens_data.h"
@@ -113,7 +114,7 @@ void realm_draw_strategic_map()
     uint16_t main = realm_ds16(REALM_MAIN_SCREEN);
     realm_screens_call(realm_fill_rect, 0x04D8, {main, 0, 0, 320, 200, 0});
     for (uint16_t p = 1; p <= REALM_PROVINCES; ++p) {
-        RealmFar shape = realm_ds_far(static_cast<uint16_t>(REALM_PROVINCE_SHAPES + 4 * p));
+        RealmFar shape = realm_ds_far(static_cast<uint16_t>(REALM_PROVINCE_RUNS + 4 * p));
         realm_link_call(&RealmLinks::realm_fill_runs, 0x0500,
                         {main, shape.offset, shape.segment,
                          realm_ds16(static_cast<uint16_t>(REALM_OWNER_COLOURS + 2 * owner(p)))});

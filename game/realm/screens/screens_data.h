@@ -186,6 +186,6 @@ constexpr int ACTION_RECORD_COUNT = 24;
 // The Strategic Map.
 constexpr uint16_t REALM_OWNER_COLOURS = 7050, REALM_HIGHLIGHT_COLOURS = 7068;
 constexpr uint16_t REALM_MAP_PALETTE_A = 7116, REALM_MAP_PALETTE_B = 7100;
-constexpr uint16_t REALM_PROVINCE_SHAPES = 31656;
+// The provinces' shapes are the maps' REALM_PROVINCE_RUNS (31656).
 constexpr uint16_t REALM_PROVINCE_LINE1_END = 7164, REALM_PROVINCE_LINE2_END = 7174;
 constexpr uint16_t REALM_WALK_STEP_COUNTER = 12344; // byte
