@@ -299,3 +299,7 @@ constexpr uint16_t REALM_FINAL_PALETTE_A = 8004, REALM_FINAL_PALETTE_B = 8020;
 constexpr uint16_t REALM_FINAL_CORNER_IMAGE = 32682, REALM_FINAL_SIDE_IMAGE = 34116;
 constexpr uint16_t REALM_FINAL_NO_FILE_TEXT = 7846;
 constexpr uint16_t REALM_FINAL_TABLE_TITLE = 7916;
+
+// The provinces' run lists (the Strategic Map's shapes): far pointers, 4 bytes a
+// province, read by the maps and the Strategic Map screen.
+constexpr uint16_t REALM_PROVINCE_RUNS = 31656;

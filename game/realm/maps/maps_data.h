@@ -35,7 +35,6 @@ constexpr uint16_t REALM_READ_CHUNK_OFFSET = 0x03E2;
 // ---- Strategic Map -------------------------------------------------------
 
 constexpr uint16_t REALM_STRATEGIC_MAP_BYTES = 7100;
-constexpr uint16_t REALM_PROVINCE_RUNS = 31656; // far pointers, 4p
 constexpr uint16_t REALM_PROVINCE_MIN_X = 15478;
 constexpr uint16_t REALM_PROVINCE_END_X = 15626;
 constexpr uint16_t REALM_PROVINCE_MIN_Y = 15576; // bytes

@@ -9,7 +9,6 @@
 
 #include "game/realm/core/realm.h"
 #include "game/realm/core/realm_links.h"
-#include "game/realm/maps/maps_data.h"
 #include "game/realm/screens/realm_screens.h"
 #include "game/realm/screens/screens_calls.h"
 #include "game/realm/screens/screens_data.h"
