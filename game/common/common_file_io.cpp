@@ -6,50 +6,22 @@
 // decoder takes as the end of the picture's data.
 #include "drivers/picture.h"
 #include "game/common/common_files.h"
+#include "game/common/common_files_frame.h"
 #include "machine/pc/flags.h"
 #include "machine/pc/interrupts.h"
 #include "machine/pc/memory.h"
 
 namespace {
 
-uint16_t word(const FileFamily& m, uint16_t offset)
-{
-    return pc_mem_read16(m.data_segment, offset);
-}
-void set_word(const FileFamily& m, uint16_t offset, uint16_t value)
-{
-    pc_mem_write16(m.data_segment, offset, value);
-}
-uint16_t ss_word(uint16_t offset)
-{
-    return pc_mem_read16(cpu.ss, offset);
-}
-void set_ss_word(uint16_t offset, uint16_t value)
-{
-    pc_mem_write16(cpu.ss, offset, value);
-}
+using namespace common_files_detail;
+
 // A call's return offset, k bytes into the routine.
 uint16_t ret(TraceId id, uint16_t k)
 {
     return static_cast<uint16_t>(static_cast<uint16_t>(id) + k);
 }
 
-struct Frame {
-    Frame(uint16_t locals, bool far_routine) : first(far_routine ? 6 : 4)
-    {
-        pc_push(cpu.bp);
-        cpu.bp = cpu.sp;
-        cpu.sp = static_cast<uint16_t>(cpu.sp - locals);
-    }
-    uint16_t arg(int i) const { return pc_read16(cpu.ss, static_cast<uint16_t>(cpu.bp + first + 2 * i)); }
-    uint16_t local_offset(uint16_t n) const { return static_cast<uint16_t>(cpu.bp - n); }
-    void leave() const
-    {
-        cpu.sp = cpu.bp;
-        cpu.bp = pc_pop();
-    }
-    uint16_t first;
-};
+using Frame = common_files_detail::FileFrame;
 
 void stack_check(const FileFamily& m, TraceId id, uint16_t size)
 {

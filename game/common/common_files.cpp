@@ -4,6 +4,7 @@
 // entries, a short entry read ends the search: a damaged archive holds no
 // more entries than it has bytes for.
 #include "game/common/common_files.h"
+#include "game/common/common_files_frame.h"
 
 #include "drivers/picture.h"
 
@@ -17,52 +18,13 @@
 
 namespace {
 
+using namespace common_files_detail;
+
 constexpr uint16_t ENTRY_SIZE = 24, ENTRY_NAME_SIZE = 12, ENTRY_POSITION = 20;
 constexpr uint16_t NO_ARCHIVE = 0xFFFF;
 
-uint16_t word(const FileFamily& m, uint16_t offset)
-{
-    return pc_mem_read16(m.data_segment, offset);
-}
-void set_word(const FileFamily& m, uint16_t offset, uint16_t value)
-{
-    pc_mem_write16(m.data_segment, offset, value);
-}
-uint16_t ss_word(uint16_t offset)
-{
-    return pc_mem_read16(cpu.ss, offset);
-}
-void set_ss_word(uint16_t offset, uint16_t value)
-{
-    pc_mem_write16(cpu.ss, offset, value);
-}
-
-// push bp; mov bp, sp; sub sp, locals.
-struct Frame {
-    Frame(const FileFamily& m, uint16_t locals) : args_at(m.far_routines ? 6 : 4), far(m.far_routines)
-    {
-        pc_push(cpu.bp);
-        cpu.bp = cpu.sp;
-        cpu.sp = static_cast<uint16_t>(cpu.sp - locals);
-    }
-    uint16_t arg(int i) const { return pc_read16(cpu.ss, static_cast<uint16_t>(cpu.bp + args_at + 2 * i)); }
-    uint16_t local_offset(uint16_t n) const { return static_cast<uint16_t>(cpu.bp - n); }
-    void leave() const
-    {
-        cpu.sp = cpu.bp;
-        cpu.bp = pc_pop();
-    }
-    // leave, then the near or far return.
-    void leave_and_return() const
-    {
-        leave();
-        pc_pop();
-        if (far) {
-            pc_pop();
-        }
-    }
-    int args_at;
-    bool far;
+struct Frame : FileFrame {
+    Frame(const FileFamily& m, uint16_t locals) : FileFrame(locals, m.far_routines) {}
 };
 
 uint16_t row_room(const FileFamily& m)
