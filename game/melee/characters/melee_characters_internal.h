@@ -26,6 +26,25 @@ inline void melee_set_char16(uint16_t table, uint8_t i, uint16_t value)
     melee_set_ds16(static_cast<uint16_t>(table + 2 * i), value);
 }
 
+// A routine's common shape: the hooks, then the body over its frame.
+template <typename Body>
+void melee_char_routine(TraceId id, Body body)
+{
+    if (melee_enter(id)) {
+        return;
+    }
+    MeleeFrame f;
+    body(f);
+    f.leave();
+    melee_return();
+}
+
+// A test's answer in AX.
+inline void melee_char_answer(bool holds)
+{
+    cpu.ax = holds ? 1 : 0;
+}
+
 // A call whose answer is a byte or a test.
 inline uint8_t melee_call8(void (*routine)(), uint16_t ret, std::initializer_list<uint16_t> args = {})
 {

@@ -6,11 +6,6 @@
 namespace {
 
 // AX = 1 when the test holds, else 0.
-void answer(bool holds)
-{
-    cpu.ax = holds ? 1 : 0;
-}
-
 } // namespace
 
 void melee_place_character()
@@ -49,7 +44,7 @@ void melee_room_changed()
     }
     MeleeFrame f;
     uint8_t i = f.arg8(0);
-    answer(melee_char8(MELEE_ROOM, i) != melee_char8(MELEE_REMEMBERED_ROOM, i));
+    melee_char_answer(melee_char8(MELEE_ROOM, i) != melee_char8(MELEE_REMEMBERED_ROOM, i));
     f.leave();
     melee_return();
 }
@@ -86,7 +81,7 @@ void melee_cell_is_zero()
         return;
     }
     MeleeFrame f;
-    answer(melee_map_cell_or_wall(f.arg(0), 0x7EC4) == MELEE_MAP_WALL);
+    melee_char_answer(melee_map_cell_or_wall(f.arg(0), 0x7EC4) == MELEE_MAP_WALL);
     f.leave();
     melee_return();
 }
@@ -101,8 +96,8 @@ void melee_middle_ahead()
     uint8_t cr = melee_char8(MELEE_COLUMN, i) % 7;
     uint8_t rr = melee_char8(MELEE_ROW, i) % 7;
     uint8_t facing = melee_char8(MELEE_FACING, i);
-    answer((facing == 0 && rr != 0) || (facing == 2 && cr < 3) || (facing == 4 && rr < 3) ||
-           (facing == 6 && cr > 3));
+    melee_char_answer((facing == 0 && rr != 0) || (facing == 2 && cr < 3) || (facing == 4 && rr < 3) ||
+                      (facing == 6 && cr > 3));
     f.leave();
     melee_return();
 }
@@ -153,7 +148,7 @@ void melee_is_facing_b()
     MeleeFrame f;
     uint8_t a = f.arg8(0);
     uint16_t d = melee_call(melee_direction_between, 0x191A, {a, f.arg8(1)});
-    answer(d == melee_char8(MELEE_FACING, a));
+    melee_char_answer(d == melee_char8(MELEE_FACING, a));
     f.leave();
     melee_return();
 }
@@ -190,7 +185,7 @@ void adjacent(uint16_t table, uint16_t ret)
     MeleeFrame f;
     uint8_t a = f.arg8(0), b = f.arg8(1);
     uint16_t d = melee_call(melee_abs_difference, ret, {melee_char8(table, a), melee_char8(table, b)});
-    answer(d < 2);
+    melee_char_answer(d < 2);
     f.leave();
     melee_return();
 }
@@ -201,7 +196,7 @@ void between(uint16_t table)
     MeleeFrame f;
     uint8_t a = melee_char8(table, f.arg8(0)), b = melee_char8(table, f.arg8(1));
     uint8_t c = melee_char8(table, f.arg8(2));
-    answer((a < b && c > b) || (c < b && a > b));
+    melee_char_answer((a < b && c > b) || (c < b && a > b));
     f.leave();
     melee_return();
 }
@@ -217,7 +212,7 @@ void room_holds(uint8_t first)
             found = true;
         }
     }
-    answer(found);
+    melee_char_answer(found);
     f.leave();
     melee_return();
 }

@@ -9,11 +9,6 @@ namespace {
 constexpr uint8_t FAR = 14, NEAR = 8, TRAIL_RADIUS = 5, LINE_REACH = 7;
 constexpr uint8_t RUSH_MISSION = 27;
 
-void answer(bool holds)
-{
-    cpu.ax = holds ? 1 : 0;
-}
-
 uint8_t term(uint8_t k, uint16_t ret)
 {
     return melee_call8(melee_distance_term, ret, {k});
@@ -45,18 +40,6 @@ bool characters_within(uint8_t a, uint8_t b, uint8_t r, uint16_t ret)
     return within(dc, dr, r, static_cast<uint16_t>(ret + 0x10));
 }
 
-template <typename Body>
-void routine(TraceId id, Body body)
-{
-    if (melee_enter(id)) {
-        return;
-    }
-    MeleeFrame f;
-    body(f);
-    f.leave();
-    melee_return();
-}
-
 void set_alert(uint8_t i, uint8_t v)
 {
     melee_set_char8(MELEE_ALERT_STATE, i, v);
@@ -68,14 +51,14 @@ void set_alert(uint8_t i, uint8_t v)
 
 void melee_distance_term()
 {
-    routine(melee_id(0x1A26), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x1A26), [](MeleeFrame& f) {
         cpu.ax = melee_ds8(static_cast<uint16_t>(MELEE_DISTANCE_TERMS + f.arg8(0)));
     });
 }
 
 void melee_distance_sum()
 {
-    routine(melee_id(0x1A36), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x1A36), [](MeleeFrame& f) {
         uint16_t b = term(f.arg8(1), 0x1A44);
         cpu.ax = static_cast<uint16_t>(b + term(f.arg8(0), 0x1A52));
     });
@@ -84,7 +67,7 @@ void melee_distance_sum()
 // 8 stands for 8 or nearer, 14 for too far.
 void melee_distance_to_hero()
 {
-    routine(melee_id(0x75C4), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x75C4), [](MeleeFrame& f) {
         uint8_t a = f.arg8(0), b = f.arg8(1);
         uint8_t dc = difference(melee_char8(MELEE_COLUMN, a), melee_char8(MELEE_COLUMN, b), 0x75DC);
         uint8_t dr = difference(melee_char8(MELEE_ROW, a), melee_char8(MELEE_ROW, b), 0x75F4);
@@ -106,37 +89,38 @@ void melee_distance_to_hero()
 // The first argument is not read.
 void melee_hero_within_8()
 {
-    routine(melee_id(0x7788), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x7788), [](MeleeFrame& f) {
         uint8_t i = f.arg8(1);
-        answer(melee_char8(MELEE_NOTICED_HERO, i) != 0 && characters_within(i, 0, NEAR, 0x77AC));
+        melee_char_answer(melee_char8(MELEE_NOTICED_HERO, i) != 0 && characters_within(i, 0, NEAR, 0x77AC));
     });
 }
 
 void melee_within_radius()
 {
-    routine(melee_id(0x78B4),
-            [](MeleeFrame& f) { answer(characters_within(f.arg8(1), f.arg8(2), f.arg8(0), 0x78D0)); });
+    melee_char_routine(melee_id(0x78B4), [](MeleeFrame& f) {
+        melee_char_answer(characters_within(f.arg8(1), f.arg8(2), f.arg8(0), 0x78D0));
+    });
 }
 
 void melee_near_hero_trail()
 {
-    routine(melee_id(0x7816), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x7816), [](MeleeFrame& f) {
         uint8_t r = f.arg8(0), i = f.arg8(1);
         uint16_t t = melee_call(melee_hero_trail_cell, 0x7824);
         auto column = static_cast<uint8_t>(t % MELEE_MAP_COLUMNS),
              row = static_cast<uint8_t>(t / MELEE_MAP_COLUMNS);
         uint8_t dc = difference(melee_char8(MELEE_COLUMN, i), column, 0x7848);
         uint8_t dr = difference(melee_char8(MELEE_ROW, i), row, 0x7860);
-        answer(within(dc, dr, r, 0x7870));
+        melee_char_answer(within(dc, dr, r, 0x7870));
     });
 }
 
 void melee_pursuer_near_trail()
 {
-    routine(melee_id(0xAF0C), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0xAF0C), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
-        answer(melee_call(melee_mode_at_least_2, 0xAF18, {i}) != 0 &&
-               melee_call(melee_near_hero_trail, 0xAF28, {TRAIL_RADIUS, i}) != 0);
+        melee_char_answer(melee_call(melee_mode_at_least_2, 0xAF18, {i}) != 0 &&
+                          melee_call(melee_near_hero_trail, 0xAF28, {TRAIL_RADIUS, i}) != 0);
     });
 }
 
@@ -145,22 +129,22 @@ void melee_pursuer_near_trail()
 // A room without a hall tag sees nobody this way.
 void melee_sight_test()
 {
-    routine(melee_id(0x6AF2), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x6AF2), [](MeleeFrame& f) {
         uint8_t ra = melee_char8(MELEE_ROOM, f.arg8(0)), rb = melee_char8(MELEE_ROOM, f.arg8(1));
         uint8_t ta = melee_call8(melee_room_tag, 0x6B04, {ra});
         if (ta == 0) {
-            answer(false);
+            melee_char_answer(false);
             return;
         }
         uint8_t tb = melee_call8(melee_room_tag, 0x6B1C, {rb});
         ta = melee_call8(melee_room_tag, 0x6B2C, {ra});
-        answer(ta == tb);
+        melee_char_answer(ta == tb);
     });
 }
 
 void melee_hero_noticed()
 {
-    routine(melee_id(0x6AC8), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x6AC8), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         if (melee_call(melee_sight_test, 0x6AD6, {0, i}) != 0) {
             cpu.ax = 1;
@@ -172,70 +156,70 @@ void melee_hero_noticed()
 
 void melee_sees_character()
 {
-    routine(melee_id(0xA65C), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0xA65C), [](MeleeFrame& f) {
         uint8_t a = f.arg8(0), b = f.arg8(1), extra = f.arg8(2);
         if (melee_call(melee_direction_between, 0xA66C, {a, b}) != melee_char8(MELEE_FACING, a)) {
-            answer(false);
+            melee_char_answer(false);
             return;
         }
         uint8_t dc = difference(melee_char8(MELEE_COLUMN, a), melee_char8(MELEE_COLUMN, b), 0xA694);
         uint8_t dr = difference(melee_char8(MELEE_ROW, a), melee_char8(MELEE_ROW, b), 0xA6AC);
         if (dc >= 2 && dr >= 2) {
-            answer(false);
+            melee_char_answer(false);
             return;
         }
         uint16_t reach =
             melee_ds8(static_cast<uint16_t>(MELEE_SIGHT_RANGE + (melee_char8(MELEE_MODE, a) & 1)));
-        answer(static_cast<uint16_t>(dc + dr) < static_cast<uint16_t>(reach + extra));
+        melee_char_answer(static_cast<uint16_t>(dc + dr) < static_cast<uint16_t>(reach + extra));
     });
 }
 
 void melee_sees_character_2()
 {
-    routine(melee_id(0xA6FC), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0xA6FC), [](MeleeFrame& f) {
         cpu.ax = melee_call(melee_sees_character, 0xA70C, {f.arg8(0), f.arg8(1), 2});
     });
 }
 
 void melee_sees_character_1()
 {
-    routine(melee_id(0xA716), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0xA716), [](MeleeFrame& f) {
         cpu.ax = melee_call(melee_sees_character, 0xA726, {f.arg8(0), f.arg8(1), 1});
     });
 }
 
 void melee_sees_hero_in_room_ahead()
 {
-    routine(melee_id(0x2F8E), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x2F8E), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         if (melee_call(melee_faces_hero, 0x2F9A, {i}) == 0) {
-            answer(false);
+            melee_char_answer(false);
             return;
         }
         uint8_t room = melee_char8(MELEE_ROOM, i), hero_room = melee_char8(MELEE_ROOM, 0);
         if (room == hero_room) {
-            answer(true);
+            melee_char_answer(true);
             return;
         }
         if (melee_call(melee_hero_within_8, 0x2FC2, {0, i}) == 0) {
-            answer(false);
+            melee_char_answer(false);
             return;
         }
         uint8_t d = melee_char8(MELEE_MOVE_DIR, i);
         auto next = static_cast<uint8_t>(room + melee_room_step(d));
         if (next != hero_room) {
-            answer(false);
+            melee_char_answer(false);
             return;
         }
         uint8_t k = melee_call8(melee_passage_kind, 0x3020, {room, static_cast<uint16_t>(d & 6)});
-        answer(k != PASSAGE_DOOR && k != PASSAGE_WALL);
+        melee_char_answer(k != PASSAGE_DOOR && k != PASSAGE_WALL);
     });
 }
 
 // No wall, door or character along the line is looked at.
 void melee_hero_seen_in_line()
 {
-    routine(melee_id(0x1D9C), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x1D9C), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), column = f.arg8(1), row = f.arg8(2);
         uint8_t ci = melee_char8(MELEE_COLUMN, i), ri = melee_char8(MELEE_ROW, i);
         uint8_t c0 = melee_char8(MELEE_COLUMN, 0), r0 = melee_char8(MELEE_ROW, 0);
@@ -248,11 +232,11 @@ void melee_hero_seen_in_line()
                 if (melee_ds8(MELEE_SEEN_IN_LINE) == 0) {
                     melee_set_ds8(MELEE_SEEN_IN_LINE, 1);
                 }
-                answer(true);
+                melee_char_answer(true);
                 return;
             }
         }
-        answer(difference(ci, column, 0x1E48) <= 2 && difference(ri, row, 0x1E60) <= 2);
+        melee_char_answer(difference(ci, column, 0x1E48) <= 2 && difference(ri, row, 0x1E60) <= 2);
     });
 }
 
@@ -261,7 +245,7 @@ void melee_hero_seen_in_line()
 // The hero himself is never in the way.
 void melee_way_to_hero_clear()
 {
-    routine(melee_id(0x0FF4), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x0FF4), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         bool clear = true;
         for (uint8_t j = 1; j < MELEE_CHARACTER_COUNT; ++j) {
@@ -278,19 +262,20 @@ void melee_way_to_hero_clear()
                 clear = false;
             }
         }
-        answer(clear);
+        melee_char_answer(clear);
     });
 }
 
 void melee_hero_attackable()
 {
-    routine(melee_id(0xB084), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0xB084), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
-        answer(melee_char8(MELEE_NOTICED_HERO, i) != 0 &&
-               melee_call(melee_direction_between, 0xB0A2, {i, 0}) == melee_char8(MELEE_FACING, i) &&
-               melee_call(melee_character_fully_in_view, 0xB0B6, {i}) != 0 &&
-               melee_call(melee_way_to_hero_clear, 0xB0C2, {i}) != 0 &&
-               melee_call(melee_pursuer_near_trail, 0xB0CE, {i}) == 0);
+        melee_char_answer(melee_char8(MELEE_NOTICED_HERO, i) != 0 &&
+                          melee_call(melee_direction_between, 0xB0A2, {i, 0}) ==
+                              melee_char8(MELEE_FACING, i) &&
+                          melee_call(melee_character_fully_in_view, 0xB0B6, {i}) != 0 &&
+                          melee_call(melee_way_to_hero_clear, 0xB0C2, {i}) != 0 &&
+                          melee_call(melee_pursuer_near_trail, 0xB0CE, {i}) == 0);
     });
 }
 
@@ -298,18 +283,18 @@ void melee_hero_attackable()
 
 void melee_set_alert_state()
 {
-    routine(melee_id(0xAA12), [](MeleeFrame& f) { set_alert(f.arg8(0), f.arg8(1)); });
+    melee_char_routine(melee_id(0xAA12), [](MeleeFrame& f) { set_alert(f.arg8(0), f.arg8(1)); });
 }
 
 void melee_set_alert_state_2()
 {
-    routine(melee_id(0xAA24), [](MeleeFrame& f) { set_alert(f.arg8(0), f.arg8(1)); });
+    melee_char_routine(melee_id(0xAA24), [](MeleeFrame& f) { set_alert(f.arg8(0), f.arg8(1)); });
 }
 
 // Only a pair that holds the hero alerts the other: first is the smaller.
 void melee_alert_character()
 {
-    routine(melee_id(0xBA4C), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0xBA4C), [](MeleeFrame& f) {
         if (f.arg8(0) != 0) {
             return;
         }

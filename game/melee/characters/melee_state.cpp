@@ -26,11 +26,6 @@ void with_character(TraceId id, Body body)
     melee_return();
 }
 
-void answer(bool holds)
-{
-    cpu.ax = holds ? 1 : 0;
-}
-
 // An empty routine: a hook point only.
 void hook_point(uint16_t offset)
 {
@@ -104,18 +99,21 @@ void melee_mode_of()
 
 void melee_mode_at_least_2()
 {
-    with_character(melee_id(0xB0EA), [](MeleeFrame&, uint8_t i) { answer(melee_char8(MELEE_MODE, i) >= 2); });
+    with_character(melee_id(0xB0EA),
+                   [](MeleeFrame&, uint8_t i) { melee_char_answer(melee_char8(MELEE_MODE, i) >= 2); });
 }
 
 void melee_mode_at_most_1()
 {
-    with_character(melee_id(0xB102), [](MeleeFrame&, uint8_t i) { answer(melee_char8(MELEE_MODE, i) <= 1); });
+    with_character(melee_id(0xB102),
+                   [](MeleeFrame&, uint8_t i) { melee_char_answer(melee_char8(MELEE_MODE, i) <= 1); });
 }
 
 void melee_alert_state_is_3()
 {
-    with_character(melee_id(0x1FB4),
-                   [](MeleeFrame&, uint8_t i) { answer(melee_char8(MELEE_ALERT_STATE, i) == ALERT_POSTED); });
+    with_character(melee_id(0x1FB4), [](MeleeFrame&, uint8_t i) {
+        melee_char_answer(melee_char8(MELEE_ALERT_STATE, i) == ALERT_POSTED);
+    });
 }
 
 void melee_set_pending_flag()
@@ -363,7 +361,7 @@ void melee_advance_destination()
                 blocked = true;
             }
         }
-        answer(blocked);
+        melee_char_answer(blocked);
     });
 }
 
@@ -373,7 +371,7 @@ void melee_destination_back_passage()
         uint8_t r = melee_call8(melee_waypoint_room, 0x11B2, {i});
         uint8_t d = melee_call8(melee_opposite_direction, 0x11C2, {melee_char8(MELEE_WAYPOINT_FACING, i)});
         uint8_t k = melee_call8(melee_passage_kind, 0x11CE, {r, d});
-        answer(k == PASSAGE_WALL || k == PASSAGE_DOOR);
+        melee_char_answer(k == PASSAGE_WALL || k == PASSAGE_DOOR);
     });
 }
 
@@ -425,17 +423,17 @@ void melee_tick_wait_count()
 {
     with_character(melee_id(0x1C66), [](MeleeFrame&, uint8_t i) {
         if (melee_char16(MELEE_WAIT_TIMER, i) != 0) {
-            answer(false);
+            melee_char_answer(false);
             return;
         }
         uint8_t n = melee_char8(MELEE_WAIT_COUNT, i);
         if (n == 0) {
-            answer(true);
+            melee_char_answer(true);
             return;
         }
         melee_set_char8(MELEE_WAIT_COUNT, i, static_cast<uint8_t>(n - 1));
         melee_set_char16(MELEE_WAIT_TIMER, i, WAIT_PERIOD);
-        answer(false);
+        melee_char_answer(false);
     });
 }
 

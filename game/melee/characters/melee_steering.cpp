@@ -9,23 +9,6 @@ namespace {
 
 constexpr uint8_t WAY_OPEN = 8, CENTRE = 3, EDGE = 6;
 
-template <typename Body>
-void routine(TraceId id, Body body)
-{
-    if (melee_enter(id)) {
-        return;
-    }
-    MeleeFrame f;
-    body(f);
-    f.leave();
-    melee_return();
-}
-
-void answer(bool holds)
-{
-    cpu.ax = holds ? 1 : 0;
-}
-
 uint16_t random_below(uint16_t n, uint16_t ret)
 {
     return melee_call(melee_random_below, ret, {n});
@@ -104,7 +87,7 @@ uint16_t sweep(uint8_t i, void (*first)(), void (*then)(), uint16_t ret)
 
 void melee_step_if_clear()
 {
-    routine(melee_id(0x8654), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x8654), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), dir = f.arg8(1);
         if (melee_call(melee_step_meets_someone, 0x8666, {i, dir}) == 0 &&
             melee_call(melee_step_possible, 0x8682, {i, melee_char16(MELEE_CELL, i), dir}) == 1) {
@@ -116,7 +99,7 @@ void melee_step_if_clear()
 // Turned back only on the map's rows and columns 0 and 6.
 void melee_sidestep()
 {
-    routine(melee_id(0x5562), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x5562), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), dir = f.arg8(1);
         uint8_t row = melee_char8(MELEE_ROW, i), column = melee_char8(MELEE_COLUMN, i);
         uint8_t d = dir;
@@ -130,7 +113,7 @@ void melee_sidestep()
 
 void melee_line_up_with_trail()
 {
-    routine(melee_id(0x54DA), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x54DA), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         line_up(i, melee_call(melee_hero_trail_cell, 0x54E6), 0x5558);
     });
@@ -138,7 +121,7 @@ void melee_line_up_with_trail()
 
 void melee_step_off_trail_line()
 {
-    routine(melee_id(0x55FC), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x55FC), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         step_off(i, melee_call(melee_hero_trail_cell, 0x5608), 0x5734);
     });
@@ -146,7 +129,7 @@ void melee_step_off_trail_line()
 
 void melee_line_up_with_room_ahead()
 {
-    routine(melee_id(0x573E), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x573E), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         melee_set_char8(MELEE_FACES_HERO, i, 0);
         line_up(i, room_ahead_centre(i, 0x5774), 0x57E0);
@@ -155,7 +138,7 @@ void melee_line_up_with_room_ahead()
 
 void melee_step_off_room_ahead_line()
 {
-    routine(melee_id(0x57EA), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x57EA), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         melee_set_char8(MELEE_FACES_HERO, i, 0);
         step_off(i, room_ahead_centre(i, 0x5820), 0x5946);
@@ -164,7 +147,7 @@ void melee_step_off_room_ahead_line()
 
 void melee_wander_turn()
 {
-    routine(melee_id(0xAC36), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0xAC36), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         if (random_below(100, 0xAC44) >= 75) {
             melee_call(melee_step_off_room_ahead_line, 0xAC56, {i});
@@ -177,7 +160,7 @@ void melee_wander_turn()
 // A diagonal wish gives a straight facing, but the step is tried as asked.
 void melee_turn_if_open()
 {
-    routine(melee_id(0x81A2), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x81A2), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), dir = f.arg8(1);
         melee_set_char8(MELEE_BLOCKED_MARK, i, 0);
         if (melee_call(melee_way_blocked, 0x81BA, {i, dir}) != 0) {
@@ -205,7 +188,7 @@ void melee_turn_if_open()
 
 void melee_step_meets_someone()
 {
-    routine(melee_id(0x599A), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x599A), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), dir = f.arg8(1);
         auto c = static_cast<uint16_t>(melee_char16(MELEE_CELL, i) + melee_cell_step(dir));
         cpu.ax = melee_call(melee_meeting_at_cell, 0x59BE, {i, c});
@@ -215,7 +198,7 @@ void melee_step_meets_someone()
 // The scan stops at the first meeting, in the order 0 to 6.
 void melee_meeting_at_cell()
 {
-    routine(melee_id(0x1E7C), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x1E7C), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         uint16_t c = f.arg(1);
         auto row = static_cast<uint8_t>(c / MELEE_MAP_COLUMNS),
@@ -230,7 +213,7 @@ void melee_meeting_at_cell()
                 melee_call(melee_meeting, 0x1F0C, {i, j});
             }
         }
-        answer(found);
+        melee_char_answer(found);
     });
 }
 
@@ -238,7 +221,7 @@ void melee_meeting_at_cell()
 // meet; a calm character calms a hostile one.
 void melee_meeting()
 {
-    routine(melee_id(0x1FCE), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x1FCE), [](MeleeFrame& f) {
         uint8_t a = f.arg8(0), b = f.arg8(1);
         if (a == 0 || b == 0) {
             melee_call(melee_set_alert_state, 0x1FF6, {a == 0 ? b : a, ALERT_HOSTILE});
@@ -276,7 +259,7 @@ void melee_meeting()
 // A door counts as open one time in eight; a room off the grid holds nobody.
 void melee_direction_closed()
 {
-    routine(melee_id(0x5ACA), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x5ACA), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), dir = f.arg8(1);
         if (melee_call(melee_way_blocked, 0x5ADA, {i, dir}) != 0 ||
             melee_call(melee_step_meets_someone, 0x5AF0, {i, dir}) != 0) {
@@ -288,38 +271,41 @@ void melee_direction_closed()
             return;
         }
         int next = melee_char8(MELEE_ROOM, i) + melee_room_step(dir);
-        answer(next >= 0 && next < MELEE_ROOM_COUNT &&
-               melee_call(melee_room_has_other, 0x5B5A, {static_cast<uint16_t>(next)}) != 0);
+        melee_char_answer(next >= 0 && next < MELEE_ROOM_COUNT &&
+                          melee_call(melee_room_has_other, 0x5B5A, {static_cast<uint16_t>(next)}) != 0);
     });
 }
 
 void melee_step_closed()
 {
-    routine(melee_id(0x5950), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x5950), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), dir = f.arg8(1);
         if (melee_call(melee_step_meets_someone, 0x5960, {i, dir}) != 0) {
             cpu.ax = 1;
             return;
         }
-        answer(melee_call(melee_step_possible, 0x5984, {i, melee_char16(MELEE_CELL, i), dir}) != 1);
+        melee_char_answer(melee_call(melee_step_possible, 0x5984, {i, melee_char16(MELEE_CELL, i), dir}) !=
+                          1);
     });
 }
 
 void melee_turn_open_from_right()
 {
-    routine(melee_id(0x7D0E),
-            [](MeleeFrame& f) { cpu.ax = sweep(f.arg8(0), melee_turn_right, melee_turn_left, 0x7D1E); });
+    melee_char_routine(melee_id(0x7D0E), [](MeleeFrame& f) {
+        cpu.ax = sweep(f.arg8(0), melee_turn_right, melee_turn_left, 0x7D1E);
+    });
 }
 
 void melee_turn_open_from_left()
 {
-    routine(melee_id(0x7D6E),
-            [](MeleeFrame& f) { cpu.ax = sweep(f.arg8(0), melee_turn_left, melee_turn_right, 0x7D7E); });
+    melee_char_routine(melee_id(0x7D6E), [](MeleeFrame& f) {
+        cpu.ax = sweep(f.arg8(0), melee_turn_left, melee_turn_right, 0x7D7E);
+    });
 }
 
 void melee_turn_to_open_side()
 {
-    routine(melee_id(0x7CE2), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x7CE2), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         if (melee_char8(MELEE_TURN_SIDE, i) != 0) {
             cpu.ax = melee_call(melee_turn_open_from_right, 0x7CF8, {i});
@@ -333,7 +319,7 @@ void melee_turn_to_open_side()
 // on it.
 void melee_walk_must_turn()
 {
-    routine(melee_id(0x869E), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x869E), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         uint8_t d = melee_char8(MELEE_MOVE_DIR, i);
         uint8_t cr = melee_char8(MELEE_COLUMN, i) % 7, rr = melee_char8(MELEE_ROW, i) % 7;
@@ -347,17 +333,17 @@ void melee_walk_must_turn()
             return;
         }
         if (melee_call(melee_way_blocked, 0x86DC, {i, d}) != 0) {
-            answer((d == 0 && rr <= CENTRE) || (d == 2 && cr >= CENTRE) || (d == 4 && rr >= CENTRE) ||
-                   (d == 6 && cr <= CENTRE));
+            melee_char_answer((d == 0 && rr <= CENTRE) || (d == 2 && cr >= CENTRE) ||
+                              (d == 4 && rr >= CENTRE) || (d == 6 && cr <= CENTRE));
         } else {
-            answer(((d == 0 || d == 4) && rr == CENTRE) || ((d == 2 || d == 6) && cr == CENTRE));
+            melee_char_answer(((d == 0 || d == 4) && rr == CENTRE) || ((d == 2 || d == 6) && cr == CENTRE));
         }
     });
 }
 
 void melee_flip_turn_side()
 {
-    routine(melee_id(0x7C54), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x7C54), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         melee_set_char16(MELEE_BEHAVIOUR_COUNTER, i, 0);
         melee_set_char8(MELEE_TURN_SIDE, i, melee_char8(MELEE_TURN_SIDE, i) == 0 ? 1 : 0);
@@ -367,7 +353,7 @@ void melee_flip_turn_side()
 // The draw is made only when the count is a multiple.
 void melee_maybe_flip_turn_side()
 {
-    routine(melee_id(0x7E44), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x7E44), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         uint16_t count = melee_char16(MELEE_BEHAVIOUR_COUNTER, i);
         if (melee_call8(melee_room_tag, 0x7E5A, {melee_char8(MELEE_ROOM, i)}) != 0) {

@@ -11,23 +11,6 @@ constexpr uint16_t HALL_PERIOD = 240, BUMP_PERIOD = 30;
 constexpr uint16_t DOOR_SOUND = 4;
 constexpr uint8_t CENTRE = 3;
 
-template <typename Body>
-void routine(TraceId id, Body body)
-{
-    if (melee_enter(id)) {
-        return;
-    }
-    MeleeFrame f;
-    body(f);
-    f.leave();
-    melee_return();
-}
-
-void answer(bool holds)
-{
-    cpu.ax = holds ? 1 : 0;
-}
-
 // The straight parts of a diagonal, the horizontal one first.
 void straight_parts(uint8_t d, uint8_t& first, uint8_t& second)
 {
@@ -42,7 +25,7 @@ void straight_parts(uint8_t d, uint8_t& first, uint8_t& second)
 // The step makes no test of its own; the facing stays.
 void melee_take_step()
 {
-    routine(melee_id(0x8250), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x8250), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), dir = f.arg8(1);
         melee_set_char8(MELEE_MOVE_DIR, i, dir);
         melee_set_char8(MELEE_SUB_STEP, i, STEP_PIXELS);
@@ -60,7 +43,7 @@ void melee_take_step()
 // The walking cheat acts at this entry; walking_step is read after it.
 void melee_walk_step()
 {
-    routine(melee_id(0x876E), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x876E), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         auto s = static_cast<uint8_t>(melee_char8(MELEE_SUB_STEP, i) - melee_ds8(MELEE_WALKING_STEP));
         melee_set_char8(MELEE_SUB_STEP, i, s);
@@ -74,7 +57,7 @@ void melee_walk_step()
 
 void melee_walk_advance()
 {
-    routine(melee_id(0x879E), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x879E), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         if (melee_char8(MELEE_SUB_STEP, i) != 0) {
             return;
@@ -88,25 +71,25 @@ void melee_walk_advance()
 // Only walls stop the hero, and everyone outside the building of floors.
 void melee_step_possible()
 {
-    routine(melee_id(0x7ECE), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x7ECE), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), dir = f.arg8(2);
         auto next = static_cast<uint16_t>(f.arg(1) + melee_cell_step(dir));
         if (i != 0 && melee_ds8(MELEE_BUILDING_KIND) == FLOORS_BUILDING) {
             uint8_t r = next < MELEE_MAP_CELLS ? melee_call8(melee_room_of_cell, 0x7EFA, {next})
                                                : static_cast<uint8_t>(MELEE_ROOM_COUNT);
             if (melee_call(melee_room_occupied, 0x7F08, {i, r}) != 0) {
-                answer(false);
+                melee_char_answer(false);
                 return;
             }
         }
-        answer(melee_call(melee_cell_is_zero, 0x7F1C, {next}) == 0);
+        melee_char_answer(melee_call(melee_cell_is_zero, 0x7F1C, {next}) == 0);
     });
 }
 
 // A calm character meeting a hostile one at a room boundary calms it.
 void melee_room_occupied()
 {
-    routine(melee_id(0x1658), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x1658), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), r = f.arg8(1);
         bool found = false;
         for (uint8_t j = 1; j < MELEE_CHARACTER_COUNT; ++j) {
@@ -126,14 +109,14 @@ void melee_room_occupied()
                 melee_call(melee_set_alert_state, 0x1722, {i, ALERT_CALM});
             }
         }
-        answer(found);
+        melee_char_answer(found);
     });
 }
 
 // The hero's room change runs only the guarded-room alarm.
 void melee_entered_room()
 {
-    routine(melee_id(0x831A), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x831A), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         if (melee_call(melee_room_changed, 0x8328, {i}) == 0) {
             return;
@@ -156,7 +139,7 @@ void melee_entered_room()
 
 void melee_check_route_target()
 {
-    routine(melee_id(0x83AC), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x83AC), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         if (melee_call(melee_route_target_reached, 0x83BA, {i}) == 1) {
             melee_call(melee_at_route_target, 0x83C6, {i});
@@ -168,7 +151,7 @@ void melee_check_route_target()
 
 void melee_patrol_step()
 {
-    routine(melee_id(0x7CAC), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x7CAC), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         if (melee_call(melee_walk_must_turn, 0x7CBA, {i}) != 0) {
             melee_call(melee_turn_to_open_side, 0x7CC6, {i});
@@ -179,7 +162,7 @@ void melee_patrol_step()
 
 void melee_walk_unless_vetoed()
 {
-    routine(melee_id(0xAB12), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0xAB12), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), dir = f.arg8(1);
         if (melee_call(melee_route_towards_hero, 0xAB24, {i, dir}) == 0) {
             melee_call(melee_walk_direction, 0xAB34, {i, dir});
@@ -191,7 +174,7 @@ void melee_walk_unless_vetoed()
 // toward the centre of the room ahead.
 void melee_walk_direction()
 {
-    routine(melee_id(0xAB3C), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0xAB3C), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), dir = f.arg8(1);
         melee_set_char8(MELEE_MOVE_DIR, i, dir);
         melee_set_char8(MELEE_FACING, i, dir);
@@ -221,7 +204,7 @@ void melee_walk_direction()
 
 void melee_wander_step()
 {
-    routine(melee_id(0xABEE), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0xABEE), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
         uint8_t d = melee_char8(MELEE_MOVE_DIR, i);
         melee_set_char8(MELEE_FACING, i, d);
@@ -236,7 +219,7 @@ void melee_wander_step()
 // A first bump only waits; the second acts.
 void melee_try_step()
 {
-    routine(melee_id(0x7F78), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x7F78), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), dir = f.arg8(1);
         if (i == 0 || melee_ds8(MELEE_BUILDING_KIND) == FLOORS_BUILDING) {
             auto next = static_cast<uint16_t>(melee_char16(MELEE_CELL, i) + melee_cell_step(dir));
@@ -260,7 +243,7 @@ void melee_try_step()
 
 void melee_wall_ahead()
 {
-    routine(melee_id(0x8040), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x8040), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), dir = f.arg8(1);
         if (i != 0 && melee_call(melee_facing_way_out, 0x8052, {i}) == 1) {
             melee_call(melee_character_leaves, 0x805E, {i});
@@ -303,7 +286,7 @@ void melee_wall_ahead()
 // no character leaves from mid-map.
 void melee_at_map_edge()
 {
-    routine(melee_id(0x7F28), [](MeleeFrame& f) {
+    melee_char_routine(melee_id(0x7F28), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), dir = f.arg8(1);
         uint8_t row = melee_char8(MELEE_ROW, i), column = melee_char8(MELEE_COLUMN, i);
         auto at_edge = [row, column](uint8_t d) {
@@ -321,9 +304,9 @@ void melee_at_map_edge()
         if ((dir & 1) != 0) {
             uint8_t first = 0, second = 0;
             straight_parts(dir, first, second);
-            answer(at_edge(first) || at_edge(second));
+            melee_char_answer(at_edge(first) || at_edge(second));
         } else {
-            answer(at_edge(dir & 6));
+            melee_char_answer(at_edge(dir & 6));
         }
     });
 }
