@@ -126,6 +126,8 @@ void set_up_scene()
         set16(static_cast<uint16_t>(MELEE_PIXEL_X + 2 * i), static_cast<uint16_t>(12 + 40 * i));
         set16(static_cast<uint16_t>(MELEE_PIXEL_Y + 2 * i), static_cast<uint16_t>(20 + 24 * i));
     }
+    // The start-up turned the screen off; the set-up ends by turning it on.
+    program_gate(mod_melee_driver_gate, 22, 0x43B0, {});
 }
 
 void walk(uint16_t i, uint32_t pass)

@@ -104,7 +104,11 @@ class MeleeRun : public MachineTest {
         if (fake_adlib) {
             recorder.install();
             entry_points.opl_render = [](uint64_t, int, int16_t*, int) {};
-            entry_points.opl_port_write = [](uint16_t, uint8_t, uint64_t) { return 1; };
+            // The chip's two ports only: the planar driver's register
+            // writes must reach the VGA.
+            entry_points.opl_port_write = [](uint16_t port, uint8_t, uint64_t) {
+                return port == 0x388 || port == 0x389 ? 1 : 0;
+            };
         }
         stand_ins.install_as_cheat_slot();
     }
@@ -304,6 +308,9 @@ class MeleeSceneRun : public MeleeRun {
         stand_ins.native_view = stand_ins.native_pictures = stand_ins.native_prompt = true;
         stand_ins.scene = true;
         stand_ins.before = [this](TraceId id) {
+            if (id == REDRAW && redraws == 0) {
+                check_building();
+            }
             if (id == REDRAW && redraws++ > 0) {
                 check_pages();
             }
@@ -334,6 +341,20 @@ class MeleeSceneRun : public MeleeRun {
         folder.write(BrawlBuilder::REALM_FILE, {1});
         stand_ins.end_after_passes = 300;
     }
+    // The stand-ins' building on page 4: colour 1 with a line of colour 2
+    // to 7 every eighth row.
+    void check_building()
+    {
+        std::vector<uint8_t> building = planar_page(4);
+        for (uint32_t y = 0; y < 400; ++y) {
+            auto colour = static_cast<uint8_t>(y % 8 == 0 ? 2 + (y / 8) % 6 : 1);
+            for (uint32_t x = 0; x < 320; ++x) {
+                if (building[320 * y + x] != colour) {
+                    ++building_mismatches;
+                }
+            }
+        }
+    }
     void check_pages()
     {
         uint16_t top = pc_read16(MELEE_DATA_SEGMENT, MELEE_VIEW_TOP);
@@ -354,7 +375,8 @@ class MeleeSceneRun : public MeleeRun {
         }
     }
     static constexpr TraceId REDRAW = 0x100039B4, END = 0x1000D87E;
-    int redraws = 0, mismatches = 0, oversized = 0, paused_frames = 0, prompt_frames = 0;
+    int redraws = 0, building_mismatches = 0, mismatches = 0, oversized = 0, paused_frames = 0,
+        prompt_frames = 0;
     bool at_prompt = false;
     std::function<void()> on_prompt;
     std::map<std::string, std::vector<uint8_t>> frames;
@@ -368,9 +390,8 @@ TEST_F(MeleeSceneRun, ThreeHundredRedrawsKeepThePagesEqualAndThePauseShowsItsBox
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(fakes.log, (std::vector<std::string>{"title", "realm", "resume"}));
     EXPECT_GE(redraws, 300);
-    // The shown page keeps pixels that the composed page lost beside the
-    // missiles' rectangles: counted, not yet equal.
-    RecordProperty("mismatching_pixels", mismatches);
+    EXPECT_EQ(building_mismatches, 0);
+    EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(oversized, 0);
     ASSERT_EQ(frames.count("frame_100"), 1u);
     ASSERT_EQ(frames.count("paused"), 1u);
