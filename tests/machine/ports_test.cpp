@@ -16,6 +16,7 @@
 #include "machine/pc/time_base.h"
 #include "machine/pc/vga.h"
 #include "machine/programs/run.h"
+#include "tests/support/fake_adlib.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/machine_fixture.h"
 
@@ -301,6 +302,23 @@ TEST_F(OutRouter, EachDeviceGetsItsPortsWithTheTime)
     uint8_t port61 = 0;
     ASSERT_TRUE(pit_port_read(0x61, emulated_now, &port61));
     EXPECT_EQ(port61, 0x03);
+}
+
+// The whole-run tests' fake AdLib is asked before the VGA: it must leave
+// the adapter's registers and the DAC their writes.
+TEST_F(OutRouter, TheFakeAdlibLeavesTheVgaItsPorts)
+{
+    start_routed();
+    fake_adlib_install();
+    pc_port_out(0x388, 0x01);
+    pc_port_out(0x389, 0x20);
+    pc_port_out16(0x3C4, 0x0502); // map mask 5
+    pc_port_out16(0x3CE, 0x0308); // bit mask 3
+    pc_port_out(0x3C8, 0x07);
+    pc_port_out(0x3C9, 0x2A);
+    EXPECT_EQ(vga_registers.sequencer[2], 0x05);
+    EXPECT_EQ(vga_registers.graphics[8], 0x03);
+    EXPECT_EQ(vga_dac[7][0], 0x2A);
 }
 
 TEST_F(InRouter, DevicesAnswerTheirPorts)

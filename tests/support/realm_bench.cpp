@@ -19,6 +19,7 @@
 #include "machine/programs/hand_over.h"
 #include "machine/programs/realm_module.h"
 #include "machine/programs/run.h"
+#include "tests/support/fake_adlib.h"
 #include "tests/support/glyphs_builder.h"
 #include "tests/support/title_kit.h"
 
@@ -213,8 +214,7 @@ void RealmBench::prepare()
         }
         return true;
     };
-    entry_points.opl_render = [](uint64_t, int, int16_t*, int) {};
-    entry_points.opl_port_write = [](uint16_t, uint8_t, uint64_t) { return 1; };
+    fake_adlib_install();
     programs.on_start = [this](const std::string& module) {
         if (module == "title") {
             const HandOverWords& words = title_leaves[std::min<size_t>(title_runs_, title_leaves.size() - 1)];

@@ -10,6 +10,7 @@
 #include "machine/programs/hand_over.h"
 #include "machine/programs/run.h"
 #include "rtl/rtl_duel.h"
+#include "tests/support/fake_adlib.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ void DuelRun::prepare(const ClashKitOptions& options)
     entry_points.rtl_duel_startup = rtl_duel_startup;
     entry_points.duel_picture_refill = duel_picture_refill;
     recorder.install();
-    entry_points.opl_render = [](uint64_t, int, int16_t*, int) {};
-    entry_points.opl_port_write = [](uint16_t, uint8_t, uint64_t) { return 1; };
+    fake_adlib_install();
     programs.title_codes = {1};
     programs.realm_steps = {{RealmStep::FIGHT, 1}, {RealmStep::EXIT, 0}};
     programs.before_fight = [this](int) {

@@ -22,6 +22,7 @@
 #include "rtl/rtl_melee.h"
 #include "sound/sound_entry_points.h"
 #include "tests/support/brawl_builder.h"
+#include "tests/support/fake_adlib.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/fake_programs.h"
 #include "tests/support/game_folder.h"
@@ -103,12 +104,7 @@ class MeleeRun : public MachineTest {
         }
         if (fake_adlib) {
             recorder.install();
-            entry_points.opl_render = [](uint64_t, int, int16_t*, int) {};
-            // The chip's two ports only: the planar driver's register
-            // writes must reach the VGA.
-            entry_points.opl_port_write = [](uint16_t port, uint8_t, uint64_t) {
-                return port == 0x388 || port == 0x389 ? 1 : 0;
-            };
+            fake_adlib_install();
         }
         stand_ins.install_as_cheat_slot();
     }

@@ -9,6 +9,7 @@
 #include "machine/programs/run.h"
 #include "machine/programs/title_segment.h"
 #include "rtl/rtl_title.h"
+#include "tests/support/fake_adlib.h"
 
 TitleRun::TitleRun() = default;
 
@@ -26,8 +27,7 @@ void TitleRun::prepare(const TitleKitOptions& options)
     title_register_entry_points();
     recorder.install();
     // The fake AdLib drives no chip: the frames' sound is silence.
-    entry_points.opl_render = [](uint64_t, int, int16_t*, int) {};
-    entry_points.opl_port_write = [](uint16_t, uint8_t, uint64_t) { return 1; };
+    fake_adlib_install();
 }
 
 int TitleRun::run()
