@@ -70,8 +70,8 @@ void RealmMapsRig::write_files()
 
 void RealmMapsRig::load_province(int n)
 {
-    if (ds16(REALM_PROVINCE_DATA_BUFFER + 2) == 0) {
-        set_ds16(REALM_PROVINCE_DATA_BUFFER + 2, 0x6000);
+    if (ds16(REALM_PROVINCE_DATA_PTR + 2) == 0) {
+        set_ds16(REALM_PROVINCE_DATA_PTR + 2, 0x6000);
     }
     call_far(load_province_map, {static_cast<uint16_t>(n)});
 }

@@ -81,9 +81,9 @@ bool seat_cell(uint8_t c)
 
 void erase_card(uint16_t ret)
 {
-    uint16_t x = ds(REALM_PLACE_CARD_X), y = ds(REALM_PLACE_CARD_Y);
+    uint16_t x = ds(REALM_PORTRAIT_X), y = ds(REALM_PORTRAIT_Y);
     realm_gate(REALM_GFX_COPY_RECT, ret,
-               {screen(REALM_WORK_SCREEN), x, y, 64, 100, screen(REALM_MAIN_SCREEN), x, y});
+               {screen(REALM_BACKGROUND_SCREEN), x, y, 64, 100, screen(REALM_MAIN_SCREEN), x, y});
 }
 
 uint16_t random_below(uint16_t n, uint16_t ret)
@@ -309,7 +309,7 @@ bool enter_key()
         realm_gate(REALM_GFX_WAIT_RETRACES, 0x0538);
     } else if (c == 40 || c == 41) {
         realm_gate(REALM_GFX_COPY_RECT, 0x0550,
-                   {screen(REALM_WORK_SCREEN), 0, 0, 320, 200, screen(REALM_MAIN_SCREEN), 0, 0});
+                   {screen(REALM_BACKGROUND_SCREEN), 0, 0, 320, 200, screen(REALM_MAIN_SCREEN), 0, 0});
         place_hero(c == 41 ? 40 : 41, 0x0560);
         realm_call_far(realm_draw_walker, 0x0568);
         realm_call_far(realm_wait_joystick_idle, 0x0570);
@@ -363,7 +363,7 @@ void realm_draw_walker()
     auto x = static_cast<uint16_t>(ds(REALM_HERO_X) - 1), y = static_cast<uint16_t>(ds(REALM_HERO_Y) - 1);
     uint16_t scratch = screen(REALM_PICTURE_SCREEN);
     realm_gate(REALM_GFX_COPY_RECT, 0x0AF6,
-               {screen(REALM_WORK_SCREEN), x, y, 20, 20, scratch, SCRATCH_BOX_X, SCRATCH_BOX_Y});
+               {screen(REALM_BACKGROUND_SCREEN), x, y, 20, 20, scratch, SCRATCH_BOX_X, SCRATCH_BOX_Y});
     uint16_t image =
         ds(static_cast<uint16_t>(REALM_WALK_IMAGES + 12 * ds(REALM_WALK_FACING) + 2 * ds(REALM_WALK_FRAME)));
     realm_gate(REALM_GFX_DRAW_IMAGE, 0x0B1E, {scratch, SCRATCH_BOX_X + 1, SCRATCH_BOX_Y + 1, image});
