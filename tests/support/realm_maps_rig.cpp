@@ -33,8 +33,8 @@ RealmMapsRig::RealmMapsRig()
         if (maps_rig->on_idle) {
             maps_rig->on_idle(maps_rig->idle_calls);
         }
-        pc_write8(REALM_DATA_SEGMENT, REALM_WALK_TICK_COUNT,
-                  static_cast<uint8_t>(pc_read8(REALM_DATA_SEGMENT, REALM_WALK_TICK_COUNT) + 3));
+        pc_write8(REALM_DATA_SEGMENT, REALM_TICK_COUNTERS,
+                  static_cast<uint8_t>(pc_read8(REALM_DATA_SEGMENT, REALM_TICK_COUNTERS) + 3));
     };
     realm_maps_register_links();
     entry_points.realm_far_call = realm_far_call;

@@ -17,9 +17,9 @@ constexpr uint16_t REALM_KEPT_AREA_PTR = 32568;
 constexpr uint16_t REALM_HAND_OVER_AREA_PTR = 23490;
 // Bytes of the Strategic Map, the options menu and the walk; the hot keys'
 // state word. Cleared at start when no joystick is present.
-constexpr uint16_t REALM_JOYSTICK_STATE_MAP = 28400;
+constexpr uint16_t REALM_JOYSTICK_STATE_MAP = 28400; // also the walk's REALM_STICK_DIRECTION
 constexpr uint16_t REALM_JOYSTICK_STATE_WALK = 28401;
-constexpr uint16_t REALM_HOTKEY_STATE = 31010;
+constexpr uint16_t REALM_HOTKEY_STATE = 31010; // also the walk's REALM_STICK_BUTTON
 // Bytes: the video-mode flags of the hand-over and the mode value; the two
 // are or-ed into the mode-13h call.
 constexpr uint16_t REALM_VIDEO_MODE_FLAGS = 31018;
@@ -57,7 +57,7 @@ constexpr uint16_t REALM_OWNER7_EMBLEM = 32994;
 // the divisor of the armies handed to a field battle.
 constexpr uint16_t REALM_FIGHT_KIND = 15774;
 constexpr uint16_t REALM_BATTLE_VARIANT = 15776;
-constexpr uint16_t REALM_FIGHT_SETUP_FLAG = 582;
+constexpr uint16_t REALM_FIGHT_SETUP_FLAG = 582; // also the walk's REALM_MISSION_FLAG
 // Byte of the initialised data; nothing in the program sets it.
 constexpr uint16_t REALM_ABORT_FLAG = 12378;
 // RtlRandomState, low word first.
@@ -125,7 +125,7 @@ constexpr uint16_t REALM_FAMILY_NAME_TEXTS = 908;
 constexpr uint16_t REALM_HONOR_BONUS_TABLE = 1282;
 constexpr uint16_t REALM_PLAN_COUNTDOWN = 1298;
 constexpr uint16_t REALM_GIVEN_NAME_TEXTS = 5070; // also REALM_GIVEN_NAME_TABLE
-constexpr uint16_t REALM_NEIGHBOUR_TABLE = 8236;
+constexpr uint16_t REALM_NEIGHBOUR_TABLE = 8236;  // also REALM_PROVINCE_NEIGHBOURS
 // ProvinceOwners: byte p for province p = 1 to 48; 8 for nobody.
 constexpr uint16_t REALM_PROVINCE_OWNERS = 23498;
 constexpr uint8_t PROVINCE_UNOWNED = 8;
@@ -151,7 +151,8 @@ constexpr uint16_t REALM_EMBLEM_PREFIX_3 = 1471;
 constexpr uint16_t REALM_EMBLEM_SUFFIX = 1476;
 constexpr uint16_t REALM_EMBLEM_SLOT_X = 1420;
 constexpr uint16_t REALM_EMBLEM_SLOT_Y = 1440;
-constexpr uint16_t REALM_EMBLEM_DESTINATION_PAGE = REALM_PICTURE_SCREEN; // the word DS:560
+// The copy runs from REALM_BACKGROUND_SCREEN to REALM_PICTURE_SCREEN (once
+// REALM_EMBLEM_SOURCE_PAGE and REALM_EMBLEM_DESTINATION_PAGE).
 constexpr uint16_t REALM_SLOT4_INITIAL = 32988;
 
 // ---- Creation, stages, turns and the dispatcher --------------------------
@@ -171,8 +172,9 @@ constexpr uint16_t REALM_CHALLENGE_REFUSED = 25364;
 // Tail words of the live area.
 constexpr uint16_t REALM_CHALLENGER_STRENGTH = REALM_PERSONS + REALM_AREA_CHALLENGER_STRENGTH; // 32552
 constexpr uint16_t REALM_THREAT_STRENGTH = REALM_PERSONS + REALM_AREA_THREAT_STRENGTH;         // 32556
-constexpr uint16_t REALM_LIVE_PARTICIPANT = REALM_PERSONS + REALM_AREA_PARTICIPANT;            // 32562
-constexpr uint16_t REALM_PERIOD_COUNTER = REALM_PERSONS + REALM_AREA_PERIOD_COUNTER;           // 32564
+// REALM_LIVE_PARTICIPANT is also the walk's REALM_STAGE3_TRAVEL_WORD.
+constexpr uint16_t REALM_LIVE_PARTICIPANT = REALM_PERSONS + REALM_AREA_PARTICIPANT;  // 32562
+constexpr uint16_t REALM_PERIOD_COUNTER = REALM_PERSONS + REALM_AREA_PERIOD_COUNTER; // 32564
 // Tail words of the kept area: the participant of the rotation and the two
 // words that offer decisions 0 and 2.
 constexpr uint16_t REALM_PARTICIPANT = REALM_KEPT_PERSONS + REALM_AREA_PARTICIPANT; // 26504
@@ -204,7 +206,7 @@ constexpr uint16_t REALM_PLAYER_JUST_MARRIED = 34642;
 constexpr uint16_t REALM_HONOR_SNAPSHOT = 28404;
 constexpr uint16_t REALM_CANDIDATE_NAME = 31856; // also REALM_RANDOM_PAIR_WORD, a text field's random pair
 constexpr uint16_t REALM_CANDIDATE_HOUSE = 23560;
-constexpr uint16_t REALM_MENU_RESULT = 32676;
+constexpr uint16_t REALM_MENU_RESULT = 32676; // also REALM_TRAVEL_MENU_ANSWER
 // The far text slot the menus show (index, then the 4-byte pointers) and
 // the three texts of the home menu.
 // REALM_FAR_TEXT_SLOT also REALM_MENU_LINE_SLOTS: five words naming the text
@@ -324,6 +326,3 @@ constexpr uint16_t REALM_PROVINCE_IMAGES_WORD = 32588, REALM_PROVINCE_DATA_PTR =
 // One pair of words: the overview's portrait x and y and the walk's place card
 // x and y (REALM_PLACE_CARD_X, REALM_PLACE_CARD_Y).
 constexpr uint16_t REALM_PORTRAIT_X = 15800, REALM_PORTRAIT_Y = 15802;
-// Byte: the walk's tick count, cleared by the Strategic Map (also the screens'
-// REALM_WALK_STEP_COUNTER; the maps' step counter is the word 9042).
-constexpr uint16_t REALM_WALK_TICK_COUNT = 12344;

@@ -81,7 +81,7 @@ void copy_emblem(uint16_t x, uint16_t y, uint16_t ret)
 {
     realm_gate(REALM_GFX_COPY_RECT, ret,
                {realm_ds16(REALM_BACKGROUND_SCREEN), 0, 0, EMBLEM_WIDTH, EMBLEM_HEIGHT,
-                realm_ds16(REALM_EMBLEM_DESTINATION_PAGE), x, y});
+                realm_ds16(REALM_PICTURE_SCREEN), x, y});
 }
 
 } // namespace

@@ -39,7 +39,6 @@ constexpr uint16_t REALM_PROVINCE_MIN_X = 15478;
 constexpr uint16_t REALM_PROVINCE_END_X = 15626;
 constexpr uint16_t REALM_PROVINCE_MIN_Y = 15576; // bytes
 constexpr uint16_t REALM_PROVINCE_MAX_Y = 15724; // bytes
-constexpr uint16_t REALM_PROVINCE_NEIGHBOURS = REALM_NEIGHBOUR_TABLE;
 constexpr uint16_t REALM_STRATEGIC_MAP_LABEL = 7132;
 constexpr uint16_t REALM_STRATEGIC_MAP_ARCHIVE = 7143;
 constexpr uint16_t REALM_STRATEGIC_MAP_FILE = 7153;
@@ -86,14 +85,10 @@ constexpr uint16_t REALM_WALK_CELL = 15804; // byte
 constexpr uint16_t REALM_WALK_SPEED = 15806;
 constexpr uint16_t REALM_WALK_PREV_CELL = 15808; // byte
 constexpr uint16_t REALM_WALK_FRAME = 15810;
-// The held keys: x and y direction bytes (AXIS1, AXIS0) and Enter.
-constexpr uint16_t REALM_KEY_DX = REALM_KEY_AXIS1, REALM_KEY_DY = REALM_KEY_AXIS0,
-                   REALM_KEY_ENTER_HELD = REALM_KEY_ENTER;
-constexpr uint16_t REALM_STICK_DIRECTION = REALM_JOYSTICK_STATE_MAP;
-constexpr uint16_t REALM_STICK_BUTTON = REALM_HOTKEY_STATE;
-constexpr uint16_t REALM_TRAVEL_MENU_ANSWER = REALM_MENU_RESULT;
-constexpr uint16_t REALM_MISSION_FLAG = REALM_FIGHT_SETUP_FLAG;
-constexpr uint16_t REALM_STAGE3_TRAVEL_WORD = 32562;
+// The held keys are the machine's REALM_KEY_AXIS1 (x, once REALM_KEY_DX),
+// REALM_KEY_AXIS0 (y, once REALM_KEY_DY) and REALM_KEY_ENTER (once
+// REALM_KEY_ENTER_HELD); the walk's tick count (once REALM_WALK_TICK_COUNT,
+// the screens' REALM_WALK_STEP_COUNTER) is the first of REALM_TICK_COUNTERS.
 constexpr uint16_t REALM_WALK_PALETTE_A = 8974, REALM_WALK_PALETTE_B = 8958;
 constexpr uint16_t REALM_REDRAW_PALETTE_A = 9312, REALM_REDRAW_PALETTE_B = 9296;
 constexpr uint16_t REALM_HERO_UNPLACED = 0xFFFF;

@@ -134,7 +134,7 @@ void realm_province_reachable()
         return realm_ds8(static_cast<uint16_t>(REALM_PROVINCE_OWNERS + province));
     };
     auto neighbour = [](uint16_t province, int d) {
-        return realm_ds8(static_cast<uint16_t>(REALM_PROVINCE_NEIGHBOURS + 8 * province + d));
+        return realm_ds8(static_cast<uint16_t>(REALM_NEIGHBOUR_TABLE + 8 * province + d));
     };
     uint16_t result = owner(p) == 0 ? 1 : 0;
     for (int d = 0; d < 8 && result == 0; ++d) {

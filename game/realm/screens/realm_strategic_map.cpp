@@ -169,7 +169,7 @@ void realm_strategic_map()
     while (running) {
         while (mod_realm_idle() <= 5) {
         }
-        realm_set_ds8(REALM_WALK_TICK_COUNT, 0);
+        realm_set_ds8(REALM_TICK_COUNTERS, 0);
         ++tick;
         bool moved = false;
         if (realm_hand_over16(hand_over::JOYSTICK_PRESENT) == 1) {

@@ -190,7 +190,7 @@ class RealmEmblemTest : public RealmToldTest {
                   static_cast<uint16_t>(t % 2 == 0 ? 0 : 100));
         }
         put16(REALM_BACKGROUND_SCREEN, SOURCE_PAGE);
-        put16(REALM_EMBLEM_DESTINATION_PAGE, DESTINATION_PAGE);
+        put16(REALM_PICTURE_SCREEN, DESTINATION_PAGE);
         for (int k = 0; k < 6; ++k) {
             PersonRecord p;
             p.emblem = static_cast<int16_t>(10 + k);

@@ -130,7 +130,7 @@ TEST_F(RealmWalk, PacingByGround)
         // Right held for eight steps, then Alt+Q ends the game from the walk.
         idle_calls = 0;
         on_idle = [this](int call) {
-            pc_write8(REALM_DATA_SEGMENT, REALM_KEY_DX, call <= 8 ? 90 : 0);
+            pc_write8(REALM_DATA_SEGMENT, REALM_KEY_AXIS1, call <= 8 ? 90 : 0);
             if (call == 9) {
                 keys = {0x1000};
             }
