@@ -226,7 +226,7 @@ void set_up_data_segment(uint8_t flags, uint8_t person)
         put_text(item_names[i], item_texts[i]);
     }
     for (int i = 0; i < REALM_MENU_LINE_SLOT_COUNT; ++i) {
-        pc_write16(DS, static_cast<uint16_t>(REALM_MENU_LINE_SLOTS + 2 * i), flags & 16 ? 1 + i : 0xFFFF);
+        pc_write16(DS, static_cast<uint16_t>(REALM_FAR_TEXT_SLOT + 2 * i), flags & 16 ? 1 + i : 0xFFFF);
     }
     pc_write16(DS, REALM_MESSAGE_PARAM1, person);
 }
@@ -244,13 +244,13 @@ bool allowed(uint32_t address)
 {
     static const Range ranges[] = {
         {linear(DS, REALM_SCROLL_PICTURE_TABLE), linear(DS, REALM_SCROLL_PICTURE_TABLE + 4 * 301)},
-        {linear(DS, REALM_TEXT_TABLE), linear(DS, REALM_TEXT_TABLE + 4 * 500)},
-        {linear(DS, REALM_PERSON_NAME_TEXT), linear(DS, REALM_PERSON_NAME_TEXT + 50)},
+        {linear(DS, REALM_FAR_TEXT_SLOTS), linear(DS, REALM_FAR_TEXT_SLOTS + 4 * 500)},
+        {linear(DS, REALM_NAME_ENTRY_TEXT), linear(DS, REALM_NAME_ENTRY_TEXT + 50)},
         {linear(DS, REALM_SCROLL_STYLE_TABLE), linear(DS, REALM_SCROLL_STYLE_TABLE + 4 * 500)},
         {linear(DS, REALM_CELL_LIST_TABLE), linear(DS, REALM_CELL_LIST_TABLE + 4 * 256)},
-        {linear(DS, REALM_WORK_TEXT), linear(DS, REALM_WORK_TEXT + 500)},
+        {linear(DS, REALM_TEXT_BUFFER), linear(DS, REALM_TEXT_BUFFER + 500)},
         {linear(DS, REALM_EXPANDED_TEXT), linear(DS, REALM_EXPANDED_TEXT + 500)},
-        {linear(DS, REALM_FIELD_VALUE), linear(DS, REALM_FIELD_VALUE + 50)},
+        {linear(DS, REALM_VALUE_TEXT), linear(DS, REALM_VALUE_TEXT + 50)},
         {linear(DS, REALM_CHOICE_ROWS), linear(DS, REALM_CHOICE_ROWS + 6 * 9)},
         {linear(DS, REALM_SPAN_LEFT), linear(DS, REALM_SPAN_LAST + 2)},
         {linear(DS, REALM_CLIP_CODE_1), linear(DS, REALM_CLIP_MAX_Y + 2)},
@@ -260,7 +260,7 @@ bool allowed(uint32_t address)
         {linear(ARENA_FIRST, 0), linear(ARENA_END, 0)},
     };
     static const uint16_t words[] = {
-        REALM_LAST_SCROLL_STYLE,   REALM_SCROLL_TEXT_END,     REALM_SCROLL_TEXT_END + 2,
+        REALM_LAST_SCROLL_TEXT,    REALM_SCROLL_TEXT_END,     REALM_SCROLL_TEXT_END + 2,
         REALM_CHOICE_ROW_COUNT,    REALM_SCROLL_SOUND_RESULT, REALM_STAGE_TEXT_SEGMENT,
         REALM_STAGE_STYLE_SEGMENT, REALM_LAST_TEXT_LENGTH,    REALM_GAME_STAGE};
     static const uint16_t far_pointers[] = {

@@ -30,8 +30,8 @@ void idle_wait(void*, uint8_t)
         return;
     }
     ++waited;
-    pc_write8(REALM_DATA_SEGMENT, REALM_WALK_TICK_COUNT,
-              static_cast<uint8_t>(pc_read8(REALM_DATA_SEGMENT, REALM_WALK_TICK_COUNT) + 1));
+    pc_write8(REALM_DATA_SEGMENT, REALM_TICK_COUNTERS,
+              static_cast<uint8_t>(pc_read8(REALM_DATA_SEGMENT, REALM_TICK_COUNTERS) + 1));
 }
 
 class WalkCheats : public RealmMapsRig {
@@ -101,7 +101,7 @@ TEST_F(WalkCheats, WalkMapCutsTheWalksWaitsOnly)
         cut_at_offer = cut;
         waited_at_offer = waited;
         for (int i = 0; i < 3; ++i) {
-            pc_write8(REALM_DATA_SEGMENT, REALM_WALK_TICK_COUNT, 0);
+            pc_write8(REALM_DATA_SEGMENT, REALM_TICK_COUNTERS, 0);
             mod_realm_idle();
         }
         menu_cut = cut - cut_at_offer;

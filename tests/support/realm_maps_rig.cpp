@@ -33,8 +33,8 @@ RealmMapsRig::RealmMapsRig()
         if (maps_rig->on_idle) {
             maps_rig->on_idle(maps_rig->idle_calls);
         }
-        pc_write8(REALM_DATA_SEGMENT, REALM_WALK_TICK_COUNT,
-                  static_cast<uint8_t>(pc_read8(REALM_DATA_SEGMENT, REALM_WALK_TICK_COUNT) + 3));
+        pc_write8(REALM_DATA_SEGMENT, REALM_TICK_COUNTERS,
+                  static_cast<uint8_t>(pc_read8(REALM_DATA_SEGMENT, REALM_TICK_COUNTERS) + 3));
     };
     realm_maps_register_links();
     entry_points.realm_far_call = realm_far_call;
@@ -70,8 +70,8 @@ void RealmMapsRig::write_files()
 
 void RealmMapsRig::load_province(int n)
 {
-    if (ds16(REALM_PROVINCE_DATA_BUFFER + 2) == 0) {
-        set_ds16(REALM_PROVINCE_DATA_BUFFER + 2, 0x6000);
+    if (ds16(REALM_PROVINCE_DATA_PTR + 2) == 0) {
+        set_ds16(REALM_PROVINCE_DATA_PTR + 2, 0x6000);
     }
     call_far(load_province_map, {static_cast<uint16_t>(n)});
 }

@@ -17,9 +17,9 @@ constexpr uint16_t REALM_KEPT_AREA_PTR = 32568;
 constexpr uint16_t REALM_HAND_OVER_AREA_PTR = 23490;
 // Bytes of the Strategic Map, the options menu and the walk; the hot keys'
 // state word. Cleared at start when no joystick is present.
-constexpr uint16_t REALM_JOYSTICK_STATE_MAP = 28400;
+constexpr uint16_t REALM_JOYSTICK_STATE_MAP = 28400; // also the walk's REALM_STICK_DIRECTION
 constexpr uint16_t REALM_JOYSTICK_STATE_WALK = 28401;
-constexpr uint16_t REALM_HOTKEY_STATE = 31010;
+constexpr uint16_t REALM_HOTKEY_STATE = 31010; // also the walk's REALM_STICK_BUTTON
 // Bytes: the video-mode flags of the hand-over and the mode value; the two
 // are or-ed into the mode-13h call.
 constexpr uint16_t REALM_VIDEO_MODE_FLAGS = 31018;
@@ -34,6 +34,9 @@ constexpr uint16_t REALM_TURN_COUNTER = 31642;
 constexpr uint16_t REALM_MAIN_SCREEN = 520;
 constexpr uint16_t REALM_SECOND_SCREEN = 540;
 constexpr uint16_t REALM_PICTURE_SCREEN = 560;
+// The background screen's window word (page 1): also the maps' work screen and
+// the source page of the emblems' copy (REALM_WORK_SCREEN, REALM_EMBLEM_SOURCE_PAGE).
+constexpr uint16_t REALM_BACKGROUND_SCREEN = 580;
 // Words of a screen descriptor: its text colour and its page word.
 constexpr uint16_t REALM_SCREEN_COLOUR = 12;
 constexpr uint16_t REALM_SCREEN_PAGE = 16;
@@ -54,7 +57,7 @@ constexpr uint16_t REALM_OWNER7_EMBLEM = 32994;
 // the divisor of the armies handed to a field battle.
 constexpr uint16_t REALM_FIGHT_KIND = 15774;
 constexpr uint16_t REALM_BATTLE_VARIANT = 15776;
-constexpr uint16_t REALM_FIGHT_SETUP_FLAG = 582;
+constexpr uint16_t REALM_FIGHT_SETUP_FLAG = 582; // also the walk's REALM_MISSION_FLAG
 // Byte of the initialised data; nothing in the program sets it.
 constexpr uint16_t REALM_ABORT_FLAG = 12378;
 // RtlRandomState, low word first.
@@ -121,8 +124,8 @@ constexpr uint16_t REALM_DISPATCH_MODE = 896;
 constexpr uint16_t REALM_FAMILY_NAME_TEXTS = 908;
 constexpr uint16_t REALM_HONOR_BONUS_TABLE = 1282;
 constexpr uint16_t REALM_PLAN_COUNTDOWN = 1298;
-constexpr uint16_t REALM_GIVEN_NAME_TEXTS = 5070;
-constexpr uint16_t REALM_NEIGHBOUR_TABLE = 8236;
+constexpr uint16_t REALM_GIVEN_NAME_TEXTS = 5070; // also REALM_GIVEN_NAME_TABLE
+constexpr uint16_t REALM_NEIGHBOUR_TABLE = 8236;  // also REALM_PROVINCE_NEIGHBOURS
 // ProvinceOwners: byte p for province p = 1 to 48; 8 for nobody.
 constexpr uint16_t REALM_PROVINCE_OWNERS = 23498;
 constexpr uint8_t PROVINCE_UNOWNED = 8;
@@ -148,8 +151,8 @@ constexpr uint16_t REALM_EMBLEM_PREFIX_3 = 1471;
 constexpr uint16_t REALM_EMBLEM_SUFFIX = 1476;
 constexpr uint16_t REALM_EMBLEM_SLOT_X = 1420;
 constexpr uint16_t REALM_EMBLEM_SLOT_Y = 1440;
-constexpr uint16_t REALM_EMBLEM_SOURCE_PAGE = 580;
-constexpr uint16_t REALM_EMBLEM_DESTINATION_PAGE = REALM_PICTURE_SCREEN; // the word DS:560
+// The copy runs from REALM_BACKGROUND_SCREEN to REALM_PICTURE_SCREEN (once
+// REALM_EMBLEM_SOURCE_PAGE and REALM_EMBLEM_DESTINATION_PAGE).
 constexpr uint16_t REALM_SLOT4_INITIAL = 32988;
 
 // ---- Creation, stages, turns and the dispatcher --------------------------
@@ -169,8 +172,9 @@ constexpr uint16_t REALM_CHALLENGE_REFUSED = 25364;
 // Tail words of the live area.
 constexpr uint16_t REALM_CHALLENGER_STRENGTH = REALM_PERSONS + REALM_AREA_CHALLENGER_STRENGTH; // 32552
 constexpr uint16_t REALM_THREAT_STRENGTH = REALM_PERSONS + REALM_AREA_THREAT_STRENGTH;         // 32556
-constexpr uint16_t REALM_LIVE_PARTICIPANT = REALM_PERSONS + REALM_AREA_PARTICIPANT;            // 32562
-constexpr uint16_t REALM_PERIOD_COUNTER = REALM_PERSONS + REALM_AREA_PERIOD_COUNTER;           // 32564
+// REALM_LIVE_PARTICIPANT is also the walk's REALM_STAGE3_TRAVEL_WORD.
+constexpr uint16_t REALM_LIVE_PARTICIPANT = REALM_PERSONS + REALM_AREA_PARTICIPANT;  // 32562
+constexpr uint16_t REALM_PERIOD_COUNTER = REALM_PERSONS + REALM_AREA_PERIOD_COUNTER; // 32564
 // Tail words of the kept area: the participant of the rotation and the two
 // words that offer decisions 0 and 2.
 constexpr uint16_t REALM_PARTICIPANT = REALM_KEPT_PERSONS + REALM_AREA_PARTICIPANT; // 26504
@@ -200,11 +204,14 @@ constexpr uint16_t REALM_DECISION150_TAKEN = 33080;
 constexpr uint16_t REALM_CHOICE_WORD_25366 = 25366;
 constexpr uint16_t REALM_PLAYER_JUST_MARRIED = 34642;
 constexpr uint16_t REALM_HONOR_SNAPSHOT = 28404;
-constexpr uint16_t REALM_CANDIDATE_NAME = 31856;
+constexpr uint16_t REALM_CANDIDATE_NAME = 31856; // also REALM_RANDOM_PAIR_WORD, a text field's random pair
 constexpr uint16_t REALM_CANDIDATE_HOUSE = 23560;
-constexpr uint16_t REALM_MENU_RESULT = 32676;
+constexpr uint16_t REALM_MENU_RESULT = 32676; // also REALM_TRAVEL_MENU_ANSWER
 // The far text slot the menus show (index, then the 4-byte pointers) and
 // the three texts of the home menu.
+// REALM_FAR_TEXT_SLOT also REALM_MENU_LINE_SLOTS: five words naming the text
+// numbers that callers rewrite in place. REALM_FAR_TEXT_SLOTS also
+// REALM_TEXT_TABLE (text_slot_pointers).
 constexpr uint16_t REALM_FAR_TEXT_SLOT = 898;
 constexpr uint16_t REALM_FAR_TEXT_SLOTS = 28906;
 constexpr uint16_t REALM_HOME_TEXT_EARLY = 916;
@@ -253,13 +260,13 @@ constexpr uint16_t REALM_LAST_FORCE_KIND = 31888;
 constexpr uint16_t REALM_LAST_FORCE_PERSON = 7306;
 constexpr uint16_t REALM_CHALLENGE_SKILL_TABLE = 1532;
 // The style of the last message scroll drawn (the screens write it).
-constexpr uint16_t REALM_LAST_SCROLL_TEXT = 34632;
+constexpr uint16_t REALM_LAST_SCROLL_TEXT = 34632; // also REALM_LAST_SCROLL_STYLE
 // The ageing and the period clock.
 constexpr uint16_t REALM_PERIOD_COUNTDOWN = 27784;
 constexpr uint16_t REALM_KEPT_PERIOD_COUNTER = REALM_KEPT_PERSONS + REALM_AREA_PERIOD_COUNTER; // 26506
 // The wedding candidate.
 constexpr uint16_t REALM_CANDIDATE_COUNTDOWN = 32586;
-constexpr uint16_t REALM_CANDIDATE_HONOR = 31538;
+constexpr uint16_t REALM_CANDIDATE_HONOR = 31538; // also REALM_HONOR_WORD, a text field's honor
 constexpr uint16_t REALM_CANDIDATE_PRICE = 31020;
 constexpr uint16_t REALM_LAST_CANDIDATE_KIND = 7292;
 constexpr uint16_t REALM_CANDIDATE_TEXTS = 7294;
@@ -270,7 +277,11 @@ constexpr uint16_t REALM_NAME_ENTRY_HEADING = 7232;
 constexpr uint16_t REALM_NAME_ENTRY_FOOT = 7251;
 constexpr uint16_t REALM_NAME_ENTRY_START = 7277;
 constexpr uint16_t REALM_NAME_ENTRY_DEFAULT = 7278;
-constexpr uint16_t REALM_NAME_ENTRY_TEXT = 30906; // also where a person's name is composed
+// REALM_NAME_ENTRY_TEXT is also where a person's name is composed
+// (REALM_PERSON_NAME_TEXT, name_text).
+constexpr uint16_t REALM_NAME_ENTRY_TEXT = 30906;
+// A shared scratch text: the seasons' and the final screen's text buffer, the
+// screens' work text and the maps' scratch text (REALM_WORK_TEXT, REALM_SCRATCH_TEXT).
 constexpr uint16_t REALM_TEXT_BUFFER = 28406;
 // The succession: the claims' rank bonus, the ranking lines, the option
 // texts of the side menu and their far slots, the successor's file.
@@ -282,13 +293,14 @@ constexpr uint16_t REALM_SIDE_SLOT_A = 900, REALM_SIDE_SLOT_B = 902;
 constexpr uint16_t REALM_SUCCESSOR_FILE = 7390;
 // The end of a life: the score, the start scores by level (signed bytes),
 // the text tables by son state, level and rank, the province names.
-constexpr uint16_t REALM_SCORE = 15778;
+constexpr uint16_t REALM_SCORE = 15778; // also REALM_FINAL_SCORE
 constexpr uint16_t REALM_START_SCORES = 7970;
 constexpr uint16_t REALM_SON_TEXTS = 7974;
 constexpr uint16_t REALM_LEVEL_TEXTS = 7980;
 constexpr uint16_t REALM_RANK_TEXTS = 7988;
+// The name parts (REALM_NAME_PART_TEXTS, REALM_PROVINCE_NAME_PARTS).
 constexpr uint16_t REALM_PROVINCE_NAME_TEXTS = 4972;
-constexpr uint16_t REALM_VALUE_TEXT = 32938; // where a keyword's value is left
+constexpr uint16_t REALM_VALUE_TEXT = 32938; // where a keyword's value is left; also REALM_FIELD_VALUE
 // The EndTable in the data segment and its file's names and modes.
 constexpr uint16_t REALM_END_TABLE = 32686;
 constexpr uint16_t REALM_END_TABLE_READ_NAME = 7836, REALM_END_TABLE_READ_MODE = 7833;
@@ -296,6 +308,7 @@ constexpr uint16_t REALM_END_TABLE_WRITE_NAME = 7906, REALM_END_TABLE_WRITE_MODE
 // The final screen's file and picture, palette words, images and texts.
 constexpr uint16_t REALM_FINAL_FILE = 7532, REALM_FINAL_PICTURE = 7539;
 constexpr uint16_t REALM_FINAL_PALETTE_A = 8004, REALM_FINAL_PALETTE_B = 8020;
+// Also REALM_FINAL_IMAGE_SMALL and REALM_FINAL_IMAGE_LARGE.
 constexpr uint16_t REALM_FINAL_CORNER_IMAGE = 32682, REALM_FINAL_SIDE_IMAGE = 34116;
 constexpr uint16_t REALM_FINAL_NO_FILE_TEXT = 7846;
 constexpr uint16_t REALM_FINAL_TABLE_TITLE = 7916;
@@ -303,3 +316,13 @@ constexpr uint16_t REALM_FINAL_TABLE_TITLE = 7916;
 // The provinces' run lists (the Strategic Map's shapes): far pointers, 4 bytes a
 // province, read by the maps and the Strategic Map screen.
 constexpr uint16_t REALM_PROVINCE_RUNS = 31656;
+// The Strategic Map's owner and highlight colours, read by both.
+constexpr uint16_t REALM_OWNER_COLOURS = 7050, REALM_HIGHLIGHT_COLOURS = 7068;
+// The provinces' word texts (also REALM_PROVINCE_NAME_TABLE).
+constexpr uint16_t REALM_PROVINCE_WORD_TEXTS = 4866;
+// The province map's marker images, 42 words (also REALM_MARKER_IMAGES), and the
+// far pointers of its data (also REALM_PROVINCE_DATA_BUFFER).
+constexpr uint16_t REALM_PROVINCE_IMAGES_WORD = 32588, REALM_PROVINCE_DATA_PTR = 34638;
+// One pair of words: the overview's portrait x and y and the walk's place card
+// x and y (REALM_PLACE_CARD_X, REALM_PLACE_CARD_Y).
+constexpr uint16_t REALM_PORTRAIT_X = 15800, REALM_PORTRAIT_Y = 15802;

@@ -15,13 +15,13 @@ constexpr uint16_t REALM_EVENT_WORK_WORD = 14922;
 // The strength of the force the running event meets.
 constexpr uint16_t REALM_EVENT_FORCE_STRENGTH = 14924;
 // The kind of the member last given or returned (a text field names it).
-constexpr uint16_t REALM_EVENT_MEMBER_KIND = REALM_PLACE_WORD; // 23496
+// It is the screens' REALM_PLACE_WORD (23496), once REALM_EVENT_MEMBER_KIND.
 // Room for one copy of the person area, for a trial that is undone.
 constexpr uint16_t REALM_PERSON_AREA_SCRATCH = 27796;
 // 1 while a child heir's own fall runs inside its succession.
 constexpr uint16_t REALM_SUCCESSION_NESTED = 1208;
 // The given name a message names (the fallen person's).
-constexpr uint16_t REALM_MESSAGE_GIVEN_NAME = REALM_CHOSEN_NAME_WORD; // 34110
+// It is the screens' REALM_CHOSEN_NAME_WORD (34110), once REALM_MESSAGE_GIVEN_NAME.
 // The data files of the new person's and the successor's portraits.
 constexpr uint16_t REALM_NEW_PERSON_PORTRAIT_FILE = 1233;
 constexpr uint16_t REALM_SUCCESSOR_PORTRAIT_FILE = 1241;

@@ -67,7 +67,7 @@ void realm_give_family_member()
     realm_call_far(realm_change_relation2, 0x24A2, {a, b, f.arg(3)});
     set_tie(b, i, a);
     add_honor(b, static_cast<uint16_t>(0u - honor_bonus(kind)));
-    realm_set_ds16(REALM_EVENT_MEMBER_KIND, kind);
+    realm_set_ds16(REALM_PLACE_WORD, kind);
     f.leave();
     realm_return();
 }
@@ -105,7 +105,7 @@ void realm_return_family_member()
     realm_call_far(realm_change_relation2, 0x2C5A, {a, b, f.arg(3)});
     set_tie(a, i, a);
     add_honor(a, honor_bonus(kind));
-    realm_set_ds16(REALM_EVENT_MEMBER_KIND, kind);
+    realm_set_ds16(REALM_PLACE_WORD, kind);
     f.leave();
     realm_return();
 }

@@ -175,7 +175,7 @@ void succeed(uint16_t k, const RealmFrame& f)
                           {static_cast<uint16_t>(age), static_cast<uint16_t>(age >> 16), 10, 0});
     auto years = static_cast<int16_t>(cpu.ax);
     set_live(k, REALM_PERSON_AGE, static_cast<uint16_t>(mul16(years, 10)));
-    realm_set_ds16(REALM_MESSAGE_GIVEN_NAME, live(k, REALM_PERSON_NAME_INDEX));
+    realm_set_ds16(REALM_CHOSEN_NAME_WORD, live(k, REALM_PERSON_NAME_INDEX));
     heir = heir_of(k, 0x1784);
     set_live(k, REALM_PERSON_NAME_INDEX, static_cast<uint16_t>(family_slot(k, heir) & 0x7F));
     if (dispatching() && k == 0) {
@@ -226,7 +226,7 @@ void succeed(uint16_t k, const RealmFrame& f)
     }
     // A child heir falls at once: its own heir succeeds in turn, or a new
     // person takes the slot without a word.
-    realm_set_ds16(REALM_MESSAGE_GIVEN_NAME, live(k, REALM_PERSON_NAME_INDEX));
+    realm_set_ds16(REALM_CHOSEN_NAME_WORD, live(k, REALM_PERSON_NAME_INDEX));
     realm_set_ds16(REALM_SUCCESSION_NESTED, 1);
     realm_call_far(realm_person_event, 0x1B24, {k, WHOLE, 1});
     rule(realm_send_person_home, 0x1B30, k);

@@ -39,10 +39,6 @@ constexpr uint16_t REALM_PROVINCE_MIN_X = 15478;
 constexpr uint16_t REALM_PROVINCE_END_X = 15626;
 constexpr uint16_t REALM_PROVINCE_MIN_Y = 15576; // bytes
 constexpr uint16_t REALM_PROVINCE_MAX_Y = 15724; // bytes
-constexpr uint16_t REALM_OWNER_COLOURS = 7050;
-constexpr uint16_t REALM_HIGHLIGHT_COLOURS = 7068;
-constexpr uint16_t REALM_PROVINCE_NEIGHBOURS = REALM_NEIGHBOUR_TABLE;
-constexpr uint16_t REALM_WORK_SCREEN = 580;
 constexpr uint16_t REALM_STRATEGIC_MAP_LABEL = 7132;
 constexpr uint16_t REALM_STRATEGIC_MAP_ARCHIVE = 7143;
 constexpr uint16_t REALM_STRATEGIC_MAP_FILE = 7153;
@@ -52,16 +48,13 @@ constexpr int REALM_PROVINCE_COUNT = 48;
 
 constexpr uint16_t REALM_PROVINCE_DATA_BYTES = 2800;
 constexpr uint16_t REALM_PROVINCE_GRID_BYTES = 400;
-constexpr uint16_t REALM_PROVINCE_DATA_BUFFER = 34638; // far pointers
 constexpr uint16_t REALM_PROVINCE_DATA_START = 32672;
 constexpr uint16_t REALM_PROVINCE_GRID = 32578;
 constexpr uint16_t REALM_PROVINCE_MAP_RUNS = 24766;
 constexpr uint16_t REALM_MARKER_SCRIPT = 34644;
 constexpr uint16_t REALM_ON_HOME_PROVINCE = 23488;
 constexpr uint16_t REALM_ON_PERSON4_PROVINCE = 31640;
-constexpr uint16_t REALM_MARKER_IMAGES = 32588; // 42 words
-constexpr uint16_t REALM_WALK_IMAGES = 31544;   // 8 rows of 6 words
-constexpr uint16_t REALM_SCRATCH_TEXT = 28406;
+constexpr uint16_t REALM_WALK_IMAGES = 31544; // 8 rows of 6 words
 constexpr uint16_t REALM_MARKER_X = 8662, REALM_MARKER_Y = 8746;
 constexpr uint16_t REALM_WALK_FRAME_X = 8830, REALM_WALK_FRAME_Y = 8894;
 constexpr uint16_t REALM_SPRITE_ARCHIVE = 8628;
@@ -78,9 +71,6 @@ constexpr uint16_t REALM_MARKER_ITEM = 15780;
 constexpr uint16_t REALM_MARKER_ITEM_Y = 15784; // byte
 constexpr uint16_t REALM_MARKER_KIND = 15790;
 constexpr uint16_t REALM_MARKER_COUNT = 15792;
-constexpr uint16_t REALM_PROVINCE_NAME_TABLE = 4866;
-constexpr uint16_t REALM_PROVINCE_NAME_PARTS = 4972;
-constexpr uint16_t REALM_GIVEN_NAME_TABLE = 5070;
 
 // ---- The walk ------------------------------------------------------------
 
@@ -91,23 +81,16 @@ constexpr uint16_t REALM_HERO_Y = 9046;
 constexpr uint16_t REALM_ENCOUNTER_DEADLINE = 15794;
 constexpr uint16_t REALM_ROAD_FIGHTS = 15796;
 constexpr uint16_t REALM_WALK_FACING = 15798;
-constexpr uint16_t REALM_PLACE_CARD_X = 15800, REALM_PLACE_CARD_Y = 15802;
 constexpr uint16_t REALM_WALK_CELL = 15804; // byte
 constexpr uint16_t REALM_WALK_SPEED = 15806;
 constexpr uint16_t REALM_WALK_PREV_CELL = 15808; // byte
 constexpr uint16_t REALM_WALK_FRAME = 15810;
-constexpr uint16_t REALM_WALK_TICK_COUNT = 12344; // byte
-// The held keys: x and y direction bytes (AXIS1, AXIS0) and Enter.
-constexpr uint16_t REALM_KEY_DX = REALM_KEY_AXIS1, REALM_KEY_DY = REALM_KEY_AXIS0,
-                   REALM_KEY_ENTER_HELD = REALM_KEY_ENTER;
-constexpr uint16_t REALM_STICK_DIRECTION = REALM_JOYSTICK_STATE_MAP;
-constexpr uint16_t REALM_STICK_BUTTON = REALM_HOTKEY_STATE;
-constexpr uint16_t REALM_TRAVEL_MENU_ANSWER = REALM_MENU_RESULT;
-constexpr uint16_t REALM_MISSION_FLAG = REALM_FIGHT_SETUP_FLAG;
-constexpr uint16_t REALM_STAGE3_TRAVEL_WORD = 32562;
+// The held keys are the machine's REALM_KEY_AXIS1 (x, once REALM_KEY_DX),
+// REALM_KEY_AXIS0 (y, once REALM_KEY_DY) and REALM_KEY_ENTER (once
+// REALM_KEY_ENTER_HELD); the walk's tick count (once REALM_WALK_TICK_COUNT,
+// the screens' REALM_WALK_STEP_COUNTER) is the first of REALM_TICK_COUNTERS.
 constexpr uint16_t REALM_WALK_PALETTE_A = 8974, REALM_WALK_PALETTE_B = 8958;
 constexpr uint16_t REALM_REDRAW_PALETTE_A = 9312, REALM_REDRAW_PALETTE_B = 9296;
-constexpr uint16_t REALM_CARD_SOURCE_X = 9328, REALM_CARD_SOURCE_Y = 9348;
 constexpr uint16_t REALM_HERO_UNPLACED = 0xFFFF;
 constexpr uint8_t REALM_CELL_BLOCKED = 255;
 

@@ -115,13 +115,13 @@ bool given_name(uint16_t person, uint16_t ret)
         return false;
     }
     uint16_t g = realm_ds8(realm_person_field(person, REALM_PERSON_NAME_INDEX));
-    copy_text(REALM_SCRATCH_TEXT, table_word(REALM_GIVEN_NAME_TABLE, g), ret);
+    copy_text(REALM_TEXT_BUFFER, table_word(REALM_GIVEN_NAME_TEXTS, g), ret);
     return true;
 }
 bool player_name(uint16_t ret)
 {
     realm_link_call(&RealmLinks::realm_copy_string_from_far, ret,
-                    {REALM_SCRATCH_TEXT,
+                    {REALM_TEXT_BUFFER,
                      static_cast<uint16_t>(ds(REALM_HANDOVER_PTR) + hand_over::PLAYER_NAME),
                      ds(REALM_HANDOVER_PTR + 2)});
     return true;
@@ -148,19 +148,19 @@ bool owner_name(uint16_t kind, uint16_t i, uint16_t stage, bool home, bool perso
 void owner_label(uint16_t x, uint16_t y)
 {
     uint16_t text = screen(REALM_SECOND_SCREEN);
-    uint16_t w = realm_link_call(&RealmLinks::realm_string_width, 0x0B10, {text, REALM_SCRATCH_TEXT});
+    uint16_t w = realm_link_call(&RealmLinks::realm_string_width, 0x0B10, {text, REALM_TEXT_BUFFER});
     set_text_colour(REALM_SECOND_SCREEN, 15);
     realm_link_call(&RealmLinks::realm_fill_rect, 0x0B20,
                     {text, static_cast<uint16_t>(x + 17), static_cast<uint16_t>(y + 3),
                      static_cast<uint16_t>(w + 2), 8, 4});
     realm_link_call(&RealmLinks::realm_draw_text, 0x0B30,
-                    {text, static_cast<uint16_t>(x + 18), static_cast<uint16_t>(y + 4), REALM_SCRATCH_TEXT});
+                    {text, static_cast<uint16_t>(x + 18), static_cast<uint16_t>(y + 4), REALM_TEXT_BUFFER});
 }
 
 void draw_image(uint16_t x, uint16_t y, uint16_t kind, uint16_t ret)
 {
     realm_gate(REALM_GFX_DRAW_IMAGE, ret,
-               {screen(REALM_MAIN_SCREEN), x, y, table_word(REALM_MARKER_IMAGES, kind)});
+               {screen(REALM_MAIN_SCREEN), x, y, table_word(REALM_PROVINCE_IMAGES_WORD, kind)});
 }
 
 // Kinds 30 to 37: the box (dx, dy from the item, w the text's width).
@@ -174,7 +174,7 @@ constexpr LabelPlace LABEL_PLACES[8] = {{-1, 13, 15}, {0, 13, 12},  {0, 1, -10},
 void name_label(uint16_t kind, const Item& item)
 {
     uint16_t text = screen(REALM_SECOND_SCREEN);
-    uint16_t name = table_word(REALM_PROVINCE_NAME_TABLE, item.index);
+    uint16_t name = table_word(REALM_PROVINCE_WORD_TEXTS, item.index);
     uint16_t w = realm_link_call(&RealmLinks::realm_string_width, 0x0C10, {text, name});
     set_text_colour(REALM_SECOND_SCREEN, 1);
     const LabelPlace& place = LABEL_PLACES[kind - 30];
@@ -190,7 +190,7 @@ void name_label(uint16_t kind, const Item& item)
 void title_box(const Item& item, uint16_t n)
 {
     uint16_t main = screen(REALM_MAIN_SCREEN);
-    uint16_t title = table_word(REALM_PROVINCE_NAME_TABLE, n);
+    uint16_t title = table_word(REALM_PROVINCE_WORD_TEXTS, n);
     uint16_t w = realm_link_call(&RealmLinks::realm_string_width, 0x0D10, {main, title});
     uint16_t x = item.x, y = item.y;
     realm_link_call(&RealmLinks::realm_fill_rect, 0x0D20,
@@ -229,7 +229,7 @@ void draw_marker(uint16_t kind, uint16_t n, uint16_t stage, bool home, bool pers
         if ((stage == 2 || stage == 3) && home) {
             uint16_t x = pc_realm_mem_read16(segment, offset) & 0x1FF;
             uint16_t y = pc_realm_mem_read8(segment, static_cast<uint16_t>(offset + 2));
-            copy_text(REALM_SCRATCH_TEXT, table_word(REALM_PROVINCE_NAME_PARTS, n), 0x0630);
+            copy_text(REALM_TEXT_BUFFER, table_word(REALM_PROVINCE_NAME_TEXTS, n), 0x0630);
             owner_label(x, y);
         }
         return;
@@ -251,7 +251,7 @@ void draw_marker(uint16_t kind, uint16_t n, uint16_t stage, bool home, bool pers
         set_text_colour(REALM_SECOND_SCREEN, 0);
         realm_link_call(&RealmLinks::realm_draw_text, 0x0650,
                         {screen(REALM_SECOND_SCREEN), item.x, item.y,
-                         table_word(REALM_PROVINCE_NAME_TABLE, static_cast<uint16_t>(49 + item.index))});
+                         table_word(REALM_PROVINCE_WORD_TEXTS, static_cast<uint16_t>(49 + item.index))});
     }
 }
 
@@ -268,7 +268,7 @@ void realm_province_map_setup()
         uint16_t image = realm_gate(
             GFX_CUT_IMAGE, 0x0060,
             {SPRITE_PAGE, table_word(REALM_MARKER_X, k), table_word(REALM_MARKER_Y, k), MARKER_W, MARKER_H});
-        realm_set_ds16(static_cast<uint16_t>(REALM_MARKER_IMAGES + 2 * k), image);
+        realm_set_ds16(static_cast<uint16_t>(REALM_PROVINCE_IMAGES_WORD + 2 * k), image);
     }
     for (uint16_t d = 0; d < 8; ++d) {
         auto row = static_cast<uint16_t>(REALM_WALK_IMAGES + 12 * d);
@@ -287,7 +287,7 @@ void realm_province_map_setup()
     realm_call_far(realm_close_data_file, 0x00F8);
     uint16_t block = realm_call_far(realm_alloc_paragraphs, 0x0108,
                                     {REALM_PROVINCE_DATA_BYTES, 0, REALM_PROVINCE_BLOCK_LABEL});
-    realm_set_ds_far_words(REALM_PROVINCE_DATA_BUFFER, 0, block);
+    realm_set_ds_far_words(REALM_PROVINCE_DATA_PTR, 0, block);
     realm_set_hand_over16(hand_over::PROVINCE_RELOAD, 1);
     f.leave();
     realm_return();
@@ -300,11 +300,11 @@ void load_province_map()
     uint16_t n = f.arg(0);
     uint16_t name = f.local_offset(20);
     copy_text(name, REALM_PROVINCE_FILE_PREFIX, 0x02E4);
-    realm_link_call(&RealmLinks::realm_number_to_text, 0x02F2, {n, REALM_SCRATCH_TEXT});
-    realm_call_far(rtl_realm_string_append, 0x0300, {name, REALM_SCRATCH_TEXT});
+    realm_link_call(&RealmLinks::realm_number_to_text, 0x02F2, {n, REALM_TEXT_BUFFER});
+    realm_call_far(rtl_realm_string_append, 0x0300, {name, REALM_TEXT_BUFFER});
     realm_call_far(rtl_realm_string_append, 0x030E, {name, REALM_PROVINCE_FILE_SUFFIX});
     realm_call_far(realm_open_data_file, 0x031A, {REALM_PROVINCE_ARCHIVE});
-    uint16_t offset = ds(REALM_PROVINCE_DATA_BUFFER), segment = ds(REALM_PROVINCE_DATA_BUFFER + 2);
+    uint16_t offset = ds(REALM_PROVINCE_DATA_PTR), segment = ds(REALM_PROVINCE_DATA_PTR + 2);
     uint16_t length = realm_call_far(realm_load_file_to_buffer, 0x0330, {offset, segment, name});
     realm_call_far(realm_close_data_file, 0x0338);
     realm_set_ds_far_words(REALM_PROVINCE_DATA_START, offset, segment);
@@ -377,7 +377,7 @@ void realm_draw_province_map()
             draw_marker(ds(REALM_MARKER_KIND), n, stage, home, person4);
         }
     }
-    realm_gate(REALM_GFX_COPY_RECT, 0x0580, {main, 0, 0, 320, 200, screen(REALM_WORK_SCREEN), 0, 0});
+    realm_gate(REALM_GFX_COPY_RECT, 0x0580, {main, 0, 0, 320, 200, screen(REALM_BACKGROUND_SCREEN), 0, 0});
     f.leave();
     realm_return();
 }

@@ -100,7 +100,7 @@ void realm_repaint_province()
     if (end > x && bottom >= top) {
         auto w = static_cast<uint16_t>(end - x);
         auto h = static_cast<uint16_t>(bottom - top + 1);
-        uint16_t main = realm_ds16(REALM_MAIN_SCREEN), work = realm_ds16(REALM_WORK_SCREEN);
+        uint16_t main = realm_ds16(REALM_MAIN_SCREEN), work = realm_ds16(REALM_BACKGROUND_SCREEN);
         realm_gate(REALM_GFX_COPY_RECT, 0x05A0, {main, x, top, w, h, work, x, top});
         uint16_t runs = static_cast<uint16_t>(REALM_PROVINCE_RUNS + 4 * p);
         realm_call_far(realm_fill_runs, 0x05C4, {work, realm_ds16(runs), realm_ds16(runs + 2), colour});
@@ -134,7 +134,7 @@ void realm_province_reachable()
         return realm_ds8(static_cast<uint16_t>(REALM_PROVINCE_OWNERS + province));
     };
     auto neighbour = [](uint16_t province, int d) {
-        return realm_ds8(static_cast<uint16_t>(REALM_PROVINCE_NEIGHBOURS + 8 * province + d));
+        return realm_ds8(static_cast<uint16_t>(REALM_NEIGHBOUR_TABLE + 8 * province + d));
     };
     uint16_t result = owner(p) == 0 ? 1 : 0;
     for (int d = 0; d < 8 && result == 0; ++d) {

@@ -81,9 +81,9 @@ bool seat_cell(uint8_t c)
 
 void erase_card(uint16_t ret)
 {
-    uint16_t x = ds(REALM_PLACE_CARD_X), y = ds(REALM_PLACE_CARD_Y);
+    uint16_t x = ds(REALM_PORTRAIT_X), y = ds(REALM_PORTRAIT_Y);
     realm_gate(REALM_GFX_COPY_RECT, ret,
-               {screen(REALM_WORK_SCREEN), x, y, 64, 100, screen(REALM_MAIN_SCREEN), x, y});
+               {screen(REALM_BACKGROUND_SCREEN), x, y, 64, 100, screen(REALM_MAIN_SCREEN), x, y});
 }
 
 uint16_t random_below(uint16_t n, uint16_t ret)
@@ -246,10 +246,10 @@ void place_hero(uint16_t code, uint16_t ret)
 // The step's key from the stick and the held keys, first match.
 uint16_t held_key(uint16_t previous)
 {
-    auto x = static_cast<int8_t>(realm_ds8(REALM_STICK_DIRECTION));
-    auto y = static_cast<int8_t>(realm_ds8(REALM_STICK_DIRECTION + 1));
-    auto dx = static_cast<int8_t>(realm_ds8(REALM_KEY_DX));
-    auto dy = static_cast<int8_t>(realm_ds8(REALM_KEY_DY));
+    auto x = static_cast<int8_t>(realm_ds8(REALM_JOYSTICK_STATE_MAP));
+    auto y = static_cast<int8_t>(realm_ds8(REALM_JOYSTICK_STATE_MAP + 1));
+    auto dx = static_cast<int8_t>(realm_ds8(REALM_KEY_AXIS1));
+    auto dy = static_cast<int8_t>(realm_ds8(REALM_KEY_AXIS0));
     if ((x < -60 && y < -60) || (dx < 0 && dy < 0)) {
         return KEY_HOME;
     }
@@ -274,7 +274,7 @@ uint16_t held_key(uint16_t previous)
     if (y > 60 || dy > 0) {
         return KEY_DOWN;
     }
-    if (ds(REALM_STICK_BUTTON) == 1 || realm_ds8(REALM_KEY_ENTER_HELD) != 0) {
+    if (ds(REALM_HOTKEY_STATE) == 1 || realm_ds8(REALM_KEY_ENTER) != 0) {
         return KEY_ENTER;
     }
     return previous;
@@ -282,11 +282,11 @@ uint16_t held_key(uint16_t previous)
 
 bool idle_input()
 {
-    auto x = static_cast<int8_t>(realm_ds8(REALM_STICK_DIRECTION));
-    auto y = static_cast<int8_t>(realm_ds8(REALM_STICK_DIRECTION + 1));
-    return realm_ds8(REALM_KEY_DX) == 0 && realm_ds8(REALM_KEY_DY) == 0 &&
-           realm_ds8(REALM_KEY_ENTER_HELD) == 0 && x >= -60 && x <= 60 && y >= -60 && y <= 60 &&
-           ds(REALM_STICK_BUTTON) != 1;
+    auto x = static_cast<int8_t>(realm_ds8(REALM_JOYSTICK_STATE_MAP));
+    auto y = static_cast<int8_t>(realm_ds8(REALM_JOYSTICK_STATE_MAP + 1));
+    return realm_ds8(REALM_KEY_AXIS1) == 0 && realm_ds8(REALM_KEY_AXIS0) == 0 &&
+           realm_ds8(REALM_KEY_ENTER) == 0 && x >= -60 && x <= 60 && y >= -60 && y <= 60 &&
+           ds(REALM_HOTKEY_STATE) != 1;
 }
 
 // Enter by the cell under the hero; false when the walk ends.
@@ -309,7 +309,7 @@ bool enter_key()
         realm_gate(REALM_GFX_WAIT_RETRACES, 0x0538);
     } else if (c == 40 || c == 41) {
         realm_gate(REALM_GFX_COPY_RECT, 0x0550,
-                   {screen(REALM_WORK_SCREEN), 0, 0, 320, 200, screen(REALM_MAIN_SCREEN), 0, 0});
+                   {screen(REALM_BACKGROUND_SCREEN), 0, 0, 320, 200, screen(REALM_MAIN_SCREEN), 0, 0});
         place_hero(c == 41 ? 40 : 41, 0x0560);
         realm_call_far(realm_draw_walker, 0x0568);
         realm_call_far(realm_wait_joystick_idle, 0x0570);
@@ -363,7 +363,7 @@ void realm_draw_walker()
     auto x = static_cast<uint16_t>(ds(REALM_HERO_X) - 1), y = static_cast<uint16_t>(ds(REALM_HERO_Y) - 1);
     uint16_t scratch = screen(REALM_PICTURE_SCREEN);
     realm_gate(REALM_GFX_COPY_RECT, 0x0AF6,
-               {screen(REALM_WORK_SCREEN), x, y, 20, 20, scratch, SCRATCH_BOX_X, SCRATCH_BOX_Y});
+               {screen(REALM_BACKGROUND_SCREEN), x, y, 20, 20, scratch, SCRATCH_BOX_X, SCRATCH_BOX_Y});
     uint16_t image =
         ds(static_cast<uint16_t>(REALM_WALK_IMAGES + 12 * ds(REALM_WALK_FACING) + 2 * ds(REALM_WALK_FRAME)));
     realm_gate(REALM_GFX_DRAW_IMAGE, 0x0B1E, {scratch, SCRATCH_BOX_X + 1, SCRATCH_BOX_Y + 1, image});
@@ -562,7 +562,7 @@ void province_walk()
     realm_set_ds16(REALM_WALK_FACING, ds(REALM_WALK_SAVED_FACING));
     realm_set_ds16(REALM_WALK_FRAME, 0);
     uint16_t location = player(REALM_PERSON_LOCATION);
-    bool mission = ds(REALM_MISSION_FLAG) != 0;
+    bool mission = ds(REALM_FIGHT_SETUP_FLAG) != 0;
     uint16_t departure = 29;
     if (stage() == 1) {
         departure = location == 5 ? 106 : mission ? 102 : static_cast<uint16_t>(location + 102);
@@ -578,10 +578,10 @@ void province_walk()
     uint16_t key = NO_KEY;
     bool going = true;
     while (going) {
-        while (realm_ds8(REALM_WALK_TICK_COUNT) < 3) {
+        while (realm_ds8(REALM_TICK_COUNTERS) < 3) {
             mod_realm_idle();
         }
-        realm_set_ds8(REALM_WALK_TICK_COUNT, 0);
+        realm_set_ds8(REALM_TICK_COUNTERS, 0);
         if (clock_low() > ds(REALM_ENCOUNTER_DEADLINE)) {
             if (realm_call_far(road_encounter, 0x00E0, {realm_ds8(REALM_WALK_CELL)}) == 1) {
                 cpu.ax = 1;
@@ -592,8 +592,8 @@ void province_walk()
             realm_set_ds16(REALM_ENCOUNTER_DEADLINE, static_cast<uint16_t>(clock_low() + 5));
         }
         if (realm_hand_over16(hand_over::JOYSTICK_PRESENT) == 1) {
-            realm_set_ds16(REALM_STICK_DIRECTION, realm_gate(CALL_JOYSTICK_DIRECTION, 0x0110));
-            realm_set_ds16(REALM_STICK_BUTTON, realm_gate(REALM_CALL_JOYSTICK_BUTTON, 0x0120, {0}));
+            realm_set_ds16(REALM_JOYSTICK_STATE_MAP, realm_gate(CALL_JOYSTICK_DIRECTION, 0x0110));
+            realm_set_ds16(REALM_HOTKEY_STATE, realm_gate(REALM_CALL_JOYSTICK_BUTTON, 0x0120, {0}));
         }
         if (realm_gate(REALM_CALL_KEY_READY, 0x0130) != 0 && idle_input()) {
             continue;
@@ -663,7 +663,7 @@ void realm_walk_setup()
     realm_gate(REALM_GFX_PICTURE_PALETTE, 0x0170, {REALM_WALK_PALETTE_A, REALM_WALK_PALETTE_B});
     uint16_t person4_province = ds(realm_person_field(4, REALM_PERSON_PROVINCE));
     if (realm_hand_over16(hand_over::PROVINCE_SHOWN) == 0) {
-        uint16_t n = ds(REALM_MISSION_FLAG) == 0 ? player(REALM_PERSON_PROVINCE) : person4_province;
+        uint16_t n = ds(REALM_FIGHT_SETUP_FLAG) == 0 ? player(REALM_PERSON_PROVINCE) : person4_province;
         realm_call_far(load_province_map, 0x0196, {n});
     }
     if (realm_hand_over16(hand_over::PROVINCE_RELOAD) == 1) {
@@ -682,7 +682,7 @@ void realm_walk_setup()
     if (b == 1) {
         realm_set_ds16(REALM_CHOSEN_PERSON, 0);
     } else {
-        realm_set_ds16(REALM_MISSION_FLAG, 0);
+        realm_set_ds16(REALM_FIGHT_SETUP_FLAG, 0);
         uint16_t first = stage() == 1 ? 102 : 106;
         uint16_t own = stage() == 1 ? 106 : 29;
         if (stage() == 1 || stage() == 2) {
@@ -692,7 +692,7 @@ void realm_walk_setup()
                 realm_set_ds16(REALM_CHOSEN_PERSON, 5);
             } else if (b == first && person4) {
                 realm_set_ds16(REALM_CHOSEN_PERSON, 4);
-                realm_set_ds16(REALM_MISSION_FLAG, 1);
+                realm_set_ds16(REALM_FIGHT_SETUP_FLAG, 1);
             }
         }
     }
@@ -719,7 +719,7 @@ void realm_travel_to()
     }
     if (!skip) {
         uint16_t answer = menu(0x05F8, 9, e0, e1, e2);
-        realm_set_ds16(REALM_TRAVEL_MENU_ANSWER, answer);
+        realm_set_ds16(REALM_MENU_RESULT, answer);
         const uint16_t modes[3] = {0, 2, 1};
         if (answer < 3) {
             set_player(REALM_PERSON_TRAVEL_MODE, modes[answer]);
@@ -737,7 +737,7 @@ void realm_travel_to()
     set_player(REALM_PERSON_LOCATION, ds(REALM_CHOSEN_PERSON));
     set_player(REALM_PERSON_ARRIVED, 1);
     if (stage() == 3) {
-        realm_set_ds16(REALM_STAGE3_TRAVEL_WORD, 0xFFFF);
+        realm_set_ds16(REALM_LIVE_PARTICIPANT, 0xFFFF);
         realm_set_ds16(REALM_NEWS_FLAG, 1);
     }
     f.leave();

@@ -51,7 +51,7 @@ void realm_add_weighted_score()
     RealmFrame f;
     int16_t p = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(f.arg(0)) * f.arg(1)));
     int16_t q = static_cast<int16_t>(p / 128);
-    realm_set_ds16(REALM_FINAL_SCORE, static_cast<uint16_t>(realm_ds16(REALM_FINAL_SCORE) + q));
+    realm_set_ds16(REALM_SCORE, static_cast<uint16_t>(realm_ds16(REALM_SCORE) + q));
     f.leave();
     realm_return();
 }

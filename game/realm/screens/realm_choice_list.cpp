@@ -124,8 +124,8 @@ struct ChoiceList {
         realm_screens_call(realm_fill_rect, 0x1030, {main, EDIT_X, y, EDIT_W, 14, 7});
         realm_screens_call(realm_edit_text, 0x1048,
                            {main, main, initial, EDIT_X, y, EDIT_CHARS, EDIT_W, EDIT_LINE});
-        std::string text = realm_ds_text(REALM_PERSON_NAME_TEXT, REALM_TEXT_BUFFER_CHARS);
-        realm_set_ds_text(REALM_WORK_TEXT, text, REALM_TEXT_BUFFER_CHARS);
+        std::string text = realm_ds_text(REALM_NAME_ENTRY_TEXT, REALM_TEXT_BUFFER_CHARS);
+        realm_set_ds_text(REALM_TEXT_BUFFER, text, REALM_TEXT_BUFFER_CHARS);
         return text.empty() ? ESC : result;
     }
 
@@ -140,9 +140,9 @@ struct ChoiceList {
         } else {
             return;
         }
-        realm_set_ds_text(REALM_WORK_TEXT, realm_ds_text(text, REALM_TEXT_BUFFER_CHARS),
+        realm_set_ds_text(REALM_TEXT_BUFFER, realm_ds_text(text, REALM_TEXT_BUFFER_CHARS),
                           REALM_TEXT_BUFFER_CHARS);
-        if (realm_ds8(REALM_WORK_TEXT) == 0) {
+        if (realm_ds8(REALM_TEXT_BUFFER) == 0) {
             return;
         }
         uint16_t w = realm_work_text_width(0x0A40);
@@ -332,26 +332,26 @@ void realm_show_pointed_person()
         if (realm_ds16s(REALM_GAME_STAGE) <= 2) {
             copy_rect(background, 0, 179, 240, 10, main, 0, 179, 0x10A0);
             realm_screens_call(realm_compose_person_name, 0x10B0, {p});
-            realm_set_ds_text(REALM_WORK_TEXT,
-                              realm_ds_text(REALM_PERSON_NAME_TEXT, REALM_TEXT_BUFFER_CHARS) +
+            realm_set_ds_text(REALM_TEXT_BUFFER,
+                              realm_ds_text(REALM_NAME_ENTRY_TEXT, REALM_TEXT_BUFFER_CHARS) +
                                   realm_table_text(ROW_SUFFIX_TEXTS, row, REALM_TEXT_BUFFER_CHARS),
                               REALM_TEXT_BUFFER_CHARS);
-            realm_screens_call(realm_draw_text, 0x10E0, {main, 10, 179, REALM_WORK_TEXT});
+            realm_screens_call(realm_draw_text, 0x10E0, {main, 10, 179, REALM_TEXT_BUFFER});
         }
         copy_rect(background, 100, 20, 214, 9, main, 100, 20, 0x1100);
         uint16_t province = realm_ds16(
             static_cast<uint16_t>(REALM_PERSONS + REALM_PERSON_RECORD_SIZE * p + REALM_PERSON_PROVINCE));
-        realm_set_ds_text(REALM_WORK_TEXT,
-                          realm_table_text(REALM_NAME_PART_TEXTS, province, REALM_TEXT_BUFFER_CHARS) +
+        realm_set_ds_text(REALM_TEXT_BUFFER,
+                          realm_table_text(REALM_PROVINCE_NAME_TEXTS, province, REALM_TEXT_BUFFER_CHARS) +
                               realm_ds_text(TEXT_PROVINCE_SUFFIX, REALM_TEXT_BUFFER_CHARS),
                           REALM_TEXT_BUFFER_CHARS);
-        realm_call_far(rtl_realm_string_upper, 0x1140, {REALM_WORK_TEXT});
+        realm_call_far(rtl_realm_string_upper, 0x1140, {REALM_TEXT_BUFFER});
         uint16_t width = realm_work_text_width(0x1150);
         realm_set_ds16(REALM_LAST_TEXT_LENGTH, width);
         realm_set_ds16(static_cast<uint16_t>(main + realm_window::TEXT_COLOUR), 1);
         realm_screens_call(realm_draw_text, 0x1180,
                            {main, static_cast<uint16_t>((static_cast<uint16_t>(256 - width) >> 1) + 64), 20,
-                            REALM_WORK_TEXT});
+                            REALM_TEXT_BUFFER});
     }
     f.leave();
     realm_return();

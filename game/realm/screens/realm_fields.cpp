@@ -61,7 +61,7 @@ std::string table_text(uint16_t base, uint16_t k)
 std::string full_name(uint16_t k, uint16_t ret)
 {
     realm_screens_call(realm_compose_person_name, ret, {k});
-    return realm_ds_text(REALM_PERSON_NAME_TEXT, VALUE_CHARS);
+    return realm_ds_text(REALM_NAME_ENTRY_TEXT, VALUE_CHARS);
 }
 
 std::string size_band(int16_t v, uint16_t ret)
@@ -79,7 +79,7 @@ std::string honor_level(int16_t honor)
 
 void set_value(const std::string& text)
 {
-    realm_set_ds_text(REALM_FIELD_VALUE, text, VALUE_CHARS);
+    realm_set_ds_text(REALM_VALUE_TEXT, text, VALUE_CHARS);
 }
 
 void append_expanded(const std::string& value)
@@ -148,7 +148,7 @@ void realm_field_value()
         set_value(table_text(REALM_STAGE_TEXTS_A, stage));
         break;
     case 2:
-        set_value(table_text(REALM_NAME_PART_TEXTS, p2));
+        set_value(table_text(REALM_PROVINCE_NAME_TEXTS, p2));
         break;
     case 4:
         set_value(table_text(REALM_GIVEN_NAME_TEXTS, realm_ds8(REALM_CHOSEN_NAME_WORD)));
@@ -157,7 +157,7 @@ void realm_field_value()
         uint16_t troops = realm_ds16(realm_person_field(0, REALM_PERSON_TROOPS));
         uint16_t factor = stage == 2 ? 15 : stage == 3 ? 100 : 1;
         uint16_t value = static_cast<uint16_t>(static_cast<uint32_t>(troops) * factor);
-        realm_call_far(rtl_realm_int_to_text, 0x0E2E, {value, REALM_FIELD_VALUE, 10});
+        realm_call_far(rtl_realm_int_to_text, 0x0E2E, {value, REALM_VALUE_TEXT, 10});
         break;
     }
     case 7: {
@@ -185,7 +185,7 @@ void realm_field_value()
         set_value(table_text(REALM_PLACE_TEXTS, realm_ds16(REALM_PLACE_WORD)));
         break;
     case 14:
-        set_value(table_text(REALM_NAME_PART_TEXTS, person_word(p1, REALM_PERSON_PROVINCE)));
+        set_value(table_text(REALM_PROVINCE_NAME_TEXTS, person_word(p1, REALM_PERSON_PROVINCE)));
         break;
     case 15:
         set_value(size_band(static_cast<int16_t>(person_word(p1, REALM_PERSON_EVENT_FORCE)), 0x0EF0));
@@ -194,7 +194,7 @@ void realm_field_value()
         if (p3 == 0) {
             set_value(realm_ds_text(REALM_TEXT_NO_NUMBER, VALUE_CHARS));
         } else {
-            realm_screens_call(realm_number_to_text, 0x0F10, {p3, REALM_FIELD_VALUE});
+            realm_screens_call(realm_number_to_text, 0x0F10, {p3, REALM_VALUE_TEXT});
         }
         break;
     case 17:
@@ -226,17 +226,17 @@ void realm_field_value()
         set_value(full_name(4, 0x0FB0));
         break;
     case 26:
-        set_value(table_text(REALM_NAME_PART_TEXTS, realm_ds16(REALM_NAME_PART_WORD)));
+        set_value(table_text(REALM_PROVINCE_NAME_TEXTS, realm_ds16(REALM_NAME_PART_WORD)));
         break;
     case 27:
         set_value(table_text(REALM_RANDOM_TEXTS, p3));
         break;
     case 28:
-        set_value(honor_level(realm_ds16s(REALM_HONOR_WORD)));
+        set_value(honor_level(realm_ds16s(REALM_CANDIDATE_HONOR)));
         break;
     case 29:
         set_value(
-            table_text(REALM_RANDOM_TEXTS, static_cast<uint16_t>(realm_ds16(REALM_RANDOM_PAIR_WORD) >> 8)));
+            table_text(REALM_RANDOM_TEXTS, static_cast<uint16_t>(realm_ds16(REALM_CANDIDATE_NAME) >> 8)));
         break;
     case 31:
         set_value(table_text(REALM_GIVEN_NAME_TEXTS, p1));
@@ -250,7 +250,7 @@ void realm_field_value()
         break;
     case 35:
         set_value(
-            table_text(REALM_NAME_PART_TEXTS, realm_ds16(realm_person_field(0, REALM_PERSON_PROVINCE))));
+            table_text(REALM_PROVINCE_NAME_TEXTS, realm_ds16(realm_person_field(0, REALM_PERSON_PROVINCE))));
         break;
     case 36:
         set_value(full_name(stage <= 2 ? 5 : p1, 0x1030));
@@ -292,7 +292,7 @@ void realm_expand_text()
     uint16_t n = f.arg(0);
     std::string source;
     if (n < REALM_TEXT_ROOM) {
-        RealmFar text = realm_ds_far(static_cast<uint16_t>(REALM_TEXT_TABLE + 4 * n));
+        RealmFar text = realm_ds_far(static_cast<uint16_t>(REALM_FAR_TEXT_SLOTS + 4 * n));
         if (!text.null()) {
             source = realm_read_text(text.segment, text.offset, SOURCE_CHARS);
         }
@@ -309,7 +309,7 @@ void realm_expand_text()
         if (!field_found) {
             return;
         }
-        append_expanded(realm_ds_text(REALM_FIELD_VALUE, VALUE_CHARS));
+        append_expanded(realm_ds_text(REALM_VALUE_TEXT, VALUE_CHARS));
         out = realm_ds_text(REALM_EXPANDED_TEXT, REALM_TEXT_BUFFER_CHARS);
     };
     for (char ch : source) {

@@ -29,7 +29,7 @@ constexpr size_t BOX_TEXT_CHARS = REALM_TEXT_BUFFER_CHARS;
 
 void set_work_text(const std::string& text)
 {
-    realm_set_ds_text(REALM_WORK_TEXT, text, BOX_TEXT_CHARS);
+    realm_set_ds_text(REALM_TEXT_BUFFER, text, BOX_TEXT_CHARS);
 }
 
 std::string ds_text(uint16_t offset)
@@ -62,14 +62,14 @@ void new_game_second_line()
 {
     set_work_text(ds_text(TEXT_NEW_GAME_KEYS));
     realm_screens_call(realm_draw_text_centred, 0x16F0,
-                       {realm_main_window(), NEW_GAME_SECOND_Y, REALM_WORK_TEXT});
+                       {realm_main_window(), NEW_GAME_SECOND_Y, REALM_TEXT_BUFFER});
 }
 
 } // namespace
 
 uint16_t realm_work_text_width(uint16_t ret)
 {
-    return realm_screens_call(realm_string_width, ret, {realm_main_window(), REALM_WORK_TEXT});
+    return realm_screens_call(realm_string_width, ret, {realm_main_window(), REALM_TEXT_BUFFER});
 }
 
 void realm_boxed_text(uint16_t x, uint16_t w, uint16_t top, uint16_t h, uint16_t text_y, uint16_t ret,
@@ -81,7 +81,7 @@ void realm_boxed_text(uint16_t x, uint16_t w, uint16_t top, uint16_t h, uint16_t
     realm_screens_call(realm_fill_rect, ret, {main, left, top, static_cast<uint16_t>(w + 10), h, 15});
     realm_set_ds16(static_cast<uint16_t>(main + realm_window::TEXT_COLOUR), 0);
     realm_screens_call(realm_draw_text, static_cast<uint16_t>(ret + 0x10),
-                       {main, x, text_y, REALM_WORK_TEXT});
+                       {main, x, text_y, REALM_TEXT_BUFFER});
     if (inside != nullptr) {
         inside();
     }

@@ -76,7 +76,7 @@ struct ReadKey {
 
 void idle_prompt()
 {
-    realm_set_ds_text(REALM_WORK_TEXT, realm_ds_text(TEXT_IDLE_PROMPT, REALM_TEXT_BUFFER_CHARS),
+    realm_set_ds_text(REALM_TEXT_BUFFER, realm_ds_text(TEXT_IDLE_PROMPT, REALM_TEXT_BUFFER_CHARS),
                       REALM_TEXT_BUFFER_CHARS);
     uint16_t w = realm_work_text_width(0x1340);
     uint16_t x = static_cast<uint16_t>(static_cast<uint16_t>(320 - w) >> 1);

@@ -23,8 +23,8 @@ std::string given_name(uint16_t word)
 
 std::string name_part(int k)
 {
-    return realm_table_text(REALM_NAME_PART_TEXTS, realm_ds16(realm_person_field(k, REALM_PERSON_PROVINCE)),
-                            NAME_CHARS);
+    return realm_table_text(REALM_PROVINCE_NAME_TEXTS,
+                            realm_ds16(realm_person_field(k, REALM_PERSON_PROVINCE)), NAME_CHARS);
 }
 
 std::string composed_name(int k)
@@ -63,7 +63,7 @@ void realm_compose_person_name()
     realm_enter(ID_COMPOSE_NAME);
     RealmFrame f(80);
     std::string name = composed_name(f.sarg(0));
-    realm_set_ds_text(REALM_PERSON_NAME_TEXT, name, NAME_CHARS);
+    realm_set_ds_text(REALM_NAME_ENTRY_TEXT, name, NAME_CHARS);
     f.leave();
     realm_return();
 }

@@ -68,7 +68,7 @@ void append(std::string& to, const std::string& more)
 }
 void set_work_text(const std::string& s)
 {
-    realm_set_ds_text(REALM_WORK_TEXT, s, TEXT_CHARS);
+    realm_set_ds_text(REALM_TEXT_BUFFER, s, TEXT_CHARS);
 }
 void set_colour(uint16_t screen_word, uint16_t colour)
 {
@@ -81,12 +81,12 @@ void draw_text(uint16_t window, uint16_t x, uint16_t y, uint16_t at, uint16_t re
 void draw_wrapped(uint16_t width, uint16_t x, uint16_t y, uint16_t ret)
 {
     realm_screens_call(realm_draw_text_wrapped, ret,
-                       {screen(REALM_SECOND_SCREEN), REALM_WORK_TEXT, width, x, y, 8});
+                       {screen(REALM_SECOND_SCREEN), REALM_TEXT_BUFFER, width, x, y, 8});
 }
 std::string composed_name(uint16_t k, uint16_t ret)
 {
     realm_screens_call(realm_compose_person_name, ret, {k});
-    return realm_ds_text(REALM_PERSON_NAME_TEXT, TABLE_TEXT_CHARS);
+    return realm_ds_text(REALM_NAME_ENTRY_TEXT, TABLE_TEXT_CHARS);
 }
 uint16_t count_family(uint16_t k, uint16_t ret)
 {
@@ -101,7 +101,7 @@ std::string short_name(uint16_t h)
         return realm_ds_text(REALM_PLAYER_NAME_TEXT, REALM_PLAYER_NAME_CHARS);
     }
     if (stage() == 3) {
-        return table(REALM_NAME_PART_TEXTS, person16(h, REALM_PERSON_PROVINCE));
+        return table(REALM_PROVINCE_NAME_TEXTS, person16(h, REALM_PERSON_PROVINCE));
     }
     return table(REALM_GIVEN_NAME_TEXTS, static_cast<uint8_t>(person16(h, REALM_PERSON_NAME_INDEX)));
 }
@@ -115,9 +115,9 @@ void centred_line(const std::string& s, uint16_t y, uint16_t ret)
 {
     set_work_text(s);
     uint16_t main = screen(REALM_MAIN_SCREEN);
-    uint16_t w = realm_screens_call(realm_string_width, ret, {main, REALM_WORK_TEXT});
+    uint16_t w = realm_screens_call(realm_string_width, ret, {main, REALM_TEXT_BUFFER});
     realm_set_ds16(REALM_LAST_TEXT_LENGTH, w);
-    draw_text(main, static_cast<uint16_t>(static_cast<uint16_t>(240 - w) >> 1), y, REALM_WORK_TEXT,
+    draw_text(main, static_cast<uint16_t>(static_cast<uint16_t>(240 - w) >> 1), y, REALM_TEXT_BUFFER,
               static_cast<uint16_t>(ret + 0x10));
 }
 
@@ -207,7 +207,7 @@ void tied_members(uint16_t k)
     namespace t = realm_status_text;
     uint16_t main = screen(REALM_MAIN_SCREEN), names = screen(REALM_SECOND_SCREEN);
     set_work_text(text(t::TIED_HEADING));
-    draw_text(main, 109, 110, REALM_WORK_TEXT, 0x0A00);
+    draw_text(main, 109, 110, REALM_TEXT_BUFFER, 0x0A00);
     const uint16_t kinds[4] = {t::TIED_1000, t::TIED_800, t::TIED_400, t::TIED_NONE};
     uint16_t y = 120, n = 0;
     for (uint16_t j = 0; j < person_slots(); ++j) {
@@ -224,7 +224,7 @@ void tied_members(uint16_t k)
             append(line, short_name(j));
             if (y <= 191) {
                 set_work_text(line);
-                draw_text(names, 109, y, REALM_WORK_TEXT, 0x0A20);
+                draw_text(names, 109, y, REALM_TEXT_BUFFER, 0x0A20);
                 y = static_cast<uint16_t>(y + 8);
                 ++n;
             }
@@ -274,7 +274,7 @@ void land_text(uint16_t k, uint16_t buffer)
     uint16_t saved = realm_ds16(REALM_MESSAGE_PARAM1);
     realm_set_ds16(REALM_MESSAGE_PARAM1, k);
     realm_screens_call(realm_field_value, 0x0B30, {15});
-    append(s, realm_ds_text(REALM_FIELD_VALUE, TABLE_TEXT_CHARS));
+    append(s, realm_ds_text(REALM_VALUE_TEXT, TABLE_TEXT_CHARS));
     realm_set_ds16(REALM_MESSAGE_PARAM1, saved);
     append(s, text(t::FORCE_END));
     set_work_text(s);
@@ -300,7 +300,7 @@ std::string summary_line(uint16_t k)
     }
     uint16_t code = person16(k, REALM_PERSON_PENDING_CODE);
     for (uint16_t r = 0; r < t::ACTION_RECORD_COUNT; ++r) {
-        if (realm_ds16(static_cast<uint16_t>(t::ACTION_RECORDS + 8 * r)) != code) {
+        if (realm_ds16(static_cast<uint16_t>(REALM_DECISION_TABLE + 8 * r)) != code) {
             continue;
         }
         std::string s = table(t::ACTION_TEXTS, r);
@@ -429,13 +429,13 @@ void realm_person_status_page()
     uint16_t st = stage();
     std::string line = text(st == 1 ? t::TITLE_STAGE1 : st == 2 ? t::TITLE_STAGE2 : t::TITLE_STAGE3);
     append(line, text(t::TITLE_JOIN));
-    append(line, table(REALM_NAME_PART_TEXTS, person16(k, REALM_PERSON_PROVINCE)));
+    append(line, table(REALM_PROVINCE_NAME_TEXTS, person16(k, REALM_PERSON_PROVINCE)));
     centred_line(line, y, 0x05C0);
     y = static_cast<uint16_t>(y + 10);
     if (st == 1 || st == 2) {
         line = text(t::SECOND_LINE);
         append(line, st == 1 ? composed_name(5, 0x05D0)
-                             : table(REALM_NAME_PART_TEXTS, person16(k, REALM_PERSON_PROVINCE)));
+                             : table(REALM_PROVINCE_NAME_TEXTS, person16(k, REALM_PERSON_PROVINCE)));
         centred_line(line, y, 0x05E0);
         y = static_cast<uint16_t>(y + 10);
     }
@@ -467,7 +467,7 @@ void realm_person_status_page()
 
     // The family block, raised as it grows.
     set_work_text(family_text(k, local));
-    realm_screens_call(realm_measure_text_wrapped, 0x06A0, {names, REALM_WORK_TEXT, 110, 2, 0, 8});
+    realm_screens_call(realm_measure_text_wrapped, 0x06A0, {names, REALM_TEXT_BUFFER, 110, 2, 0, 8});
     int16_t dx = static_cast<int16_t>(cpu.dx);
     uint16_t y2 = dx <= 75 ? 110 : dx <= 95 ? static_cast<uint16_t>(185 - dx) : 90;
     realm_set_ds_text(local, text(t::FAMILY_HEADING), LOCAL_CHARS);
@@ -477,18 +477,18 @@ void realm_person_status_page()
     tied_members(k);
 
     set_work_text(text(t::LAND_HEADING));
-    draw_text(main, 111, 70, REALM_WORK_TEXT, 0x06D0);
+    draw_text(main, 111, 70, REALM_TEXT_BUFFER, 0x06D0);
     land_text(k, local);
 
     set_work_text(text(t::TROOPS_HEADING));
-    draw_text(main, 10, 70, REALM_WORK_TEXT, 0x06E0);
+    draw_text(main, 10, 70, REALM_TEXT_BUFFER, 0x06E0);
     uint16_t factor = st == 2 ? 15 : st == 3 ? 100 : 1;
     uint16_t troops = static_cast<uint16_t>(person16(k, REALM_PERSON_TROOPS) * factor);
     realm_screens_call(realm_number_to_text, 0x06F0, {troops, local});
     line = realm_ds_text(local, LOCAL_CHARS);
     append(line, text(t::TROOPS_END));
     set_work_text(line);
-    draw_text(names, 10, 80, REALM_WORK_TEXT, 0x0700);
+    draw_text(names, 10, 80, REALM_TEXT_BUFFER, 0x0700);
 
     draw_text(main, 255, 110, t::ICON_LABEL, 0x0710);
     const struct {

@@ -106,8 +106,8 @@ void scroll_sound(RealmFar r, uint16_t ret)
 
 void append_work_text(const std::string& text)
 {
-    std::string work = realm_ds_text(REALM_WORK_TEXT, REALM_TEXT_BUFFER_CHARS);
-    realm_set_ds_text(REALM_WORK_TEXT, work + text, REALM_TEXT_BUFFER_CHARS);
+    std::string work = realm_ds_text(REALM_TEXT_BUFFER, REALM_TEXT_BUFFER_CHARS);
+    realm_set_ds_text(REALM_TEXT_BUFFER, work + text, REALM_TEXT_BUFFER_CHARS);
 }
 
 std::string expanded(uint16_t n, uint16_t ret)
@@ -132,13 +132,13 @@ void load_scroll_picture(uint16_t k)
         return;
     }
     std::string name = realm_read_text(p.segment, p.offset, PICTURE_NAME_CHARS);
-    realm_set_ds_text(REALM_WORK_TEXT, name + realm_ds_text(REALM_PICTURE_SUFFIX, 8),
+    realm_set_ds_text(REALM_TEXT_BUFFER, name + realm_ds_text(REALM_PICTURE_SUFFIX, 8),
                       REALM_TEXT_BUFFER_CHARS);
     if (realm_link_call(&RealmLinks::realm_open_data_file, 0x0560, {REALM_PICTURE_LIBRARY}) == 0) {
         std::fprintf(stderr, "realm: %s\n", realm_ds_text(REALM_PICTURE_LIBRARY, 64).c_str());
         return;
     }
-    realm_link_call(&RealmLinks::realm_load_picture, 0x0570, {REALM_WORK_TEXT, 1});
+    realm_link_call(&RealmLinks::realm_load_picture, 0x0570, {REALM_TEXT_BUFFER, 1});
     realm_link_call(&RealmLinks::realm_close_data_file, 0x0578);
 }
 
@@ -182,7 +182,7 @@ void realm_paint_cell_list()
         if (!p.null()) {
             cells = realm_read_text(p.segment, p.offset, CELL_LIST_CHARS);
         }
-        realm_set_ds_text(REALM_WORK_TEXT, cells, CELL_LIST_CHARS);
+        realm_set_ds_text(REALM_TEXT_BUFFER, cells, CELL_LIST_CHARS);
     }
     for (char b : cells) {
         uint8_t n = static_cast<uint8_t>(~static_cast<uint8_t>(b));
@@ -195,7 +195,7 @@ void realm_paint_cell_list()
 int realm_portrait_name_band(uint16_t person, uint16_t x, uint16_t y, uint16_t ret)
 {
     realm_screens_call(realm_compose_person_name, ret, {person});
-    std::string name = realm_ds_text(REALM_PERSON_NAME_TEXT, PORTRAIT_NAME_CHARS);
+    std::string name = realm_ds_text(REALM_NAME_ENTRY_TEXT, PORTRAIT_NAME_CHARS);
     if (person == 5 || realm_ds16(REALM_GAME_STAGE) == 3) {
         name = name.size() > DROPPED_TITLE_CHARS ? name.substr(DROPPED_TITLE_CHARS) : "";
     }
@@ -280,9 +280,9 @@ void realm_draw_scroll_portrait()
             RealmFar picture;
             if (realm_hand_over16(hand_over::FULL_GRAPHICS) == 1 && picture_record(kind, picture)) {
                 int w = static_cast<int16_t>(pc_realm_mem_read16(
-                    picture.segment, static_cast<uint16_t>(picture.offset + REALM_PICTURE_WIDTH)));
-                int h = pc_realm_mem_read8(picture.segment,
-                                           static_cast<uint16_t>(picture.offset + REALM_PICTURE_HEIGHT));
+                    picture.segment, static_cast<uint16_t>(picture.offset + REALM_PICTURE_RECORD_WIDTH)));
+                int h = pc_realm_mem_read8(
+                    picture.segment, static_cast<uint16_t>(picture.offset + REALM_PICTURE_RECORD_HEIGHT));
                 copy_onto_screen(REALM_BACKGROUND_SCREEN, 0, 0, w, h, x, y, 0x1560);
             }
             break;
@@ -319,7 +319,7 @@ void draw_message_scroll()
     realm_enter(ID_DRAW_SCROLL);
     RealmFrame f;
     uint16_t style = f.arg(0);
-    realm_set_ds16(REALM_LAST_SCROLL_STYLE, style);
+    realm_set_ds16(REALM_LAST_SCROLL_TEXT, style);
     // Each scroll starts without the answer of an earlier one's sound.
     realm_set_ds16(REALM_SCROLL_SOUND_RESULT, 0);
     RealmFar r;
@@ -354,12 +354,12 @@ void draw_message_scroll()
         realm_screens_call(realm_draw_scroll_portrait, 0x05F0, {style, 1});
     }
     realm_screens_call(realm_set_border_colour, 0x0600, {style8(r, realm_style::BORDER)});
-    realm_set_ds_text(REALM_WORK_TEXT, expanded(style16(r, realm_style::TEXT), 0x0610),
+    realm_set_ds_text(REALM_TEXT_BUFFER, expanded(style16(r, realm_style::TEXT), 0x0610),
                       REALM_TEXT_BUFFER_CHARS);
 
     auto measure = [&](uint16_t ret) {
         realm_screens_call(realm_measure_text_wrapped, ret,
-                           {main, REALM_WORK_TEXT, static_cast<uint16_t>(w - 10),
+                           {main, REALM_TEXT_BUFFER, static_cast<uint16_t>(w - 10),
                             static_cast<uint16_t>(x + 5), static_cast<uint16_t>(y + 5), 10});
         realm_set_ds16(REALM_SCROLL_TEXT_END, cpu.ax);
         realm_set_ds16(REALM_SCROLL_TEXT_END + 2, cpu.dx);
@@ -414,7 +414,7 @@ void draw_message_scroll()
     realm_set_ds16(static_cast<uint16_t>(main + realm_window::TEXT_COLOUR),
                    static_cast<uint16_t>(style8(r, realm_style::COLOURS) & 0x0F));
     realm_screens_call(realm_draw_text_wrapped, 0x0800,
-                       {main, REALM_WORK_TEXT, static_cast<uint16_t>(w - 10), static_cast<uint16_t>(x + 5),
+                       {main, REALM_TEXT_BUFFER, static_cast<uint16_t>(w - 10), static_cast<uint16_t>(x + 5),
                         static_cast<uint16_t>(y + 5), 10});
 
     uint16_t colour = plain ? 15 : style8(r, realm_style::FRAME_COLOUR);

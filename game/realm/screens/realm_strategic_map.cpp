@@ -132,8 +132,8 @@ void realm_show_province_info()
     realm_screens_call(realm_fill_rect, 0x0620, {main, 10, 50, 64, 50, 0});
     panel_line(realm_ds16(static_cast<uint16_t>(REALM_PROVINCE_WORD_TEXTS + 2 * p)), REALM_PROVINCE_LINE1_END,
                20, local, true, 0x0640);
-    panel_line(realm_ds16(static_cast<uint16_t>(REALM_NAME_PART_TEXTS + 2 * p)), REALM_PROVINCE_LINE2_END, 30,
-               local, false, 0x0680);
+    panel_line(realm_ds16(static_cast<uint16_t>(REALM_PROVINCE_NAME_TEXTS + 2 * p)), REALM_PROVINCE_LINE2_END,
+               30, local, false, 0x0680);
     if (owner(p) < 5) {
         realm_screens_call(realm_draw_portrait_with_name, 0x06C0, {owner(p), 10, 0});
     }
@@ -169,7 +169,7 @@ void realm_strategic_map()
     while (running) {
         while (mod_realm_idle() <= 5) {
         }
-        realm_set_ds8(REALM_WALK_STEP_COUNTER, 0);
+        realm_set_ds8(REALM_TICK_COUNTERS, 0);
         ++tick;
         bool moved = false;
         if (realm_hand_over16(hand_over::JOYSTICK_PRESENT) == 1) {

@@ -113,7 +113,7 @@ uint16_t stage_mask()
 bool rewritten_in_place(uint16_t number)
 {
     for (int i = 0; i < REALM_MENU_LINE_SLOT_COUNT; ++i) {
-        if (realm_ds16(static_cast<uint16_t>(REALM_MENU_LINE_SLOTS + 2 * i)) == number) {
+        if (realm_ds16(static_cast<uint16_t>(REALM_FAR_TEXT_SLOT + 2 * i)) == number) {
             return true;
         }
     }
@@ -200,7 +200,7 @@ void load_stage_texts(uint16_t mask, uint16_t ret)
         if (fill + room > REALM_TABLE_BLOCK_BYTES) {
             fail(REALM_STAGE_TEXT_ITEM, ret);
         }
-        realm_set_ds_far(static_cast<uint16_t>(REALM_TEXT_TABLE + 4 * number),
+        realm_set_ds_far(static_cast<uint16_t>(REALM_FAR_TEXT_SLOTS + 4 * number),
                          {static_cast<uint16_t>(fill), t});
         realm_set_ds16(REALM_LAST_TEXT_LENGTH, static_cast<uint16_t>(length));
         far_copy(s, start, t, fill, length, static_cast<uint16_t>(ret + 0x30));
@@ -297,7 +297,7 @@ void realm_load_stage_tables()
 {
     realm_enter(ID_LOAD_STAGE);
     RealmFrame f;
-    clear_table(REALM_TEXT_TABLE, REALM_TEXT_ROOM);
+    clear_table(REALM_FAR_TEXT_SLOTS, REALM_TEXT_ROOM);
     clear_table(REALM_SCROLL_STYLE_TABLE, REALM_SCROLL_STYLE_ROOM);
     guarded([] {
         open_or_fail(REALM_STAGE_FILE, 0x01C6);
@@ -325,10 +325,10 @@ void realm_startup_pictures()
     struct Cut {
         uint16_t x, y, w, h, word;
     };
-    const Cut cuts[] = {{0, 44, 19, 9, REALM_HONOR_ICON},         {0, 69, 20, 9, REALM_SWORDSMANSHIP_ICON},
-                        {1, 80, 13, 9, REALM_GENERALSHIP_ICON},   {0, 57, 17, 9, REALM_LAND_ICON},
-                        {0, 90, 17, 6, REALM_TROOPS_ICON},        {24, 0, 21, 18, REALM_FINAL_IMAGE_SMALL},
-                        {23, 19, 44, 38, REALM_FINAL_IMAGE_LARGE}};
+    const Cut cuts[] = {{0, 44, 19, 9, REALM_HONOR_ICON},        {0, 69, 20, 9, REALM_SWORDSMANSHIP_ICON},
+                        {1, 80, 13, 9, REALM_GENERALSHIP_ICON},  {0, 57, 17, 9, REALM_LAND_ICON},
+                        {0, 90, 17, 6, REALM_TROOPS_ICON},       {24, 0, 21, 18, REALM_FINAL_CORNER_IMAGE},
+                        {23, 19, 44, 38, REALM_FINAL_SIDE_IMAGE}};
     uint16_t ret = 0x1B00;
     for (const Cut& c : cuts) {
         realm_set_ds16(c.word, realm_gate(REALM_GFX_CUT_IMAGE, ret, {1, c.x, c.y, c.w, c.h}));

@@ -155,7 +155,7 @@ void realm_edit_text()
             break;
         }
     }
-    realm_set_ds_text(REALM_PERSON_NAME_TEXT, realm_ds_text(text, MAX_CHARS), MAX_CHARS);
+    realm_set_ds_text(REALM_NAME_ENTRY_TEXT, realm_ds_text(text, MAX_CHARS), MAX_CHARS);
     f.leave();
     realm_return();
 }

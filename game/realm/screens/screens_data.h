@@ -7,9 +7,6 @@
 
 #include "game/realm/core/realm_data.h"
 
-// The background screen's window word (page 1), beside the core's three.
-constexpr uint16_t REALM_BACKGROUND_SCREEN = 580;
-
 // Fields of a ScreenWindow record.
 namespace realm_window {
 constexpr uint16_t PAGE = 0, ORIGIN_X = 2, ORIGIN_Y = 4, MAX_X = 6, MAX_Y = 8, TEXT_MODE = 10,
@@ -40,10 +37,8 @@ constexpr uint16_t REALM_LINE_Y2 = 11449;
 constexpr uint16_t REALM_CLIP_HANDLER_SEGMENT = 0x2E58, REALM_CLIP_HANDLER_OFFSET = 0x0305;
 
 // Names.
-constexpr uint16_t REALM_NAME_PART_TEXTS = 4972;
 constexpr uint16_t REALM_TITLE_TEXT_PLAYER = 1641, REALM_TITLE_TEXT_RIVAL = 1647,
                    REALM_TITLE_TEXT_FIFTH = 1653;
-constexpr uint16_t REALM_PERSON_NAME_TEXT = 30906; // name_text
 
 // Sounds.
 constexpr uint16_t REALM_SOUND_COMMANDS = 2662;
@@ -58,10 +53,8 @@ constexpr uint16_t REALM_SCROLL_STYLE_TABLE = 34690;
 constexpr int REALM_SCROLL_STYLE_ROOM = 500;
 constexpr uint16_t REALM_SCROLL_PICTURE_TABLE = 23566;
 constexpr int REALM_SCROLL_PICTURE_ROOM = 301;
-constexpr uint16_t REALM_WORK_TEXT = 28406;
 constexpr uint16_t REALM_EXPANDED_TEXT = 14944;
 constexpr int REALM_TEXT_BUFFER_CHARS = 499;
-constexpr uint16_t REALM_LAST_SCROLL_STYLE = 34632;
 constexpr uint16_t REALM_SCROLL_TEXT_END = 15444; // AX, then DX at +2
 constexpr uint16_t REALM_CHOICE_ROWS = 27722;
 constexpr uint16_t REALM_CHOICE_ROW_COUNT = 27794;
@@ -83,7 +76,9 @@ namespace realm_slot {
 constexpr uint16_t KIND = 0, X = 2, Y = 4, APPEARANCE = 5;
 constexpr uint8_t SHOWN_LAST = 2;
 } // namespace realm_slot
-constexpr uint16_t REALM_PICTURE_WIDTH = 10, REALM_PICTURE_HEIGHT = 12, REALM_PICTURE_RECORD_SIZE = 14;
+// (Fields, not the picture loader's words REALM_PICTURE_WIDTH and REALM_PICTURE_HEIGHT.)
+constexpr uint16_t REALM_PICTURE_RECORD_WIDTH = 10, REALM_PICTURE_RECORD_HEIGHT = 12,
+                   REALM_PICTURE_RECORD_SIZE = 14;
 
 // Backgrounds.
 constexpr uint16_t REALM_CELL_LISTS = 11254;
@@ -91,12 +86,10 @@ constexpr uint16_t REALM_CELL_LIST_TABLE = 33082;
 constexpr int REALM_CELL_LIST_ROOM = 256;
 
 // Text expansion.
-constexpr uint16_t REALM_TEXT_TABLE = 28906; // text_slot_pointers
 constexpr int REALM_TEXT_ROOM = 500;
 constexpr uint16_t REALM_FIELD_NAME_TABLE = 2574;
 constexpr int REALM_FIELD_COUNT = 39;
-constexpr uint16_t REALM_FIELD_VALUE = 32938;
-constexpr uint16_t REALM_STAGE_TEXTS_A = 4858, REALM_STAGE_TEXTS_B = 4860, REALM_PROVINCE_WORD_TEXTS = 4866;
+constexpr uint16_t REALM_STAGE_TEXTS_A = 4858, REALM_STAGE_TEXTS_B = 4860;
 constexpr uint16_t REALM_RANDOM_TEXTS = 5280, REALM_PLACE_TEXTS = 2696, REALM_NATURE_TEXTS = 2714;
 constexpr uint16_t REALM_VALUE_BAND_TEXTS = 4816, REALM_HONOR_LEVEL_TEXTS = 4824,
                    REALM_SIZE_BAND_TEXTS = 4844;
@@ -104,10 +97,7 @@ constexpr int REALM_HONOR_LEVELS = 10;
 constexpr uint16_t REALM_TEXT_LOW_HONOR_A = 2863, REALM_TEXT_HIGH_HONOR_A = 2873,
                    REALM_TEXT_HIGH_HONOR_B = 2874, REALM_TEXT_LOW_HONOR_B = 2884, REALM_TEXT_NO_NUMBER = 2885;
 constexpr uint16_t REALM_CHOSEN_NAME_WORD = 34110, REALM_PLACE_WORD = 23496, REALM_NAME_PART_WORD = 32370,
-                   REALM_HONOR_WORD = 31538, REALM_RANDOM_PAIR_WORD = 31856, REALM_PROVINCE_WORD = 26312;
-
-// Score of the life that ended.
-constexpr uint16_t REALM_FINAL_SCORE = 15778;
+                   REALM_PROVINCE_WORD = 26312;
 
 // Graphics tables and the stage tables.
 constexpr uint16_t REALM_GRAPHICS_FILE = 2497, REALM_PICTURE_LIST_ITEM = 2517, REALM_CELL_LIST_ITEM = 2550;
@@ -128,7 +118,6 @@ constexpr uint16_t REALM_STAGE_SOURCE_CURSOR = 31648, REALM_STAGE_TEXT_FILL = 31
 constexpr uint16_t REALM_LAST_TEXT_LENGTH = 28388;
 constexpr uint32_t REALM_TABLE_BLOCK_BYTES = 60000;
 // The texts that callers rewrite in place: five words naming text numbers.
-constexpr uint16_t REALM_MENU_LINE_SLOTS = 898;
 constexpr int REALM_MENU_LINE_SLOT_COUNT = 5;
 constexpr uint16_t REALM_REWRITTEN_TEXT_ROOM = 100;
 
@@ -137,13 +126,11 @@ constexpr uint16_t REALM_STARTUP_FILE = 2074, REALM_STARTUP_PICTURE = 2084;
 constexpr uint16_t REALM_STARTUP_PALETTE_A = 2096, REALM_STARTUP_PALETTE_B = 2112;
 constexpr uint16_t REALM_POINTER_IMAGES = 31874;
 constexpr uint16_t REALM_HONOR_ICON = 27782, REALM_SWORDSMANSHIP_ICON = 31646, REALM_GENERALSHIP_ICON = 32684,
-                   REALM_LAND_ICON = 27786, REALM_TROOPS_ICON = 32996, REALM_FINAL_IMAGE_SMALL = 32682,
-                   REALM_FINAL_IMAGE_LARGE = 34116;
+                   REALM_LAND_ICON = 27786, REALM_TROOPS_ICON = 32996;
 
 // Restoring a stage and the province map's blocks.
 constexpr uint16_t REALM_PORTRAIT_FILE = 1262, REALM_PORTRAIT_PICTURE = 1269;
 constexpr uint16_t REALM_STYLE_BLOCK_NAME = 1248, REALM_TEXT_BLOCK_NAME = 1255;
-constexpr uint16_t REALM_PROVINCE_IMAGES_WORD = 32588, REALM_PROVINCE_DATA_PTR = 34638;
 constexpr uint16_t REALM_PROVINCE_IMAGES_NAME = 8990, REALM_PROVINCE_DATA_NAME = 9005;
 
 // The disk check.
@@ -153,9 +140,9 @@ constexpr uint16_t REALM_DISK_CHECK_NAMES = 1382, REALM_DISK_CHECK_WORDS = 1388;
 // page, portraits with names and the icon columns.
 constexpr uint16_t REALM_PLAYER_NAME_TEXT = 15448; // player_name_text, 30 bytes
 constexpr int REALM_PLAYER_NAME_CHARS = 29;
+// Also the walk's place card sources (REALM_CARD_SOURCE_X, REALM_CARD_SOURCE_Y).
 constexpr uint16_t REALM_PORTRAIT_PLACE_X = 9328, REALM_PORTRAIT_PLACE_Y = 9348;
 constexpr int REALM_PORTRAIT_PLACES = 10;
-constexpr uint16_t REALM_PORTRAIT_X = 15800, REALM_PORTRAIT_Y = 15802;
 constexpr uint16_t REALM_OVERVIEW_PALETTE_A = 6610, REALM_OVERVIEW_PALETTE_B = 6594;
 // Texts of the status page (offsets of the data segment).
 namespace realm_status_text {
@@ -176,16 +163,15 @@ constexpr uint16_t AGE_CLASSES[6] = {7003, 7009, 7015, 7027, 7040, 7044};
 } // namespace realm_status_text
 // Texts and tables of the Summary Scroll.
 namespace realm_summary_text {
-constexpr uint16_t ACTION_RECORDS = 584, ACTION_TEXTS = 6508, ACTION_NAMED = 6554, FOLLOW_UP_TEXT = 6552,
-                   TARGET_JOIN = 6406, FOOTER_LABEL_1 = 6408, FOOTER_LABEL_2 = 6429, FOOTER_NOTHING = 6490,
+// The action records are the core's REALM_DECISION_TABLE (584).
+constexpr uint16_t ACTION_TEXTS = 6508, ACTION_NAMED = 6554, FOLLOW_UP_TEXT = 6552, TARGET_JOIN = 6406,
+                   FOOTER_LABEL_1 = 6408, FOOTER_LABEL_2 = 6429, FOOTER_NOTHING = 6490,
                    CHALLENGER_TEXTS = 6576, THREAT_TEXTS = 6586;
 constexpr int ACTION_RECORD_COUNT = 24;
 } // namespace realm_summary_text
 // REALM_CHALLENGER_KIND (32554) and REALM_THREAT_KIND (32558) are the core's.
 
 // The Strategic Map.
-constexpr uint16_t REALM_OWNER_COLOURS = 7050, REALM_HIGHLIGHT_COLOURS = 7068;
 constexpr uint16_t REALM_MAP_PALETTE_A = 7116, REALM_MAP_PALETTE_B = 7100;
 // The provinces' shapes are the maps' REALM_PROVINCE_RUNS (31656).
 constexpr uint16_t REALM_PROVINCE_LINE1_END = 7164, REALM_PROVINCE_LINE2_END = 7174;
-constexpr uint16_t REALM_WALK_STEP_COUNTER = 12344; // byte

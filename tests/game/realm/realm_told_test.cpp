@@ -189,8 +189,8 @@ class RealmEmblemTest : public RealmToldTest {
             put16(static_cast<uint16_t>(REALM_EMBLEM_SLOT_Y + 2 * t),
                   static_cast<uint16_t>(t % 2 == 0 ? 0 : 100));
         }
-        put16(REALM_EMBLEM_SOURCE_PAGE, SOURCE_PAGE);
-        put16(REALM_EMBLEM_DESTINATION_PAGE, DESTINATION_PAGE);
+        put16(REALM_BACKGROUND_SCREEN, SOURCE_PAGE);
+        put16(REALM_PICTURE_SCREEN, DESTINATION_PAGE);
         for (int k = 0; k < 6; ++k) {
             PersonRecord p;
             p.emblem = static_cast<int16_t>(10 + k);

@@ -34,7 +34,7 @@ class RealmFamilyMovesTest : public RealmEventsRig {
             p.relation2 = {50, 50, 50, 50, 50, 50};
             put_person(k, p);
         }
-        put16(REALM_EVENT_MEMBER_KIND, 0x5555);
+        put16(REALM_PLACE_WORD, 0x5555);
     }
     void family(int k, Family f, int16_t honor = 40)
     {
@@ -87,7 +87,7 @@ TEST_F(RealmFamilyMovesTest, SendFamilyMemberChoosesHeirThenWifeThenTheFirstAtHo
         EXPECT_EQ(person(2).family, c.after);
         EXPECT_EQ(person(1).relation2[2], c.relation_after);
         EXPECT_EQ(person(2).honor, c.honor_after);
-        EXPECT_EQ(get16(REALM_EVENT_MEMBER_KIND), c.kind);
+        EXPECT_EQ(get16(REALM_PLACE_WORD), c.kind);
     }
 }
 
@@ -99,7 +99,7 @@ TEST_F(RealmFamilyMovesTest, NobodyAtHomeSendsNobody)
     EXPECT_EQ(person(2).family, away);
     EXPECT_EQ(person(1).relation2[2], 50);
     EXPECT_EQ(person(2).honor, 40);
-    EXPECT_EQ(get16(REALM_EVENT_MEMBER_KIND), 0x5555);
+    EXPECT_EQ(get16(REALM_PLACE_WORD), 0x5555);
 }
 
 TEST_F(RealmFamilyMovesTest, GivingAndReturningMoveExactlyTheMembersBonus)
@@ -117,7 +117,7 @@ TEST_F(RealmFamilyMovesTest, GivingAndReturningMoveExactlyTheMembersBonus)
     EXPECT_EQ(person(3).honor, 40 + BONUS[5]);
     EXPECT_EQ(person(3).family[1], member(5, 3, HEIR | WIFE, 70));
     EXPECT_EQ(person(3).relation2[1], 0);
-    EXPECT_EQ(get16(REALM_EVENT_MEMBER_KIND), 5);
+    EXPECT_EQ(get16(REALM_PLACE_WORD), 5);
 }
 
 TEST_F(RealmFamilyMovesTest, RecallTakesTheHeirFirstThenTheOthers)

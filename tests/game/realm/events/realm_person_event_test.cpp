@@ -208,7 +208,7 @@ TEST_F(RealmPersonEventTest, TheHeirsAgeSetsTheCutOfTheAttributes)
         PersonRecord p = person(2);
         EXPECT_EQ(p.age, 10 * c.years);
         EXPECT_EQ(p.name_index, 11);
-        EXPECT_EQ(get16(REALM_MESSAGE_GIVEN_NAME), 22);
+        EXPECT_EQ(get16(REALM_CHOSEN_NAME_WORD), 22);
         EXPECT_EQ(p.honor, c.honor);
         // The trial ends after the cut: no message, order or tie reset.
         EXPECT_TRUE(shown().empty());
@@ -268,7 +268,7 @@ TEST_F(RealmPersonEventTest, ARivalsChildHeirFallsInTurnWithoutAWord)
     // The child's new family has no heir: a new person takes the slot
     // silently, then the succession is told.
     EXPECT_EQ(shown(), (Shown{msg(240, 0, 2)}));
-    EXPECT_EQ(get16(REALM_MESSAGE_GIVEN_NAME), 11);
+    EXPECT_EQ(get16(REALM_CHOSEN_NAME_WORD), 11);
     EXPECT_EQ(get16(REALM_SUCCESSION_NESTED), 0);
     EXPECT_EQ(stand_ins.calls_of("realm_open_data_file").at(0).words[0], REALM_NEW_PERSON_PORTRAIT_FILE);
     EXPECT_EQ(person(2).location, 2);

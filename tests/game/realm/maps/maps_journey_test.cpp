@@ -41,7 +41,7 @@ void noting_travel()
     for (uint16_t at :
          {REALM_CHOSEN_PERSON, realm_person_field(0, REALM_PERSON_LOCATION),
           realm_person_field(0, REALM_PERSON_ARRIVED), realm_person_field(0, REALM_PERSON_TRAVEL_MODE),
-          REALM_DECISION_CODE, REALM_MISSION_FLAG, realm_person_field(0, REALM_PERSON_HONOR)}) {
+          REALM_DECISION_CODE, REALM_FIGHT_SETUP_FLAG, realm_person_field(0, REALM_PERSON_HONOR)}) {
         after_journey.push_back(pc_read16(REALM_DATA_SEGMENT, at));
     }
 }

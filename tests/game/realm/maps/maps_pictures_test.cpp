@@ -93,8 +93,8 @@ TEST_F(RealmMapPictures, TheWalkerAfterSteps)
     set_ds16(REALM_WALK_SAVED_FACING, 3);
     idle_calls = 0;
     on_idle = [this](int call) {
-        pc_write8(REALM_DATA_SEGMENT, REALM_KEY_DX, call <= 12 ? 90 : 0);
-        pc_write8(REALM_DATA_SEGMENT, REALM_KEY_DY, call <= 6 ? 90 : 0);
+        pc_write8(REALM_DATA_SEGMENT, REALM_KEY_AXIS1, call <= 12 ? 90 : 0);
+        pc_write8(REALM_DATA_SEGMENT, REALM_KEY_AXIS0, call <= 6 ? 90 : 0);
         if (call == 13) {
             keys = {0x1000};
         }

@@ -45,7 +45,7 @@ TEST_F(RealmProvinceMaps, SetUpCutsTheImagesAndTakesTheBlock)
     for (int k = 0; k < 42; ++k) {
         EXPECT_EQ(cuts[static_cast<size_t>(k)],
                   (std::vector<uint16_t>{1, RealmBuilder::marker_x(k), RealmBuilder::marker_y(k), 17, 15}));
-        EXPECT_EQ(ds16(static_cast<uint16_t>(REALM_MARKER_IMAGES + 2 * k)), 0x8001 + k);
+        EXPECT_EQ(ds16(static_cast<uint16_t>(REALM_PROVINCE_IMAGES_WORD + 2 * k)), 0x8001 + k);
     }
     for (int d = 0; d < 8; ++d) {
         for (int f = 0; f < 4; ++f) {
@@ -65,8 +65,8 @@ TEST_F(RealmProvinceMaps, SetUpCutsTheImagesAndTakesTheBlock)
     }
     EXPECT_EQ(order, (std::vector<int>{16, 8}));
     EXPECT_EQ(count(17), 96); // the sheet's rows onto page 1
-    EXPECT_EQ(ds16(REALM_PROVINCE_DATA_BUFFER), 0);
-    EXPECT_NE(ds16(REALM_PROVINCE_DATA_BUFFER + 2), 0);
+    EXPECT_EQ(ds16(REALM_PROVINCE_DATA_PTR), 0);
+    EXPECT_NE(ds16(REALM_PROVINCE_DATA_PTR + 2), 0);
     EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, hand_over::PROVINCE_RELOAD), 1);
     EXPECT_EQ(ds16(REALM_ARCHIVE_HANDLE), 0xFFFF);
 }
@@ -131,7 +131,7 @@ TEST_F(RealmProvinceMaps, TheScriptFollowsTheRuns)
     provinces[2] = without;
     setup();
     load(1);
-    uint16_t block = ds16(REALM_PROVINCE_DATA_BUFFER + 2);
+    uint16_t block = ds16(REALM_PROVINCE_DATA_PTR + 2);
     EXPECT_EQ(ds16(REALM_PROVINCE_MAP_RUNS), 400);
     EXPECT_EQ(ds16(REALM_MARKER_SCRIPT), 411);
     EXPECT_EQ(ds16(REALM_MARKER_SCRIPT + 2), block);
@@ -170,7 +170,10 @@ class RealmProvinceDrawing : public RealmProvinceMaps {
         written_.clear();
         call_far(realm_draw_province_map, {static_cast<uint16_t>(n)});
     }
-    uint16_t image(int kind) const { return ds16(static_cast<uint16_t>(REALM_MARKER_IMAGES + 2 * kind)); }
+    uint16_t image(int kind) const
+    {
+        return ds16(static_cast<uint16_t>(REALM_PROVINCE_IMAGES_WORD + 2 * kind));
+    }
 };
 
 TEST_F(RealmProvinceDrawing, GroupsOfMarkers)
@@ -203,7 +206,8 @@ TEST_F(RealmProvinceDrawing, GroupsOfMarkers)
     EXPECT_EQ(stand_ins.calls_of("realm_draw_line").size(), 4u);
     auto copies = gate_words(REALM_GFX_COPY_RECT);
     ASSERT_FALSE(copies.empty());
-    EXPECT_EQ(copies.back(), (std::vector<uint16_t>{main, 0, 0, 320, 200, ds16(REALM_WORK_SCREEN), 0, 0}));
+    EXPECT_EQ(copies.back(),
+              (std::vector<uint16_t>{main, 0, 0, 320, 200, ds16(REALM_BACKGROUND_SCREEN), 0, 0}));
     EXPECT_EQ(ds16(REALM_MARKER_KIND), 41);
 }
 

@@ -90,7 +90,7 @@ TEST_F(RealmStrategicMap, RepaintsThroughTheWorkPage)
     strategic_map.runs[4] = {};
     load();
     pc_write8(REALM_DATA_SEGMENT, REALM_PROVINCE_OWNERS + 3, 2);
-    uint16_t main = ds16(REALM_MAIN_SCREEN), work = ds16(REALM_WORK_SCREEN);
+    uint16_t main = ds16(REALM_MAIN_SCREEN), work = ds16(REALM_BACKGROUND_SCREEN);
     struct Case {
         uint16_t highlighted, colour;
     };

@@ -54,8 +54,8 @@ class RealmTravel : public RealmMapsRig {
         on_idle = [this, holds](int call) {
             for (const Hold& h : holds) {
                 if (h.from == call) {
-                    pc_write8(REALM_DATA_SEGMENT, REALM_KEY_DX, static_cast<uint8_t>(h.dx));
-                    pc_write8(REALM_DATA_SEGMENT, REALM_KEY_DY, static_cast<uint8_t>(h.dy));
+                    pc_write8(REALM_DATA_SEGMENT, REALM_KEY_AXIS1, static_cast<uint8_t>(h.dx));
+                    pc_write8(REALM_DATA_SEGMENT, REALM_KEY_AXIS0, static_cast<uint8_t>(h.dy));
                     if (h.key != 0) {
                         keys.push_back(h.key);
                     }
@@ -72,13 +72,13 @@ TEST_F(RealmTravel, HomeToASeatOfTheHome)
     script({{1, 90, 0, 0}, {30, 0, 0, ENTER}});
     ASSERT_EQ(exit_status([&] { call_far(realm_travel_to); }), -1);
     EXPECT_EQ(person_word(0, REALM_PERSON_TRAVEL_MODE), 2);
-    EXPECT_EQ(ds16(REALM_TRAVEL_MENU_ANSWER), 1);
+    EXPECT_EQ(ds16(REALM_MENU_RESULT), 1);
     EXPECT_EQ(ds16(REALM_CHOSEN_PERSON), 1);
     EXPECT_EQ(person_word(0, REALM_PERSON_LOCATION), 1);
     EXPECT_EQ(person_word(0, REALM_PERSON_ARRIVED), 1);
     EXPECT_EQ(person_word(0, REALM_PERSON_PENDING_CODE), 19);
     EXPECT_EQ(ds16(REALM_DECISION_CODE), REALM_DECISION_NONE);
-    EXPECT_EQ(ds16(REALM_MISSION_FLAG), 0);
+    EXPECT_EQ(ds16(REALM_FIGHT_SETUP_FLAG), 0);
     EXPECT_EQ(ds16(REALM_DISPATCH_MODE), 1);
     EXPECT_EQ(ds16(REALM_WALK_SAVED_FACING), 2);
     EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, hand_over::TRAVEL_STARTED), 0);
@@ -100,7 +100,7 @@ TEST_F(RealmTravel, ThroughAnExitToPerson4sSeat)
     ASSERT_EQ(exit_status([&] { call_far(realm_travel_to); }), -1);
     EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, hand_over::PROVINCE_SHOWN), PERSON4_HOME);
     EXPECT_EQ(ds16(REALM_CHOSEN_PERSON), 4);
-    EXPECT_EQ(ds16(REALM_MISSION_FLAG), 1);
+    EXPECT_EQ(ds16(REALM_FIGHT_SETUP_FLAG), 1);
     EXPECT_EQ(person_word(0, REALM_PERSON_TRAVEL_MODE), 1);
     EXPECT_GE(ds16(REALM_HERO_X), 80);
 }
@@ -128,7 +128,7 @@ TEST_F(RealmTravel, AtStage3APickOnTheStrategicMap)
     EXPECT_EQ(picks[0].words[0], 51);
     EXPECT_EQ(person_word(0, REALM_PERSON_LOCATION), 1); // the stand-in's answer
     EXPECT_EQ(person_word(0, REALM_PERSON_TRAVEL_MODE), 0);
-    EXPECT_EQ(ds16(REALM_STAGE3_TRAVEL_WORD), 0xFFFF);
+    EXPECT_EQ(ds16(REALM_LIVE_PARTICIPANT), 0xFFFF);
     EXPECT_EQ(ds16(REALM_NEWS_FLAG), 1);
     EXPECT_EQ(count_trace(0x261B0510), 0);
     EXPECT_EQ(count_trace(0x27060000), 0);

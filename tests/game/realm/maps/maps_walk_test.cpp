@@ -103,13 +103,13 @@ TEST_F(RealmWalk, TheCardStandsBesideTheHero)
     }
     // Off the seat the card is erased from the clean map.
     gate_calls.clear();
-    set_ds16(REALM_PLACE_CARD_X, 190);
-    set_ds16(REALM_PLACE_CARD_Y, 40);
+    set_ds16(REALM_PORTRAIT_X, 190);
+    set_ds16(REALM_PORTRAIT_Y, 40);
     pc_write8(REALM_DATA_SEGMENT, REALM_WALK_CELL, 0);
     call_far(realm_show_place_card);
     EXPECT_EQ(gate_words(REALM_GFX_COPY_RECT),
               (std::vector<std::vector<uint16_t>>{
-                  {ds16(REALM_WORK_SCREEN), 190, 40, 64, 100, ds16(REALM_MAIN_SCREEN), 190, 40}}));
+                  {ds16(REALM_BACKGROUND_SCREEN), 190, 40, 64, 100, ds16(REALM_MAIN_SCREEN), 190, 40}}));
 }
 
 // Right held eight steps from counter 0, on each kind of ground.
@@ -130,7 +130,7 @@ TEST_F(RealmWalk, PacingByGround)
         // Right held for eight steps, then Alt+Q ends the game from the walk.
         idle_calls = 0;
         on_idle = [this](int call) {
-            pc_write8(REALM_DATA_SEGMENT, REALM_KEY_DX, call <= 8 ? 90 : 0);
+            pc_write8(REALM_DATA_SEGMENT, REALM_KEY_AXIS1, call <= 8 ? 90 : 0);
             if (call == 9) {
                 keys = {0x1000};
             }

@@ -229,7 +229,7 @@ TEST_F(RealmChoiceTest, JoystickButtonChooses)
     button = {0, 0, 0, 0, 1};
     key_at(tick + 10, ENTER);
     EXPECT_EQ(list(SAVE), 10);
-    EXPECT_EQ(text_at(REALM_WORK_TEXT), "J") << "the field opened with the text at 1722";
+    EXPECT_EQ(text_at(REALM_TEXT_BUFFER), "J") << "the field opened with the text at 1722";
 }
 
 TEST_F(RealmChoiceTest, EditModeOpensTheFieldOnTheRow)
@@ -255,7 +255,7 @@ TEST_F(RealmChoiceTest, EditModeOpensTheFieldOnTheRow)
             soon(k);
         }
         EXPECT_EQ(list(SAVE), c.answer);
-        EXPECT_EQ(text_at(REALM_WORK_TEXT), c.text);
+        EXPECT_EQ(text_at(REALM_TEXT_BUFFER), c.text);
         auto edits = calls_of(ids::EDIT_TEXT);
         ASSERT_EQ(edits.size(), 1u);
         uint16_t y = c.answer == 11 ? 52 : 40;
@@ -314,7 +314,7 @@ TEST_F(RealmChoiceTest, HintAfterFortyFiveQuietSeconds)
 TEST_F(RealmChoiceTest, PointedPersonsNamesOnTheStatusScroll)
 {
     put16(REALM_GAME_STAGE, 3);
-    put16(REALM_NAME_PART_TEXTS + 2 * 4, 21500);
+    put16(REALM_PROVINCE_NAME_TEXTS + 2 * 4, 21500);
     put_text(21500, "Vale");
     put_text(1723, " lands");
     put16(realm_person_field(1, REALM_PERSON_PROVINCE), 4);
@@ -352,7 +352,7 @@ class RealmTextEntryTest : public InputRig {
         }
         call_far(realm_edit_text, {MAIN, MAIN, 24000, 154, 105, max_chars, max_width, 9});
         EXPECT_TRUE(timed_keys.empty());
-        return text_at(REALM_PERSON_NAME_TEXT);
+        return text_at(REALM_NAME_ENTRY_TEXT);
     }
     void key_at(uint32_t at, uint16_t key) { timed_keys.push_back({at, key}); }
 };
@@ -493,7 +493,7 @@ TEST_F(RealmSaveListPicture, FieldOpenOnTheSecondSlot)
         }
     };
     EXPECT_EQ(call_far(realm_choice_list, {3, 30, 260, 0, 1, 9, 0, 0, 1, 0, 0, 0}), 1);
-    EXPECT_EQ(text_at(REALM_WORK_TEXT), "Ab");
+    EXPECT_EQ(text_at(REALM_TEXT_BUFFER), "Ab");
     ASSERT_FALSE(shown.empty());
     expect_reference_image("tests/game/realm/screens/reference/save_list_edit.ppm", shown);
 }

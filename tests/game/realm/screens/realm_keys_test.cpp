@@ -181,12 +181,12 @@ TEST_F(RealmKeysTest, IdlePromptAfterFifteenSeconds)
     EXPECT_EQ(read(1, 0, 0), ENTER);
     ASSERT_EQ(calls(ids::FILL_RECT), 1);
     EXPECT_EQ(words_of(ids::FILL_RECT, 6), (Words{{MAIN, 140, 190, 40, 9, 15}}));
-    EXPECT_EQ(words_of(ids::DRAW_TEXT, 4), (Words{{MAIN, 145, 191, REALM_WORK_TEXT}}));
+    EXPECT_EQ(words_of(ids::DRAW_TEXT, 4), (Words{{MAIN, 145, 191, REALM_TEXT_BUFFER}}));
     EXPECT_EQ(words_of(ids::DRAW_LINE, 6), (Words{{MAIN, 140, 189, 180, 189, 0},
                                                   {MAIN, 180, 189, 180, 199, 0},
                                                   {MAIN, 180, 199, 140, 199, 0},
                                                   {MAIN, 140, 199, 140, 189, 0}}));
-    EXPECT_EQ(text_at(REALM_WORK_TEXT), "ABCDE");
+    EXPECT_EQ(text_at(REALM_TEXT_BUFFER), "ABCDE");
     EXPECT_EQ(get16(MAIN + realm_window::TEXT_COLOUR), 0);
     // Drawn once 15 seconds had passed, before the key came.
     auto fill = std::find_if(routine_calls.begin(), routine_calls.end(),
@@ -202,7 +202,7 @@ TEST_F(RealmKeysTest, AltZTwiceGivesTheFirstStateBack)
     for (int i = 0; i < 2; ++i) {
         soon(ALT_Z);
         EXPECT_EQ(read(1, 0, 0), ALT_Z);
-        shown.push_back(text_at(REALM_WORK_TEXT));
+        shown.push_back(text_at(REALM_TEXT_BUFFER));
         EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, hand_over::FULL_GRAPHICS), i == 0 ? 1 : 0);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"Graphics on", "Graphics off"}));
@@ -221,7 +221,7 @@ TEST_F(RealmKeysTest, AltVCyclesTheSoundModes)
         soon(ALT_V);
         EXPECT_EQ(read(1, 0, 0), ALT_V);
         modes.push_back(pc_read16(HAND_OVER_SEGMENT, hand_over::SOUND_EFFECTS_MODE));
-        shown.push_back(text_at(REALM_WORK_TEXT));
+        shown.push_back(text_at(REALM_TEXT_BUFFER));
     }
     EXPECT_EQ(modes, (std::vector<uint16_t>{0, 1, 2, 0}));
     EXPECT_EQ(shown, (std::vector<std::string>{"Sound on", "Music only", "Silent", "Sound on"}));
@@ -243,7 +243,7 @@ TEST_F(RealmKeysTest, AltJCalibratesWithTheButtons)
     EXPECT_EQ(services, (std::vector<int>{950, 950, 960, 970, 950, 970, 950, 970, 951, 970, 951, 970, 951}));
     EXPECT_EQ(calls(ids::ABORT_CHECK), 4) << "every pass of the waits looks at the abort flag";
     EXPECT_EQ(calls(ids::OPTION_BOX), 3);
-    EXPECT_EQ(text_at(REALM_WORK_TEXT), "Button 1");
+    EXPECT_EQ(text_at(REALM_TEXT_BUFFER), "Button 1");
     EXPECT_EQ(waits, (std::vector<uint16_t>{30}));
 
     // From the reader only with a joystick.
@@ -277,7 +277,7 @@ TEST_F(RealmKeysTest, AltNEnterEndsForTheTitleAndSpaceDeclines)
 
 TEST_F(RealmKeysTest, EmptyOptionBox)
 {
-    put8(REALM_WORK_TEXT, 0);
+    put8(REALM_TEXT_BUFFER, 0);
     call_far(realm_option_box);
     EXPECT_EQ(words_of(ids::FILL_RECT, 6), (Words{{MAIN, 155, 94, 10, 13, 15}}));
     EXPECT_EQ(words_of(ids::DRAW_TEXT, 3), (Words{{MAIN, 160, 96}}));

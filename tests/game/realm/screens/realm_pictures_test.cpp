@@ -52,7 +52,7 @@ class RealmPicturesTest : public ScreensRig {
         ds_table(REALM_GIVEN_NAME_TEXTS, {"", "Aki", "Bo", "Chi", "Dai", "Emi"});
         ds_table(REALM_STAGE_TEXTS_A, {"", "spring", "summer", "autumn"});
         put_text(REALM_TITLE_TEXT_FIFTH, "Grey ");
-        ds_table(REALM_NAME_PART_TEXTS, {"North", "East", "South", "West", "Hill", "Vale"});
+        ds_table(REALM_PROVINCE_NAME_TEXTS, {"North", "East", "South", "West", "Hill", "Vale"});
         for (int k = 0; k < 6; ++k) {
             put16(realm_person_field(k, REALM_PERSON_NAME_INDEX), static_cast<uint16_t>(k));
             put16(realm_person_field(k, REALM_PERSON_PROVINCE), static_cast<uint16_t>(k));
@@ -99,8 +99,8 @@ class RealmPicturesTest : public ScreensRig {
     void text(uint16_t n, const std::string& t)
     {
         put_far_text(TEXTS, static_cast<uint16_t>(128 * n), t);
-        put16(static_cast<uint16_t>(REALM_TEXT_TABLE + 4 * n), static_cast<uint16_t>(128 * n));
-        put16(static_cast<uint16_t>(REALM_TEXT_TABLE + 4 * n + 2), TEXTS);
+        put16(static_cast<uint16_t>(REALM_FAR_TEXT_SLOTS + 4 * n), static_cast<uint16_t>(128 * n));
+        put16(static_cast<uint16_t>(REALM_FAR_TEXT_SLOTS + 4 * n + 2), TEXTS);
     }
     void style(uint16_t n, const ScrollStyle& s)
     {

@@ -52,12 +52,12 @@ TEST_F(RealmTablesTest, StageMaskPicksTheEntries)
                                                 {0x11F4, "number 500"},
                                                 {0x1FFF, "number 4095"}});
     stand_ins.items["STYLES"] = style_item({kept, other});
-    put_text(REALM_PERSON_NAME_TEXT, "untouched");
+    put_text(REALM_NAME_ENTRY_TEXT, "untouched");
     EXPECT_EQ(load(realm_load_stage_tables), -1);
-    EXPECT_EQ(far_text(entry(REALM_TEXT_TABLE, 5)), "five");
-    EXPECT_EQ(far_text(entry(REALM_TEXT_TABLE, 7)), "seven later");
-    EXPECT_TRUE(entry(REALM_TEXT_TABLE, 4).null());
-    EXPECT_EQ(text_at(REALM_PERSON_NAME_TEXT), "untouched") << "no entry past the table";
+    EXPECT_EQ(far_text(entry(REALM_FAR_TEXT_SLOTS, 5)), "five");
+    EXPECT_EQ(far_text(entry(REALM_FAR_TEXT_SLOTS, 7)), "seven later");
+    EXPECT_TRUE(entry(REALM_FAR_TEXT_SLOTS, 4).null());
+    EXPECT_EQ(text_at(REALM_NAME_ENTRY_TEXT), "untouched") << "no entry past the table";
     RealmFar style = entry(REALM_SCROLL_STYLE_TABLE, 3);
     EXPECT_EQ(pc_read16(style.segment, style.offset), 0x1003);
     EXPECT_TRUE(entry(REALM_SCROLL_STYLE_TABLE, 4).null());
@@ -74,20 +74,20 @@ TEST_F(RealmTablesTest, AStageChangeReloadsWithoutTheOldEntries)
 {
     stand_ins.items["TEXTS"] = stage_text_item({{0x1005, "five"}});
     load(realm_load_stage_tables);
-    ASSERT_FALSE(entry(REALM_TEXT_TABLE, 5).null());
+    ASSERT_FALSE(entry(REALM_FAR_TEXT_SLOTS, 5).null());
     put16(REALM_GAME_STAGE, 2);
     stand_ins.items["TEXTS"] = stage_text_item({{0x2006, "six"}});
     load(realm_load_stage_tables);
-    EXPECT_TRUE(entry(REALM_TEXT_TABLE, 5).null());
-    EXPECT_EQ(far_text(entry(REALM_TEXT_TABLE, 6)), "six");
+    EXPECT_TRUE(entry(REALM_FAR_TEXT_SLOTS, 5).null());
+    EXPECT_EQ(far_text(entry(REALM_FAR_TEXT_SLOTS, 6)), "six");
 }
 
 TEST_F(RealmTablesTest, TextsRewrittenInPlaceGetTheirRoom)
 {
-    put16(REALM_MENU_LINE_SLOTS, 5);
+    put16(REALM_FAR_TEXT_SLOT, 5);
     stand_ins.items["TEXTS"] = stage_text_item({{0x1005, "line"}, {0x1006, "next"}});
     load(realm_load_stage_tables);
-    EXPECT_EQ(entry(REALM_TEXT_TABLE, 6).offset - entry(REALM_TEXT_TABLE, 5).offset, 100);
+    EXPECT_EQ(entry(REALM_FAR_TEXT_SLOTS, 6).offset - entry(REALM_FAR_TEXT_SLOTS, 5).offset, 100);
 }
 
 TEST_F(RealmTablesTest, ABlockFilledToItsEndKeepsItsSize)
@@ -95,7 +95,7 @@ TEST_F(RealmTablesTest, ABlockFilledToItsEndKeepsItsSize)
     // A text rewritten in place copied 599 times with its 100 bytes of room,
     // and a text of 98 bytes, fill the 60000 bytes with the count word; the
     // 4 bytes more would have grown the block into its neighbour.
-    put16(REALM_MENU_LINE_SLOTS, 1);
+    put16(REALM_FAR_TEXT_SLOT, 1);
     std::vector<std::pair<uint16_t, std::string>> texts(599, {0x1001, "x"});
     texts.push_back({0x1002, std::string(97, 't')});
     stand_ins.items["TEXTS"] = stage_text_item(texts);
@@ -187,7 +187,7 @@ TEST_F(RealmTablesTest, StartupPicturesCutTwelveImages)
                                                   {1, 0, 90, 17, 6}, {1, 24, 0, 21, 18}, {1, 23, 19, 44, 38}};
     EXPECT_EQ(cuts, want);
     EXPECT_EQ(get16(REALM_POINTER_IMAGES + 8), 0x3004);
-    EXPECT_EQ(get16(REALM_FINAL_IMAGE_LARGE), 0x300B);
+    EXPECT_EQ(get16(REALM_FINAL_SIDE_IMAGE), 0x300B);
     EXPECT_EQ(count(16), 1);
     EXPECT_EQ(count(8), 1);
 }
@@ -222,8 +222,8 @@ TEST_F(RealmTablesTest, RestoringAnotherStageReloadsItsTablesAndTheSheet)
     EXPECT_EQ(load(realm_redraw_after_restore), -1);
     // The old block was freed first: the new one takes its place.
     EXPECT_EQ(get16(REALM_STAGE_TEXT_SEGMENT), old_texts);
-    EXPECT_TRUE(entry(REALM_TEXT_TABLE, 5).null());
-    EXPECT_EQ(far_text(entry(REALM_TEXT_TABLE, 6)), "six");
+    EXPECT_TRUE(entry(REALM_FAR_TEXT_SLOTS, 5).null());
+    EXPECT_EQ(far_text(entry(REALM_FAR_TEXT_SLOTS, 6)), "six");
     EXPECT_EQ(stand_ins.calls_of("realm_province_map_setup").size(), 1u);
     ASSERT_EQ(stand_ins.calls_of("realm_load_picture").size(), 1u);
     EXPECT_EQ(stand_ins.calls_of("realm_load_picture")[0].words[1], 2);
@@ -256,8 +256,8 @@ class RealmScrollTest : public RealmTablesTest {
     void text(uint16_t n, const std::string& t)
     {
         put_far_text(0x3800, static_cast<uint16_t>(64 * n), t);
-        put16(static_cast<uint16_t>(REALM_TEXT_TABLE + 4 * n), static_cast<uint16_t>(64 * n));
-        put16(static_cast<uint16_t>(REALM_TEXT_TABLE + 4 * n + 2), 0x3800);
+        put16(static_cast<uint16_t>(REALM_FAR_TEXT_SLOTS + 4 * n), static_cast<uint16_t>(64 * n));
+        put16(static_cast<uint16_t>(REALM_FAR_TEXT_SLOTS + 4 * n + 2), 0x3800);
     }
     void draw(uint16_t n, std::initializer_list<uint16_t> options = {})
     {
@@ -279,7 +279,7 @@ TEST_F(RealmScrollTest, ABoxGrowsWithItsText)
     style(2, s);
     draw(2);
     EXPECT_EQ(height(2), 17);
-    EXPECT_EQ(get16(REALM_LAST_SCROLL_STYLE), 2);
+    EXPECT_EQ(get16(REALM_LAST_SCROLL_TEXT), 2);
     std::vector<GfxRegisters> fills = entries(35);
     ASSERT_EQ(fills.size(), 2u) << "the plain background, then the box";
     EXPECT_EQ(fills[1].ax, 20);
@@ -324,7 +324,7 @@ TEST_F(RealmScrollTest, OptionRowsAreValuedByTheirIndex)
         EXPECT_EQ(get16(REALM_CHOICE_ROWS + 4), 0);
         EXPECT_EQ(get16(REALM_CHOICE_ROWS + 8), 47);
         EXPECT_EQ(get16(REALM_CHOICE_ROWS + 10), 2);
-        EXPECT_EQ(text_at(REALM_WORK_TEXT), "Pick\rone\rthree\r");
+        EXPECT_EQ(text_at(REALM_TEXT_BUFFER), "Pick\rone\rthree\r");
     }
 }
 
@@ -370,11 +370,11 @@ TEST_F(RealmScrollTest, PortraitsAndNamesStayOnTheScreen)
     put16(REALM_MESSAGE_PARAM1, 2);
     put_text(REALM_TITLE_TEXT_RIVAL, "Sire ");
     put_text(22000, "South");
-    put16(REALM_NAME_PART_TEXTS + 4, 22000);
+    put16(REALM_PROVINCE_NAME_TEXTS + 4, 22000);
     put16(realm_person_field(2, REALM_PERSON_PROVINCE), 2);
     put_text(REALM_TITLE_TEXT_FIFTH, "Grey ");
     put_text(22010, std::string(28, 'w'));
-    put16(REALM_NAME_PART_TEXTS + 6, 22010);
+    put16(REALM_PROVINCE_NAME_TEXTS + 6, 22010);
     put16(realm_person_field(5, REALM_PERSON_PROVINCE), 3);
     draw(7);
     std::vector<std::vector<uint16_t>> copies;

@@ -29,7 +29,7 @@ class RealmTextsTest : public ScreensRig {
             }
         };
         table(REALM_GIVEN_NAME_TEXTS, {"", "Aki", "Bo", "Chi", "Dai", "Emi"});
-        table(REALM_NAME_PART_TEXTS, {"North", "East", "South", "West", "Hill", "Vale"});
+        table(REALM_PROVINCE_NAME_TEXTS, {"North", "East", "South", "West", "Hill", "Vale"});
         put_text(REALM_TITLE_TEXT_PLAYER, "Lord ");
         put_text(REALM_TITLE_TEXT_RIVAL, "Sire ");
         put_text(REALM_TITLE_TEXT_FIFTH, "Grey ");
@@ -44,15 +44,15 @@ class RealmTextsTest : public ScreensRig {
     std::string name(int k)
     {
         call_far(realm_compose_person_name, {static_cast<uint16_t>(k)});
-        return text_at(REALM_PERSON_NAME_TEXT);
+        return text_at(REALM_NAME_ENTRY_TEXT);
     }
     // Text n of the table, in far memory.
     void text(uint16_t n, const std::string& t)
     {
         uint16_t offset = static_cast<uint16_t>(0x100 * n);
         put_far_text(FAR_TEXTS, offset, t);
-        put16(static_cast<uint16_t>(REALM_TEXT_TABLE + 4 * n), offset);
-        put16(static_cast<uint16_t>(REALM_TEXT_TABLE + 4 * n + 2), FAR_TEXTS);
+        put16(static_cast<uint16_t>(REALM_FAR_TEXT_SLOTS + 4 * n), offset);
+        put16(static_cast<uint16_t>(REALM_FAR_TEXT_SLOTS + 4 * n + 2), FAR_TEXTS);
     }
     std::string expand(uint16_t n)
     {
@@ -162,9 +162,9 @@ TEST_F(RealmTextsTest, WeightedScoreKeepsTheSixteenBitProduct)
     };
     const Case cases[] = {{128, 44, 44}, {100, 34, 26}, {-100, 34, -26}, {1000, 100, -242}};
     for (const Case& c : cases) {
-        put16(REALM_FINAL_SCORE, 1000);
+        put16(REALM_SCORE, 1000);
         call_far(realm_add_weighted_score, {static_cast<uint16_t>(c.value), static_cast<uint16_t>(c.weight)});
-        EXPECT_EQ(static_cast<int16_t>(get16(REALM_FINAL_SCORE)), 1000 + c.added) << c.value;
+        EXPECT_EQ(static_cast<int16_t>(get16(REALM_SCORE)), 1000 + c.added) << c.value;
     }
 }
 
@@ -218,8 +218,8 @@ TEST_F(RealmTextsTest, ExpansionsKeepTheirBuffers)
     EXPECT_EQ(expand(1), std::string(49, 'n'));
     std::string long_text(400, 'a');
     long_text += "@COUNT@COUNT" + std::string(30, 'z');
-    put16(REALM_TEXT_TABLE + 4 * 2, 0);
-    put16(REALM_TEXT_TABLE + 4 * 2 + 2, 0x6100);
+    put16(REALM_FAR_TEXT_SLOTS + 4 * 2, 0);
+    put16(REALM_FAR_TEXT_SLOTS + 4 * 2 + 2, 0x6100);
     put_far_text(0x6100, 0, long_text + " " + std::string(200, 'b'));
     std::string got = expand(2);
     EXPECT_EQ(got.size(), 499u);
@@ -255,7 +255,7 @@ TEST_F(RealmTextsTest, BandsAndHonorLevelsStayInTheirTables)
     put16(realm_person_field(1, REALM_PERSON_HONOR), 200);
     text(1, "@RENOWN");
     EXPECT_EQ(expand(1), "level9");
-    put16(REALM_HONOR_WORD, 0xFFF0);
+    put16(REALM_CANDIDATE_HONOR, 0xFFF0);
     text(2, "@FAME");
     EXPECT_EQ(expand(2), "level0");
 }
