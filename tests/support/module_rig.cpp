@@ -393,3 +393,22 @@ int rig_exit_status(const std::function<void()>& body)
     }
     return -1;
 }
+
+RigGfxCall rig_gfx_call(int entry)
+{
+    RigGfxCall call{entry, {}, cpu.ax, cpu.bx, cpu.cx, cpu.dx};
+    for (int i = 0; i < 8; ++i) {
+        call.args.push_back(pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4 + 2 * i)));
+    }
+    return call;
+}
+
+void rig_load_image(const std::vector<uint8_t>& image, uint16_t code_segment, uint32_t limit)
+{
+    // The MZ header's size in paragraphs, then the load module behind it.
+    uint32_t header = 16u * (image[8] | image[9] << 8);
+    for (uint32_t i = 0; header + i < image.size() && i < limit; ++i) {
+        pc_write8(static_cast<uint16_t>(code_segment + i / 16), static_cast<uint16_t>(i % 16),
+                  image[header + i]);
+    }
+}

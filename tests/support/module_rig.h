@@ -73,6 +73,19 @@ void rig_call_far(void (*routine)(), uint16_t return_segment, std::initializer_l
 // The status a body ends the program with (ProgramExit), -1 when it returns.
 int rig_exit_status(const std::function<void()>& body);
 
+// A call to the graphics entry as the recorders see it: the eight words
+// above the far return and the registers of the entries that take them.
+struct RigGfxCall {
+    int entry;
+    std::vector<uint16_t> args;
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+};
+RigGfxCall rig_gfx_call(int entry);
+
+// An MZ image's load module placed at code_segment, at most limit bytes
+// of it (the rest of the memory stays as it is).
+void rig_load_image(const std::vector<uint8_t>& image, uint16_t code_segment, uint32_t limit = 0xFFFFFFFFu);
+
 class ModuleRig : public MachineTest {
   protected:
     ~ModuleRig() override;

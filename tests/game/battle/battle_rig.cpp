@@ -55,14 +55,7 @@ struct BattleRigAccess {
     static void graphics(int entry)
     {
         BattleRig& r = *current;
-        BattleGfxCall call{entry, {}};
-        call.ax = cpu.ax;
-        call.bx = cpu.bx;
-        call.cx = cpu.cx;
-        call.dx = cpu.dx;
-        for (int i = 0; i < 8; ++i) {
-            call.args.push_back(pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4 + 2 * i)));
-        }
+        BattleGfxCall call = rig_gfx_call(entry);
         r.gates.push_back(entry);
         r.graphics.push_back(call);
         cpu.ax = r.answer ? r.answer(call) : 0;
@@ -107,13 +100,7 @@ BattleRig::~BattleRig()
 void BattleRig::load(const WarfieldBuilder& warfield)
 {
     std::vector<uint8_t> image = warfield.build();
-    // The MZ header's size in paragraphs, then the image behind it, loaded
-    // at the load segment: the code segments and the data segment.
-    uint32_t header = 16u * (image[8] | image[9] << 8);
-    for (uint32_t i = 0; header + i < image.size(); ++i) {
-        pc_write8(static_cast<uint16_t>(BATTLE_CODE_SEGMENT + i / 16), static_cast<uint16_t>(i % 16),
-                  image[header + i]);
-    }
+    rig_load_image(image, BATTLE_CODE_SEGMENT);
     put16(BATTLE_HAND_OVER_POINTER, 0);
     put16(BATTLE_HAND_OVER_POINTER + 2, HAND_OVER_SEGMENT);
 }

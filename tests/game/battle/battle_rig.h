@@ -16,12 +16,7 @@
 #include "tests/support/module_rig.h"
 #include "tests/support/warfield_builder.h"
 
-struct BattleGfxCall {
-    int entry;
-    std::vector<uint16_t> args; // the eight words above the far return
-    // The registers of the entries that take them (34-38, 44, 45).
-    uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
-};
+using BattleGfxCall = RigGfxCall;
 
 class BattleRig : public ModuleRig {
     friend struct BattleRigAccess;

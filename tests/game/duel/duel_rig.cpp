@@ -62,10 +62,7 @@ struct DuelRigAccess {
     static void graphics(int entry)
     {
         DuelRig& r = *current;
-        DuelGfxCall call{entry, {}, cpu.ax, cpu.bx, cpu.cx, cpu.dx};
-        for (int i = 0; i < 8; ++i) {
-            call.args.push_back(pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4 + 2 * i)));
-        }
+        DuelGfxCall call = rig_gfx_call(entry);
         if (entry == 17) {
             uint16_t page = call.args[1];
             uint16_t row = call.args[2];
@@ -136,13 +133,7 @@ DuelRig::~DuelRig()
 void DuelRig::load(const ClashBuilder& clash)
 {
     std::vector<uint8_t> image = clash.build();
-    // The MZ header's size in paragraphs, then the image behind it, loaded
-    // at the load segment: the code segments and the data segment.
-    uint32_t header = 16u * (image[8] | image[9] << 8);
-    for (uint32_t i = 0; header + i < image.size() && i < ClashBuilder::DATA_OFFSET + 0xF000u; ++i) {
-        pc_write8(static_cast<uint16_t>(DUEL_CODE_SEGMENT + i / 16), static_cast<uint16_t>(i % 16),
-                  image[header + i]);
-    }
+    rig_load_image(image, DUEL_CODE_SEGMENT, ClashBuilder::DATA_OFFSET + 0xF000u);
     put16(DUEL_HAND_OVER_POINTER, 0);
     put16(DUEL_HAND_OVER_POINTER + 2, HAND_OVER_SEGMENT);
 }

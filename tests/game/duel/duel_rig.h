@@ -17,11 +17,7 @@
 #include "tests/support/game_folder.h"
 #include "tests/support/module_rig.h"
 
-struct DuelGfxCall {
-    int entry;
-    std::vector<uint16_t> args; // the eight words above the far return
-    uint16_t ax, bx, cx, dx;
-};
+using DuelGfxCall = RigGfxCall;
 
 class DuelRig : public ModuleRig {
     friend struct DuelRigAccess;

@@ -66,14 +66,7 @@ struct MeleeRigAccess {
     static void graphics(int entry)
     {
         MeleeRig& r = *current;
-        MeleeGfxCall call{entry, {}};
-        call.ax = cpu.ax;
-        call.bx = cpu.bx;
-        call.cx = cpu.cx;
-        call.dx = cpu.dx;
-        for (int i = 0; i < 8; ++i) {
-            call.args.push_back(pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4 + 2 * i)));
-        }
+        MeleeGfxCall call = rig_gfx_call(entry);
         r.gates.push_back(entry);
         r.graphics.push_back(call);
         cpu.ax = r.answer ? r.answer(call) : 0;
@@ -138,11 +131,7 @@ MeleeRig::~MeleeRig()
 void MeleeRig::load(const BrawlBuilder& brawl)
 {
     std::vector<uint8_t> image = brawl.build();
-    uint32_t header = 16u * (image[8] | image[9] << 8);
-    for (uint32_t i = 0; header + i < image.size() && i < BrawlBuilder::DATA_OFFSET + 0xB400u; ++i) {
-        pc_write8(static_cast<uint16_t>(MELEE_CODE_SEGMENT + i / 16), static_cast<uint16_t>(i % 16),
-                  image[header + i]);
-    }
+    rig_load_image(image, MELEE_CODE_SEGMENT, BrawlBuilder::DATA_OFFSET + 0xB400u);
     pc_write16(0, 0x04F0, HAND_OVER_SEGMENT);
     put16(MELEE_HANDOVER_PTR, 0);
     put16(MELEE_HANDOVER_PTR + 2, HAND_OVER_SEGMENT);

@@ -19,12 +19,7 @@
 #include "tests/support/melee_stand_ins.h"
 #include "tests/support/module_rig.h"
 
-struct MeleeGfxCall {
-    int entry;
-    std::vector<uint16_t> args; // the eight words above the far return
-    // The registers of the entries that take them (34-38, 44, 45).
-    uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
-};
+using MeleeGfxCall = RigGfxCall;
 
 class MeleeRig : public ModuleRig {
     friend struct MeleeRigAccess;
