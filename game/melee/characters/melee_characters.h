@@ -185,6 +185,33 @@ constexpr auto melee_turn_open_from_right_hooked = melee_turn_open_from_right;
 constexpr auto melee_turn_open_from_left_hooked = melee_turn_open_from_left;
 constexpr auto melee_maybe_flip_turn_side_hooked = melee_maybe_flip_turn_side;
 
+// Routes between rooms, the hero's view and his start room.
+void melee_route_slot_of();
+void melee_set_route_slot();
+void melee_route_target_reached();
+void melee_route0_distance();
+void melee_init_route_slot();
+void melee_init_route_slots();
+void melee_publish_route_table();
+void melee_route_build_seed();
+void melee_route_build_advance();
+void melee_update_route_slot();
+void melee_rebuild_route_slot();
+void melee_build_route_slot2();
+void melee_build_route_slot3();
+void melee_build_start_routes();
+void melee_start_room_floors();
+void melee_start_room_kind3();
+void melee_hero_start_room();
+void melee_room_view_mark();
+void melee_set_room_view_mark();
+void melee_clear_room_view_marks();
+void melee_view_passes();
+void melee_mark_hero_view();
+void melee_route_towards_hero();
+constexpr auto melee_hero_start_room_hooked = melee_hero_start_room;
+constexpr auto melee_start_room_floors_hooked = melee_start_room_floors;
+
 // What these call of the fights, falls, routes, noticing, objectives and
 // the scene that is not native yet.
 void melee_character_falls();
@@ -203,15 +230,12 @@ void melee_clear_active_others();
 void melee_reveal_view_from_room();
 void melee_place_others();
 void melee_reveal_room();
-void melee_set_up_floor_routes();
 void melee_raise_alarm_all();
 void melee_notice_hero_pass();
 void melee_guarded_room_alarm();
 void melee_at_route_target();
-void melee_route_target_reached();
 void melee_same_tag_as_remembered_room();
 void melee_post_character();
-void melee_route_towards_hero();
 void melee_facing_way_out();
 void melee_character_leaves();
 void melee_move_into_room();
