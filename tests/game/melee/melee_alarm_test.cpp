@@ -54,7 +54,8 @@ TEST_F(MeleeAlarm, DelayRunsWhileTheHeroStaysUnseen)
     struct Case {
         uint8_t level, raised, slow;
         uint16_t delay;
-    } cases[] = {{0, 0, 0, 390}, {0, 1, 0, 270}, {7, 0, 0, 180}, {7, 1, 0, 60}, {0, 0, 1, 780}, {7, 1, 1, 120}};
+    } cases[] = {{0, 0, 0, 390}, {0, 1, 0, 270}, {7, 0, 0, 180},
+                 {7, 1, 0, 60},  {0, 0, 1, 780}, {7, 1, 1, 120}};
     put_in_room(1, 60);
     for (const Case& c : cases) {
         put8(MELEE_LEVEL, c.level);
@@ -175,7 +176,8 @@ TEST_F(MeleeAlarm, MissionStateAtSetUp)
     put8(MELEE_LOST_FLAG, 1);
     put8(MELEE_PURSUED_FLAG, 1);
     put8(MELEE_DEED_DONE, 1);
-    for (auto [mission, hero, six] : {std::tuple<uint8_t, uint8_t, uint8_t>{9, 1, 0}, {16, 0, 1}, {3, 0, 0}}) {
+    for (auto [mission, hero, six] :
+         {std::tuple<uint8_t, uint8_t, uint8_t>{9, 1, 0}, {16, 0, 1}, {3, 0, 0}}) {
         set_c8(MELEE_ITEM, 0, 0);
         set_c8(MELEE_ITEM, 6, 0);
         put8(MELEE_MISSION_KIND, mission);
@@ -217,7 +219,7 @@ TEST_F(MeleeAlarm, FallsSeenDownACorridor)
     struct Case {
         uint8_t building, raised, room, floor;
         bool wall;
-    } unseen[] = {{1, 0, 64, 0, true}, {1, 0, 64, 1, false}, {1, 0, 66, 0, false},
+    } unseen[] = {{1, 0, 64, 0, true},  {1, 0, 64, 1, false}, {1, 0, 66, 0, false},
                   {2, 0, 64, 0, false}, {3, 0, 64, 0, false}, {1, 1, 64, 0, false}};
     noticed(false);
     for (const Case& c : unseen) {
