@@ -127,7 +127,6 @@ void melee_arrival_check();
 void melee_count_alerted_on_floor();
 // Characters, movement, noticing and fights.
 void melee_update_character();
-void melee_update_route_slot();
 void melee_action_tick();
 void melee_noticing_pass();
 void melee_ending_step();

@@ -419,3 +419,20 @@ constexpr uint16_t MELEE_PROMPT_LINE_2 = 0x5454;
 // In segment 1FE7: the critical-error flag and handler.
 constexpr uint16_t MELEE_CRITICAL_FLAG = 0x061E;
 constexpr uint16_t MELEE_CRITICAL_HANDLER = 0x06CE;
+
+// ---- Characters: route slots, the hero's view, the alarm -------------------------
+// RouteSlots: 4 bytes by slot; a ring of 256 room bytes per slot.
+constexpr uint16_t MELEE_ROUTE_SLOT_COUNT = 4;
+constexpr uint16_t MELEE_ROUTE_VALID = 30590;
+constexpr uint16_t MELEE_ROUTE_TARGET_ROOM = 40480;
+constexpr uint16_t MELEE_ROUTE_QUEUE = 33120; // 256 bytes by slot
+constexpr uint16_t MELEE_ROUTE_QUEUE_HEAD = 30594;
+constexpr uint16_t MELEE_ROUTE_QUEUE_TAIL = 35808;
+constexpr uint16_t MELEE_ROUTE_LAST_ROOM = 29562;
+constexpr uint16_t MELEE_ROUTE_FAR_ROOM = 35132;
+constexpr uint16_t MELEE_ROUTE_BUILD_SLOT = 30550;  // byte
+constexpr uint16_t MELEE_ROUTE_STEP_BUDGET = 40350; // byte (route_build_budget)
+constexpr uint16_t MELEE_ROUTE_MAP_ROOM = 18089;    // byte
+constexpr uint16_t MELEE_ROOM_VIEW_MARK = 36136;    // 154 bytes (room_distance)
+// The border colour last set.
+constexpr uint16_t MELEE_BORDER_COLOUR = 18982; // byte

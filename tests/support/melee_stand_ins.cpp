@@ -187,7 +187,6 @@ int stand_in(TraceId id)
         break;
     case 0x4E3E: // the arrival delay
     case 0x4D14: // an arrival
-    case 0xC498: // the route slot
     case 0x0A62: // an action's tick
         break;
     case 0x39B4: // the view's redraw
