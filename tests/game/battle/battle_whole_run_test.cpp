@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "game/battle/battle_calls.h"
 #include "game/battle/battle_data.h"
@@ -52,6 +53,8 @@ class BattleWholeRun : public BattleRun {
 
 struct Outcome {
     uint16_t won, lost, withdrew;
+    // The losses the fixed seed gives (+86 the enemy's, +88 the player's).
+    uint16_t enemy_lost, player_lost;
 };
 
 class BattleResultRun : public BattleWholeRun {
@@ -75,26 +78,60 @@ class BattleResultRun : public BattleWholeRun {
         EXPECT_EQ(results.won, expected.won);
         EXPECT_EQ(results.lost, expected.lost);
         EXPECT_EQ(results.withdrew, expected.withdrew);
+        EXPECT_EQ(results.enemy_lost, expected.enemy_lost);
+        EXPECT_EQ(results.player_lost, expected.player_lost);
         EXPECT_LE(results.player_lost, player);
         EXPECT_LE(results.enemy_lost, enemy);
         EXPECT_EQ(sounds(1, 80), 1) << "the music at the start";
-        std::printf("losses: player %u, enemy %u\n", results.player_lost, results.enemy_lost);
+        std::vector<uint16_t> modes;
+        for (const SoundCall& c : recorder.sound) {
+            if (c.entry == 4) {
+                modes.push_back(c.argument);
+            }
+        }
+        ASSERT_FALSE(modes.empty());
+        EXPECT_TRUE(modes.back() == 5 || modes.back() == 0) << "the ending's music: " << modes.back();
     }
 };
 
 TEST_F(BattleResultRun, TheStrongerArmyWins)
 {
-    play(4, 128, 90, 0, {1, 0, 0});
+    play(4, 128, 90, 0, {1, 0, 0, 74, 37});
 }
 
 TEST_F(BattleResultRun, TheWeakerArmyLoses)
 {
-    play(4, 10, 128, 0, {0, 1, 0});
+    play(4, 10, 128, 0, {0, 1, 0, 3, 9});
 }
 
 TEST_F(BattleResultRun, RAtTheFifthPassWithdraws)
 {
-    play(4, 64, 64, 5, {0, 0, 1});
+    play(4, 64, 64, 5, {0, 0, 1, 0, 0});
+}
+
+// The pause (Space, Space), the music toggled (Alt+V), the cursor moved
+// and a '+' order on the way: the battle still ends, with its own values.
+TEST_F(BattleResultRun, ThePauseTheMusicAndAnOrderOnTheWay)
+{
+    armies(4, 128, 90);
+    host.push_key(KEY_ENTER);
+    on_battle_frame([this](int pass) {
+        // The pause draws no frame: both spaces come at once.
+        const std::pair<int, uint16_t> script[] = {{3, 0x3920}, {3, 0x3920},  {7, 0x2F00},
+                                                   {9, 0x4B00}, {10, 0x4800}, {12, 0x4E2B}};
+        for (const auto& [at, key] : script) {
+            if (pass == at) {
+                host.push_key(key);
+            }
+        }
+    });
+    prepare();
+    frame_budget = 20000;
+    EXPECT_EQ(run(), 0);
+    ASSERT_TRUE(results.resumed);
+    EXPECT_EQ((std::vector<uint16_t>{results.won, results.lost, results.withdrew, results.enemy_lost,
+                                     results.player_lost}),
+              (std::vector<uint16_t>{1, 0, 0, 74, 37}));
 }
 
 TEST_F(BattleWholeRun, AltQMidBattleEndsTheGame)
