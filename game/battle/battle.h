@@ -158,7 +158,7 @@ void battle_score_deployment();
 void battle_load_unit_images();
 void battle_unit_figure_pass();
 
-// ---- Not native yet: presentation and system --------------------------------------------
+// ---- Presentation and system --------------------------------------------------------------
 void battle_draw_frame();
 void battle_draw_cursor();
 void battle_show_grids();
@@ -189,6 +189,8 @@ void battle_scenery_layer_1();
 void battle_scenery_branch();
 void battle_scenery_layer_8();
 void battle_await_realm_disk();
+// Far (segment 1883): (name, drive), 0 found, FFFFh not.
+void battle_find_file();
 void battle_text_width();
 void battle_divide_error_handler();
 void battle_print_hex_word();

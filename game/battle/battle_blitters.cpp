@@ -1,6 +1,6 @@
 // The battle's second code segment's drawing routines: a line clipped to
 // its window, a single clipped pixel and a filled box through the driver's
-// span filler. The steps are the title's and the duel's; the battle's
+// span filler, and a text's width in a window's font. The steps are the title's and the duel's; the battle's
 // named routines are thin wrappers over the shared family, whose crossings
 // it takes exact (no coordinate ends the run with a divide error) and whose
 // box clips to the page.
@@ -66,6 +66,10 @@ DrawFamily make_draw()
     m.ret_pixel_colour = 0x08CC;
     m.ret_pixel_plot = 0x08D6;
     m.ret_pixel_nop = 0x08DB;
+    m.id_text_width = battle_id(0x678C);
+    m.ret_width_char = 0x67B2;
+    m.ret_width_lookup = 0x67C8;
+    m.halved_widths_word = BATTLE_GFX_INFO_HALVED_WIDTHS;
     m.fill_max_row = 199;
     m.exact_crossings = true;
     return m;
@@ -103,4 +107,10 @@ void battle_fill_rect()
 void battle_clear_spans()
 {
     common_clear_spans(draw);
+}
+
+// (window, text): the melee's measure.
+void battle_text_width()
+{
+    common_text_width(draw);
 }

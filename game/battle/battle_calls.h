@@ -13,6 +13,10 @@ enum BattleCall : int {
     BATTLE_GFX_SET_PAGE_SEGMENT = 23,
     BATTLE_GFX_PICTURE_PALETTE = 25,
     BATTLE_GFX_SHOW_PAGE = 27,
+    BATTLE_GFX_CHAR_WIDTH = 5,
+    BATTLE_GFX_FONT_HEIGHT = 11,
+    BATTLE_GFX_DRAW_TEXT = 19,
+    BATTLE_GFX_WAIT_RETRACES = 22,
     BATTLE_GFX_SET_MODE_13H = 33,
     BATTLE_CALL_KEY_READY = 90, // AX = 0 when a key waits
     BATTLE_CALL_READ_KEY = 91,
@@ -24,6 +28,8 @@ enum BattleCall : int {
 
 // The driver's information word that entry 14 reads: pages alternate.
 constexpr uint16_t BATTLE_GFX_INFO_FLIPS_PAGES = 0;
+// And the word that halves measured text widths.
+constexpr uint16_t BATTLE_GFX_INFO_HALVED_WIDTHS = 8;
 
 // The resident services' joystick calls.
 constexpr int BATTLE_CALL_JOYSTICK_BUTTON = 95; // (button): 1 while pressed

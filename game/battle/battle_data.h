@@ -390,3 +390,60 @@ constexpr uint16_t SCENERY_TICK_CODE = 0xFFFD;   // 253
 constexpr uint16_t SCENERY_EDGE_CODE = 0xFFFE;   // 254
 // A band walk longer than this is a fault, not a field.
 constexpr uint32_t BATTLE_BAND_WATCHDOG = 1000000;
+
+// ---- Frame, panel, paths and prompt -------------------------------------------------------
+// A PageWindow's words.
+constexpr uint16_t BATTLE_WINDOW_PAGE = 0;
+constexpr uint16_t BATTLE_WINDOW_TEXT_COLOUR = 12;
+constexpr uint16_t BATTLE_WINDOW_TEXT_BACK_COLOUR = 14;
+constexpr uint16_t BATTLE_WINDOW_FONT = 16;
+// `battle occupancy view flag`: 0 in the image, set by nothing.
+constexpr uint16_t BATTLE_OCCUPANCY_VIEW = 0x16CC;
+constexpr uint16_t BATTLE_GRID_NUMBER_FORMAT = 0x170E; // "%lu"
+// The text box: "  %s  ", its colours, the formation names' table, the
+// last box drawn (pixels, or cells after the panel).
+constexpr uint16_t BATTLE_NAME_FORMAT = 0x14BD;
+constexpr uint16_t BATTLE_PANEL_TEXT_COLOUR = 0x14C4;
+constexpr uint16_t BATTLE_PANEL_FRAME_COLOUR = 0x14C6;
+constexpr uint16_t BATTLE_PANEL_EDGE_COLOUR = 0x14C8;
+constexpr uint16_t BATTLE_FORMATION_NAME_TEXTS = 0x14CA;
+constexpr uint16_t BATTLE_PANEL_LEFT = 0x26A6;
+constexpr uint16_t BATTLE_PANEL_RIGHT = 0x26A8;
+constexpr uint16_t BATTLE_PANEL_TOP = 0x26AA;
+constexpr uint16_t BATTLE_PANEL_BOTTOM = 0x26AC;
+constexpr int16_t BATTLE_PANEL_Y = 94;
+// The text's buffer (80 bytes) holds the blanks and at most 75 characters.
+constexpr uint16_t BATTLE_TEXT_BUFFER = 80;
+constexpr uint16_t BATTLE_TEXT_MAX = 75;
+constexpr uint8_t BATTLE_PANEL_MARK = 127;
+// The opening paths: the window the dots go to, the tick of the last dot
+// (-1: no waiting), the key test's answer.
+constexpr uint16_t BATTLE_PATH_WINDOW = 0x26AE;
+constexpr uint16_t BATTLE_PATH_TICK = 0x26B0;
+constexpr uint16_t BATTLE_PATH_KEY = 0x26B2;
+constexpr uint16_t BATTLE_CHOSEN_FORMATION = 0x669E;
+constexpr uint16_t BATTLE_PATH_COLOUR = 15;
+constexpr int16_t BATTLE_PATH_TOP = 25;
+constexpr int16_t BATTLE_PATH_BOTTOM = 175;
+constexpr uint16_t BATTLE_PATH_UNIT_TICKS = 16;
+constexpr uint16_t BATTLE_PATH_PAUSE_TICKS = 70;
+// The divide-error dump: the program segment prefix's segment.
+constexpr uint16_t BATTLE_PSP_SEGMENT = 0x2291;
+// The return prompt: the strategic program's name, the two lines, the
+// prompt's window and its pointer, the saved critical-error vector and the
+// search's file control block. The strategic program's name cannot stand
+// between the sine table's end (1AB4h) and the first line (1ABBh): it
+// lies behind the run-time's texts, in the last bytes of the initialised
+// data.
+constexpr uint16_t BATTLE_REALM_FILE_NAME = 0x2698;
+constexpr uint16_t BATTLE_PROMPT_LINE_1 = 0x1ABB; // 21 bytes
+constexpr uint16_t BATTLE_PROMPT_LINE_2 = 0x1AD0; // 26 bytes
+constexpr uint16_t BATTLE_PROMPT_WINDOW = 0x1AEA;
+constexpr uint16_t BATTLE_PROMPT_WINDOW_POINTER = 0x1AFC;
+constexpr uint16_t BATTLE_SAVED_INT24_SEGMENT = 0x1AFE;
+constexpr uint16_t BATTLE_SAVED_INT24_OFFSET = 0x1B00;
+constexpr uint16_t BATTLE_FIND_FCB = 0x1B03;
+// In segment 1883: the flag the critical-error handler sets, the handler.
+constexpr uint16_t BATTLE_CRITICAL_FLAG = 0x0008;
+constexpr uint16_t BATTLE_CRITICAL_HANDLER = 0x00B8;
+constexpr uint16_t BATTLE_KEY_ALT_Q = 0x1000;

@@ -5,6 +5,7 @@
 // are copied bounded to their 30-byte buffers; the wait asks the run-time's
 // key question, which yields the frame.
 #include "game/common/common_disk.h"
+#include "game/common/common_prompt.h"
 #include "game/melee/melee.h"
 #include "game/melee/melee_entry.h"
 #include "machine/programs/hand_over.h"
@@ -14,28 +15,38 @@ namespace {
 
 constexpr uint16_t LINE_BUFFER = 30;
 
-// At most 29 characters and the zero.
-void copy_line(uint16_t to, uint16_t from)
-{
-    uint16_t i = 0;
-    for (; i + 1 < LINE_BUFFER; ++i) {
-        uint8_t c = melee_ds8(static_cast<uint16_t>(from + i));
-        if (c == 0) {
-            break;
-        }
-        pc_melee_mem_write8(cpu.ss, static_cast<uint16_t>(to + i), c);
-    }
-    pc_melee_mem_write8(cpu.ss, static_cast<uint16_t>(to + i), 0);
-}
-
 void clear_screen(uint16_t window, uint16_t ret)
 {
     melee_call_far(melee_fill_rect, ret, {window, 0, 0, 320, 200, 0});
 }
 
-uint16_t centred(uint16_t width)
+bool key_waits()
 {
-    return static_cast<uint16_t>(static_cast<int16_t>(320 - static_cast<int16_t>(width)) / 2);
+    return melee_call(rtl_melee_key_available, 0xDA32) != 0;
+}
+
+const PromptFamily& prompt()
+{
+    static const PromptFamily m{MELEE_DATA_SEGMENT,
+                                mod_melee_driver_gate,
+                                melee_fill_rect,
+                                melee_draw_line,
+                                melee_text_width_hooked,
+                                key_waits,
+                                MELEE_GFX_DRAW_TEXT,
+                                MELEE_CALL_READ_KEY,
+                                MELEE_CALL_JOYSTICK_BUTTON,
+                                LINE_BUFFER - 1,
+                                LINE_BUFFER - 1,
+                                0xD92A,
+                                0xD958,
+                                0xD974,
+                                0xD982,
+                                0xD9A8,
+                                {0xD9D0, 0xD9EE, 0xDA0C, 0xDA2A},
+                                0xDA3B,
+                                0xDA6E};
+    return m;
 }
 
 } // namespace
@@ -75,35 +86,13 @@ void melee_end()
         if (cpu.ax != 0xFFFF) {
             break;
         }
-        copy_line(line1, MELEE_PROMPT_LINE_1);
-        copy_line(line2, MELEE_PROMPT_LINE_2);
-        uint16_t w2 = melee_call(melee_text_width_hooked, 0xD92A, {window, line2});
-        uint16_t x2 = centred(w2);
-        melee_call_far(melee_fill_rect, 0xD958,
-                       {window, static_cast<uint16_t>(x2 - 5), 87, static_cast<uint16_t>(w2 + 10), 27, 4});
-        melee_set_ds16(static_cast<uint16_t>(window + WINDOW_TEXT_COLOUR), 15);
-        melee_gate(MELEE_GFX_DRAW_TEXT, 0xD974, {window, x2, 101, line2});
-        uint16_t w1 = melee_call(melee_text_width_hooked, 0xD982, {window, line1});
-        melee_gate(MELEE_GFX_DRAW_TEXT, 0xD9A8, {window, centred(w1), 91, line1});
-        auto left = static_cast<uint16_t>(x2 - 4);
-        auto right = static_cast<uint16_t>(x2 + w2 + 4);
-        const uint16_t top = 88, bottom = 112;
-        melee_call_far(melee_draw_line, 0xD9D0, {window, left, top, right, top, 12});
-        melee_call_far(melee_draw_line, 0xD9EE, {window, right, top, right, bottom, 12});
-        melee_call_far(melee_draw_line, 0xDA0C, {window, right, bottom, left, bottom, 12});
-        melee_call_far(melee_draw_line, 0xDA2A, {window, left, bottom, left, top, 12});
-        for (;;) {
-            if (melee_call(rtl_melee_key_available, 0xDA32) != 0) {
-                if (melee_gate(MELEE_CALL_READ_KEY, 0xDA3B) == MELEE_KEY_ALT_Q) {
-                    melee_gate(SDRV_STOP, 0xDA48);
-                    melee_exit(MODULE_EXIT_QUIT);
-                }
-                break;
-            }
-            if (melee_hand_over16(hand_over::JOYSTICK_PRESENT) == 1 &&
-                melee_gate(MELEE_CALL_JOYSTICK_BUTTON, 0xDA6E, {0}) == 1) {
-                break;
-            }
+        const PromptFamily& m = prompt();
+        common_prompt_copy_line(m, line1, MELEE_PROMPT_LINE_1, m.line1_max);
+        common_prompt_copy_line(m, line2, MELEE_PROMPT_LINE_2, m.line2_max);
+        common_prompt_draw(m, window, line1, line2);
+        if (common_prompt_wait(m, melee_hand_over16(hand_over::JOYSTICK_PRESENT) == 1) == MELEE_KEY_ALT_Q) {
+            melee_gate(SDRV_STOP, 0xDA48);
+            melee_exit(MODULE_EXIT_QUIT);
         }
         clear_screen(window, 0xDA90);
     }

@@ -131,7 +131,7 @@ WarfieldBuilder::WarfieldBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES
 
     // Colours 0 and 10 exchanged; the formations' names.
     put_bytes(5292, {10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 11, 12, 13, 14, 15, 0});
-    put_pointer_table(5366, 5310, std::vector<std::string>(FORMATION_NAMES, FORMATION_NAMES + 6));
+    put_pointer_table(5366, 5322, std::vector<std::string>(FORMATION_NAMES, FORMATION_NAMES + 6));
 
     // Kinds 0..6: speed, turn rate, firing time, fighting value, word 4,
     // men per figure.
@@ -182,6 +182,7 @@ WarfieldBuilder::WarfieldBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES
     code16(0x304F, 0x015D, 0x304F);
 
     put_shell_words();
+    put_presentation_words();
 }
 
 // The file, picture and drawing layer's words: the four windows (screen,

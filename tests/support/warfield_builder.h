@@ -34,6 +34,10 @@ class WarfieldBuilder : public ProgramImageBuilder {
   private:
     // The file, picture and drawing layer's words (windows, names, handles).
     void put_shell_words();
+
+    // The frame's, the text box's and the return prompt's words
+    // (warfield_presentation.cpp).
+    void put_presentation_words();
 };
 
 // A unit record's named words, written into the running data segment.

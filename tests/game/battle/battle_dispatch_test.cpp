@@ -4,6 +4,7 @@
 // the divide error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -326,10 +327,21 @@ TEST_F(BattleDispatch, TheWayOutClearsTheScreenStopsTheTimerAndEndsTheGame)
     }
 }
 
-TEST_F(BattleFlowDeathTest, BackToTheStrategicGameWaitsForItsDisk)
+// The strategic program's file found, the code stands; Alt+Q at the
+// prompt for its disk ends the game.
+TEST_F(BattleDispatch, BackToTheStrategicGameWaitsForItsDisk)
 {
     runtime_hooks.port_out_hook = [](uint16_t, uint8_t) { return 1; };
-    EXPECT_DEATH(call(battle_shut_down, {1}), "battle_await_realm_disk is not native yet");
+    runtime_hooks.interrupt_hook = mod_battle_interrupt_hook;
+    folder.write("REALM.EXE", {1});
+    EXPECT_EQ(exit_status([&] { call(battle_shut_down, {1}); }), 1);
+    EXPECT_EQ(std::count(gates.begin(), gates.end(), 106), 0) << "the music goes on";
+    folder.remove("REALM.EXE");
+    cpu.sp = 0xF000;
+    cpu.bp = 0x1111;
+    keys = {BATTLE_KEY_ALT_Q};
+    EXPECT_EQ(exit_status([&] { call(battle_shut_down, {1}); }), 0);
+    EXPECT_EQ(gates.back(), 106);
 }
 
 // SIGILS.PIC goes onto page 1; without it the battle ends with 99.

@@ -1,0 +1,299 @@
+// The whole battle through mod_run_game and the battle's real entry: the
+// kit's folder, fixed seed and scripted keys; the results the strategic
+// program reads on its resume; the pictures of the opening, of a battle
+// frame and of the disk prompt; and the pacing on the real clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "game/battle/battle_calls.h"
+#include "game/battle/battle_data.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/hand_over.h"
+#include "machine/programs/run.h"
+#include "tests/game/battle/battle_run.h"
+#include "tests/support/reference_image.h"
+
+namespace {
+
+constexpr uint16_t KEY_ENTER = 0x1C0D, KEY_UP = 0x4800, KEY_ALT_Q = 0x1000, KEY_R = 0x1352;
+
+class BattleWholeRun : public BattleRun {
+  protected:
+    void armies(uint16_t kind, uint16_t player, uint16_t enemy)
+    {
+        inputs = {{hand_over::DIFFICULTY, 1},          {hand_over::GAME_STAGE, 1},
+                  {hand_over::BATTLE_KIND, kind},      {hand_over::PLAYER_TROOPS, player},
+                  {hand_over::ENEMY_TROOPS, enemy},    {hand_over::PLAYER_COMBAT_VALUE, 64},
+                  {hand_over::ENEMY_COMBAT_VALUE, 64}, {hand_over::JOYSTICK_PRESENT, 0},
+                  {hand_over::SOUND_EFFECTS_MODE, 0}};
+    }
+    // Frames shown by the battle (entry 27) in its battle phase, and a
+    // callback at each.
+    void on_battle_frame(std::function<void(int pass)> f)
+    {
+        on_graphics = [this, f](int entry, uint16_t) {
+            if (entry == 27 && battle16(BATTLE_PHASE) == 1 && !results.resumed) {
+                f(++passes);
+            }
+        };
+    }
+    int sounds(int entry, uint16_t argument) const
+    {
+        return static_cast<int>(
+            std::count_if(recorder.sound.begin(), recorder.sound.end(),
+                          [&](const SoundCall& c) { return c.entry == entry && c.argument == argument; }));
+    }
+    int passes = 0;
+};
+
+struct Outcome {
+    uint16_t won, lost, withdrew;
+    // The losses the fixed seed gives (+86 the enemy's, +88 the player's).
+    uint16_t enemy_lost, player_lost;
+};
+
+class BattleResultRun : public BattleWholeRun {
+  protected:
+    // Kind 4: the player holds, the computer advances. Enter at the
+    // opening; 'R' at the battle's frame `withdraw_at`.
+    void play(uint16_t kind, uint16_t player, uint16_t enemy, int withdraw_at, Outcome expected)
+    {
+        armies(kind, player, enemy);
+        host.push_key(KEY_ENTER);
+        on_battle_frame([this, withdraw_at](int pass) {
+            if (pass == withdraw_at) {
+                host.push_key(KEY_R);
+            }
+        });
+        prepare();
+        frame_budget = 20000;
+        int code = run();
+        EXPECT_EQ(code, 0);
+        ASSERT_TRUE(results.resumed);
+        EXPECT_EQ(results.won, expected.won);
+        EXPECT_EQ(results.lost, expected.lost);
+        EXPECT_EQ(results.withdrew, expected.withdrew);
+        EXPECT_EQ(results.enemy_lost, expected.enemy_lost);
+        EXPECT_EQ(results.player_lost, expected.player_lost);
+        EXPECT_LE(results.player_lost, player);
+        EXPECT_LE(results.enemy_lost, enemy);
+        EXPECT_EQ(sounds(1, 80), 1) << "the music at the start";
+        std::vector<uint16_t> modes;
+        for (const SoundCall& c : recorder.sound) {
+            if (c.entry == 4) {
+                modes.push_back(c.argument);
+            }
+        }
+        ASSERT_FALSE(modes.empty());
+        EXPECT_TRUE(modes.back() == 5 || modes.back() == 0) << "the ending's music: " << modes.back();
+    }
+};
+
+TEST_F(BattleResultRun, TheStrongerArmyWins)
+{
+    play(4, 128, 90, 0, {1, 0, 0, 74, 37});
+}
+
+TEST_F(BattleResultRun, TheWeakerArmyLoses)
+{
+    play(4, 10, 128, 0, {0, 1, 0, 3, 9});
+}
+
+TEST_F(BattleResultRun, RAtTheFifthPassWithdraws)
+{
+    play(4, 64, 64, 5, {0, 0, 1, 0, 0});
+}
+
+// The pause (Space, Space), the music toggled (Alt+V), the cursor moved
+// and a '+' order on the way: the battle still ends, with its own values.
+TEST_F(BattleResultRun, ThePauseTheMusicAndAnOrderOnTheWay)
+{
+    armies(4, 128, 90);
+    host.push_key(KEY_ENTER);
+    on_battle_frame([this](int pass) {
+        // The pause draws no frame: both spaces come at once.
+        const std::pair<int, uint16_t> script[] = {{3, 0x3920}, {3, 0x3920},  {7, 0x2F00},
+                                                   {9, 0x4B00}, {10, 0x4800}, {12, 0x4E2B}};
+        for (const auto& [at, key] : script) {
+            if (pass == at) {
+                host.push_key(key);
+            }
+        }
+    });
+    prepare();
+    frame_budget = 20000;
+    EXPECT_EQ(run(), 0);
+    ASSERT_TRUE(results.resumed);
+    EXPECT_EQ((std::vector<uint16_t>{results.won, results.lost, results.withdrew, results.enemy_lost,
+                                     results.player_lost}),
+              (std::vector<uint16_t>{1, 0, 0, 74, 37}));
+}
+
+TEST_F(BattleWholeRun, AltQMidBattleEndsTheGame)
+{
+    armies(4, 64, 64);
+    host.push_key(KEY_ENTER);
+    on_battle_frame([this](int pass) {
+        if (pass == 3) {
+            host.push_key(KEY_ALT_Q);
+        }
+    });
+    prepare();
+    EXPECT_EQ(run(), 0);
+    EXPECT_FALSE(results.resumed);
+    ASSERT_FALSE(recorder.sound.empty());
+    EXPECT_EQ(recorder.sound.back().entry, 6) << "the sound stopped";
+}
+
+// Formation 4 chosen by keys: its paths show until Enter cuts them; the
+// battle ends by withdrawal with the strategic program's file gone, so the
+// disk prompt comes up.
+class BattleFormationRun : public BattleWholeRun {
+  protected:
+    void script(bool give_up)
+    {
+        armies(0, 64, 64);
+        host.push_key(KEY_UP);
+        on_graphics = [this, give_up](int entry, uint16_t first) {
+            if (capture != nullptr) {
+                *capture = screen_ppm();
+                capture = nullptr;
+            }
+            uint16_t phase = battle16(BATTLE_PHASE);
+            if (phase == 0 && entry == 27 && opening.empty() && battle16(BATTLE_CHOSEN_FORMATION) == 4) {
+                capture = &opening;
+            }
+            if (phase == 0 && entry == 34 && ++dots == 40) {
+                host.push_key(KEY_ENTER);
+            }
+            if (phase == 1 && entry == 27 && !results.resumed) {
+                if (++passes == 1) {
+                    folder.remove("REALM.EXE");
+                } else if (passes == 10) {
+                    capture = &battle;
+                } else if (passes == 12) {
+                    host.push_key(KEY_R);
+                }
+            }
+            if (entry == 19 && first == BATTLE_PROMPT_WINDOW && ++prompt_texts == 2) {
+                prompt_up = true;
+            }
+            if (entry == 22 && prompt_up && prompt.empty()) {
+                prompt = screen_ppm(); // drawn on page 0, the screen
+                if (give_up) {
+                    host.push_key(KEY_ALT_Q);
+                } else {
+                    folder.write("REALM.EXE", GameFolder::small_program(4, 2));
+                    host.push_key(0x3920);
+                }
+            }
+        };
+        prepare();
+    }
+    std::vector<uint8_t> opening, battle, prompt;
+    std::vector<uint8_t>* capture = nullptr;
+    int dots = 0, prompt_texts = 0;
+    bool prompt_up = false;
+};
+
+TEST_F(BattleFormationRun, TheOpeningTheBattleAndThePromptLookAsTheyShould)
+{
+    script(true);
+    EXPECT_EQ(run(), 0);
+    EXPECT_FALSE(results.resumed) << "Alt+Q at the prompt ends the game";
+    EXPECT_GE(dots, 40) << "the paths showed";
+    EXPECT_EQ(battle16(BATTLE_CHOSEN_FORMATION), 4);
+    ASSERT_FALSE(opening.empty());
+    ASSERT_FALSE(battle.empty());
+    ASSERT_FALSE(prompt.empty());
+    expect_reference_image("tests/game/battle/reference/opening_kakuyoku.ppm", opening);
+    expect_reference_image("tests/game/battle/reference/battle_frame.ppm", battle);
+    expect_reference_image("tests/game/battle/reference/disk_prompt.ppm", prompt);
+}
+
+TEST_F(BattleFormationRun, AKeyOnceTheDiskIsBackResumesTheStrategicGame)
+{
+    script(false);
+    EXPECT_EQ(run(), 0);
+    ASSERT_TRUE(results.resumed);
+    EXPECT_EQ(results.withdrew, 1);
+    EXPECT_EQ(programs.log.back(), "resume");
+}
+
+// One second each of the opening's paths, the battle and the disk prompt
+// on the real clock: the frames presented and the share of a processor
+// the run takes. The battle's waits are the machine's catch-up, so the
+// paths and the prompt spin; the figures are printed, the bounds loose.
+TEST_F(BattleWholeRun, OnTheRealClockThePathsTheBattleAndThePromptPresentTheirFrames)
+{
+    using clock = std::chrono::steady_clock;
+    armies(0, 64, 64);
+    host.push_key(KEY_UP);
+    host.real_clock = true;
+    struct Window {
+        clock::time_point start;
+        std::clock_t cpu = 0;
+        uint64_t frames = 0;
+        bool open = false;
+    };
+    Window w;
+    double frames[3] = {0, 0, 0}, share[3] = {0, 0, 0};
+    int stage = 0; // 0 paths, 1 battle, 2 prompt, 3 done
+    bool prompt_up = false;
+    int prompt_texts = 0;
+    on_graphics = [&](int entry, uint16_t first) {
+        if (entry == 19 && first == BATTLE_PROMPT_WINDOW && ++prompt_texts == 2) {
+            prompt_up = true;
+        }
+        if (entry == 27 && battle16(BATTLE_PHASE) == 1 && passes++ == 0) {
+            folder.remove("REALM.EXE");
+        }
+    };
+    auto in_stage = [&] {
+        switch (stage) {
+        case 0:
+            return battle16(BATTLE_PHASE) == 0 && battle16(BATTLE_CHOSEN_FORMATION) == 4;
+        case 1:
+            return battle16(BATTLE_PHASE) == 1 && passes > 0;
+        case 2:
+            return prompt_up;
+        default:
+            return false;
+        }
+    };
+    const uint16_t ends[3] = {KEY_ENTER, KEY_R, KEY_ALT_Q};
+    host.on_frame = [&](uint64_t frame) {
+        if (stage > 2 || !in_stage()) {
+            return;
+        }
+        clock::time_point now = clock::now();
+        if (!w.open) {
+            w = {now, std::clock(), frame, true};
+        } else if (now - w.start >= std::chrono::seconds(1)) {
+            double wall = std::chrono::duration<double>(now - w.start).count();
+            frames[stage] = static_cast<double>(frame - w.frames) / wall;
+            share[stage] = static_cast<double>(std::clock() - w.cpu) / CLOCKS_PER_SEC / wall;
+            host.push_key(ends[stage]);
+            w.open = false;
+            ++stage;
+        }
+    };
+    prepare();
+    frame_budget = 0;
+    host.set_frame_budget(0);
+    EXPECT_EQ(mod_run_game(host.host()), 0);
+    const char* names[3] = {"paths", "battle", "prompt"};
+    for (int i = 0; i < 3; ++i) {
+        std::printf("real clock: %s %.1f frames/s, %.0f%% of a processor\n", names[i], frames[i],
+                    100 * share[i]);
+        EXPECT_GT(frames[i], 30.0) << names[i];
+        EXPECT_LT(frames[i], 90.0) << names[i];
+    }
+}
+
+} // namespace
