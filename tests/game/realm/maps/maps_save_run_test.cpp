@@ -27,7 +27,10 @@
 namespace {
 
 constexpr uint16_t ENTER = 0x1C0D, DOWN = 0x5000;
-constexpr TraceId CHOICE_LIST = 0x1CEC0846, SAVE_RESTORE = 0x28170004;
+constexpr uint16_t ALT_S = 0x1F00, ALT_R = 0x1300;
+constexpr TraceId CHOICE_LIST = 0x1CEC0846, SAVE_RESTORE = 0x28170004, WAIT = 0x1CEC0002,
+                  WAIT_OPTIONS = 0x1CEC01F6, WAIT_NO_HOTKEYS = 0x1CEC00AA, MENU = 0x1CEC02B8,
+                  READ_KEY = 0x1CEC1246, ALLOC = 0x29FD000A, OPTION_BOX = 0x1CEC17BC;
 constexpr uint16_t SIG0 = 0x4B52, SIG1 = 0x5331;
 constexpr uint64_t KEY_GAP = 150; // frames: the pointer slides a row in 20 ticks
 
@@ -94,11 +97,16 @@ class MapsSaveRun : public RealmBench {
     void event(TraceId id)
     {
         keep_trace(id);
+        if (home_script) {
+            home_event(id);
+            return;
+        }
         if (id == CHOICE_LIST && dialog_shot.empty()) {
             dialog_shot = kit_page_ppm(0xA000);
             for (uint16_t k : dialog_keys) {
                 host.script_key(k, KEY_GAP);
             }
+            home_script = home_after_start;
         }
     }
     // A slot the writer lays out: a game of four persons at stage 1 whose
@@ -139,6 +147,73 @@ class MapsSaveRun : public RealmBench {
         return save_writer_slot(g, description, std::vector<uint8_t>(SAVE_WRITER_SLOT, 0));
     }
 
+    // At the Home Option scroll: Alt+S and a save into slot 2, then Alt+R
+    // and its restore; the run stops when the scroll's list comes a third
+    // time. Every box and key prompt before it is answered with Enter.
+    void home_event(TraceId id)
+    {
+        if (id == SAVE_RESTORE) {
+            elsewhere_open = elsewhere == 1;
+        } else if (elsewhere_open && id == ALLOC) {
+            ++elsewhere_allocs;
+        } else if (elsewhere_open && id == OPTION_BOX) {
+            elsewhere_text = text_at(REALM_TEXT_BUFFER);
+        }
+        if (id == WAIT || id == WAIT_OPTIONS || id == WAIT_NO_HOTKEYS) {
+            menu_number = 0;
+            elsewhere_open = false;
+            if (elsewhere == 0) {
+                // Alt+S away from the home scroll, then the box goes on.
+                elsewhere = 1;
+                host.script_key(ALT_S, KEY_GAP);
+                host.script_key(ENTER, KEY_GAP);
+            } else if (host.key_script.empty()) {
+                elsewhere = 2;
+                host.script_key(ENTER, KEY_GAP);
+            }
+        } else if (id == MENU) {
+            menu_number = realm16(static_cast<uint16_t>(cpu.sp + 4));
+            menus.push_back(menu_number);
+        } else if (id == READ_KEY && menu_number != 1 && host.key_script.empty()) {
+            host.script_key(ENTER, KEY_GAP);
+        } else if (id == CHOICE_LIST && menu_number == 1 &&
+                   realm16(static_cast<uint16_t>(cpu.sp + 10)) == 1) {
+            // The menu's list takes the hot keys; the dialog's does not.
+            ++home_lists;
+            if (home_lists == 1) {
+                home_shot = kit_page_ppm(0xA000);
+                for (uint16_t k : std::vector<uint16_t>{ALT_S, DOWN, DOWN, ENTER, 'N', 'E', 'W', ENTER}) {
+                    host.script_key(k, KEY_GAP);
+                }
+            } else if (home_lists == 2) {
+                saved_file = read_file_bytes();
+                for (uint16_t k : std::vector<uint16_t>{ALT_R, DOWN, DOWN, ENTER}) {
+                    host.script_key(k, KEY_GAP);
+                }
+            } else {
+                throw RealmStopRun{};
+            }
+        }
+    }
+    std::string text_at(uint16_t offset) const
+    {
+        std::string t;
+        for (uint16_t i = 0; i < 80; ++i) {
+            char c = static_cast<char>(realm16(static_cast<uint16_t>(offset + i)) & 0xFF);
+            if (c == 0) {
+                break;
+            }
+            t.push_back(c);
+        }
+        return t;
+    }
+    bool home_script = false, home_after_start = false, elsewhere_open = false;
+    int elsewhere = 0, elsewhere_allocs = 0;
+    std::string elsewhere_text;
+    uint16_t menu_number = 0;
+    int home_lists = 0;
+    std::vector<uint16_t> menus;
+    std::vector<uint8_t> saved_file, home_shot;
     std::function<void(TraceId)> keep_trace;
     std::vector<uint16_t> dialog_keys;
     std::vector<uint8_t> dialog_shot;
@@ -178,6 +253,29 @@ TEST_F(MapsSaveRun, ARestoreAtStartUpPlaysOnFromTheSlot)
         EXPECT_EQ(at_loop[at], 10 + k) << "the restored persons play on";
     }
     EXPECT_EQ(read_file_bytes(), file) << "a restore writes nothing";
+}
+
+TEST_F(MapsSaveRun, AltSAndAltRAtTheHomeScrollSaveAndRestoreAndPlayGoesOn)
+{
+    std::vector<uint8_t> file =
+        save_writer_file(std::vector<uint8_t>(SAVE_WRITER_FILE, 0), 2, saved_slot("A GAME TO GO ON WITH"));
+    folder.write("GAMES.SAV", file);
+    programs.title_codes = {1};
+    title_leaves = {{{hand_over::START_KIND, 1}}};
+    dialog_keys = {DOWN, DOWN, ENTER};
+    home_after_start = true;
+    frame_budget = 200000;
+    EXPECT_EQ(run(), -3);
+    EXPECT_EQ(home_lists, 3) << ::testing::PrintToString(menus);
+    EXPECT_EQ(count_trace(SAVE_RESTORE), 4);
+    EXPECT_EQ(elsewhere_text, "NOT NOW") << "Alt+S away from the home scroll is refused";
+    EXPECT_EQ(elsewhere_allocs, 0) << "no buffer, no file read";
+    ASSERT_EQ(saved_file.size(), SAVE_WRITER_FILE);
+    EXPECT_EQ(std::string(saved_file.begin() + 2550 + 4, saved_file.begin() + 2550 + 8),
+              std::string("NEW\0", 4));
+    EXPECT_EQ(std::vector<uint8_t>(saved_file.begin(), saved_file.begin() + 2550),
+              std::vector<uint8_t>(file.begin(), file.begin() + 2550));
+    EXPECT_EQ(read_file_bytes(), saved_file) << "the restore writes nothing";
 }
 
 } // namespace
