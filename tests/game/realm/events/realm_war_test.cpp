@@ -492,6 +492,28 @@ TEST_F(RealmWarTest, ARivalsAnswerByTwoDraws)
     }
 }
 
+TEST_F(RealmWarTest, ACallOfAnUnknownKindStartsNoFightAndShowsNoBox)
+{
+    // A kind beyond the five, as a damaged game could carry it.
+    put16(FIGHT_CALL, 30);
+    put16(FIGHT_CALL_KIND, 7);
+    put16(OPPONENT_SKILLS, 64);
+    edit(0, [](PersonRecord& p) { p.swordsmanship = 64; });
+    answer(0);
+    EXPECT_TRUE(hand_overs.empty());
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(get16(FIGHT_CALL), 0);
+    edit(2, [](PersonRecord& p) {
+        p.swordsmanship = 64;
+        p.honor = 40;
+    });
+    put16(FIGHT_CALL, 30);
+    seed(seed_where({64, 64}, [](const Draws& d) { return d[1] >= d[0]; }));
+    answer(2);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(person(2).honor, 48);
+}
+
 TEST_F(RealmWarTest, ThePlayersAnswerIsAFightOfTheCallsKind)
 {
     struct Case {
