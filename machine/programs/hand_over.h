@@ -102,4 +102,11 @@ constexpr uint16_t MELEE_SEED_RING_INDEX = 798; // byte; FFh: not filled
 constexpr uint16_t MELEE_SEED_RING = 800;       // 10 words
 constexpr uint16_t MELEE_SEED_RING_SIZE = 10;
 constexpr uint16_t SAVED_SIZE = 820;
+// The words a restored game leaves as they stood: the drivers' and the park
+// segments, the display and video words, the duel flag of a melee, the
+// joystick, full graphics and the sound-effects mode. The stage (+56) and
+// the level (+54) come from the saved game.
+constexpr uint16_t RESTORE_KEPT_WORDS[10] = {
+    JOYSTICK_PRESENT, SOUND_EFFECTS_MODE, FULL_GRAPHICS, GRAPHICS_SEGMENT, SERVICES_SEGMENT,
+    SOUND_SEGMENT,    PARK_SEGMENT,       DISPLAY_KIND,  VIDEO_MODE_FLAGS, DUEL_AFTER_MELEE};
 } // namespace hand_over

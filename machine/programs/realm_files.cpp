@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "machine/pc/cpu.h"
 #include "machine/pc/dos.h"
 #include "machine/pc/game_files.h"
@@ -173,14 +175,16 @@ bool create_file(const char* name, int handle)
 }
 
 // Closes the slot's file; a file being written replaces its target only
-// when every write, the flush and the close succeeded.
+// when every write, the flush, the sync and the close succeeded.
 bool close_slot(int handle)
 {
     RealmFile& slot = realm_file_table[handle];
     bool ok = true;
     if (slot.file != nullptr) {
         if (slot.writing) {
-            ok = !slot.failed && std::fflush(slot.file) == 0 && std::ferror(slot.file) == 0;
+            // On the disk before it replaces the old file.
+            ok = !slot.failed && std::fflush(slot.file) == 0 && std::ferror(slot.file) == 0 &&
+                 fsync(fileno(slot.file)) == 0;
             ok = std::fclose(slot.file) == 0 && ok;
             ok = ok && std::rename(slot.temp_path, slot.target_path) == 0;
             if (!ok) {

@@ -1,6 +1,7 @@
 // The events' routines in the core's table of links.
 #include "game/realm/core/realm_links.h"
 #include "game/realm/events/realm_events.h"
+#include "game/realm/events/realm_plans.h"
 
 void realm_events_register_links()
 {
@@ -13,4 +14,10 @@ void realm_events_register_links()
     realm_links.realm_submission_chance = realm_submission_chance;
     realm_links.realm_war_odds = realm_war_odds;
     realm_links.realm_apply_war_percent = realm_apply_war_percent;
+    // Plans, wars and the player's menus.
+    realm_links.realm_run_pending_plan = realm_run_pending_plan;
+    realm_links.realm_event_make_war = realm_event_make_war;
+    realm_links.realm_event_fight = realm_event_fight;
+    realm_links.realm_visit_menu = realm_visit_menu;
+    realm_links.realm_attack_target_menu = realm_attack_target_menu;
 }

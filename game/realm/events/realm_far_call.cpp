@@ -1,9 +1,12 @@
 // The strategic program's far-call gate: the routine at a far code address
-// held in data (the picture decoder's refill). An entry is chosen by its
+// held in data (the picture decoder's refill, the plans against the player
+// that fall due). An entry is chosen by its
 // offset; its segment may be written as loaded, as numbered or relative to
 // the program. Any other address is the unknown-call stop.
 #include <cstddef>
 
+#include "game/realm/events/realm_events.h"
+#include "game/realm/events/realm_plans.h"
 #include "game/realm/maps/maps.h"
 #include "machine/pc/interrupts.h"
 
@@ -20,6 +23,9 @@ constexpr FarEntry entries[] = {
     {0x290B, 0x039C, realm_picture_memory_refill},
     {0x290B, 0x03D2, realm_picture_source_and_refill},
     {0x290B, 0x03E2, realm_read_picture_chunk},
+    {0x119E, 0x0898, realm_plan_code133},
+    {0x119E, 0x0A26, realm_resolve_raid},
+    {0x119E, 0x0BE6, realm_plan_code137},
 };
 
 bool same_segment(uint16_t numbered, uint16_t segment)

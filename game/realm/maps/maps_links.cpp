@@ -1,6 +1,7 @@
 // The files', maps' and travel's routines in the core's table of links.
 #include "game/realm/core/realm_links.h"
 #include "game/realm/maps/maps.h"
+#include "game/realm/maps/maps_save.h"
 
 void realm_maps_register_links()
 {
@@ -15,4 +16,5 @@ void realm_maps_register_links()
     realm_links.realm_province_map_setup = realm_province_map_setup;
     realm_links.realm_travel_to = realm_travel_to;
     realm_links.file_error_exit = file_error_exit;
+    realm_links.realm_save_restore = realm_save_restore;
 }

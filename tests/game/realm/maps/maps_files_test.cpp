@@ -252,7 +252,7 @@ TEST_F(RealmFilesTest, AnAddressOutsideTheGateIsFatal)
 {
     EXPECT_DEATH(realm_far_call(0x40D7, 0x03E3), "recode: call to 40D7:03E3");
     EXPECT_DEATH(realm_far_call(0x2965, 0x03E2), "recode: call to 2965:03E2");
-    EXPECT_DEATH(realm_far_call(0x296A, 0x0898), "recode: call to 296A:0898");
+    EXPECT_DEATH(realm_far_call(0x296A, 0x0899), "recode: call to 296A:0899");
 }
 
 } // namespace
