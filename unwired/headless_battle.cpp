@@ -3,6 +3,8 @@
 // The tables are read by DS offset from the battle data copy.
 #include "unwired/headless_battle.h"
 
+#include "unwired/headless_battle_rules.h"
+
 #include <array>
 #include <cstring>
 
@@ -157,6 +159,21 @@ void order_key(HeadlessBattleState* s, uint16_t key)
     }
     if (ascii == 0x1B) {
         s->selected = 0;
+    } else if (ascii == '\r') {
+        // The player unit whose rectangle holds the cursor.
+        auto cx = static_cast<int16_t>(16 * s->cursor_x), cy = static_cast<int16_t>(16 * s->cursor_y);
+        for (int n = 1; n <= s->unit_count && n < HEADLESS_BATTLE_UNITS; ++n) {
+            const BattleUnit& u = s->units[n];
+            if (u.state != 0 && !is_enemy(u) && headless_battle::contains(u, cx, cy)) {
+                s->selected = static_cast<int16_t>(n);
+                s->cursor_x = static_cast<int16_t>(u.x >> 4);
+                s->cursor_y = static_cast<int16_t>(u.y >> 4);
+                break;
+            }
+        }
+    } else if (ascii == 'R' || ascii == 'r') {
+        s->retreat = 1;
+        headless_battle_retreat_all(s);
     } else if (ascii == '0' && s->selected == 0) {
         select_unit(s, nearest_to_cursor(s));
     } else if (ascii >= '1' && ascii <= '9') {

@@ -65,6 +65,7 @@ struct HeadlessBattleState {
     int16_t blink;
     int16_t trend;
     int16_t march_speed;
+    int16_t enemy_formation, enemy_mirrored;
     // Scratch.
     int16_t corners[8];
     int16_t geometry[9];
@@ -114,6 +115,49 @@ int16_t headless_battle_cell_divisor(int16_t kind, uint8_t code);
 // The men one exchange of blows (distance 0 at contact) or shot takes.
 int16_t headless_battle_combat_losses(HeadlessBattleState* s, const BattleUnit* unit,
                                       const BattleUnit* opponent, int16_t distance);
+
+// The two entry-like routines: the ground of every unit for a new pass,
+// and one whole pass (1 when the battle has ended).
+void headless_battle_prepare_pass(HeadlessBattleState* s);
+int headless_battle_pass(HeadlessBattleState* s, const HeadlessBattleKeys* keys);
+
+// Ground and geometry.
+void headless_battle_unit_ground(HeadlessBattleState* s, BattleUnit* u);
+bool headless_battle_segment_hits_box(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t u_min,
+                                      int16_t v_min, int16_t u_max, int16_t v_max);
+void headless_battle_unit_corners(HeadlessBattleState* s, const BattleUnit* a, const BattleUnit* b);
+bool headless_battle_facing_contact(HeadlessBattleState* s, const BattleUnit* a, const BattleUnit* b);
+void headless_battle_contact_point(HeadlessBattleState* s, BattleUnit* a, const BattleUnit* b);
+// The number of a unit the unit overlaps, 0 for none.
+int headless_battle_collides(HeadlessBattleState* s, const BattleUnit* u);
+
+// Movement and contact.
+int headless_battle_try_move(HeadlessBattleState* s, BattleUnit* u, int16_t dx, int16_t dy, int16_t turn);
+int headless_battle_step_toward_target(HeadlessBattleState* s, BattleUnit* u);
+void headless_battle_target_nearest_enemy(HeadlessBattleState* s, BattleUnit* u);
+void headless_battle_move_unit(HeadlessBattleState* s, BattleUnit* u);
+void headless_battle_march(HeadlessBattleState* s, BattleUnit* u);
+void headless_battle_wheel(HeadlessBattleState* s, BattleUnit* u);
+void headless_battle_follow(HeadlessBattleState* s, BattleUnit* u);
+void headless_battle_check_contact(HeadlessBattleState* s, BattleUnit* u);
+void headless_battle_seek_gap(HeadlessBattleState* s, BattleUnit* u);
+void headless_battle_probe_ahead(HeadlessBattleState* s, const BattleUnit* u);
+void headless_battle_retreat_all(HeadlessBattleState* s);
+
+// The terrain and the armies.
+void headless_battle_generate_field(HeadlessBattleState* s);
+void headless_battle_close_gaps(HeadlessBattleState* s, uint8_t code);
+void headless_battle_flood_fill(HeadlessBattleState* s, int column, int row, int depth);
+int headless_battle_curve_probe(HeadlessBattleState* s, int16_t x, int16_t y, uint16_t heading);
+void headless_battle_curve_edges(HeadlessBattleState* s, int16_t x, int16_t y, uint16_t outward, int step);
+void headless_battle_cluster_fill(HeadlessBattleState* s, int column, int row, int depth);
+void headless_battle_curve(HeadlessBattleState* s, int16_t x, int16_t y, uint16_t heading,
+                           int16_t half_width);
+void headless_battle_place_unit(HeadlessBattleState* s, int number, bool enemy, int formation, bool mirrored,
+                                uint16_t entry, int16_t men);
+int headless_battle_place_side(HeadlessBattleState* s, bool enemy, int formation, bool mirrored, int first);
+void headless_battle_choose_deployment(HeadlessBattleState* s, int* formation, bool* mirrored);
+void headless_battle_place_armies(HeadlessBattleState* s);
 
 // The player's keys of one phase of the list.
 void headless_battle_order_keys(HeadlessBattleState* s, const HeadlessBattleKeys* keys, int16_t phase);

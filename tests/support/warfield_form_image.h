@@ -1,6 +1,6 @@
 // The battle data copy the battle's second form reads, from the kit's
-// WARFIELD.EXE: the first 6976 bytes of its data segment, with the player's
-// formation lists pointed at from DS:5182 (the enemy's six layouts).
+// WARFIELD.EXE: the first 6976 bytes of its data segment, with both sides'
+// formation lists pointed at from DS:5182 and DS:5280.
 #pragma once
 
 #include <cstdint>

@@ -63,7 +63,8 @@ std::string flip_case(std::string s, uint32_t& x)
 {
     for (char& c : s) {
         if (next(x) & 1) {
-            c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+            c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c)
+                                                                              : std::toupper(c));
         }
     }
     return s;

@@ -30,7 +30,10 @@ class HeadlessBattleLive : public BattleRig {
         put16(BATTLE_SCENERY_SEED, static_cast<uint16_t>(seed));
         put16(BATTLE_SCENERY_SEED + 2, static_cast<uint16_t>(seed >> 16));
     }
-    uint32_t live_seed() { return get16(BATTLE_SCENERY_SEED) | static_cast<uint32_t>(get16(BATTLE_SCENERY_SEED + 2)) << 16; }
+    uint32_t live_seed()
+    {
+        return get16(BATTLE_SCENERY_SEED) | static_cast<uint32_t>(get16(BATTLE_SCENERY_SEED + 2)) << 16;
+    }
     uint16_t live(void (*routine)(), std::initializer_list<uint16_t> args)
     {
         call(routine, args);
@@ -101,8 +104,9 @@ TEST_F(HeadlessBattleLive, TheCellDivisorIsTheTerrainSlowdown)
         write_terrain(12, 10, static_cast<uint8_t>(code));
         for (int16_t kind = 0; kind <= 4; ++kind) {
             // Pixel (40, 32) lies in column 12, row 10.
-            ASSERT_EQ(headless_battle_cell_divisor(kind, static_cast<uint8_t>(code)),
-                      static_cast<int16_t>(live(battle_terrain_slowdown, {static_cast<uint16_t>(kind), 40, 32})))
+            ASSERT_EQ(
+                headless_battle_cell_divisor(kind, static_cast<uint8_t>(code)),
+                static_cast<int16_t>(live(battle_terrain_slowdown, {static_cast<uint16_t>(kind), 40, 32})))
                 << "code " << code << " kind " << kind;
         }
     }
@@ -156,8 +160,8 @@ TEST_F(HeadlessBattleLive, LossesOfKindsOneToFourAreTheStrikeValueUpToRange64)
         set_live_seed(seed);
         s->seed = seed;
         uint16_t expected = live(battle_strike_value,
-                                 {static_cast<uint16_t>(BATTLE_UNITS + 64), static_cast<uint16_t>(BATTLE_UNITS + 128),
-                                  static_cast<uint16_t>(range)});
+                                 {static_cast<uint16_t>(BATTLE_UNITS + 64),
+                                  static_cast<uint16_t>(BATTLE_UNITS + 128), static_cast<uint16_t>(range)});
         ASSERT_EQ(headless_battle_combat_losses(s.get(), &a, &b, range), static_cast<int16_t>(expected));
         ASSERT_EQ(s->seed, live_seed());
     }

@@ -157,8 +157,8 @@ TEST_F(HeadlessBattle, OrdersMoveTheSelectedUnitUnlessItFights)
         int16_t target_x, target_y;
         uint16_t target_angle;
     } cases[] = {
-        {0x0D2B, 2400, 2400, 0}, // '+': to the cursor, facing it
-        {0x0D3D, 2400, 2400, 0}, // '='
+        {0x0D2B, 2400, 2400, 0},      // '+': to the cursor, facing it
+        {0x0D3D, 2400, 2400, 0},      // '='
         {0x0C2D, 2400, 2400, 0x4000}, // '-': keeping its facing
         {0x092A, 1600, 2400, 0},      // '*': where it stands, turned
     };
