@@ -3,10 +3,12 @@
 // The tables are read by DS offset from the battle data copy.
 #include "unwired/headless_battle.h"
 
-#include "unwired/headless_battle_rules.h"
-
 #include <array>
 #include <cstring>
+
+#include "unwired/headless_battle_rules.h"
+
+using namespace headless_battle;
 
 namespace {
 
@@ -15,11 +17,6 @@ constexpr uint16_t THRESHOLDS = 108;
 constexpr uint16_t STRIKE_TABLE_A = 5602;
 constexpr uint16_t STRIKE_TABLE_B = 5642;
 constexpr uint16_t SINE_TABLE = 6322;
-
-constexpr uint16_t ANGLE_NEAR = 546;
-constexpr int16_t FIELD_X = 5120, FIELD_Y = 3200;
-constexpr int16_t STATE_ATTACKED = 8, STATE_FIGHTING = 13;
-constexpr int16_t ENEMY_SIDE = 8;
 
 std::array<uint8_t, HEADLESS_BATTLE_DATA_BYTES> data{};
 
@@ -31,22 +28,6 @@ int16_t clamp(int v, int lo, int hi)
 uint8_t data_byte(uint32_t offset)
 {
     return offset < data.size() ? data[offset] : 0;
-}
-
-int16_t kind_of(const BattleUnit& u)
-{
-    return static_cast<int16_t>(u.kind & 7);
-}
-
-bool is_enemy(const BattleUnit& u)
-{
-    return (u.kind & ENEMY_SIDE) != 0;
-}
-
-bool near_angle(uint16_t a)
-{
-    auto v = static_cast<int16_t>(a);
-    return v > -static_cast<int16_t>(ANGLE_NEAR) && v < static_cast<int16_t>(ANGLE_NEAR);
 }
 
 // The table's sine of a 16-bit angle, interpolated by its low byte.
@@ -71,11 +52,6 @@ void drop_dead_selection(HeadlessBattleState* s)
     if (s->selected != 0 && s->units[s->selected].state == 0) {
         s->selected = 0;
     }
-}
-
-bool on_field(const BattleUnit& u)
-{
-    return u.x <= FIELD_X && u.y <= FIELD_Y;
 }
 
 void select_unit(HeadlessBattleState* s, int n)
@@ -116,7 +92,7 @@ int nearest_to_cursor(HeadlessBattleState* s)
 void order(HeadlessBattleState* s, char key)
 {
     BattleUnit& u = s->units[s->selected];
-    if (u.state == STATE_ATTACKED || u.state == STATE_FIGHTING) {
+    if (u.state == STATE_ATTACKED || u.state == STATE_FIGHT) {
         s->blink = 10;
         return;
     }
@@ -164,7 +140,7 @@ void order_key(HeadlessBattleState* s, uint16_t key)
         auto cx = static_cast<int16_t>(16 * s->cursor_x), cy = static_cast<int16_t>(16 * s->cursor_y);
         for (int n = 1; n <= s->unit_count && n < HEADLESS_BATTLE_UNITS; ++n) {
             const BattleUnit& u = s->units[n];
-            if (u.state != 0 && !is_enemy(u) && headless_battle::contains(u, cx, cy)) {
+            if (u.state != 0 && !is_enemy(u) && contains(u, cx, cy)) {
                 s->selected = static_cast<int16_t>(n);
                 s->cursor_x = static_cast<int16_t>(u.x >> 4);
                 s->cursor_y = static_cast<int16_t>(u.y >> 4);
@@ -376,7 +352,7 @@ int16_t headless_battle_combat_losses(HeadlessBattleState* s, const BattleUnit* 
     if ((kind == 1 && other_kind == 4) || (kind == 2 && other_kind == 1) || (kind == 4 && other_kind == 2)) {
         c += 2;
     }
-    if (unit->state == STATE_FIGHTING) {
+    if (unit->state == STATE_FIGHT) {
         c += unit->terrain;
     }
     int index = clamp(c, 0, 12) + (headless_battle_random(s) & 7);
