@@ -159,6 +159,14 @@ TEST_F(DuelForm, AFallenFighterEndsTheFight)
     r.edge_count = 32;
     r.last0 = 0;
     EXPECT_EQ(duel_form_step(&r, CENTRE, CENTRE, 0, 0), 3) << "the 33rd step at the edge";
+
+    // Leaving never replaces a fall found in the same step.
+    duel_form_start(&r, 6, 0, false, 1);
+    r.b0 = 160;
+    r.edge_count = 32;
+    r.last0 = 0;
+    r.frame1 = r.last1 = 132;
+    EXPECT_EQ(duel_form_step(&r, CENTRE, CENTRE, 0, 0), 2);
 }
 
 } // namespace

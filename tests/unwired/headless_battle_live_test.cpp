@@ -112,6 +112,21 @@ TEST_F(HeadlessBattleLive, TheCellDivisorIsTheTerrainSlowdown)
     }
 }
 
+TEST_F(HeadlessBattleLive, ThresholdLookUpsAreTheArmyLayoutPick)
+{
+    for (int16_t row = 0; row < 3; ++row) {
+        for (int16_t column = 0; column < 2; ++column) {
+            for (int16_t value = -2; value <= 130; ++value) {
+                ASSERT_EQ(headless_battle_threshold_lookup(row, value, column),
+                          static_cast<int16_t>(live(battle_pick_army_layout,
+                                                    {static_cast<uint16_t>(row), static_cast<uint16_t>(value),
+                                                     static_cast<uint16_t>(column)})))
+                    << row << " " << value << " " << column;
+            }
+        }
+    }
+}
+
 TEST_F(HeadlessBattleLive, LossesOfKindsOneToFourAreTheStrikeValueUpToRange64)
 {
     uint32_t x = 7;
