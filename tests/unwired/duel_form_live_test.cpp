@@ -1,8 +1,9 @@
 // The two-fighter form against the live bout on the emulated machine: one
 // image (the kit's fight in the form's variant) and one seed, the form fed
-// each pass the input bytes DS:8946-8949 the bout read. Positions, frames,
-// wounds and the result agree pass by pass until the first pass where a
-// difference between the two acts; the test names it:
+// each pass the input bytes DS:8946-8949 the bout read (delivered through
+// the duel link's poll-notify slot). Positions, frames, wounds and the
+// result agree at each pass report (1000:20A4) until a difference between
+// the two acts; the test names the first that did:
 //   - the live opponent's longer wind-ups below skill 5;
 //   - the form's fallback frame chosen by b1 where the duel looks at x
 //     (when guards are not instant);
@@ -16,6 +17,9 @@
 #include "game/duel/duel.h"
 #include "game/duel/duel_bout_steps.h"
 #include "game/duel/duel_data.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/module_links.h"
+#include "machine/programs/modules.h"
 #include "tests/game/duel/bout_rig.h"
 #include "tests/support/clash_fight.h"
 #include "tests/support/clash_form_fight.h"
@@ -24,6 +28,7 @@
 namespace {
 
 constexpr uint16_t RANDOM_SEED = 10854;
+constexpr TraceId PASS_REPORT = trace_id(0x1000, 0x20A4); // duel_reset_ticks, at each pass start
 constexpr int PASSES = 1500;
 
 struct Fighters {
@@ -41,8 +46,58 @@ bool one_of(int16_t v, std::initializer_list<int16_t> list)
     return false;
 }
 
+// The bytes the pass delivers when the bout polls, and what it read.
+struct Poll {
+    uint8_t deliver[4] = {128, 128, 0, 0};
+    uint8_t read[4] = {};
+    int polls = 0;
+};
+Poll poll;
+// The live fighters at each pass report.
+std::vector<Fighters>* reports = nullptr;
+Fighters live_fighters();
+
+// The bout's link: no keys or services, seven ticks a wait, the exit
+// thrown, and the inputs delivered through the poll-notify slot.
+FightModuleLink form_link{};
+
 class DuelFormLive : public BoutRig {
   protected:
+    DuelFormLive()
+    {
+        form_link.service = [](void*, int request) -> uint32_t {
+            return request == 90 ? 0xFFFFu : request == 0x1601 || request == 0x1611 ? 0x10000u : 0u;
+        };
+        form_link.wait = [](void*) -> uint16_t {
+            pc_write16(DUEL_DATA_SEGMENT, DUEL_TICK_COUNT,
+                       static_cast<uint16_t>(pc_read16(DUEL_DATA_SEGMENT, DUEL_TICK_COUNT) + 7));
+            return 0;
+        };
+        form_link.poll_notify = [](void*, uint16_t) {
+            for (uint16_t k = 0; k < 4; ++k) {
+                pc_write8(DUEL_DATA_SEGMENT, static_cast<uint16_t>(DUEL_KEY_HORIZONTAL + k), poll.deliver[k]);
+                poll.read[k] = poll.deliver[k];
+            }
+            ++poll.polls;
+        };
+        form_link.exit = [](void*, int code) { throw ProgramExit{code}; };
+        form_link.game_folder = folder.path().c_str();
+        mod_duel_init(pc_mem(DUEL_DATA_SEGMENT, 0), HAND_OVER_SEGMENT, &form_link);
+        poll = Poll{};
+        reports = &at_reports;
+        runtime_hooks.duel_trace_hook = [](TraceId id) {
+            if (id == PASS_REPORT && reports != nullptr) {
+                reports->push_back(live_fighters());
+            }
+        };
+    }
+    ~DuelFormLive() override
+    {
+        runtime_hooks.duel_trace_hook = nullptr;
+        reports = nullptr;
+    }
+    std::vector<Fighters> at_reports;
+
     void prepare(bool attacking)
     {
         ClashBuilder clash;
@@ -64,18 +119,7 @@ class DuelFormLive : public BoutRig {
         put16(DUEL_OUTCOME, DUEL_RUNNING);
         put16(DUEL_WITHDRAW_COUNT, 0);
     }
-    Fighters live() const
-    {
-        Fighters f{};
-        for (int i = 0; i < 2; ++i) {
-            f.a[i] = fighter(DUEL_FIGHTER_X, i);
-            f.b[i] = fighter(DUEL_FIGHTER_Y, i);
-            f.frame[i] = fighter(DUEL_FIGHTER_STATE, i);
-            f.hits[i] = fighter(DUEL_FIGHTER_WOUNDS, i);
-        }
-        f.result = static_cast<int16_t>(pc_read16(DUEL_DATA_SEGMENT, DUEL_OUTCOME));
-        return f;
-    }
+    static Fighters live() { return live_fighters(); }
     static Fighters form(const DuelFormRecord& r)
     {
         return {{r.a0, r.a1}, {r.b0, r.b1}, {r.frame0, r.frame1}, {r.hits0, r.hits1}, r.result};
@@ -106,14 +150,26 @@ class DuelFormLive : public BoutRig {
                 first = (script >> 20) % 3 == 0 ? 1 : 0;
                 second = (script >> 23) % 5 == 0 ? 1 : 0;
             }
-            put8(DUEL_KEY_HORIZONTAL, x);
-            put8(DUEL_KEY_VERTICAL, y);
-            put8(DUEL_KEY_ENTER, first);
-            put8(DUEL_KEY_BACKSPACE, second);
+            poll.deliver[0] = x;
+            poll.deliver[1] = y;
+            poll.deliver[2] = first;
+            poll.deliver[3] = second;
+            int polls = poll.polls;
             Fighters before = live();
             DuelFormRecord previous = r;
+            size_t report = at_reports.size();
             duel_bout_pass(b);
-            duel_form_step(&r, x, y, first, second);
+            EXPECT_EQ(poll.polls, polls + 1) << "the bout read its input once";
+            EXPECT_EQ(at_reports.size(), report + 1);
+            // The pass's report: the state the previous steps left.
+            if (!(at_reports.back() == form(r))) {
+                if (cause.empty()) {
+                    unnamed(before, at_reports.back(), previous, r);
+                    return "unnamed";
+                }
+                return cause;
+            }
+            duel_form_step(&r, poll.read[0], poll.read[1], poll.read[2], poll.read[3]);
             Fighters now = live();
             if (cause.empty()) {
                 cause = acting(skill, before, now, previous, r);
@@ -129,7 +185,7 @@ class DuelFormLive : public BoutRig {
                 return "";
             }
         }
-        return "";
+        return "no end";
     }
 
     // A stated difference that acts in this pass, or "".
@@ -163,6 +219,19 @@ class DuelFormLive : public BoutRig {
 
     std::vector<uint8_t> image;
 };
+
+Fighters live_fighters()
+{
+    Fighters f{};
+    for (int i = 0; i < 2; ++i) {
+        f.a[i] = duel_fighter_word(DUEL_FIGHTER_X, i);
+        f.b[i] = duel_fighter_word(DUEL_FIGHTER_Y, i);
+        f.frame[i] = duel_fighter_word(DUEL_FIGHTER_STATE, i);
+        f.hits[i] = duel_fighter_word(DUEL_FIGHTER_WOUNDS, i);
+    }
+    f.result = static_cast<int16_t>(pc_read16(DUEL_DATA_SEGMENT, DUEL_OUTCOME));
+    return f;
+}
 
 TEST_F(DuelFormLive, BoutsAgreeUntilAStatedDifferenceActs)
 {
