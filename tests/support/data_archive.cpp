@@ -3,13 +3,14 @@
 
 DataArchiveWriter& DataArchiveWriter::item(const std::string& name, std::vector<uint8_t> bytes)
 {
-    entries_.push_back({name, std::move(bytes), false, 0});
+    auto length = static_cast<uint32_t>(bytes.size());
+    entries_.push_back({name, std::move(bytes), false, 0, length});
     return *this;
 }
 
-DataArchiveWriter& DataArchiveWriter::entry_at(const std::string& name, uint32_t offset)
+DataArchiveWriter& DataArchiveWriter::entry_at(const std::string& name, uint32_t offset, uint32_t length)
 {
-    entries_.push_back({name, {}, true, offset});
+    entries_.push_back({name, {}, true, offset, length});
     return *this;
 }
 
@@ -34,6 +35,10 @@ std::vector<uint8_t> DataArchiveWriter::build() const
         uint32_t offset = e.fixed ? e.offset : static_cast<uint32_t>(out.size());
         for (int b = 0; b < 4; ++b) {
             out[at + 20 + b] = static_cast<uint8_t>(offset >> (8 * b));
+        }
+        // The entry's length, which the battle's archive loader checks.
+        for (int b = 0; b < 4; ++b) {
+            out[at + 16 + b] = static_cast<uint8_t>(e.length >> (8 * b));
         }
         if (!e.fixed) {
             out.insert(out.end(), e.bytes.begin(), e.bytes.end());

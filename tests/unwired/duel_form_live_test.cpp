@@ -1,0 +1,261 @@
+// The two-fighter form against the live bout on the emulated machine: one
+// image (the kit's fight in the form's variant) and one seed, the form fed
+// each pass the input bytes DS:8946-8949 the bout read (delivered through
+// the duel link's poll-notify slot). Positions, frames, wounds and the
+// result agree at each pass report (1000:20A4) until a difference between
+// the two acts; the test names the first that did:
+//   - the live opponent's longer wind-ups below skill 5;
+//   - the form's fallback frame chosen by b1 where the duel looks at x
+//     (when guards are not instant);
+//   - the form's step ending at fighter 0's parry.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "game/duel/duel.h"
+#include "game/duel/duel_bout_steps.h"
+#include "game/duel/duel_data.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/module_links.h"
+#include "machine/programs/modules.h"
+#include "tests/game/duel/bout_rig.h"
+#include "tests/support/clash_fight.h"
+#include "tests/support/clash_form_fight.h"
+#include "unwired/duel_form.h"
+
+namespace {
+
+constexpr uint16_t RANDOM_SEED = 10854;
+constexpr TraceId PASS_REPORT = trace_id(0x1000, 0x20A4); // duel_reset_ticks, at each pass start
+constexpr int PASSES = 1500;
+
+struct Fighters {
+    int16_t a[2], b[2], frame[2], hits[2], result;
+    bool operator==(const Fighters&) const = default;
+};
+
+bool one_of(int16_t v, std::initializer_list<int16_t> list)
+{
+    for (int16_t s : list) {
+        if (v == s) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The bytes the pass delivers when the bout polls, and what it read.
+struct Poll {
+    uint8_t deliver[4] = {128, 128, 0, 0};
+    uint8_t read[4] = {};
+    int polls = 0;
+};
+Poll poll;
+// The live fighters at each pass report.
+std::vector<Fighters>* reports = nullptr;
+Fighters live_fighters();
+
+// The bout's link: no keys or services, seven ticks a wait, the exit
+// thrown, and the inputs delivered through the poll-notify slot.
+FightModuleLink form_link{};
+
+class DuelFormLive : public BoutRig {
+  protected:
+    DuelFormLive()
+    {
+        form_link.service = [](void*, int request) -> uint32_t {
+            return request == 90 ? 0xFFFFu : request == 0x1601 || request == 0x1611 ? 0x10000u : 0u;
+        };
+        form_link.wait = [](void*) -> uint16_t {
+            pc_write16(DUEL_DATA_SEGMENT, DUEL_TICK_COUNT,
+                       static_cast<uint16_t>(pc_read16(DUEL_DATA_SEGMENT, DUEL_TICK_COUNT) + 7));
+            return 0;
+        };
+        form_link.poll_notify = [](void*, uint16_t) {
+            for (uint16_t k = 0; k < 4; ++k) {
+                pc_write8(DUEL_DATA_SEGMENT, static_cast<uint16_t>(DUEL_KEY_HORIZONTAL + k), poll.deliver[k]);
+                poll.read[k] = poll.deliver[k];
+            }
+            ++poll.polls;
+        };
+        form_link.exit = [](void*, int code) { throw ProgramExit{code}; };
+        form_link.game_folder = folder.path().c_str();
+        mod_duel_init(pc_mem(DUEL_DATA_SEGMENT, 0), HAND_OVER_SEGMENT, &form_link);
+        poll = Poll{};
+        reports = &at_reports;
+        runtime_hooks.duel_trace_hook = [](TraceId id) {
+            if (id == PASS_REPORT && reports != nullptr) {
+                reports->push_back(live_fighters());
+            }
+        };
+    }
+    ~DuelFormLive() override
+    {
+        runtime_hooks.duel_trace_hook = nullptr;
+        reports = nullptr;
+    }
+    std::vector<Fighters> at_reports;
+
+    void prepare(bool attacking)
+    {
+        ClashBuilder clash;
+        clash_form_fight(clash);
+        if (attacking) {
+            clash_attacking_tactics(clash);
+        }
+        load(clash);
+        image = clash_data_image(clash);
+        duel_form_set_tables(image.data());
+        put8(DUEL_KEY_HORIZONTAL, 128);
+        put8(DUEL_KEY_VERTICAL, 128);
+        ticks_per_wait = 7;
+        // The words behind the initialised data that a bout leaves.
+        for (int i = 0; i < 2; ++i) {
+            set_fighter(DUEL_FIGHTER_WOUNDS, i, 0);
+            set_fighter(DUEL_FIGHTER_HEAVY, i, 0);
+        }
+        put16(DUEL_OUTCOME, DUEL_RUNNING);
+        put16(DUEL_WITHDRAW_COUNT, 0);
+    }
+    static Fighters live() { return live_fighters(); }
+    static Fighters form(const DuelFormRecord& r)
+    {
+        return {{r.a0, r.a1}, {r.b0, r.b1}, {r.frame0, r.frame1}, {r.hits0, r.hits1}, r.result};
+    }
+
+    // The bout and the form side by side; the name of the first difference
+    // that acts ("" when the bout ran to its end alike).
+    std::string compare(int16_t skill, int16_t bias, uint32_t seed, uint32_t script)
+    {
+        put16(DUEL_OPPONENT_SKILL, static_cast<uint16_t>(skill));
+        put16(DUEL_OPPONENT_PLAN_BIAS, static_cast<uint16_t>(bias));
+        put16(RANDOM_SEED, static_cast<uint16_t>(seed));
+        put16(RANDOM_SEED + 2, static_cast<uint16_t>(seed >> 16));
+        DuelBout b;
+        duel_bout_start(b);
+        DuelFormRecord r{};
+        duel_form_start(&r, skill, bias, false, seed);
+        EXPECT_EQ(r.choice, b.plan);
+        uint8_t x = 128, y = 128, first = 0, second = 0;
+        std::string cause;
+        for (int pass = 0; pass < PASSES; ++pass) {
+            // Inputs held for a few passes at a time.
+            if (pass % 6 == 0) {
+                script = script * 1664525u + 1013904223u;
+                static constexpr uint8_t AXIS[3] = {0, 128, 255};
+                x = AXIS[(script >> 10) % 3];
+                y = AXIS[(script >> 14) % 3];
+                first = (script >> 20) % 3 == 0 ? 1 : 0;
+                second = (script >> 23) % 5 == 0 ? 1 : 0;
+            }
+            poll.deliver[0] = x;
+            poll.deliver[1] = y;
+            poll.deliver[2] = first;
+            poll.deliver[3] = second;
+            int polls = poll.polls;
+            Fighters before = live();
+            DuelFormRecord previous = r;
+            size_t report = at_reports.size();
+            duel_bout_pass(b);
+            EXPECT_EQ(poll.polls, polls + 1) << "the bout read its input once";
+            EXPECT_EQ(at_reports.size(), report + 1);
+            // The pass's report: the state the previous steps left.
+            if (!(at_reports.back() == form(r))) {
+                if (cause.empty()) {
+                    unnamed(before, at_reports.back(), previous, r);
+                    return "unnamed";
+                }
+                return cause;
+            }
+            duel_form_step(&r, poll.read[0], poll.read[1], poll.read[2], poll.read[3]);
+            Fighters now = live();
+            if (cause.empty()) {
+                cause = acting(skill, before, now, previous, r);
+            }
+            if (!(now == form(r))) {
+                if (cause.empty()) {
+                    unnamed(before, now, previous, r);
+                    return "unnamed";
+                }
+                return cause;
+            }
+            if (now.result != DUEL_RUNNING) {
+                return "";
+            }
+        }
+        return "no end";
+    }
+
+    // A stated difference that acts in this pass, or "".
+    static std::string acting(int16_t skill, const Fighters& before, const Fighters& now,
+                              const DuelFormRecord& previous, const DuelFormRecord& r)
+    {
+        if (skill < 5 && one_of(now.frame[1], {67, 79, 90, 109, 114}) && now.frame[1] != before.frame[1]) {
+            return "wind-up hold";
+        }
+        if (one_of(r.planned1, {8, 12}) && (before.a[1] >= 160) != (previous.b1 >= 160)) {
+            return "fallback by b1";
+        }
+        if (one_of(r.frame0, {118, 120, 122}) && one_of(previous.frame0, {124, 125, 126})) {
+            return "step ends at the parry";
+        }
+        return "";
+    }
+
+    static void unnamed(const Fighters& before, const Fighters& now, const DuelFormRecord& previous,
+                        const DuelFormRecord& r)
+    {
+        ADD_FAILURE() << "an unnamed difference: live a " << now.a[0] << "," << now.a[1] << " b " << now.b[0]
+                      << "," << now.b[1] << " frames " << now.frame[0] << "," << now.frame[1] << " hits "
+                      << now.hits[0] << "," << now.hits[1] << " result " << now.result << "; form a " << r.a0
+                      << "," << r.a1 << " b " << r.b0 << "," << r.b1 << " frames " << r.frame0 << ","
+                      << r.frame1 << " hits " << r.hits0 << "," << r.hits1 << " result " << r.result
+                      << "; before frames " << before.frame[0] << "," << before.frame[1] << " form "
+                      << previous.frame0 << "," << previous.frame1 << " holds " << previous.hold0 << ","
+                      << previous.hold1;
+    }
+
+    std::vector<uint8_t> image;
+};
+
+Fighters live_fighters()
+{
+    Fighters f{};
+    for (int i = 0; i < 2; ++i) {
+        f.a[i] = duel_fighter_word(DUEL_FIGHTER_X, i);
+        f.b[i] = duel_fighter_word(DUEL_FIGHTER_Y, i);
+        f.frame[i] = duel_fighter_word(DUEL_FIGHTER_STATE, i);
+        f.hits[i] = duel_fighter_word(DUEL_FIGHTER_WOUNDS, i);
+    }
+    f.result = static_cast<int16_t>(pc_read16(DUEL_DATA_SEGMENT, DUEL_OUTCOME));
+    return f;
+}
+
+TEST_F(DuelFormLive, BoutsAgreeUntilAStatedDifferenceActs)
+{
+    struct Case {
+        int16_t skill, bias;
+        bool attacking;
+        uint32_t seed, script;
+    } cases[] = {
+        {0, 0, false, 1, 5}, {1, 1, true, 2, 6},    {2, 0, true, 3, 7},  {3, 2, false, 4, 8},
+        {4, 0, true, 5, 9},  {5, 1, false, 6, 10},  {6, 0, true, 7, 11}, {6, 1, false, 8, 12},
+        {7, 0, true, 9, 13}, {7, 2, false, 10, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "skill " << c.skill << " seed " << c.seed);
+        prepare(c.attacking);
+        std::string difference = compare(c.skill, c.bias, c.seed, c.script);
+        RecordProperty("skill_" + std::to_string(c.skill) + "_seed_" + std::to_string(c.seed),
+                       difference.empty() ? "whole bout" : difference);
+        if (c.skill >= 6) {
+            EXPECT_TRUE(difference.empty() || difference == "step ends at the parry") << difference;
+        } else {
+            EXPECT_NE(difference, "unnamed");
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+// The battle's second form against the live battle's routines on the
+// emulated machine, both on the kit's battle image: the random numbers, the
+// scaled sine and cosine, the vector angle, the terrain divisor and the
+// losses of one exchange.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "game/battle/battle.h"
+#include "game/battle/battle_entry.h"
+#include "tests/game/battle/battle_rig.h"
+#include "tests/support/warfield_form_image.h"
+#include "unwired/headless_battle.h"
+
+namespace {
+
+class HeadlessBattleLive : public BattleRig {
+  protected:
+    HeadlessBattleLive()
+    {
+        WarfieldBuilder warfield;
+        warfield_put_form_tables(warfield);
+        load(warfield);
+        headless_battle_set_data(warfield_form_image(warfield).data());
+        *s = HeadlessBattleState{};
+    }
+    void set_live_seed(uint32_t seed)
+    {
+        put16(BATTLE_SCENERY_SEED, static_cast<uint16_t>(seed));
+        put16(BATTLE_SCENERY_SEED + 2, static_cast<uint16_t>(seed >> 16));
+    }
+    uint32_t live_seed()
+    {
+        return get16(BATTLE_SCENERY_SEED) | static_cast<uint32_t>(get16(BATTLE_SCENERY_SEED + 2)) << 16;
+    }
+    uint16_t live(void (*routine)(), std::initializer_list<uint16_t> args)
+    {
+        call(routine, args);
+        return cpu.ax;
+    }
+    std::unique_ptr<HeadlessBattleState> s = std::make_unique<HeadlessBattleState>();
+};
+
+// The generator's 32-bit state, stepped as the tests' own.
+uint32_t next(uint32_t& x)
+{
+    x = x * 1664525u + 1013904223u;
+    return x;
+}
+
+TEST_F(HeadlessBattleLive, RandomNumbersFollowTheScenerysGenerator)
+{
+    for (uint32_t seed : {0u, 1u, 0xDEADBEEFu}) {
+        SCOPED_TRACE(seed);
+        set_live_seed(seed);
+        s->seed = seed;
+        for (int k = 0; k < 10000; ++k) {
+            uint16_t expected = live(battle_scenery_random, {});
+            ASSERT_EQ(static_cast<uint16_t>(headless_battle_random(s.get())), expected) << k;
+        }
+        EXPECT_EQ(s->seed, live_seed());
+    }
+}
+
+TEST_F(HeadlessBattleLive, ScaledSineAndCosineAgreeForEveryAngle)
+{
+    for (int16_t length : {0, 1, -1, 14, 64, 320, 32767, -32767}) {
+        SCOPED_TRACE(length);
+        for (uint32_t a = 0; a < 0x10000; ++a) {
+            auto angle = static_cast<uint16_t>(a);
+            auto l = static_cast<uint16_t>(length);
+            ASSERT_EQ(static_cast<uint16_t>(headless_battle_scaled_sine(length, angle)),
+                      live(battle_scaled_sine, {l, angle}))
+                << angle;
+            ASSERT_EQ(static_cast<uint16_t>(headless_battle_scaled_cosine(length, angle)),
+                      live(battle_scaled_cosine, {l, angle}))
+                << angle;
+        }
+    }
+}
+
+TEST_F(HeadlessBattleLive, VectorAnglesAgreeOnAGrid)
+{
+    std::vector<int16_t> axis{-32768, -32767, -20000, -5121, -640, -64};
+    for (int v = -40; v <= 40; v += 3) {
+        axis.push_back(static_cast<int16_t>(v));
+    }
+    for (int16_t v : {64, 640, 5121, 20000, 32767}) {
+        axis.push_back(v);
+    }
+    for (int16_t dx : axis) {
+        for (int16_t dy : axis) {
+            ASSERT_EQ(headless_battle_vector_angle(dx, dy),
+                      live(battle_vector_angle, {static_cast<uint16_t>(dx), static_cast<uint16_t>(dy)}))
+                << dx << ", " << dy;
+        }
+    }
+}
+
+TEST_F(HeadlessBattleLive, TheCellDivisorIsTheTerrainSlowdown)
+{
+    for (int code = 0; code < 256; ++code) {
+        write_terrain(12, 10, static_cast<uint8_t>(code));
+        for (int16_t kind = 0; kind <= 4; ++kind) {
+            // Pixel (40, 32) lies in column 12, row 10.
+            ASSERT_EQ(
+                headless_battle_cell_divisor(kind, static_cast<uint8_t>(code)),
+                static_cast<int16_t>(live(battle_terrain_slowdown, {static_cast<uint16_t>(kind), 40, 32})))
+                << "code " << code << " kind " << kind;
+        }
+    }
+}
+
+TEST_F(HeadlessBattleLive, ThresholdLookUpsAreTheArmyLayoutPick)
+{
+    for (int16_t row = 0; row < 3; ++row) {
+        for (int16_t column = 0; column < 2; ++column) {
+            for (int16_t value = -2; value <= 130; ++value) {
+                ASSERT_EQ(headless_battle_threshold_lookup(row, value, column),
+                          static_cast<int16_t>(live(battle_pick_army_layout,
+                                                    {static_cast<uint16_t>(row), static_cast<uint16_t>(value),
+                                                     static_cast<uint16_t>(column)})))
+                    << row << " " << value << " " << column;
+            }
+        }
+    }
+}
+
+TEST_F(HeadlessBattleLive, LossesOfKindsOneToFourAreTheStrikeValueUpToRange64)
+{
+    uint32_t x = 7;
+    for (int k = 0; k < 3000; ++k) {
+        SCOPED_TRACE(k);
+        auto pick = [&](int lo, int hi) { return lo + static_cast<int>((next(x) >> 8) % (hi - lo + 1)); };
+        int16_t skill = static_cast<int16_t>(pick(0, 2));
+        s->side_value = static_cast<int16_t>(2 - skill);
+        s->player_figure = static_cast<int16_t>(pick(1, 128));
+        s->enemy_figure = static_cast<int16_t>(pick(1, 128));
+        s->placed_count = static_cast<int16_t>(pick(2, 24));
+        put16(BATTLE_DIFFICULTY_OFFSET, static_cast<uint16_t>(s->side_value));
+        put16(BATTLE_SIDE_COMBAT, static_cast<uint16_t>(s->player_figure));
+        put16(BATTLE_SIDE_COMBAT + 2, static_cast<uint16_t>(s->enemy_figure));
+        put16(BATTLE_UNIT_COUNT, static_cast<uint16_t>(s->placed_count));
+
+        BattleUnit a{}, b{};
+        bool enemy = pick(0, 1) == 1;
+        a.number = 1;
+        b.number = 2;
+        a.kind = static_cast<int16_t>(pick(1, 4) | (enemy ? 8 : 0));
+        b.kind = static_cast<int16_t>(pick(1, 4) | (enemy ? 0 : 8));
+        a.state = static_cast<int16_t>(pick(0, 1) == 1 ? 13 : 14);
+        b.state = static_cast<int16_t>(pick(1, 14));
+        a.men = static_cast<int16_t>(pick(1, 200));
+        b.men = static_cast<int16_t>(pick(1, 200));
+        a.morale = static_cast<int16_t>(pick(-40, 140));
+        a.terrain = static_cast<int16_t>(pick(-8, 0));
+        // Facings near the back, the flanks and the front, and anywhere.
+        static constexpr uint16_t BASES[] = {0, 0x4000, 0x8000, 0xC000};
+        a.facing = static_cast<uint16_t>(pick(0, 0xFFFF));
+        b.facing = static_cast<uint16_t>(a.facing - BASES[pick(0, 3)] + pick(-600, 600));
+        auto range = static_cast<int16_t>(pick(0, 64));
+        write_unit(1, {.state = static_cast<uint16_t>(a.state),
+                       .kind = static_cast<uint16_t>(a.kind),
+                       .men = static_cast<uint16_t>(a.men),
+                       .facing = a.facing,
+                       .fighting_value = static_cast<uint16_t>(a.morale)});
+        write_unit(2, {.state = static_cast<uint16_t>(b.state),
+                       .kind = static_cast<uint16_t>(b.kind),
+                       .men = static_cast<uint16_t>(b.men),
+                       .facing = b.facing});
+        put16(static_cast<uint16_t>(BATTLE_UNITS + 64 + UNIT_FOOTPRINT), static_cast<uint16_t>(a.terrain));
+
+        uint32_t seed = next(x);
+        set_live_seed(seed);
+        s->seed = seed;
+        uint16_t expected = live(battle_strike_value,
+                                 {static_cast<uint16_t>(BATTLE_UNITS + 64),
+                                  static_cast<uint16_t>(BATTLE_UNITS + 128), static_cast<uint16_t>(range)});
+        ASSERT_EQ(headless_battle_combat_losses(s.get(), &a, &b, range), static_cast<int16_t>(expected));
+        ASSERT_EQ(s->seed, live_seed());
+    }
+}
+
+} // namespace
