@@ -3,6 +3,8 @@
 // turns into a plan against the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -59,6 +61,9 @@ class FamilyEventsTest : public RealmEventsRig {
                 auto at = [](int i) { return pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4 + 2 * i)); };
                 current_test->person_events.push_back({at(0), at(1), at(2)});
             }
+            if (current_test->on_trace) {
+                current_test->on_trace(id);
+            }
             current_test->forward(id);
         };
         set_person_count(6);
@@ -114,6 +119,15 @@ class FamilyEventsTest : public RealmEventsRig {
         return p.honor == 1 && p.troops == 1 && p.swordsmanship == 1 && p.generalship == 1 && p.land == 1;
     }
     int16_t word(uint16_t at) { return static_cast<int16_t>(get16(at)); }
+    // The live person area, byte for byte.
+    std::vector<uint8_t> area()
+    {
+        std::vector<uint8_t> out;
+        for (uint16_t i = 0; i < REALM_PERSON_AREA_SIZE; ++i) {
+            out.push_back(get8(static_cast<uint16_t>(REALM_PERSONS + i)));
+        }
+        return out;
+    }
     // The boxes shown; the player's return home (message 0, given no
     // words) with its words as 0.
     Shown told() const
@@ -128,6 +142,7 @@ class FamilyEventsTest : public RealmEventsRig {
     }
 
     std::vector<PersonEventCall> person_events;
+    std::function<void(TraceId)> on_trace;
     void (*forward)(TraceId) = nullptr;
     static FamilyEventsTest* current_test;
 };
@@ -627,6 +642,442 @@ TEST_F(FamilyEventsTest, ARivalsDisgraceDemandWhileItsPlanStandsDoesNothing)
     EXPECT_EQ(shown(), (Shown{menu(95, 2, 0, 1), msg(97, 2)}));
     EXPECT_EQ(person(2).honor, 56);
     EXPECT_EQ(person(0).honor, 24);
+}
+
+// ---- Outcomes of the fights --------------------------------------------------------------
+
+struct Fight {
+    const char* what;
+    uint16_t won, lost, withdrew, duel_asked, duel_fought, pursuit;
+    uint16_t level;
+};
+// Won, lost (the player escapes: level message 1; he falls: 2), withdrew,
+// none, a duel asked for and one the host already fought.
+constexpr Fight WON{"won", 1, 0, 0, 0, 0, 0, 0}, ESCAPED{"lost, escaped", 0, 1, 0, 0, 0, 0, 0},
+    FELL{"lost, fell", 0, 1, 0, 0, 0, 0, 3}, WITHDREW{"withdrew", 0, 0, 1, 0, 0, 0, 0},
+    NONE{"none", 0, 0, 0, 0, 0, 0, 0}, DUEL_WON{"duel asked for, won", 1, 0, 0, 1, 0, 0, 0},
+    DUEL_LOST{"duel asked for, lost", 0, 1, 0, 1, 0, 0, 0},
+    DUEL_FOUGHT{"duel already fought", 1, 0, 0, 1, 1, 0, 0},
+    PURSUED{"a further failure", 0, 0, 0, 0, 0, 1, 0};
+
+bool is(const Fight& f, const Fight& outcome)
+{
+    return f.what == outcome.what;
+}
+
+class FamilyFightsTest : public FamilyEventsTest {
+  protected:
+    void fights(const Fight& f)
+    {
+        put16(REALM_LEVEL, f.level);
+        if (f.level == 3) {
+            // The player falls: his heir succeeds him.
+            edit(0, [](PersonRecord& p) {
+                size_t free = 0;
+                while (free < 3 && p.family[free] != 0) {
+                    ++free;
+                }
+                p.family[free] = member(9, 0, 0x400, 160);
+            });
+            menu_answers = {'0', '0', '0'};
+        }
+        on_hand_over = [this, f](int) {
+            set_hand_over_word(hand_over::FIGHT_WON, f.won);
+            set_hand_over_word(hand_over::FIGHT_LOST, f.lost);
+            set_hand_over_word(hand_over::FIGHT_WITHDREW, f.withdrew);
+            set_hand_over_word(hand_over::DUEL_AFTER_MELEE_MODE, f.duel_asked);
+            set_hand_over_word(hand_over::DUEL_AFTER_MELEE, f.duel_fought);
+            set_hand_over_word(hand_over::MELEE_PURSUIT, f.pursuit);
+        };
+    }
+    // The boxes shown begin with these.
+    void starts_with(const Shown& want)
+    {
+        Shown s = told();
+        ASSERT_GE(s.size(), want.size()) << testing::PrintToString(s);
+        EXPECT_EQ(Shown(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(want.size())), want);
+    }
+    bool shows(uint16_t style) const
+    {
+        std::vector<uint16_t> s = styles();
+        return std::find(s.begin(), s.end(), style) != s.end();
+    }
+    uint16_t melee_kind() const { return hand_over_word(hand_over::MELEE_MISSION); }
+};
+
+TEST_F(FamilyFightsTest, ThePlayersRaidToSeizeAMember)
+{
+    const Fight outcomes[] = {WON, ESCAPED, FELL, WITHDREW, NONE, DUEL_WON, DUEL_LOST, DUEL_FOUGHT};
+    for (const Fight& f : outcomes) {
+        SCOPED_TRACE(f.what);
+        reset_persons();
+        edit(3, [](PersonRecord& p) { p.family[0] = member(3, 3, 0, 120); });
+        fights(f);
+        set_hand_over_word(hand_over::WORD_116, 7);
+        act(realm_event_seize_member, 0, 3);
+        EXPECT_EQ(get16(REALM_PERSONS + 46), 18);
+        EXPECT_EQ(hand_over_word(hand_over::WORD_116), 0);
+        EXPECT_EQ(hand_overs.size(), f.duel_asked && !f.duel_fought ? 2u : 1u);
+        if (!f.duel_asked) {
+            bool seized = ((person(3).family[0] >> 7) & 7) == 0;
+            EXPECT_EQ(seized, is(f, WON));
+        }
+        if (is(f, WON)) {
+            EXPECT_EQ(told(), (Shown{msg(54, 3), msg(105, 3)}));
+        } else if (is(f, ESCAPED)) {
+            Shown s = told();
+            int16_t a = static_cast<int16_t>(60 - person(0).land);
+            EXPECT_GE(a, 12);
+            EXPECT_LE(a, 20);
+            EXPECT_EQ(person(3).land, 60 + a);
+            EXPECT_EQ(s.back(), box(166, 0, 3, static_cast<uint16_t>(a), 1));
+            EXPECT_EQ(person(0).honor, 20) << "half the honor without family";
+        } else if (is(f, FELL)) {
+            EXPECT_FALSE(shows(166));
+            EXPECT_EQ(person(3).land, 60);
+        } else if (is(f, WITHDREW)) {
+            EXPECT_EQ(told(), (Shown{msg(54, 3), msg(189, 3)}));
+            EXPECT_EQ(person(0).honor, 30);
+        } else if (is(f, NONE)) {
+            EXPECT_EQ(told(), Shown{msg(54, 3)});
+        } else if (is(f, DUEL_WON)) {
+            starts_with({msg(54, 3), msg(123, 3), msg(164, 3)});
+            EXPECT_EQ(person_events.at(0), (PersonEventCall{3, 128, 1}));
+        } else if (is(f, DUEL_LOST)) {
+            starts_with({msg(54, 3), msg(123, 3)});
+            EXPECT_EQ(person(3).swordsmanship, 34);
+        } else {
+            starts_with({msg(54, 3), msg(164, 3)});
+        }
+    }
+}
+
+TEST_F(FamilyFightsTest, ThePlayersRaidWhileOnAnErrand)
+{
+    for (const Fight* f : {&WON, &ESCAPED, &DUEL_FOUGHT}) {
+        SCOPED_TRACE(f->what);
+        reset_persons();
+        edit(3, [](PersonRecord& p) { p.family[0] = member(3, 3, 0, 120); });
+        put16(REALM_FIGHT_SETUP_FLAG, 1);
+        edit(0, [](PersonRecord& p) { p.family[0] = member(9, 0, 0x400, 160); });
+        menu_answers = {'0', '0', '0'};
+        fights(*f);
+        act(realm_event_seize_member, 0, 3);
+        EXPECT_EQ(get16(REALM_FIGHT_SETUP_FLAG), 0);
+        EXPECT_EQ(((person(3).family[0] >> 7) & 7), 3u) << "nobody is seized";
+        if (is(*f, WON)) {
+            EXPECT_EQ(told(), (Shown{msg(54, 3), box(310, 0, 0, 0, 1), msg(HOME)}));
+            EXPECT_EQ(person(0).honor, 48);
+        } else if (is(*f, ESCAPED)) {
+            starts_with({msg(54, 3), msg(61)});
+            EXPECT_EQ(person_events.at(0), (PersonEventCall{0, 128, 1}));
+        } else {
+            starts_with({msg(54, 3), msg(164, 3)});
+            EXPECT_TRUE(shows(311));
+        }
+    }
+}
+
+TEST_F(FamilyFightsTest, ThePlayersRaidToBringAMemberHome)
+{
+    const Fight outcomes[] = {WON, ESCAPED, FELL, WITHDREW, NONE, DUEL_WON, DUEL_FOUGHT};
+    for (const Fight& f : outcomes) {
+        SCOPED_TRACE(f.what);
+        reset_persons();
+        edit(0, [](PersonRecord& p) { p.family[0] = member(3, 3, 0, 120); });
+        edit(3, [](PersonRecord& p) { p.location = 1; });
+        fights(f);
+        act(realm_event_return_member, 0, 3);
+        EXPECT_EQ(melee_kind(), 7);
+        if (!is(f, FELL)) {
+            bool home = ((person(0).family[0] >> 7) & 7) == 0;
+            EXPECT_EQ(home, is(f, WON) || is(f, DUEL_WON) || is(f, DUEL_FOUGHT));
+        }
+        if (is(f, WON)) {
+            EXPECT_EQ(told(), Shown{msg(106, 3)});
+        } else if (is(f, ESCAPED)) {
+            int16_t a = static_cast<int16_t>(60 - person(0).land);
+            EXPECT_GE(a, 20);
+            EXPECT_LE(a, 28);
+            Shown s = told();
+            EXPECT_NE(std::find(s.begin(), s.end(), msg(127, 3, 0, static_cast<uint16_t>(a))), s.end());
+        } else if (is(f, FELL)) {
+            EXPECT_FALSE(shows(127));
+            EXPECT_EQ(person(3).land, 60);
+        } else if (is(f, WITHDREW)) {
+            EXPECT_EQ(told(), Shown{msg(58)});
+            EXPECT_EQ(person(0).honor, 8);
+        } else if (is(f, NONE)) {
+            EXPECT_TRUE(told().empty());
+        } else if (is(f, DUEL_WON)) {
+            starts_with({msg(123, 3), msg(164, 3), msg(106, 3)});
+        } else {
+            starts_with({msg(164, 3), msg(106, 3)});
+        }
+    }
+}
+
+TEST_F(FamilyFightsTest, ARivalsAttemptToBringAMemberHomeFromThePlayer)
+{
+    const Fight outcomes[] = {WON, ESCAPED, WITHDREW, NONE};
+    for (const Fight& f : outcomes) {
+        SCOPED_TRACE(f.what);
+        reset_persons();
+        edit(2, [](PersonRecord& p) { p.family[0] = member(3, 0, 0, 120); });
+        fights(f);
+        act(realm_event_return_member, 2, 0);
+        EXPECT_EQ(melee_kind(), 13);
+        EXPECT_EQ(told().at(0), msg(56));
+        bool home = ((person(2).family[0] >> 7) & 7) == 2;
+        EXPECT_EQ(home, !is(f, WON));
+        if (is(f, WON)) {
+            int16_t a = static_cast<int16_t>(60 - person(2).land);
+            EXPECT_GE(a, 20);
+            EXPECT_EQ(told().back(), msg(190, 2, 0, static_cast<uint16_t>(a)));
+            EXPECT_EQ(person(0).land, 60 + a);
+        } else {
+            EXPECT_EQ(told().back(), msg(128, 2));
+        }
+        EXPECT_EQ(shows(58), is(f, WITHDREW));
+    }
+    // A player who serves another meets the contest instead.
+    reset_persons();
+    edit(2, [](PersonRecord& p) { p.family[0] = member(3, 0, 0, 120); });
+    edit(0, [](PersonRecord& p) { p.location = 4; });
+    seed(seed_where({48, 30}, [](const Draws& d) { return d[1] > d[0]; }));
+    act(realm_event_return_member, 2, 0);
+    EXPECT_TRUE(hand_overs.empty());
+    EXPECT_EQ(told(), Shown{msg(128, 2)});
+}
+
+TEST_F(FamilyFightsTest, ThePlayersRaidToDisgraceAPerson)
+{
+    const Fight outcomes[] = {WON, ESCAPED, FELL, WITHDREW, PURSUED, NONE, DUEL_WON};
+    for (const Fight& f : outcomes) {
+        SCOPED_TRACE(f.what);
+        reset_persons();
+        put16(14926, 0);
+        put16(32572, 0);
+        edit(3, [](PersonRecord& p) { p.relation1 = {5, 5, 5, 0, 5, 5}; });
+        fights(f);
+        seed(seed_where({3}, [](const Draws& d) { return d[0] == 1; }));
+        act(realm_event_disgrace, 0, 3);
+        EXPECT_EQ(melee_kind(), 10);
+        EXPECT_EQ(told().at(0), msg(51, 3));
+        EXPECT_EQ(get16(14926), 1);
+        bool disgraced = person(3).honor == 10;
+        EXPECT_EQ(disgraced, is(f, WON));
+        EXPECT_EQ(get16(32572), is(f, ESCAPED) || is(f, WITHDREW) || is(f, PURSUED) ? 1 : 0);
+        if (is(f, WON)) {
+            EXPECT_EQ(told(), (Shown{msg(51, 3), msg(79, 3), msg(HOME)}));
+            EXPECT_EQ(person(3).relation1, (std::array<int16_t, 6>{}));
+        } else if (is(f, ESCAPED)) {
+            EXPECT_EQ(told(), (Shown{msg(51, 3), msg(103, 3), msg(HOME)}));
+            EXPECT_EQ(person(0).honor, 20);
+        } else if (is(f, FELL)) {
+            EXPECT_FALSE(shows(103));
+        } else if (is(f, WITHDREW) || is(f, PURSUED)) {
+            EXPECT_EQ(told(), (Shown{msg(51, 3), msg(90), msg(HOME)}));
+        } else if (is(f, NONE)) {
+            EXPECT_EQ(told(), Shown{msg(51, 3)});
+        } else {
+            starts_with({msg(51, 3), msg(123, 3), msg(164, 3)});
+            EXPECT_EQ(person_events.at(0), (PersonEventCall{3, 128, 1}));
+        }
+    }
+}
+
+TEST_F(FamilyFightsTest, TwoRaidsOfThePlayerNeverShareAForm)
+{
+    for (uint16_t last : {0, 1, 2}) {
+        SCOPED_TRACE(last);
+        put16(14926, last);
+        fights(NONE);
+        // The first draw repeats the last form, the next one differs.
+        seed(seed_where({3, 3}, [last](const Draws& d) { return d[0] == last && d[1] != last; }));
+        act(realm_event_disgrace, 0, 3);
+        uint16_t form = get16(14926);
+        EXPECT_NE(form, last);
+        const uint16_t openings[] = {237, 51, 52};
+        EXPECT_EQ(told(), Shown{msg(openings[form], 3)});
+        EXPECT_EQ(melee_kind(), 9 + form);
+        EXPECT_EQ(Draws(draws.begin(), draws.begin() + 4), (Draws{3, 3, 27, 103}));
+    }
+    // At stage 3 a failure is told with j named.
+    set_stage(3);
+    put16(14926, 0);
+    fights(WITHDREW);
+    seed(seed_where({3}, [](const Draws& d) { return d[0] == 2; }));
+    act(realm_event_disgrace, 0, 3);
+    EXPECT_EQ(told(), (Shown{msg(52, 3), msg(189, 3), msg(HOME)}));
+}
+
+TEST_F(FamilyFightsTest, ThePlayerChallengedFightsADuel)
+{
+    const Fight outcomes[] = {WON, ESCAPED, WITHDREW, NONE};
+    for (const Fight& f : outcomes) {
+        SCOPED_TRACE(f.what);
+        reset_persons();
+        edit(0, [](PersonRecord& p) { p.location = 3; });
+        edit(3, [](PersonRecord& p) { p.relation1[2] = 10; });
+        menu_answers = {'0'};
+        fights(f);
+        act(realm_event_challenge, 2, 0);
+        EXPECT_EQ(hand_overs.size(), 1u);
+        EXPECT_EQ(hand_over_word(hand_over::DUEL_WOUNDED), 0);
+        EXPECT_EQ(person(2).pending_code, 18);
+        if (is(f, WON)) {
+            starts_with({menu(93, 2, 0, 1), msg(102)});
+            EXPECT_EQ(person_events.at(0), (PersonEventCall{2, 128, 1}));
+            EXPECT_EQ(told().back(), msg(HOME));
+        } else if (is(f, ESCAPED)) {
+            EXPECT_EQ(told().back(), msg(HOME)) << "the player's tie is not 5";
+        } else if (is(f, WITHDREW)) {
+            EXPECT_EQ(told(), (Shown{menu(93, 2, 0, 1), msg(58)}));
+            EXPECT_EQ(person(0).honor, 8);
+        } else {
+            EXPECT_EQ(told(), Shown{menu(93, 2, 0, 1)});
+        }
+        EXPECT_EQ(person(2).relation1[0], 0);
+    }
+    // A lost duel of a player whose tie is 5 leaves his ties.
+    reset_persons();
+    edit(0, [](PersonRecord& p) { p.location = 5; });
+    menu_answers = {'0'};
+    fights(ESCAPED);
+    act(realm_event_challenge, 2, 0);
+    EXPECT_FALSE(shows(HOME));
+}
+
+TEST_F(FamilyFightsTest, AChallengeCostsAPactWhateverTheOutcome)
+{
+    for (int16_t pact : {10, 0, -4}) {
+        SCOPED_TRACE(pact);
+        reset_persons();
+        edit(0, [pact](PersonRecord& p) { p.relation1[2] = pact; });
+        edit(2, [](PersonRecord& p) { p.relation1[0] = 3; });
+        menu_answers = {'1'};
+        act(realm_event_challenge, 2, 0);
+        EXPECT_EQ(person(2).honor, 40 - (pact > 0 ? 2 * pact : 0));
+        EXPECT_EQ(person(2).relation1[0], 0);
+        EXPECT_EQ(person(0).relation1[2], 0);
+    }
+}
+
+TEST_F(FamilyFightsTest, ThePlayersRaid)
+{
+    const Fight outcomes[] = {WON, ESCAPED, FELL, WITHDREW, NONE};
+    for (const Fight& f : outcomes) {
+        SCOPED_TRACE(f.what);
+        reset_persons();
+        edit(3, [](PersonRecord& p) {
+            p.generalship = 128;
+            p.troops = 128;
+        });
+        fights(f);
+        seed(seed_where({5}, [](const Draws& d) { return d[0] == 4; }));
+        act(realm_event_raid, 0, 3);
+        EXPECT_EQ(melee_kind(), 6);
+        EXPECT_EQ(hand_over_word(hand_over::DUEL_CHOICE), 0) << "the words the call leaves out";
+        EXPECT_EQ(person(3).troops, is(f, WON) ? 128 - 36 : 128);
+        if (is(f, WON)) {
+            EXPECT_EQ(told(), (Shown{msg(108, 3), msg(131, 3, 0, 36), msg(HOME)}));
+        } else if (is(f, ESCAPED)) {
+            EXPECT_EQ(told(), (Shown{msg(108, 3), box(104, 0, 3, 0, 1), msg(HOME)}));
+            EXPECT_EQ(person(0).honor, 10);
+        } else if (is(f, FELL)) {
+            EXPECT_FALSE(shows(104));
+        } else if (is(f, WITHDREW)) {
+            EXPECT_EQ(told(), (Shown{msg(108, 3), msg(HOME)}));
+            EXPECT_EQ(person(0).honor, 10);
+        } else {
+            EXPECT_EQ(told(), Shown{msg(108, 3)});
+        }
+    }
+}
+
+TEST_F(FamilyFightsTest, ARivalsSuccessfulRaidChangesNoAttribute)
+{
+    std::vector<PersonRecord> before;
+    edit(3, [](PersonRecord& p) { p.generalship = 30; });
+    put16(DEFENCE_BONUS + 6, 8);
+    for (int k = 0; k < 6; ++k) {
+        before.push_back(person(k));
+    }
+    seed(seed_where({5, 30, 30}, [](const Draws& d) { return d[2] > d[1]; }));
+    act(realm_event_raid, 2, 3);
+    ASSERT_EQ(told().size(), 1u);
+    EXPECT_EQ(told()[0].style, 192);
+    EXPECT_EQ(get16(DEFENCE_BONUS + 6), 0);
+    for (int k : {0, 1, 3, 4, 5}) {
+        EXPECT_EQ(person(k).bytes(), before[static_cast<size_t>(k)].bytes()) << k;
+    }
+    PersonRecord k_after = person(2), k_before = before[2];
+    EXPECT_EQ(k_after.honor, k_before.honor);
+    EXPECT_EQ(k_after.troops, k_before.troops);
+    EXPECT_EQ(k_after.pending_code, 18);
+}
+
+// ---- The what-if of a challenged rival ---------------------------------------------------
+
+TEST_F(FamilyFightsTest, TheChallengedRivalsWhatIfLeavesTheLiveAreaAsItWas)
+{
+    struct Case {
+        const char* what;
+        int16_t k_honor;
+        uint16_t first_shown;
+    };
+    const Case cases[] = {{"a rival of honor 1 is fought", 1, 150},
+                          {"one of honor 100 is yielded to", 100, 88}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_persons();
+        edit(2, [&c](PersonRecord& p) { p.honor = c.k_honor; });
+        if (c.first_shown == 88) {
+            // An heir's succession inside the what-if draws and refills the family.
+            edit(3, [](PersonRecord& p) { p.family[0] = member(2, 3, 0x400, 150); });
+        }
+        set_period_counter(8);
+        std::vector<uint8_t> area_before = area(), area_seen;
+        uint16_t mode_seen = 0xFFFF;
+        // The state when the outcome starts: the first message, or the
+        // contest's first draw (persons without an heir draw nothing in
+        // the what-if).
+        auto look = [&] {
+            if (mode_seen == 0xFFFF) {
+                mode_seen = get16(REALM_DISPATCH_MODE);
+                area_seen = area();
+            }
+        };
+        on_trace = [&](TraceId id) {
+            if (id == trace_id(0x29F7, 0x000E) && c.first_shown != 88) {
+                look();
+            }
+        };
+        stand_ins.on_call = [&](const RealmStandInCall& call) {
+            if (call.name.rfind("realm_message", 0) == 0) {
+                look();
+            }
+        };
+        seed(seed_where({30, 30}, [](const Draws& d) { return d[0] == d[1]; }));
+        act(realm_event_challenge, 2, 3);
+        stand_ins.on_call = nullptr;
+        on_trace = nullptr;
+        ASSERT_FALSE(told().empty());
+        EXPECT_EQ(told()[0].style, c.first_shown);
+        EXPECT_EQ(mode_seen, 1);
+        // Before any message only the outcome's own change is made: the
+        // price of yielding, or nothing when j fights.
+        if (c.first_shown == 88) {
+            std::vector<uint8_t> want = area_before;
+            uint16_t honor = static_cast<uint16_t>(REALM_PERSON_RECORD_SIZE * 3 + REALM_PERSON_HONOR);
+            want[honor] = static_cast<uint8_t>(40 - 100 > 1 ? 40 - 100 : 1);
+            want[honor + 1] = 0;
+            EXPECT_EQ(area_seen, want);
+        } else {
+            EXPECT_EQ(area_seen, area_before);
+        }
+    }
 }
 
 } // namespace
