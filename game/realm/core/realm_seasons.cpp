@@ -470,7 +470,7 @@ bool realm_wed_candidate(uint16_t k, uint16_t message, uint16_t at)
     uint32_t age_count = static_cast<uint16_t>(10 * y);
     set_family_slot(k, n, low | age_count << 13);
     change_by(realm_change_land, k, static_cast<int16_t>(-realm_ds16s(REALM_CANDIDATE_PRICE)), ret(0x0D00));
-    tell(ret(0x0D10), {message, k});
+    tell(ret(0x0D10), {message, k, 0, 0});
     call(realm_cap_troops_told, ret(0x0D20), {k});
     call(realm_change_troops_told, ret(0x0D28), {k});
     return true;

@@ -1080,4 +1080,173 @@ TEST_F(FamilyFightsTest, TheChallengedRivalsWhatIfLeavesTheLiveAreaAsItWas)
     }
 }
 
+// ---- The bride offer ------------------------------------------------------------------
+
+class BrideOfferTest : public FamilyFightsTest {
+  protected:
+    BrideOfferTest()
+    {
+        put16(REALM_CANDIDATE_NAME, 0x0700);
+        put16(REALM_CANDIDATE_HONOR, 40);
+        put16(REALM_CANDIDATE_PRICE, 6);
+        put16(REALM_CANDIDATE_HOUSE, 0);
+        put16(REALM_CANDIDATE_COUNTDOWN, 9);
+        put16(REALM_PLAYER_JUST_MARRIED, 0);
+        put16(REALM_DECISION_CODE, 3);
+    }
+    // The first draw: 50 or more holds the contest.
+    void draw_first(uint16_t r) { seed(seed_where({100}, [r](const Draws& d) { return d[0] == r; })); }
+    void pursue()
+    {
+        act(realm_pursue_bride_offer, 0, 0);
+        EXPECT_EQ(get16(REALM_CANDIDATE_NAME), 0);
+        EXPECT_EQ(get16(REALM_CANDIDATE_COUNTDOWN), 0xFFFF);
+        EXPECT_EQ(get16(REALM_DECISION_CODE), 18);
+    }
+    bool player_wed() { return get16(REALM_PLAYER_JUST_MARRIED) == 1 && (person(0).family[0] & WIFE) != 0; }
+    // The rivals' troops, so that the ranks fall in this order of persons.
+    void ranked(const std::vector<int>& order)
+    {
+        int16_t troops = 120;
+        for (int k : order) {
+            edit(k, [troops](PersonRecord& p) { p.troops = troops; });
+            troops = static_cast<int16_t>(troops - 20);
+        }
+    }
+};
+
+TEST_F(BrideOfferTest, ADrawOfFiftyHoldsTheContestFortyNineOffersTheMelee)
+{
+    // No rival qualifies (honor far above the offer's): the player alone.
+    for (int k = 1; k < 6; ++k) {
+        edit(k, [](PersonRecord& p) { p.honor = 40 + 97; });
+    }
+    draw_first(50);
+    pursue();
+    starts_with({msg(225), msg(155)});
+    EXPECT_TRUE(player_wed());
+    reset_persons();
+    put16(REALM_CANDIDATE_NAME, 0x0700);
+    put16(REALM_PLAYER_JUST_MARRIED, 0);
+    menu_answers = {'1'};
+    draw_first(49);
+    pursue();
+    EXPECT_EQ(told(), Shown{menu(223, 0, 0, 1)});
+    EXPECT_TRUE(hand_overs.empty()) << "declined";
+    EXPECT_FALSE(player_wed());
+}
+
+TEST_F(BrideOfferTest, TheSuitorsAreListedInRankOrderAndTheFirstWeds)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> order; // persons by army strength
+        Shown shown;
+        bool player_weds;
+    };
+    // Rivals 2 and 4 qualify (honor 31 below the offer), 1, 3 and 5 never.
+    const Case cases[] = {
+        {"the player first", {0, 2, 1, 4, 3, 5}, {box(224, 0, 2, 0, 1), msg(226), msg(155)}, true},
+        {"a rival first", {4, 3, 0, 1, 2, 5}, {box(224, 4, 0, 0, 1), msg(227, 4), msg(160, 4)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_persons();
+        put16(REALM_CANDIDATE_NAME, 0x0700);
+        put16(REALM_CANDIDATE_HONOR, 71);
+        put16(REALM_PLAYER_JUST_MARRIED, 0);
+        for (int k : {1, 3, 5}) {
+            edit(k, [](PersonRecord& p) { p.honor = 71 + 97; });
+        }
+        // Rival 2 had laid a plan against person 5: a suitor drops it.
+        put8(ENTRY0 + 14 * 5, 134);
+        put8(ENTRY0 + 14 * 5 + 2, 2);
+        ranked(c.order);
+        draw_first(60);
+        pursue();
+        starts_with(c.shown);
+        auto list = stand_ins.calls_of(OPTIONS);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(std::vector<uint16_t>(list[0].words.begin() + 4, list[0].words.begin() + 8),
+                  (std::vector<uint16_t>{1, 1, 1, 0})) << "three lines";
+        EXPECT_EQ(player_wed(), c.player_weds);
+        for (int k : {2, 4}) {
+            EXPECT_EQ(person(k).pending_code, 18) << "listed: free again";
+            EXPECT_EQ(person(k).travel_mode, 0);
+        }
+        EXPECT_EQ(get8(ENTRY0 + 14 * 5), 18);
+        EXPECT_EQ((person(4).family[0] & WIFE) != 0, !c.player_weds);
+    }
+}
+
+TEST_F(BrideOfferTest, RanksNobodyHoldsArePassedOverAndThePlayerIsListed)
+{
+    // Two persons counted with ranks 1 and 5: rank 2 is nobody's; rival 1
+    // is a suitor of rank 1, the player of rank 5 still listed.
+    set_person_count(2);
+    ranked({1, 0});
+    draw_first(60);
+    act(realm_pursue_bride_offer, 0, 0);
+    auto list = stand_ins.calls_of(OPTIONS);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].words[1], 1);
+    EXPECT_EQ(list[0].words[2], 0);
+    EXPECT_EQ(std::vector<uint16_t>(list[0].words.begin() + 4, list[0].words.begin() + 7),
+              (std::vector<uint16_t>{1, 1, 0}));
+}
+
+TEST_F(BrideOfferTest, TheMeleeForTheBride)
+{
+    const Fight outcomes[] = {WON, ESCAPED, WITHDREW, NONE};
+    for (const Fight& f : outcomes) {
+        SCOPED_TRACE(f.what);
+        reset_persons();
+        put16(REALM_CANDIDATE_NAME, 0x0700);
+        put16(REALM_PLAYER_JUST_MARRIED, 0);
+        put16(REALM_CHALLENGE_SKILL_TABLE + 4, 77);
+        put16(REALM_LEVEL, 2);
+        set_dispatch_mode(0);
+        menu_answers = {'0'};
+        fights(f);
+        put16(REALM_LEVEL, 2);
+        if (is(f, ESCAPED)) {
+            // The level lets him escape: a draw of 100 above 66.
+            seed(seed_where({100, 100}, [](const Draws& d) { return d[0] < 50 && d[1] > 66; }));
+        } else {
+            draw_first(10);
+        }
+        pursue();
+        EXPECT_EQ(melee_kind(), 25);
+        EXPECT_EQ(hand_over_word(hand_over::DUEL_CHOICE), 0);
+        EXPECT_EQ(player_wed(), is(f, WON));
+        if (is(f, WON)) {
+            starts_with({menu(223, 0, 0, 1), msg(155)});
+        } else if (is(f, ESCAPED)) {
+            EXPECT_EQ(told().back(), msg(HOME));
+        } else if (is(f, WITHDREW)) {
+            EXPECT_EQ(told(), (Shown{menu(223, 0, 0, 1), msg(58)}));
+            EXPECT_EQ(person(0).honor, 8);
+        } else {
+            EXPECT_EQ(told(), Shown{menu(223, 0, 0, 1)});
+        }
+    }
+}
+
+TEST_F(BrideOfferTest, AFullFamilyClosesTheOfferWithoutAWedding)
+{
+    for (int k = 1; k < 6; ++k) {
+        edit(k, [](PersonRecord& p) { p.honor = 40 + 97; });
+    }
+    edit(0, [](PersonRecord& p) {
+        p.family = {member(1, 0, 0x400, 100), member(2, 0, 0, 90), member(3, 0, 0, 80), member(4, 0, 0, 70)};
+    });
+    PersonRecord before = person(0);
+    draw_first(50);
+    pursue();
+    EXPECT_EQ(told(), Shown{msg(225)});
+    EXPECT_EQ(person(0).family, before.family);
+    EXPECT_EQ(person(0).land, before.land);
+    EXPECT_EQ(get16(REALM_PLAYER_JUST_MARRIED), 0);
+}
+
 } // namespace
