@@ -129,6 +129,10 @@ void melee_offer()
     if (menu(0x1982, {223, 0, 0, 1, 1}) != 0) {
         return;
     }
+    // The fight runs carried out; the mode the offer found is put back
+    // afterwards, or the next rival's planning would carry out its first
+    // trial for real.
+    uint16_t mode = realm_ds16(REALM_DISPATCH_MODE);
     realm_set_ds16(REALM_DISPATCH_MODE, 1);
     uint16_t skill = realm_ds16(static_cast<uint16_t>(OPPONENT_SKILLS + 2 * realm_ds16(REALM_LEVEL)));
     realm_call_far(realm_start_melee, 0x19B4, {25, 0, 0, 0, skill, 0});
@@ -143,6 +147,7 @@ void melee_offer()
         tell(0x1A22, 58);
         rule(realm_change_troops_told, 0x1A2E, 0);
     }
+    realm_set_ds16(REALM_DISPATCH_MODE, mode);
 }
 
 } // namespace

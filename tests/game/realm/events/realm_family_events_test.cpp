@@ -1095,7 +1095,10 @@ class BrideOfferTest : public FamilyFightsTest {
         put16(REALM_DECISION_CODE, 3);
     }
     // The first draw: 50 or more holds the contest.
-    void draw_first(uint16_t r) { seed(seed_where({100}, [r](const Draws& d) { return d[0] == r; })); }
+    void draw_first(uint16_t r)
+    {
+        seed(seed_where({100}, [r](const Draws& d) { return d[0] == r; }));
+    }
     void pursue()
     {
         act(realm_pursue_bride_offer, 0, 0);
@@ -1168,7 +1171,8 @@ TEST_F(BrideOfferTest, TheSuitorsAreListedInRankOrderAndTheFirstWeds)
         auto list = stand_ins.calls_of(OPTIONS);
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(std::vector<uint16_t>(list[0].words.begin() + 4, list[0].words.begin() + 8),
-                  (std::vector<uint16_t>{1, 1, 1, 0})) << "three lines";
+                  (std::vector<uint16_t>{1, 1, 1, 0}))
+            << "three lines";
         EXPECT_EQ(player_wed(), c.player_weds);
         for (int k : {2, 4}) {
             EXPECT_EQ(person(k).pending_code, 18) << "listed: free again";
@@ -1218,6 +1222,7 @@ TEST_F(BrideOfferTest, TheMeleeForTheBride)
         pursue();
         EXPECT_EQ(melee_kind(), 25);
         EXPECT_EQ(hand_over_word(hand_over::DUEL_CHOICE), 0);
+        EXPECT_EQ(get16(REALM_DISPATCH_MODE), 0) << "the mode the offer found";
         EXPECT_EQ(player_wed(), is(f, WON));
         if (is(f, WON)) {
             starts_with({menu(223, 0, 0, 1), msg(155)});
