@@ -82,14 +82,18 @@ int list_suitors(uint16_t (&listed)[MOST_LISTED])
     }
     uint16_t tie = live(0, REALM_PERSON_LOCATION);
     int m = 0;
-    for (int r = 1; r <= count && m < MOST_LISTED; ++r) {
+    for (int r = 1; r <= count; ++r) {
         uint16_t b = by_rank[r];
         if (b == NOBODY || (b != 0 && (live(b, REALM_PERSON_LOCATION) != tie ||
                                        live(b, REALM_PERSON_PENDING_CODE) != SUITOR))) {
             continue;
         }
-        list_line(m, b, static_cast<uint16_t>(0x1800 + 0x30 * m));
-        listed[m++] = b;
+        // A sixth suitor has no line (its text slot would be a word past
+        // the five), but is freed all the same.
+        if (m < MOST_LISTED) {
+            list_line(m, b, static_cast<uint16_t>(0x1800 + 0x30 * m));
+            listed[m++] = b;
+        }
         set_live(b, REALM_PERSON_PENDING_CODE, NO_ACTION);
     }
     return m;

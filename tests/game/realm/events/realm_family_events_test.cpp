@@ -1254,4 +1254,24 @@ TEST_F(BrideOfferTest, AFullFamilyClosesTheOfferWithoutAWedding)
     EXPECT_EQ(get16(REALM_PLAYER_JUST_MARRIED), 0);
 }
 
+TEST_F(BrideOfferTest, SixSuitorsFillTheFiveLinesAndAllAreFreed)
+{
+    // Every rival qualifies and the player is listed too: six, by rank,
+    // rival 5 the sixth.
+    put16(REALM_CANDIDATE_HONOR, 71);
+    ranked({0, 1, 2, 3, 4, 5});
+    draw_first(60);
+    act(realm_pursue_bride_offer, 0, 0);
+    auto lines = stand_ins.calls_of("realm_copy_string_to_far");
+    EXPECT_EQ(lines.size(), 5u) << "one text slot per line of the box";
+    auto list = stand_ins.calls_of(OPTIONS);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(std::vector<uint16_t>(list[0].words.begin() + 4, list[0].words.begin() + 8),
+              (std::vector<uint16_t>{1, 1, 1, 1}));
+    for (int k = 1; k < 6; ++k) {
+        EXPECT_EQ(person(k).pending_code, 18) << k;
+    }
+    EXPECT_EQ(told().at(1), msg(226));
+}
+
 } // namespace
