@@ -151,6 +151,8 @@ TEST(HostWindow, ARealKeyPressAndTheWindowsPicture)
     runner.set_game([](HostInterface* host) {
         x11_child = 1;
         stub_draw_card();
+        host->present_frame(host->user_data);
+        stub_say("shown");
         bool got = present_until(host, [](HostInterface* h) { return h->key_available(h->user_data) != 0; });
         stub_say("key %04X", got ? host->key_read(host->user_data) : 0);
         vga_dac[3][0] = 63;
@@ -164,22 +166,36 @@ TEST(HostWindow, ARealKeyPressAndTheWindowsPicture)
     });
     int child = runner.start({"."});
 
+    // A loaded machine may take many seconds to start the host: the window
+    // is looked for once the game has run, so that a slow start and a window
+    // that cannot be found fail apart.
+    std::string err;
+    for (int i = 0; i < 900 && err.find("stub: shown") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        err = read_all(runner.path(".stderr"));
+    }
+    if (err.find("stub: shown") == std::string::npos) {
+        runner.write_file("done", "");
+        HostRun run = runner.wait(child);
+        FAIL() << "the host did not start in 90 s (exit " << run.exit_code << "): " << run.err;
+    }
     std::string window;
-    // A loaded machine may take many seconds to map the window.
     for (int i = 0; i < 300 && window.empty(); ++i) {
         window =
             command_output("DISPLAY=" + name + " xdotool search --name '^Kestrune$' 2>/dev/null | head -1");
         if (window.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (window.empty())
+    if (window.empty()) {
+        std::string tree = command_output("DISPLAY=" + name + " xwininfo -root -tree 2>&1 | head -20");
         runner.write_file("done", "");
-    ASSERT_FALSE(window.empty());
+        HostRun run = runner.wait(child);
+        FAIL() << "no window named Kestrune; the server's windows:\n" << tree << "\nthe host: " << run.err;
+    }
     window.erase(window.find_last_not_of("\n") + 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // Under load the window may not take the focus at once: press again
     // until the game has read a key.
-    std::string err;
     for (int i = 0; i < 20 && err.find("stub: key") == std::string::npos; ++i) {
         std::system(("DISPLAY=" + name + " xdotool windowfocus --sync " + window + " key Return 2>/dev/null")
                         .c_str());

@@ -102,6 +102,10 @@ RealmBuilder::RealmBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES, DATA
         put8(at, 0x40);
     }
     put_map_defaults();
+    for (int k = 0; k < 10; ++k) {
+        put16(static_cast<uint16_t>(9328 + 2 * k), portrait_x(k));
+        put16(static_cast<uint16_t>(9348 + 2 * k), portrait_y(k));
+    }
 }
 
 // ---- Maps, travel and files ----------------------------------------------

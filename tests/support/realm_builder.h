@@ -55,8 +55,8 @@ class RealmBuilder : public ProgramImageBuilder {
     // the owners' and highlight colours, a grid of neighbours (8 columns of
     // 6 provinces), the province names ("P1".."P48"), name parts ("N1"..),
     // given names ("G0".."G15"), kind-39 texts ("T0".."T3") and the road
-    // tables; their texts lie from MAP_TEXTS on, the name parts' from
-    // MAP_PART_TEXTS.
+    // tables; their texts lie from MAP_TEXTS on (clear of the overview's
+    // and the save dialog's texts), the name parts' from MAP_PART_TEXTS.
     static constexpr const char* FILE_ERROR_TEXT = "GAME DATA";
     static constexpr const char* STRATEGIC_MAP_ARCHIVE = "MAPS.LIB";
     static constexpr const char* STRATEGIC_MAP_FILE = "MAP.DAT";
@@ -65,7 +65,7 @@ class RealmBuilder : public ProgramImageBuilder {
     static constexpr const char* PROVINCE_PREFIX = "PR";
     static constexpr const char* PROVINCE_SUFFIX = ".DAT";
     static constexpr const char* PROVINCE_ARCHIVE = "PV.LIB";
-    static constexpr uint16_t MAP_TEXTS = 10320, MAP_PART_TEXTS = 14500;
+    static constexpr uint16_t MAP_TEXTS = 12400, MAP_PART_TEXTS = 14500;
     // Sprite sheet cuts: marker k and walking frame f of row d.
     static uint16_t marker_x(int k) { return static_cast<uint16_t>(20 * (k % 16)); }
     static uint16_t marker_y(int k) { return static_cast<uint16_t>(16 * (k / 16)); }
@@ -80,6 +80,13 @@ class RealmBuilder : public ProgramImageBuilder {
     static constexpr uint16_t ROAD_OPPONENT_STRENGTH[4] = {0, 20, 30, 40};
     static constexpr uint16_t ROAD_ROW_KINDS[9] = {7, 1, 9, 8, 2, 3, 4, 5, 0};
     void put_road_kind(int row, int column, uint16_t kind);
+
+    // ---- Portraits ----------------------------------------------------------
+    // Where person k's 64 by 100 portrait stands on the picture page:
+    // persons 0-4 side by side at the top, person 5 (and the places of 6-9)
+    // below them.
+    static uint16_t portrait_x(int k) { return static_cast<uint16_t>(k < 5 ? 64 * k : k == 5 ? 0 : 64); }
+    static uint16_t portrait_y(int k) { return static_cast<uint16_t>(k < 5 ? 0 : 100); }
 
   private:
     void put_map_defaults();

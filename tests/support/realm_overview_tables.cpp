@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/realm/core/realm_data.h"
+#include "tests/support/realm_builder.h"
 
 namespace {
 
@@ -100,8 +101,8 @@ void write_overview_tables(const RealmTableWriter& w)
         w.put16(static_cast<uint16_t>(7068 + 2 * c), static_cast<uint16_t>(c == 14 ? 15 : 14));
     }
     for (int k = 0; k < 10; ++k) {
-        w.put16(static_cast<uint16_t>(9328 + 2 * k), static_cast<uint16_t>(k < 5 ? 64 * k : k == 5 ? 0 : 64));
-        w.put16(static_cast<uint16_t>(9348 + 2 * k), static_cast<uint16_t>(k < 5 ? 0 : 100));
+        w.put16(static_cast<uint16_t>(9328 + 2 * k), RealmBuilder::portrait_x(k));
+        w.put16(static_cast<uint16_t>(9348 + 2 * k), RealmBuilder::portrait_y(k));
     }
     // The action texts: record r (its code the decision table's) tells
     // "DOING r"; the even records name the target.

@@ -35,6 +35,7 @@
     X(realm_set_border_colour, 0x1EAA, 0x17B8)                                                               \
     X(realm_tile_cells, 0x1EAA, 0x11E2) /* realm_dialog_frame */                                             \
     X(realm_option_box, 0x1CEC, 0x17BC)                                                                      \
+    X(realm_options_menu, 0x1CEC, 0x0846) /* realm_choice_list */                                            \
     X(realm_strategic_map, 0x2339, 0x0000)                                                                   \
     X(realm_number_to_text, 0x2990, 0x05A6)                                                                  \
     X(long_to_grouped_text, 0x2990, 0x0458)                                                                  \

@@ -340,7 +340,12 @@ void realm_event_fight()
             rule(realm_set_attributes_min, 0x0090, k);
         } else {
             rule(realm_change_honor, 0x00A2, k, g);
-            auto e = static_cast<int16_t>(static_cast<uint16_t>(v << 7) / static_cast<uint16_t>(s + v));
+            // V << 7 divided unsigned by s + V; a divisor of 0 (a person of
+            // no skill against no opponent) is the divide error.
+            cpu.ax = static_cast<uint16_t>(v << 7);
+            cpu.dx = 0;
+            pc_realm_div16(static_cast<uint16_t>(s + v), 0x00C0);
+            auto e = static_cast<int16_t>(cpu.ax);
             realm_call_far(realm_person_event, 0x00D0, {k, static_cast<uint16_t>(e / 2), 1});
         }
         f.leave();

@@ -566,10 +566,10 @@ void realm_save_restore()
             draw_dialog(mode);
             uint16_t choice = 0;
             for (;;) {
-                uint16_t c = realm_call_far(realm_choice_list, 0x0300,
-                                            {SAVE_SLOTS, 30, 260, 0, 1, 9, choice, 0,
-                                             static_cast<uint16_t>(mode == 0 ? 1 : 0),
-                                             static_cast<uint16_t>(mode != 0 ? 1 : 0), 0, 0});
+                uint16_t c = realm_link_call(&RealmLinks::realm_options_menu, 0x0300,
+                                             {SAVE_SLOTS, 30, 260, 0, 1, 9, choice, 0,
+                                              static_cast<uint16_t>(mode == 0 ? 1 : 0),
+                                              static_cast<uint16_t>(mode != 0 ? 1 : 0), 0, 0});
                 if (c >= SAVE_SLOTS) {
                     // Esc, an empty description or a key that is no row.
                     break;

@@ -32,6 +32,9 @@ void realm_screens_register_links()
     realm_links.realm_menu_choice = realm_menu_choice;
     realm_links.realm_report_fight_result = realm_report_fight_result;
     realm_links.realm_option_box = realm_option_box;
+    realm_links.realm_options_menu = realm_choice_list;
     realm_links.realm_edit_text = realm_edit_text;
     realm_links.realm_strategic_map = realm_strategic_map;
+    // The walk's card beside a seat is the portrait with its name.
+    realm_links.realm_draw_person_card = realm_draw_portrait_with_name;
 }

@@ -440,6 +440,15 @@ TEST_F(RealmWarTest, ATrialAnswerAddsTheRewardAndTheExpectedFall)
     EXPECT_EQ(person(3).troops, 1);
 }
 
+TEST_F(RealmWarTest, ATrialAnswerWithoutSkillOnEitherSideIsTheDivideError)
+{
+    put16(FIGHT_CALL, 30);
+    put16(OPPONENT_SKILLS, 0);
+    set_dispatch_mode(0);
+    edit(2, [](PersonRecord& p) { p.swordsmanship = 0; });
+    EXPECT_DEATH(answer(2), "recode: divide error");
+}
+
 TEST_F(RealmWarTest, ARivalsAnswerByTwoDraws)
 {
     struct Case {

@@ -8,13 +8,18 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "drivers/drivers.h"
+#include "game/realm/core/realm_data.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
+#include "machine/programs/realm_segment.h"
 #include "tests/support/glyphs_builder.h"
 #include "tests/support/realm_bench.h"
+#include "tests/support/realm_overview_tables.h"
 #include "tests/support/realm_screens_kit.h"
+#include "tests/support/realm_tables.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/title_kit.h"
 
@@ -47,9 +52,17 @@ ScrollStyle box(uint16_t number, uint16_t text, int8_t sound, uint8_t tile)
 
 class RealmScreensRun : public RealmBench {
   protected:
-    RealmScreensRun()
+    // With `overview`, the tables of the overview screens and the map in
+    // the data image too.
+    explicit RealmScreensRun(bool overview = false)
     {
         real_screens = true;
+        if (overview) {
+            RealmTableWriter w{[this](uint16_t at, uint16_t v) { realm.put16(at, v); },
+                               [this](uint16_t at, uint8_t v) { realm.put8(at, v); }};
+            write_realm_tables(w);
+            write_overview_tables(w);
+        }
         // The texts of the prompt, the menu's hint and the handlers' boxes.
         realm.put_text(1693, "USE THE ARROW KEYS");
         realm.put_text(1729, "PRESS ENTER");
@@ -113,7 +126,7 @@ class RealmScreensRun : public RealmBench {
             seen_[name] = kit_page_ppm(0xA000);
         }
     }
-    void event(TraceId id)
+    virtual void event(TraceId id)
     {
         traces.push_back(id);
         if (id == WAIT_IDLE && !at_waits.empty()) {
@@ -221,6 +234,264 @@ TEST_F(RealmScreensRun, EnterOnTheFirstRowGoesBackToTheTitle)
     EXPECT_TRUE(at_waits.empty());
     EXPECT_EQ(programs.log, (std::vector<std::string>{"title", "duel", "title"}));
     EXPECT_EQ(hand_over16(hand_over::TITLE_SEEN), 1);
+}
+
+// The overview screens from menu 263 on: three active persons with
+// families (the player's wife held by house 2, a son of house 2 tied to
+// the player), the portrait sheet on the picture page. Each step's picture
+// is taken a fixed number of frames after the previous key (the first
+// after the menu's wait begins), then its keys go in. The log notes, per
+// step, the boxes' and menus' styles, the sound commands and a digest of
+// the driver's draws.
+class RealmOverviewRun : public RealmScreensRun {
+  public:
+    struct Step {
+        std::string name;
+        std::vector<uint16_t> keys;
+    };
+    struct Outcome {
+        int result = 0;
+        std::map<std::string, std::vector<uint8_t>> pictures;
+        std::string log;
+        std::set<TraceId> traces;
+    };
+    RealmOverviewRun() : RealmScreensRun(true)
+    {
+        host.on_frame = [this](uint64_t frame) {
+            if (due_ != 0 && frame >= due_ && !steps_.empty()) {
+                note_step(steps_.front().name);
+                shot(steps_.front().name);
+                for (uint16_t k : steps_.front().keys) {
+                    host.push_key(k);
+                }
+                steps_.pop_front();
+                due_ = frame + STEP_FRAMES;
+            }
+        };
+    }
+    Outcome play(uint16_t stage, std::vector<Step> steps)
+    {
+        stage_ = stage;
+        steps_.assign(steps.begin(), steps.end());
+        programs.title_codes = {1};
+        title_leaves = {{{hand_over::START_WITH_DUEL, 1}, {hand_over::FULL_GRAPHICS, 0}}};
+        fights = {{{{hand_over::FIGHT_WON, 1}}, 1}};
+        at_waits = {{ENTER}, {ENTER}};
+        frame_budget = 20000;
+        Outcome out;
+        out.result = run();
+        out.pictures = seen_;
+        out.log = log_;
+        out.traces.insert(traces.begin(), traces.end());
+        EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps left";
+        return out;
+    }
+
+  protected:
+    static constexpr uint64_t STEP_FRAMES = 40;
+    void event(TraceId id) override
+    {
+        if (!at_menu_ && id == MENU) {
+            at_menu_ = true;
+            persons();
+        }
+        if (at_menu_ && due_ == 0 && id == WAIT_IDLE) {
+            due_ = host.frames + 6;
+        }
+        if (std::find(std::begin(BOX_IDS), std::end(BOX_IDS), id) != std::end(BOX_IDS) || id == MENU ||
+            id == STATUS_SCROLL || id == STRATEGIC_MAP) {
+            styles_ += " " + hex(id) + "/" + std::to_string(realm16(static_cast<uint16_t>(cpu.sp + 4)));
+        }
+        uint16_t segment = static_cast<uint16_t>(id >> 16);
+        if (segment == 0x168C || segment == 0x2990) {
+            // The drawing layer: the routine and its first eight words.
+            ++draws_;
+            mix(static_cast<uint16_t>(id));
+            for (uint16_t w = 0; w < 8; ++w) {
+                mix(realm16(static_cast<uint16_t>(cpu.sp + 4 + 2 * w)));
+            }
+        }
+        RealmScreensRun::event(id);
+    }
+    void mix(uint16_t w)
+    {
+        for (int b = 0; b < 2; ++b) {
+            digest_ = (digest_ ^ ((w >> (8 * b)) & 0xFF)) * 16777619u;
+        }
+    }
+    static std::string hex(uint32_t v)
+    {
+        char b[12];
+        std::snprintf(b, sizeof b, "%X", v);
+        return b;
+    }
+    // The styles, the sounds and the drawing layer's calls since the last
+    // step.
+    void note_step(const std::string& name)
+    {
+        std::string sounds;
+        for (size_t i = sounds_seen_; i < recorder.sound.size(); ++i) {
+            if (recorder.sound[i].entry == 1) {
+                sounds += " " + std::to_string(recorder.sound[i].argument);
+            }
+        }
+        log_ += name + ": styles" + styles_ + "; sounds" + sounds + "; draws " + std::to_string(draws_) +
+                " " + hex(digest_) + "\n";
+        styles_.clear();
+        sounds_seen_ = recorder.sound.size();
+        draws_ = 0;
+        digest_ = 2166136261u;
+    }
+    void persons()
+    {
+        pc_write16(REALM_DATA_SEGMENT, REALM_GAME_STAGE, stage_);
+        pc_write16(REALM_DATA_SEGMENT, REALM_PERSON_COUNT, 6);
+        const int16_t troops[6] = {60, 30, 100, 20, 20, 20};
+        for (int k = 0; k < 6; ++k) {
+            PersonRecord p;
+            p.name_index = static_cast<int16_t>(k);
+            p.troops = troops[k];
+            p.generalship = static_cast<int16_t>(10 + 20 * k);
+            p.swordsmanship = 20;
+            p.honor = static_cast<int16_t>(40 - 5 * k);
+            p.land = 17;
+            p.age = static_cast<int16_t>(250 + 100 * k);
+            p.location = static_cast<int16_t>(k);
+            p.province = static_cast<int16_t>(k + 1);
+            if (k == 0) {
+                p.family[0] = 0x1000 | 2u << 7 | 250u << 13;
+            } else if (k == 2) {
+                p.family[0] = 0x400 | 3 | 0u << 7 | 120u << 13;
+            }
+            write_person(PersonAreaKind::live, k, p);
+            write_person(PersonAreaKind::kept, k, p);
+            pc_write16(REALM_DATA_SEGMENT, static_cast<uint16_t>(REALM_PERSON_ACTIVE_FLAGS + 2 * k),
+                       k < 3 ? 1 : 0);
+        }
+        // Provinces 1 and 4 the player's, 2 person 1's, 3 person 2's.
+        for (uint16_t p = 1; p <= 48; ++p) {
+            uint8_t owner = p == 1 || p == 4 ? 0 : p == 2 ? 1 : p == 3 ? 2 : 8;
+            pc_write8(REALM_DATA_SEGMENT, static_cast<uint16_t>(REALM_PROVINCE_OWNERS + p), owner);
+        }
+        paint_portrait_sheet(kit_gfx_page_segment(2));
+    }
+    static constexpr TraceId BOX_IDS[] = {0x1CEC0002, 0x1CEC00AA, 0x1CEC014E, 0x1CEC01F6};
+    static constexpr TraceId STATUS_SCROLL = 0x2209000E, STRATEGIC_MAP = 0x23390000;
+    std::deque<Step> steps_;
+    uint16_t stage_ = 1;
+    bool at_menu_ = false;
+    uint64_t due_ = 0;
+    std::string styles_, log_;
+    size_t sounds_seen_ = 0;
+    int draws_ = 0;
+    uint32_t digest_ = 2166136261u;
+};
+
+constexpr uint16_t ESC = 0x011B, F2 = 0x3C00, F3 = 0x3D00, RIGHT = 0x4D00;
+
+// Every routine of the overview screens, their key reader, boxes, drawing
+// and tables that the runs reach, each under its own code segment.
+const std::vector<TraceId>& overview_routines()
+{
+    static const std::vector<TraceId> ids = {
+        0x100004A8, 0x10000574, 0x100005B8, 0x100005CA, 0x10000602, 0x133F09CA, 0x1568000A, 0x156800E2,
+        0x156805E8, 0x15680CCC, 0x156810CA, 0x168C0158, 0x168C02E4, 0x168C04FC, 0x168C0604, 0x168C068C,
+        0x1CEC00AA, 0x1CEC02B8, 0x1CEC072C, 0x1CEC0846, 0x1CEC107E, 0x1CEC11CA, 0x1CEC1246, 0x1CEC1A94,
+        0x1EAA0006, 0x1EAA01BC, 0x1EAA04A2, 0x1EAA0BF6, 0x1EAA10AC, 0x1EAA113E, 0x1EAA11E2, 0x1EAA12F4,
+        0x1EAA13F4, 0x1EAA17B8, 0x1EAA17F6, 0x202E066A, 0x202E06AA, 0x202E0868, 0x202E0974, 0x202E0B4A,
+        0x2209000E, 0x22090544, 0x22091266, 0x22091292, 0x23390000, 0x233903A8, 0x233904C6, 0x23390522,
+        0x233905F4, 0x2339070C, 0x261B000C, 0x270609DC, 0x290B01FA, 0x290B02AE, 0x290B0466, 0x290B0498,
+        0x2990008A, 0x299000F2, 0x29900158, 0x299002EC, 0x29900400, 0x299005A6, 0x29F7000E, 0x29F70030,
+        0x29FD000A, 0x29FD0098, 0x29FD00F8,
+    };
+    return ids;
+}
+
+// The overview's tables written over the builder's defaults leave the
+// maps' texts and the portrait places as they were.
+TEST(RealmKitTables, OverviewTablesKeepTheMapsTextsAndThePortraitPlaces)
+{
+    RealmBuilder b;
+    write_overview_tables(
+        {[&b](uint16_t at, uint16_t v) { b.put16(at, v); }, [&b](uint16_t at, uint8_t v) { b.put8(at, v); }});
+    auto text = [&b](uint16_t table, int n) {
+        std::string t;
+        for (uint16_t at = b.get16(static_cast<uint16_t>(table + 2 * n)); b.get8(at) != 0; ++at) {
+            t.push_back(static_cast<char>(b.get8(at)));
+        }
+        return t;
+    };
+    EXPECT_EQ(text(REALM_PROVINCE_WORD_TEXTS, 49), "T0");
+    EXPECT_EQ(text(REALM_PROVINCE_WORD_TEXTS, 52), "T3");
+    EXPECT_EQ(text(REALM_GIVEN_NAME_TEXTS, 15), "G15");
+    EXPECT_EQ(text(REALM_PROVINCE_WORD_TEXTS, 12), "P12");
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(b.get16(static_cast<uint16_t>(9328 + 2 * k)), k < 5 ? 64 * k : k == 5 ? 0 : 64) << k;
+        EXPECT_EQ(b.get16(static_cast<uint16_t>(9348 + 2 * k)), k < 5 ? 0 : 100) << k;
+    }
+}
+
+const std::vector<RealmOverviewRun::Step>& menu_steps()
+{
+    static const std::vector<RealmOverviewRun::Step> steps = {
+        {"menu", {F1}},         {"status", {DOWN}},     {"status_row1", {ENTER}},    {"page", {ENTER}},
+        {"status_back", {ESC}}, {"menu_again", {F3}},   {"summary", {ENTER}},        {"menu_summary", {F2}},
+        {"map", {RIGHT}},       {"map_right", {ENTER}}, {"menu_map", {DOWN, ENTER}},
+    };
+    return steps;
+}
+
+// The run's pictures and log against the references; a second run of the
+// same keys is held to the same ones.
+void expect_menu_run(RealmOverviewRun::Outcome& out)
+{
+    EXPECT_EQ(out.result, 0);
+    for (const RealmOverviewRun::Step& s : menu_steps()) {
+        ASSERT_EQ(out.pictures.count(s.name), 1u) << s.name;
+        if (s.name != "menu_map") {
+            expect_reference_image("tests/game/realm/screens/reference/overview_" + s.name + ".ppm",
+                                   out.pictures[s.name]);
+        }
+    }
+    // After the map the menu is drawn as after the Summary Scroll.
+    EXPECT_EQ(out.pictures["menu_map"], out.pictures["menu_summary"]);
+    expect_reference_image("tests/game/realm/screens/reference/overview_run.log",
+                           std::vector<uint8_t>(out.log.begin(), out.log.end()));
+}
+
+TEST_F(RealmOverviewRun, ScrollsPageSummaryAndMapFromTheMenu)
+{
+    testing::internal::CaptureStderr();
+    Outcome out = play(1, menu_steps());
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.find("recode: "), std::string::npos) << errors;
+    EXPECT_EQ(programs.log, (std::vector<std::string>{"title", "duel"}));
+    expect_menu_run(out);
+    for (TraceId id : overview_routines()) {
+        EXPECT_EQ(out.traces.count(id), 1u) << hex(id);
+    }
+}
+
+TEST_F(RealmOverviewRun, ASecondRunGivesTheSamePicturesAndLog)
+{
+    Outcome out = play(1, menu_steps());
+    expect_menu_run(out);
+}
+
+TEST_F(RealmOverviewRun, AtTheLastStageTheSummaryHasNoFooterAndThePageCountsProvinces)
+{
+    const std::vector<Step> steps = {
+        {"menu", {F1}},       {"status", {DOWN}},   {"status_row1", {ENTER}},        {"page", {ESC}},
+        {"menu_again", {F3}}, {"summary", {ENTER}}, {"menu_summary", {DOWN, ENTER}},
+    };
+    Outcome out = play(3, steps);
+    EXPECT_EQ(out.result, 0);
+    for (const char* name : {"page", "summary"}) {
+        ASSERT_EQ(out.pictures.count(name), 1u) << name;
+        expect_reference_image(std::string("tests/game/realm/screens/reference/overview_stage3_") + name +
+                                   ".ppm",
+                               out.pictures[name]);
+    }
 }
 
 } // namespace

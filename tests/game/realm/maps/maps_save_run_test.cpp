@@ -1,0 +1,281 @@
+// The saved games through mod_run_game with the program's own screens and
+// the resident graphics driver: a game restored at start-up from a slot of
+// the format's writer, the dialog as the player sees it, and the turn loop
+// going on from the restored game. The keys come once the slot list is up.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "drivers/drivers.h"
+#include "game/realm/core/realm_data.h"
+#include "game/realm/core/realm_entry.h"
+#include "game/realm/core/realm_links.h"
+#include "game/realm/maps/maps_save.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/hand_over.h"
+#include "tests/support/glyphs_builder.h"
+#include "tests/support/realm_bench.h"
+#include "tests/support/realm_save_writer.h"
+#include "tests/support/realm_screens_kit.h"
+#include "tests/support/reference_image.h"
+#include "tests/support/title_kit.h"
+
+namespace {
+
+constexpr uint16_t ENTER = 0x1C0D, DOWN = 0x5000;
+constexpr uint16_t ALT_S = 0x1F00, ALT_R = 0x1300;
+constexpr TraceId CHOICE_LIST = 0x1CEC0846, SAVE_RESTORE = 0x28170004, WAIT = 0x1CEC0002,
+                  WAIT_OPTIONS = 0x1CEC01F6, WAIT_NO_HOTKEYS = 0x1CEC00AA, MENU = 0x1CEC02B8,
+                  READ_KEY = 0x1CEC1246, ALLOC = 0x29FD000A, OPTION_BOX = 0x1CEC17BC;
+constexpr uint16_t SIG0 = 0x4B52, SIG1 = 0x5331;
+constexpr uint64_t KEY_GAP = 150; // frames: the pointer slides a row in 20 ticks
+
+class MapsSaveRun : public RealmBench {
+  protected:
+    MapsSaveRun()
+    {
+        real_screens = true;
+        const std::pair<uint16_t, const char*> texts[] = {
+            {9368, "NOT NOW"},
+            {9422, "NOT NOW"},
+            {9479, "NO DOS"},
+            {9529, "SAVES"},
+            {9540, "GAMES.SAV"},
+            {9553, "EMPTY SLOT"},
+            {9566, "SAVE A GAME IN WHICH SLOT?"},
+            {9634, "UP AND DOWN"},
+            {9671, "ENTER TO SAVE"},
+            {9695, "RESTORE WHICH GAME?"},
+            {9763, "UP AND DOWN"},
+            {9801, "ENTER TO PLAY"},
+            {9824, "NO GAME THERE"},
+            {9874, "UP AND DOWN"},
+            {9912, "ENTER TO PLAY"},
+            {9988, "GAMES.SAV"},
+            {10001, " BLOCKS"},
+            {10052, "HOME"},
+            {10069, "HOME"},
+            {10086, "HOME"},
+        };
+        for (const auto& t : texts) {
+            realm.put_text(t.first, t.second);
+        }
+        realm.put16(REALM_SAVE_SIGNATURE, SIG0);
+        realm.put16(REALM_SAVE_SIGNATURE + 2, SIG1);
+        prepare();
+        folder.write("PIXELDRV.EXE", pixeldrv_exe());
+        folder.write("GLYPHS.MRV", kit_glyphs());
+        recorder.answer = nullptr;
+        drivers_register_entry_points();
+        realm_links.realm_save_restore = realm_save_restore;
+        stand_ins.pictures[RealmBuilder::START_PICTURE] = [](uint16_t page) {
+            paint_sheet_picture(kit_gfx_page_segment(page));
+        };
+        stand_ins.pictures[RealmBuilder::STARTUP_PICTURE] = [](uint16_t page) {
+            paint_startup_picture(kit_gfx_page_segment(page));
+        };
+        auto title_start = programs.on_start;
+        programs.on_start = [this, title_start](const std::string& module) {
+            title_start(module);
+            if (module == "title") {
+                keep_trace = runtime_hooks.realm_trace_hook;
+                runtime_hooks.realm_trace_hook = [](TraceId id) {
+                    static_cast<MapsSaveRun*>(current)->event(id);
+                };
+            }
+        };
+    }
+    std::vector<uint8_t> read_file_bytes() const
+    {
+        std::ifstream in(folder.file("GAMES.SAV"), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    void event(TraceId id)
+    {
+        keep_trace(id);
+        if (home_script) {
+            home_event(id);
+            return;
+        }
+        if (id == CHOICE_LIST && dialog_shot.empty()) {
+            dialog_shot = kit_page_ppm(0xA000);
+            for (uint16_t k : dialog_keys) {
+                host.script_key(k, KEY_GAP);
+            }
+            home_script = home_after_start;
+        }
+    }
+    // A slot the writer lays out: a game of four persons at stage 1 whose
+    // blocks carry a pattern.
+    std::vector<uint8_t> saved_slot(const std::string& description)
+    {
+        SaveWriterGame g;
+        g.data_segment.assign(0x10000, 0);
+        for (const SaveWriterRow& row : save_writer_rows()) {
+            if (!row.through_pointer) {
+                for (uint16_t i = 0; i < row.length; ++i) {
+                    g.data_segment[row.source + i] = static_cast<uint8_t>(row.source + 3 * i);
+                }
+            }
+        }
+        auto word = [&g](uint16_t at, uint16_t v) {
+            g.data_segment[at] = static_cast<uint8_t>(v);
+            g.data_segment[at + 1] = static_cast<uint8_t>(v >> 8);
+        };
+        word(REALM_PERSON_COUNT, 4);
+        for (int k = 0; k < 6; ++k) {
+            word(static_cast<uint16_t>(REALM_PERSON_ACTIVE_FLAGS + 2 * k), k < 4 ? 1 : 0);
+            word(static_cast<uint16_t>(REALM_PERSON_PLANS + 14 * k), 0x1212);
+            word(realm_person_field(k, REALM_PERSON_PROVINCE), static_cast<uint16_t>(k + 2));
+            word(realm_person_field(k, REALM_PERSON_LOCATION), static_cast<uint16_t>(k));
+            word(realm_person_field(k, REALM_PERSON_TROOPS), static_cast<uint16_t>(10 + k));
+        }
+        g.data_segment[REALM_PROVINCE_OWNERS] = 0xFF;
+        for (int p = 1; p <= 48; ++p) {
+            g.data_segment[REALM_PROVINCE_OWNERS + p] = static_cast<uint8_t>(p % 5);
+        }
+        word(REALM_LAST_SCROLL_TEXT, 1);
+        g.hand_over.assign(820, 0);
+        g.hand_over[hand_over::GAME_STAGE] = 1;
+        g.signature0 = SIG0;
+        g.signature1 = SIG1;
+        game = g;
+        return save_writer_slot(g, description, std::vector<uint8_t>(SAVE_WRITER_SLOT, 0));
+    }
+
+    // At the Home Option scroll: Alt+S and a save into slot 2, then Alt+R
+    // and its restore; the run stops when the scroll's list comes a third
+    // time. Every box and key prompt before it is answered with Enter.
+    void home_event(TraceId id)
+    {
+        if (id == SAVE_RESTORE) {
+            elsewhere_open = elsewhere == 1;
+        } else if (elsewhere_open && id == ALLOC) {
+            ++elsewhere_allocs;
+        } else if (elsewhere_open && id == OPTION_BOX) {
+            elsewhere_text = text_at(REALM_TEXT_BUFFER);
+        }
+        if (id == WAIT || id == WAIT_OPTIONS || id == WAIT_NO_HOTKEYS) {
+            menu_number = 0;
+            elsewhere_open = false;
+            if (elsewhere == 0) {
+                // Alt+S away from the home scroll, then the box goes on.
+                elsewhere = 1;
+                host.script_key(ALT_S, KEY_GAP);
+                host.script_key(ENTER, KEY_GAP);
+            } else if (host.key_script.empty()) {
+                elsewhere = 2;
+                host.script_key(ENTER, KEY_GAP);
+            }
+        } else if (id == MENU) {
+            menu_number = realm16(static_cast<uint16_t>(cpu.sp + 4));
+            menus.push_back(menu_number);
+        } else if (id == READ_KEY && menu_number != 1 && host.key_script.empty()) {
+            host.script_key(ENTER, KEY_GAP);
+        } else if (id == CHOICE_LIST && menu_number == 1 &&
+                   realm16(static_cast<uint16_t>(cpu.sp + 10)) == 1) {
+            // The menu's list takes the hot keys; the dialog's does not.
+            ++home_lists;
+            if (home_lists == 1) {
+                home_shot = kit_page_ppm(0xA000);
+                for (uint16_t k : std::vector<uint16_t>{ALT_S, DOWN, DOWN, ENTER, 'N', 'E', 'W', ENTER}) {
+                    host.script_key(k, KEY_GAP);
+                }
+            } else if (home_lists == 2) {
+                saved_file = read_file_bytes();
+                for (uint16_t k : std::vector<uint16_t>{ALT_R, DOWN, DOWN, ENTER}) {
+                    host.script_key(k, KEY_GAP);
+                }
+            } else {
+                throw RealmStopRun{};
+            }
+        }
+    }
+    std::string text_at(uint16_t offset) const
+    {
+        std::string t;
+        for (uint16_t i = 0; i < 80; ++i) {
+            char c = static_cast<char>(realm16(static_cast<uint16_t>(offset + i)) & 0xFF);
+            if (c == 0) {
+                break;
+            }
+            t.push_back(c);
+        }
+        return t;
+    }
+    bool home_script = false, home_after_start = false, elsewhere_open = false;
+    int elsewhere = 0, elsewhere_allocs = 0;
+    std::string elsewhere_text;
+    uint16_t menu_number = 0;
+    int home_lists = 0;
+    std::vector<uint16_t> menus;
+    std::vector<uint8_t> saved_file, home_shot;
+    std::function<void(TraceId)> keep_trace;
+    std::vector<uint16_t> dialog_keys;
+    std::vector<uint8_t> dialog_shot;
+    SaveWriterGame game;
+};
+
+TEST_F(MapsSaveRun, ARestoreAtStartUpPlaysOnFromTheSlot)
+{
+    std::vector<uint8_t> file =
+        save_writer_file(std::vector<uint8_t>(SAVE_WRITER_FILE, 0), 2, saved_slot("A GAME TO GO ON WITH"));
+    folder.write("GAMES.SAV", file);
+    programs.title_codes = {1};
+    title_leaves = {{{hand_over::START_KIND, 1}}};
+    dialog_keys = {DOWN, DOWN, ENTER};
+    stop_after_passes = 1;
+    frame_budget = 100000;
+    EXPECT_EQ(run(), -3);
+    EXPECT_EQ(count_trace(SAVE_RESTORE), 1);
+    ASSERT_FALSE(dialog_shot.empty());
+    expect_reference_image("tests/game/realm/maps/reference/save_restore_dialog.ppm", dialog_shot);
+    ASSERT_EQ(pass_snapshots.size(), 1u);
+    const std::vector<uint8_t>& at_loop = pass_snapshots[0];
+    for (const SaveWriterRow& row : save_writer_rows()) {
+        // The turn's own words move on before the loop's first pass.
+        if (row.through_pointer || row.source == 896 || row.source == REALM_LAST_SCROLL_TEXT ||
+            row.source == REALM_WHIM_COUNTDOWNS) {
+            continue;
+        }
+        SCOPED_TRACE(row.slot_offset);
+        EXPECT_EQ(
+            std::vector<uint8_t>(at_loop.begin() + row.source, at_loop.begin() + row.source + row.length),
+            std::vector<uint8_t>(game.data_segment.begin() + row.source,
+                                 game.data_segment.begin() + row.source + row.length));
+    }
+    for (int k = 0; k < 4; ++k) {
+        uint16_t at = realm_person_field(k, REALM_PERSON_TROOPS);
+        EXPECT_EQ(at_loop[at], 10 + k) << "the restored persons play on";
+    }
+    EXPECT_EQ(read_file_bytes(), file) << "a restore writes nothing";
+}
+
+TEST_F(MapsSaveRun, AltSAndAltRAtTheHomeScrollSaveAndRestoreAndPlayGoesOn)
+{
+    std::vector<uint8_t> file =
+        save_writer_file(std::vector<uint8_t>(SAVE_WRITER_FILE, 0), 2, saved_slot("A GAME TO GO ON WITH"));
+    folder.write("GAMES.SAV", file);
+    programs.title_codes = {1};
+    title_leaves = {{{hand_over::START_KIND, 1}}};
+    dialog_keys = {DOWN, DOWN, ENTER};
+    home_after_start = true;
+    frame_budget = 200000;
+    EXPECT_EQ(run(), -3);
+    EXPECT_EQ(home_lists, 3) << ::testing::PrintToString(menus);
+    EXPECT_EQ(count_trace(SAVE_RESTORE), 4);
+    EXPECT_EQ(elsewhere_text, "NOT NOW") << "Alt+S away from the home scroll is refused";
+    EXPECT_EQ(elsewhere_allocs, 0) << "no buffer, no file read";
+    ASSERT_EQ(saved_file.size(), SAVE_WRITER_FILE);
+    EXPECT_EQ(std::string(saved_file.begin() + 2550 + 4, saved_file.begin() + 2550 + 8),
+              std::string("NEW\0", 4));
+    EXPECT_EQ(std::vector<uint8_t>(saved_file.begin(), saved_file.begin() + 2550),
+              std::vector<uint8_t>(file.begin(), file.begin() + 2550));
+    EXPECT_EQ(read_file_bytes(), saved_file) << "the restore writes nothing";
+}
+
+} // namespace
