@@ -111,6 +111,10 @@ void yearly_ageing();
 void realm_period_check();
 void realm_wedding_chance();
 void realm_wedding();
+// The rule of every wedding to the candidate: person k, the message that
+// tells it, the offset of the routine that weds (for its calls' returns);
+// false when k's family has no free slot.
+bool realm_wed_candidate(uint16_t k, uint16_t message, uint16_t at);
 
 // New rivals in empty slots and the rebel's next province.
 void realm_raise_new_rivals();

@@ -449,35 +449,39 @@ void realm_wedding_chance()
     realm_return();
 }
 
-// AX = 1 when k wed the candidate; a family of four has no slot for a
-// wife, and k then weds nobody (AX = 0).
-void realm_wedding()
+// The wedding of person k to the candidate, told by `message`, for the
+// routine entered at offset `at` (its calls return beside it): false when
+// k's family of four has no slot for a wife, and k then weds nobody.
+bool realm_wed_candidate(uint16_t k, uint16_t message, uint16_t at)
 {
-    realm_enter(id(0x0C88));
-    RealmFrame f(4);
-    uint16_t k = f.arg(0);
-    auto n = s16(call(realm_count_family, 0x0C98, {k}));
+    auto ret = [at](uint16_t offset) { return static_cast<uint16_t>(at + offset - 0x0C88); };
+    auto n = s16(call(realm_count_family, ret(0x0C98), {k}));
     if (n < 0 || n >= 4) {
-        cpu.ax = 0;
-        f.leave();
-        realm_return();
-        return;
+        return false;
     }
     auto years = static_cast<int16_t>(live_s(k, REALM_PERSON_AGE) / 10);
-    uint16_t y = clamp(static_cast<uint16_t>(random_below(26, 0x0CB0) + 15), 15, years, 0x0CC0);
-    auto honor = s16(call(realm_honor_without_family, 0x0CD0, {k}));
+    uint16_t y = clamp(static_cast<uint16_t>(random_below(26, ret(0x0CB0)) + 15), 15, years, ret(0x0CC0));
+    auto honor = s16(call(realm_honor_without_family, ret(0x0CD0), {k}));
     auto gain = static_cast<int16_t>(static_cast<int16_t>(realm_ds16s(REALM_CANDIDATE_HONOR) - honor) / 2);
-    change_by(realm_change_honor, k, gain, 0x0CE0);
+    change_by(realm_change_honor, k, gain, ret(0x0CE0));
     add_honor(k, 4);
     uint32_t low =
         static_cast<uint32_t>((realm_ds16(REALM_CANDIDATE_NAME) >> 8) | (k << 7) | 0x1800) & 0xFFFF;
     uint32_t age_count = static_cast<uint16_t>(10 * y);
     set_family_slot(k, n, low | age_count << 13);
-    change_by(realm_change_land, k, static_cast<int16_t>(-realm_ds16s(REALM_CANDIDATE_PRICE)), 0x0D00);
-    tell(0x0D10, {160, k});
-    call(realm_cap_troops_told, 0x0D20, {k});
-    call(realm_change_troops_told, 0x0D28, {k});
-    cpu.ax = 1;
+    change_by(realm_change_land, k, static_cast<int16_t>(-realm_ds16s(REALM_CANDIDATE_PRICE)), ret(0x0D00));
+    tell(ret(0x0D10), {message, k, 0, 0});
+    call(realm_cap_troops_told, ret(0x0D20), {k});
+    call(realm_change_troops_told, ret(0x0D28), {k});
+    return true;
+}
+
+// AX = 1 when k wed the candidate.
+void realm_wedding()
+{
+    realm_enter(id(0x0C88));
+    RealmFrame f(4);
+    cpu.ax = realm_wed_candidate(f.arg(0), 160, 0x0C88) ? 1 : 0;
     f.leave();
     realm_return();
 }
