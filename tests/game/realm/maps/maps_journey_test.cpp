@@ -31,7 +31,7 @@ namespace {
 constexpr uint16_t ENTER = 0x1C0D, DOWN = 0x5000;
 constexpr uint8_t SCAN_RIGHT = 0x4D;
 constexpr uint16_t STAGE_1 = 0x1000;
-constexpr TraceId WAIT_IDLE = 0x100005CA;
+constexpr TraceId WAIT_IDLE = 0x100005CA, STRATEGIC_MAP = 0x23390000;
 // The player's choice of what to do, and of how to travel.
 constexpr uint16_t DECISION_MENU = 1, TRAVEL_MENU = 9;
 
@@ -185,6 +185,15 @@ class RealmJourney : public RealmBench {
     // its pointer moves).
     void at_trace(TraceId id)
     {
+        if (id == STRATEGIC_MAP) {
+            // The map's keys come at fixed frames after it starts.
+            uint64_t at = host.frames + 20;
+            for (uint16_t k : map_keys) {
+                due_keys_.push_back({at, k});
+                at += 20;
+            }
+            return;
+        }
         if (id != WAIT_IDLE || told.size() == fed_) {
             return;
         }
@@ -233,6 +242,7 @@ class RealmJourney : public RealmBench {
     std::vector<uint16_t> box_styles;
     std::map<uint16_t, int> menu_styles; // style -> options
     std::function<void(const Told& t)> on_told;
+    std::vector<uint16_t> map_keys;
     std::function<void(uint64_t frame)> on_walk_frame;
     std::deque<std::pair<uint64_t, uint16_t>> due_keys_;
     size_t fed_ = 0;
@@ -338,6 +348,33 @@ TEST_F(RealmJourney, FromHomeThroughAnExitAndBackToASeat)
     // The hero stands in seat 103's column, and the pacing counted steps.
     EXPECT_EQ((realm16(REALM_HERO_X) + 9) / 16, 4);
     EXPECT_GT(realm16(REALM_WALK_STEP_COUNTER), 0);
+}
+
+// At the last stage the journey is a pick on the Strategic Map, the
+// screens' own: Right from the home onto person 1's province, Enter; no
+// province map.
+TEST_F(RealmJourney, AtTheLastStageAPickOnTheStrategicMap)
+{
+    menu_entries[DECISION_MENU] = {5};
+    on_told = [this](const Told& t) {
+        if (t.menu && t.message == DECISION_MENU) {
+            pc_write16(REALM_DATA_SEGMENT, REALM_GAME_STAGE, 3);
+            // The home's neighbour to the east becomes person 1's.
+            uint8_t east = pc_read8(REALM_DATA_SEGMENT, REALM_NEIGHBOUR_TABLE + 8 * 12 + 2);
+            pc_write8(REALM_DATA_SEGMENT, static_cast<uint16_t>(REALM_PROVINCE_OWNERS + east), 1);
+        }
+    };
+    map_keys = {0x4D00, ENTER};
+    stop_after_passes = 2;
+    frame_budget = 20000;
+    ASSERT_EQ(run(), -3);
+    EXPECT_EQ(count_trace(STRATEGIC_MAP), 1);
+    ASSERT_EQ(after_journey.size(), 7u);
+    EXPECT_EQ(after_journey[0], 1); // the pick: person 1
+    EXPECT_EQ(after_journey[1], 1);
+    EXPECT_EQ(after_journey[3], 0); // travel mode 0, the travel menu's first
+    EXPECT_EQ(count_trace(0x261B0510), 0);
+    EXPECT_EQ(count_trace(0x27060000), 0);
 }
 
 // Mode answer 0 with the clock running, standing on the road beside the
