@@ -1,7 +1,7 @@
 // The province maps and the walker drawn by the real graphics driver with a
 // font, against reference pictures: a group of every marker kind on the
 // player's province at stage 1 and on person 4's at stage 2, and the
-// walker after a few steps.
+// walker after a few steps and on a seat, its card shown.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -102,6 +102,30 @@ TEST_F(RealmMapPictures, TheWalkerAfterSteps)
     EXPECT_EQ(exit_status([&] { call_far(province_walk); }), 0);
     EXPECT_GT(ds16(REALM_HERO_X), 100);
     expect_reference("walker_after_steps");
+}
+
+TEST_F(RealmMapPictures, TheWalkerOnASeatWithItsCard)
+{
+    draw(1, HOME);
+    paint_portrait_sheet(0x7000);
+    // Left held from the strip beside the seat 102 (the player's) at the
+    // top left until the hero stands on it.
+    set_ds16(REALM_HERO_X, 12);
+    set_ds16(REALM_HERO_Y, 2);
+    idle_calls = 0;
+    on_idle = [this](int call) {
+        pc_write8(REALM_DATA_SEGMENT, REALM_KEY_AXIS1, call <= 16 ? 0xA6 : 0);
+        if (call == 17) {
+            keys = {0x1000};
+        }
+    };
+    EXPECT_EQ(exit_status([&] { call_far(province_walk); }), 0);
+    EXPECT_LT(ds16(REALM_HERO_X), 7);
+    // The card of the seat's person beside the hero, the portrait with
+    // its name.
+    EXPECT_EQ(ds16(REALM_PORTRAIT_X), 46);
+    EXPECT_EQ(ds16(REALM_PORTRAIT_Y), 20);
+    expect_reference("walker_with_card");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The overview screens in direct mode: where the Status and Summary Scrolls
 // put their portraits, names and rows, the summary lines and the footer,
 // the person status page's header, family, tied members and land, the
-// portrait's name band and the icon columns.
+// portrait's name band and the icon columns; a box drawn again after the
+// Status Scroll only, as its first picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,16 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gfx_driver.h"
 #include "game/realm/core/realm_entry.h"
 #include "game/realm/core/realm_links.h"
 #include "game/realm/screens/realm_input.h"
 #include "game/realm/screens/realm_screens.h"
 #include "game/realm/screens/screens_data.h"
+#include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
 #include "tests/game/realm/screens/input_rig.h"
+#include "tests/support/glyphs_builder.h"
 #include "tests/support/realm_overview_tables.h"
+#include "tests/support/realm_screens_kit.h"
 #include "tests/support/realm_stand_ins.h"
+#include "tests/support/reference_image.h"
 
 namespace {
 
@@ -520,6 +526,53 @@ TEST_F(OverviewTest, BoxOpensBothScrollsAndDrawsAgainOnlyAfterTheStatusScroll)
     EXPECT_EQ(kinds, (std::vector<uint16_t>{50, 52}));
     EXPECT_EQ(calls(ids::DRAW_SCROLL), 2) << "drawn, then again after the Status Scroll only";
     EXPECT_TRUE(timed_keys.empty());
+}
+
+TEST_F(OverviewTest, ABoxWithFiveFieldsIsDrawnAgainAsItWasAfterTheStatusScrollOnly)
+{
+    // The resident driver and a font draw onto the screen; the pictures are
+    // taken as each key is read.
+    three_persons();
+    pixeldrv_install(glyphs_font_set({glyphs_pattern_font(0x20, 0x7E, 1, 5, 7, 1, 1)}));
+    entry_points.gfx_entry = gfx_entry;
+    realm_gate(23, 0x1000, {0, 0xA000});
+    realm_gate(23, 0x1000, {1, 0x6000});
+    realm_gate(23, 0x1000, {2, 0x7000});
+    paint_portrait_sheet(0x7000);
+    constexpr uint16_t STYLES = 0x3000, TEXTS = 0x3800;
+    ScrollStyle box;
+    box.key = 0x1000 | 12;
+    box.text = 1;
+    box.x = 40;
+    box.y = 40;
+    box.width = 240;
+    box.fill = 7;
+    box.colours = 0x41;
+    std::vector<uint8_t> b = box.bytes();
+    for (size_t i = 0; i < b.size(); ++i) {
+        pc_write8(STYLES, static_cast<uint16_t>(64 * 12 + i), b[i]);
+    }
+    set16(REALM_SCROLL_STYLE_TABLE + 4 * 12, 64 * 12);
+    set16(REALM_SCROLL_STYLE_TABLE + 4 * 12 + 2, STYLES);
+    put_far_text(TEXTS, 128, "@HERO OF THE @ERA, @TROOPS MEN, @NAME AND @COUNT MORE.");
+    set16(REALM_FAR_TEXT_SLOTS + 4, 128);
+    set16(REALM_FAR_TEXT_SLOTS + 6, TEXTS);
+    std::vector<std::vector<uint8_t>> seen;
+    on_read = [&seen](uint16_t) { seen.push_back(kit_page_ppm(0xA000)); };
+    for (uint16_t k : {keys::F1, keys::ESC, keys::F3, keys::ENTER, keys::ENTER}) {
+        soon(k);
+    }
+    EXPECT_EQ(call_far(realm_message_wait, {12, 1, 0, 0}), keys::ENTER);
+    on_read = nullptr;
+    // At F1 the box; at Esc the Status Scroll; at F3 the box drawn again;
+    // at the first Enter the Summary Scroll, which stays for the second.
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_NE(seen[1], seen[0]);
+    EXPECT_EQ(seen[2], seen[0]);
+    EXPECT_NE(seen[3], seen[0]);
+    EXPECT_EQ(seen[4], seen[3]);
+    EXPECT_EQ(calls(ids::DRAW_SCROLL), 2);
+    expect_reference_image("tests/game/realm/screens/reference/box_five_fields.ppm", seen[0]);
 }
 
 TEST_F(OverviewTest, DamagedCountsAndNamesStayInTheirBuffers)

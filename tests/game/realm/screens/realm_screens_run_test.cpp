@@ -1,9 +1,10 @@
 // The strategic program run whole with its own screens and the resident
 // graphics driver: the practice duel's box, the outcome's box with its idle
 // prompt, the end-of-game menu with its pointer and hint, and the screens
-// of the hot-key handlers the menu runs, as the player sees each. The keys
-// come as the run's events call for them. The kit's fonts hold the
-// characters 20h to 5Ah.
+// of the hot-key handlers the menu runs, as the player sees each; from the
+// menu the Status Scroll, a person's page, the Summary Scroll and the
+// Strategic Map at stages 1 and 3. The keys come as the run's events call
+// for them. The kit's fonts hold the characters 20h to 5Ah.
 #include <gtest/gtest.h>
 
 #include <algorithm>
