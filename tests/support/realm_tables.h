@@ -15,8 +15,9 @@ struct RealmTableWriter {
     std::function<void(uint16_t, uint8_t)> put8;
 };
 
-// Where the given-name texts are laid out.
-constexpr uint16_t REALM_TABLES_NAME_TEXTS = 10000;
+// Where the given-name texts are laid out: clear of the program's own
+// texts (the save dialog's end near DS:10103).
+constexpr uint16_t REALM_TABLES_NAME_TEXTS = 17000;
 
 struct RealmDecisionEntryFixture {
     uint16_t code, mode, place, wait;

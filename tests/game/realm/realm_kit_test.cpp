@@ -4,11 +4,15 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/realm/core/realm_data.h"
 #include "game/realm/core/realm_links.h"
+#include "game/realm/maps/maps_save.h"
 #include "tests/support/realm_builder.h"
 #include "tests/support/realm_rig.h"
 #include "tests/support/realm_stand_ins.h"
+#include "tests/support/realm_tables.h"
 
 namespace {
 
@@ -138,6 +142,20 @@ TEST_F(RealmKitTest, PlanStepTravelAndFilesDoWhatTheCoreReadsOfThem)
     EXPECT_EQ(stand_ins.names(),
               (std::vector<std::string>{"realm_run_pending_plan", "realm_travel_to", "realm_open_data_file",
                                         "realm_load_picture", "realm_save_restore"}));
+}
+
+// The kit's name texts once lay over the save dialog's texts, so a run
+// that saved wrote its file name with a given name's letters in it.
+TEST(RealmKitTables, TheNameTextsLeaveTheSaveDialogsTexts)
+{
+    std::vector<uint8_t> ds(65536, 0xA5);
+    write_realm_tables({[&ds](uint16_t at, uint16_t v) {
+                            ds[at] = static_cast<uint8_t>(v);
+                            ds[static_cast<uint16_t>(at + 1)] = static_cast<uint8_t>(v >> 8);
+                        },
+                        [&ds](uint16_t at, uint8_t v) { ds[at] = v; }});
+    for (int at = REALM_SAVE_REFUSED_TEXT; at < REALM_LINE0_CLAIM + 17; ++at)
+        EXPECT_EQ(ds[at], 0xA5) << at;
 }
 
 } // namespace
