@@ -189,8 +189,8 @@ void melee_reveal_view_from_room()
 
 // Outside the building with floors every door is an outer one: walking
 // into it is a withdrawal. The entry door below the bottom row ends the
-// melee. After the ending has begun, or where the far side is off the
-// grid, only this room's side of the doorway is opened.
+// melee. After the ending has begun only this room's side of the doorway
+// is opened.
 void melee_open_door()
 {
     melee_char_routine(melee_id(0x6006), [](MeleeFrame& f) {
@@ -206,7 +206,7 @@ void melee_open_door()
         }
         uint8_t opp = melee_call8(melee_opposite_direction, 0x6042, {d});
         auto next = static_cast<uint8_t>(r + melee_room_step(d));
-        bool far_side = melee_ds8(MELEE_ENDING_STARTED) == 0 && next < MELEE_ROOM_COUNT;
+        bool far_side = melee_ds8(MELEE_ENDING_STARTED) == 0;
         melee_call(melee_set_passage_kind_hooked, 0x6068, {r, d, PASSAGE_GAP});
         melee_call(melee_build_room, 0x6074, {4, r});
         if (far_side) {
@@ -216,11 +216,11 @@ void melee_open_door()
         if (far_side) {
             melee_call(melee_map_open_passage, 0x60A8, {next, opp});
         }
-        bool next_present = next < MELEE_ROOM_COUNT && melee_call8(melee_room_present, 0x60B4, {next}) != 0;
+        bool next_present = melee_call8(melee_room_present, 0x60B4, {next}) != 0;
         if (far_side && !next_present && r == melee_char8(MELEE_ROOM, HERO)) {
             melee_call(melee_reveal_room, 0x60D8, {next});
         }
-        next_present = next < MELEE_ROOM_COUNT && melee_call8(melee_room_present, 0x60E4, {next}) != 0;
+        next_present = melee_call8(melee_room_present, 0x60E4, {next}) != 0;
         if (melee_call8(melee_room_present, 0x60F0, {r}) != 0 || next_present) {
             for (uint16_t page : {4, 2, 0}) {
                 melee_call(melee_draw_door, static_cast<uint16_t>(0x6100 + page), {page, r, d});
