@@ -2,6 +2,8 @@
 // target, in a free room of the building), the others by the mission's
 // rules. Room draws that must find a fitting room are bounded; the free
 // room draw reports exhaustion with 255.
+#include <iterator>
+
 #include "game/melee/scene/melee_scene_internal.h"
 
 namespace {
@@ -65,11 +67,10 @@ void place_guard_line()
         uint8_t slot, column;
     };
     constexpr Guard GUARDS[] = {{6, 2}, {1, 3}, {2, 4}, {3, 5}, {4, 6}, {5, 7}};
-    bool slow = melee_ds8(MELEE_SLOW_MACHINE) != 0;
-    for (const Guard& g : GUARDS) {
-        if (slow && g.slot >= 4) {
-            break;
-        }
+    // A slow machine takes only the first four.
+    size_t count = melee_ds8(MELEE_SLOW_MACHINE) != 0 ? 4 : std::size(GUARDS);
+    for (size_t k = 0; k < count; ++k) {
+        const Guard& g = GUARDS[k];
         uint8_t r = melee_call8(melee_room_at, 0x4620, {GUARD_ROW, g.column});
         melee_call(melee_place_guard, 0x462C, {g.slot, r});
         if (g.slot == 6) {
