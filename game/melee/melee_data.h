@@ -432,8 +432,23 @@ constexpr uint16_t MELEE_MODE_DELAY_TERMS = 9010;                 // bytes by mo
 constexpr uint16_t MELEE_LEVEL_DELAY_TERMS = 9016;                // bytes by level
 constexpr uint16_t MELEE_WOUND_DELAY_TERM = 9020;                 // byte
 constexpr uint16_t MELEE_RANDOM_DELAY_TERMS = 9022;               // rows of 8 bytes by level
-constexpr uint16_t MELEE_BORDER_COLOUR_BYTE = 18982;              // byte
 constexpr uint16_t MELEE_REVEALED_THIS_STEP = 44605;              // byte
 constexpr uint16_t MELEE_PERIOD_COUNT = 44642;                    // word
 constexpr uint16_t MELEE_FRAME_COUNTER = MELEE_BEHAVIOUR_COUNTER; // w, cleared at placing
 constexpr uint8_t MELEE_NO_ROOM = 255;
+// ---- Characters: route slots, the hero's view, the alarm -------------------------
+// RouteSlots: 4 bytes by slot; a ring of 256 room bytes per slot.
+constexpr uint16_t MELEE_ROUTE_SLOT_COUNT = 4;
+constexpr uint16_t MELEE_ROUTE_VALID = 30590;
+constexpr uint16_t MELEE_ROUTE_TARGET_ROOM = 40480;
+constexpr uint16_t MELEE_ROUTE_QUEUE = 33120; // 256 bytes by slot
+constexpr uint16_t MELEE_ROUTE_QUEUE_HEAD = 30594;
+constexpr uint16_t MELEE_ROUTE_QUEUE_TAIL = 35808;
+constexpr uint16_t MELEE_ROUTE_LAST_ROOM = 29562;
+constexpr uint16_t MELEE_ROUTE_FAR_ROOM = 35132;
+constexpr uint16_t MELEE_ROUTE_BUILD_SLOT = 30550;  // byte
+constexpr uint16_t MELEE_ROUTE_STEP_BUDGET = 40350; // byte (route_build_budget)
+constexpr uint16_t MELEE_ROUTE_MAP_ROOM = 18089;    // byte
+constexpr uint16_t MELEE_ROOM_VIEW_MARK = 36136;    // 154 bytes (room_distance)
+// The border colour last set.
+constexpr uint16_t MELEE_BORDER_COLOUR = 18982; // byte

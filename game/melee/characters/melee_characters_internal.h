@@ -70,3 +70,7 @@ inline uint8_t melee_map_cell_or_wall(uint16_t cell, uint16_t ret)
     }
     return melee_call8(melee_map_get_cell, ret, {cell});
 }
+
+// The room across side d of room r when it lies on the grid in r's row or
+// column (the room step bytes agreeing); else false.
+bool melee_room_across(uint8_t room, uint8_t d, uint8_t& next);

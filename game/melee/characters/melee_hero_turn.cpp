@@ -121,7 +121,7 @@ void melee_enter_floor()
         }
         melee_call(melee_build_floor, 0x3E7E);
         melee_call(melee_reveal_room, 0x3E8A, {melee_char8(MELEE_ROOM, i)});
-        melee_call(melee_set_up_floor_routes, 0x3E90);
+        melee_call(melee_build_start_routes, 0x3E90);
         melee_gate(GFX_SCREEN_ON, 0x3E98);
     });
 }

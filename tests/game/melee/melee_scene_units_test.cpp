@@ -33,6 +33,7 @@ TEST_F(MeleeSceneUnits, APlacedCharacterAfterSeedZeroHasTheHandValues)
 {
     for (bool target : {false, true}) {
         prepare_scene(1, 2, target);
+        run(melee_rebuild_route_slot, {0, 60});
         seed_with(0);
         run(melee_place_in_room, {1, 60});
         EXPECT_EQ(ch8(MELEE_ROOM, 1), 60);
@@ -97,6 +98,7 @@ TEST_F(MeleeSceneUnits, TheReactionSumStopsAt255)
 TEST_F(MeleeSceneUnits, AnOccupiedOrUnreachableRoomIsRefused)
 {
     prepare_scene(1, 2);
+    run(melee_rebuild_route_slot, {0, 60});
     set_ch8(MELEE_ACTIVE, 4, 1);
     set_ch8(MELEE_ROOM, 4, 30);
     run(melee_try_place_in_room, {2, 30});
@@ -180,12 +182,13 @@ TEST_F(MeleeSceneUnits, AFreeRoomFoundOnTheLastDrawIsTaken)
 // An arrival counts only when someone was placed.
 TEST_F(MeleeSceneUnits, ArrivalsAnswerOneOnlyWhenSomeoneCame)
 {
-    for (uint8_t building : {1, 2}) {
+    for (uint8_t building : {1, 3}) {
         prepare_scene(building, 2);
         clear_records();
         for (int r = 0; r < 154; ++r) {
             set_tag(r, building == 1 ? 2 : 0);
         }
+        run(melee_rebuild_route_slot, {0, 60}); // every room reachable
         void (*arrival)() = building == 1 ? melee_bring_in_character : melee_bring_in_at_border;
         answer(0xC776, 0);
         seed_with(1);
