@@ -202,6 +202,7 @@ class MeleeSceneSetUpRun : public MachineTest {
         }
         EXPECT_EQ(ds16(static_cast<uint16_t>(MELEE_FLOOR_PEOPLE_PLACED + 2 * floor)), placed) << scene.id;
         EXPECT_EQ(ds8(MELEE_ENDING_STAGE), 2) << scene.id;
+        EXPECT_EQ(ds8(MELEE_ENDING_STARTED), 0) << scene.id;
     }
 
     GameFolder folder;
