@@ -161,7 +161,8 @@ TEST_F(MeleeSceneSetUp, NoFittingRoomEndsWithinTheBounds)
     };
     set_up(1, 2, true, Templates::uniform, {}, no_halls);
     EXPECT_EQ(ch8(MELEE_ROOM, 0), get8(MELEE_ENTRY_ROOM)); // the hero keeps his start room
-    set_up(1, 2, false, Templates::uniform);
+    set_up(1, 2, false, Templates::uniform, {}, {});
+    EXPECT_EQ(ch8(MELEE_ROOM, 0), 143); // no untagged bottom-row room
     for (int i : active_others()) {
         EXPECT_LT(ch8(MELEE_ROOM, i), 77) << i;
     }
