@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "game/common/program_calls.h"
 
@@ -154,6 +155,16 @@ void walk(uint16_t i, uint32_t pass)
     }
 }
 
+// The native scene's routines.
+constexpr uint16_t NATIVE_SCENE_ROUTINES[] = {0x435E, 0x4E3E, 0x4D14, 0x3B7C, 0xA864,
+                                              0xD782, 0x4D4E, 0x4DC0, 0x4E32, 0x8BB2};
+
+bool native_scene_routine(uint16_t offset)
+{
+    return std::find(std::begin(NATIVE_SCENE_ROUTINES), std::end(NATIVE_SCENE_ROUTINES), offset) !=
+           std::end(NATIVE_SCENE_ROUTINES);
+}
+
 int stand_in(TraceId id)
 {
     MeleeStandIns& s = *MeleeStandIns::current;
@@ -164,6 +175,9 @@ int stand_in(TraceId id)
         }
     }
     if ((id >> 16) != 0x1000) {
+        return 0;
+    }
+    if (s.native_scene && native_scene_routine(static_cast<uint16_t>(id))) {
         return 0;
     }
     switch (static_cast<uint16_t>(id)) {

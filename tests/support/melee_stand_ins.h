@@ -44,6 +44,9 @@ class MeleeStandIns {
     // The scene set-up draws a striped building and places seven walking
     // characters (three with missiles); with the native view.
     bool scene = false;
+    // The scene set-up, the arrivals, the objectives and the ending run
+    // natively.
+    bool native_scene = false;
 
     static MeleeStandIns* current;
 };

@@ -277,7 +277,8 @@ void melee_reveal_room();
 void melee_same_tag_as_remembered_room();
 void melee_post_character();
 void melee_character_leaves();
-void melee_move_into_room();
+void melee_open_door();
+constexpr auto melee_move_into_room = melee_open_door;
 constexpr auto melee_set_action_delay_hooked = melee_set_action_delay;
 constexpr auto melee_character_falls_hooked = melee_character_falls;
 
