@@ -16,8 +16,9 @@ struct RealmTableWriter {
 };
 
 // Where the given-name texts are laid out: clear of the program's own
-// texts (the save dialog's end near DS:10103).
-constexpr uint16_t REALM_TABLES_NAME_TEXTS = 17000;
+// texts (the save dialog's end near DS:10103) and of the builder's map texts
+// (DS:12400-12649).
+constexpr uint16_t REALM_TABLES_NAME_TEXTS = 12700;
 
 struct RealmDecisionEntryFixture {
     uint16_t code, mode, place, wait;

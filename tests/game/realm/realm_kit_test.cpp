@@ -4,6 +4,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/realm/core/realm_data.h"
@@ -156,6 +157,14 @@ TEST(RealmKitTables, TheNameTextsLeaveTheSaveDialogsTexts)
                         [&ds](uint16_t at, uint8_t v) { ds[at] = v; }});
     for (int at = REALM_SAVE_REFUSED_TEXT; at < REALM_LINE0_CLAIM + 17; ++at)
         EXPECT_EQ(ds[at], 0xA5) << at;
+    // Within the image's initialised data, and past the builder's map texts.
+    RealmBuilder b;
+    write_realm_tables(
+        {[&b](uint16_t at, uint16_t v) { b.put16(at, v); }, [&b](uint16_t at, uint8_t v) { b.put8(at, v); }});
+    std::string t;
+    for (uint16_t at = b.get16(static_cast<uint16_t>(4866 + 2 * 52)); b.get8(at) != 0; ++at)
+        t.push_back(static_cast<char>(b.get8(at)));
+    EXPECT_EQ(t, "T3");
 }
 
 } // namespace
