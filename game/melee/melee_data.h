@@ -436,3 +436,23 @@ constexpr uint16_t MELEE_ROUTE_MAP_ROOM = 18089;    // byte
 constexpr uint16_t MELEE_ROOM_VIEW_MARK = 36136;    // 154 bytes (room_distance)
 // The border colour last set.
 constexpr uint16_t MELEE_BORDER_COLOUR = 18982; // byte
+
+// ---- Blows, wounds, falls, actions in flight and the mission's deed -------------------
+constexpr uint16_t MELEE_HURT_TIMER = MELEE_FALL_TIMER;    // w, TickTimers group 7
+constexpr uint16_t MELEE_IN_FIGHT = MELEE_FIGHT_AUX;       // by character
+constexpr uint16_t MELEE_ENGAGE_TIMER = MELEE_SHORT_TIMER; // w, TickTimers group 3
+constexpr uint16_t MELEE_WITNESS = MELEE_ALERT_PASSED;     // by character
+constexpr uint16_t MELEE_HIDER = MELEE_KIND19_MARK;        // by character
+constexpr uint16_t MELEE_HERO_DOWN = MELEE_LOST_FLAG;      // byte
+constexpr uint16_t MELEE_ACTION_SPEED = MELEE_ACTION_PHASE_STEP;
+constexpr uint16_t MELEE_ACTION_TICK_TIMER = 158;    // w, TickTimers group 5
+constexpr uint16_t MELEE_WOUND_TABLE = 9054;         // rows of 8 bytes by level
+constexpr uint16_t MELEE_BLOW_TABLE = 9094;          // 25 bytes, 5 * mode + mode (the guard)
+constexpr uint16_t MELEE_INVULNERABLE = 13671;       // byte, the hero takes no wounds
+constexpr uint16_t MELEE_LAST_ATTACKER_MODE = 35143; // by character
+constexpr uint16_t MELEE_REACTION_TABLE = 16612;     // 2 rows of 8 bytes
+constexpr uint16_t MELEE_REACTION_BIAS = 16628;      // bytes by level
+constexpr uint16_t MELEE_POST_WAIT_TABLE = 16632;    // 8 bytes
+constexpr uint16_t MELEE_POST_WAIT_BIAS = 16640;     // bytes by level
+// The fall records end where the next tables begin.
+constexpr uint16_t MELEE_FALL_RECORDS = 300;

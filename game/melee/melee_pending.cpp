@@ -6,23 +6,10 @@
 #include "game/melee/melee_entry.h"
 #include "machine/pc/fatal.h"
 
-int (*melee_pending_override)(const char* name) = nullptr;
-
 #define MELEE_NOT_NATIVE(name, offset)                                                                       \
     void name()                                                                                              \
     {                                                                                                        \
         if (melee_enter(melee_id(offset))) {                                                                 \
-            return;                                                                                          \
-        }                                                                                                    \
-        pc_fatal("recode: %s is not native yet\n", #name);                                                   \
-    }
-
-// No built Part gives these two a TraceId.
-#define MELEE_NOT_NATIVE_UNNUMBERED(name)                                                                    \
-    void name()                                                                                              \
-    {                                                                                                        \
-        cpu.cs = MELEE_CODE_SEGMENT;                                                                         \
-        if (melee_pending_override != nullptr && melee_pending_override(#name) != 0) {                       \
             return;                                                                                          \
         }                                                                                                    \
         pc_fatal("recode: %s is not native yet\n", #name);                                                   \
@@ -34,15 +21,10 @@ MELEE_NOT_NATIVE(melee_set_arrival_delay, 0x4E3E)
 MELEE_NOT_NATIVE(melee_arrival_check, 0x4D14)
 
 // Characters, movement, noticing and fights.
-MELEE_NOT_NATIVE(melee_character_falls, 0x13B8)
-MELEE_NOT_NATIVE(melee_take_out_fallen, 0xAAAE)
 MELEE_NOT_NATIVE(melee_hero_fire_check, 0x6836)
 MELEE_NOT_NATIVE(melee_hero_reaches_object_check, 0x687E)
 MELEE_NOT_NATIVE(melee_hero_reaches_target_check, 0x6766)
-MELEE_NOT_NATIVE(melee_hero_objective_step, 0x68D0)
-MELEE_NOT_NATIVE(melee_pending_engage, 0xA424)
 MELEE_NOT_NATIVE(melee_other_turn, 0x159E)
-MELEE_NOT_NATIVE(melee_attack_step, 0xA5C6)
 MELEE_NOT_NATIVE(melee_set_action_delay, 0xA58C)
 MELEE_NOT_NATIVE(melee_check_objective, 0xD858)
 MELEE_NOT_NATIVE(melee_row_column_from_cell, 0x87E8)
@@ -55,15 +37,12 @@ MELEE_NOT_NATIVE(melee_notice_hero_pass, 0xBA90)
 MELEE_NOT_NATIVE(melee_guarded_room_alarm, 0x85E2)
 MELEE_NOT_NATIVE(melee_at_route_target, 0x849A)
 MELEE_NOT_NATIVE(melee_same_tag_as_remembered_room, 0x82E0)
-MELEE_NOT_NATIVE(melee_post_character, 0x1CE4)
 MELEE_NOT_NATIVE(melee_facing_way_out, 0x8462)
 MELEE_NOT_NATIVE(melee_character_leaves, 0x8014)
 MELEE_NOT_NATIVE(melee_move_into_room, 0x6006)
-MELEE_NOT_NATIVE(melee_action_tick, 0x0A62)
 MELEE_NOT_NATIVE(melee_ending_step, 0x3B7C)
 MELEE_NOT_NATIVE(melee_begin_ending, 0xA864)
-MELEE_NOT_NATIVE_UNNUMBERED(melee_update_music_mode)
-MELEE_NOT_NATIVE_UNNUMBERED(melee_settle_mission_flag)
+MELEE_NOT_NATIVE(melee_check_fight_over, 0x4712)
 MELEE_NOT_NATIVE(melee_objective_flag, 0xD782)
 MELEE_NOT_NATIVE(melee_tagged_room_left, 0x4D4E)
 MELEE_NOT_NATIVE(melee_count_active_others, 0x4DC0)

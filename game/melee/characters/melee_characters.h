@@ -212,6 +212,28 @@ void melee_route_towards_hero();
 constexpr auto melee_hero_start_room_hooked = melee_hero_start_room;
 constexpr auto melee_start_room_floors_hooked = melee_start_room_floors;
 
+// Blows, engaging, falls, actions in flight and the mission's deed.
+void melee_blow_strength();
+void melee_wound_amount();
+void melee_blow_lands();
+void melee_exchange_blows();
+void melee_engage();
+void melee_hero_engage();
+void melee_other_engage_check();
+void melee_engage_by_side();
+void melee_post_wait_count();
+void melee_reaction_choice();
+void melee_react_to_fall();
+void melee_action_hit_test();
+void melee_action_scan_vertical();
+void melee_action_scan_horizontal();
+void melee_action_hits();
+void melee_action_advance();
+void melee_drop_object();
+void melee_target_engages();
+void melee_character_standing();
+void melee_count_standing_others();
+
 // What these call of the fights, falls, routes, noticing, objectives and
 // the scene that is not native yet.
 void melee_character_falls();
