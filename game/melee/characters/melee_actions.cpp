@@ -16,6 +16,30 @@ uint16_t waypoint_step(uint8_t i, uint16_t along)
     return static_cast<uint16_t>(melee_char16(MELEE_WAYPOINT_CELL, i) + static_cast<int16_t>(along) * step);
 }
 
+// The calls leave their answers in AX: the result is set last.
+bool struck_by(uint8_t i, uint8_t k, uint16_t along, uint16_t across)
+{
+    if (melee_call(melee_direction_between, 0x0D16, {i, k}) != melee_char8(MELEE_WAYPOINT_FACING, i)) {
+        return false;
+    }
+    uint8_t n = melee_ds8(static_cast<uint16_t>(MELEE_ACTION_SPEED + melee_char8(MELEE_ACTION_PHASE, i)));
+    if (along > n || across >= 2) {
+        return false;
+    }
+    auto r = static_cast<int16_t>(melee_call(melee_random_below, 0x0D5E, {100}));
+    auto chance = static_cast<int16_t>(80 + 20 * (melee_char8(MELEE_CHARACTER_LEVEL, i) - 2 * across));
+    if (chance <= r) {
+        return false;
+    }
+    if (melee_char8(MELEE_HIDER, k) != 0 && melee_char8(MELEE_IN_FIGHT, k) == 0) {
+        return false;
+    }
+    melee_call(melee_exchange_blows, 0x0DB0, {k, i});
+    melee_set_char16(MELEE_WAYPOINT_CELL, i, waypoint_step(i, along));
+    melee_call(melee_destination_pixels, 0x0DE4, {i});
+    return true;
+}
+
 // Each character beside the thrower is tested in turn until one is struck.
 void scan(TraceId id, uint16_t ret, bool vertical)
 {
@@ -45,26 +69,7 @@ void melee_action_hit_test()
     melee_char_routine(melee_id(0x0D04), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0), k = f.arg8(1);
         uint16_t along = f.arg(2), across = f.arg(3);
-        cpu.ax = 0;
-        if (melee_call(melee_direction_between, 0x0D16, {i, k}) != melee_char8(MELEE_WAYPOINT_FACING, i)) {
-            return;
-        }
-        uint8_t n = melee_ds8(static_cast<uint16_t>(MELEE_ACTION_SPEED + melee_char8(MELEE_ACTION_PHASE, i)));
-        if (along > n || across >= 2) {
-            return;
-        }
-        auto r = static_cast<int16_t>(melee_call(melee_random_below, 0x0D5E, {100}));
-        auto chance = static_cast<int16_t>(80 + 20 * (melee_char8(MELEE_CHARACTER_LEVEL, i) - 2 * across));
-        if (chance <= r) {
-            return;
-        }
-        if (melee_char8(MELEE_HIDER, k) != 0 && melee_char8(MELEE_IN_FIGHT, k) == 0) {
-            return;
-        }
-        melee_call(melee_exchange_blows, 0x0DB0, {k, i});
-        melee_set_char16(MELEE_WAYPOINT_CELL, i, waypoint_step(i, along));
-        melee_call(melee_destination_pixels, 0x0DE4, {i});
-        cpu.ax = 1;
+        cpu.ax = struck_by(i, k, along, across) ? 1 : 0;
     });
 }
 
