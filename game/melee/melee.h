@@ -131,7 +131,6 @@ void melee_action_tick();
 void melee_noticing_pass();
 void melee_ending_step();
 void melee_begin_ending();
-void melee_check_fight_over();
 // Main-loop step 6 and the end's objective test are the characters' own.
 void melee_sound_mode_step();
 void melee_final_objective_test();
@@ -564,6 +563,84 @@ void melee_set_room_tag();
 void melee_set_room_stairs();
 void melee_in_marked_tag_room();
 constexpr auto melee_set_room_tag_hooked = melee_set_room_tag;
+
+// Scene set-up, placing, the characters' start state, arrivals, revealing
+// rooms, objectives and the ending (game/melee/scene/).
+void melee_build_scene();
+void melee_clear_control_state();
+void melee_clear_item_bytes();
+void melee_clear_out_marks();
+void melee_clear_timers_for_scene();
+void melee_init_alarm_flag();
+void melee_floor_quota();
+void melee_copy_full_view();
+void melee_place_hero();
+void melee_hero_target_room();
+void melee_pick_free_room();
+void melee_put_in_untagged_room();
+void melee_place_one_other();
+void melee_pick_target_room();
+void melee_pick_guard_room();
+void melee_put_in_unseen_room();
+void melee_pick_doorless_room();
+void melee_choose_doorless_room();
+void melee_furnish_room_kind8();
+void melee_place_in_room();
+void melee_pick_level();
+void melee_pick_mode();
+void melee_init_character_flag();
+void melee_reset_character_timers();
+void melee_set_alarm_delay();
+void melee_action_delay();
+void melee_mode_delay();
+void melee_place_character_in_room();
+void melee_set_alert_by_alarm();
+void melee_try_place_in_room();
+void melee_place_guard();
+void melee_bring_in_character();
+void melee_bring_in_at_border();
+void melee_pick_border_room();
+void melee_bring_in_at_room();
+void melee_look_into_room();
+void melee_look_along();
+void melee_clear_objective_flag();
+void melee_set_objective_flag();
+void melee_objective_test();
+void melee_cells_near();
+void melee_check_fight_over();
+void melee_out_mark();
+void melee_ending_countdown();
+void melee_noop_g();
+constexpr auto melee_build_scene_hooked = melee_build_scene;
+constexpr auto melee_floor_quota_hooked = melee_floor_quota;
+constexpr auto melee_place_hero_hooked = melee_place_hero;
+constexpr auto melee_put_in_untagged_room_hooked = melee_put_in_untagged_room;
+constexpr auto melee_place_one_other_hooked = melee_place_one_other;
+constexpr auto melee_pick_target_room_hooked = melee_pick_target_room;
+constexpr auto melee_pick_guard_room_hooked = melee_pick_guard_room;
+constexpr auto melee_pick_doorless_room_hooked = melee_pick_doorless_room;
+constexpr auto melee_place_in_room_hooked = melee_place_in_room;
+constexpr auto melee_set_alarm_delay_hooked = melee_set_alarm_delay;
+constexpr auto melee_action_delay_hooked = melee_action_delay;
+constexpr auto melee_mode_delay_hooked = melee_mode_delay;
+constexpr auto melee_try_place_in_room_hooked = melee_try_place_in_room;
+constexpr auto melee_bring_in_character_hooked = melee_bring_in_character;
+constexpr auto melee_bring_in_at_border_hooked = melee_bring_in_at_border;
+constexpr auto melee_look_into_room_hooked = melee_look_into_room;
+constexpr auto melee_look_along_hooked = melee_look_along;
+constexpr auto melee_check_objective_hooked = melee_check_objective;
+constexpr auto melee_check_fight_over_hooked = melee_check_fight_over;
+constexpr auto melee_deactivate_gone_character_hooked = melee_deactivate_gone_character;
+// What the scene calls of the routes, the mission state and the border
+// colour that is not native yet.
+void melee_hero_start_room();
+void melee_route0_distance();
+void melee_set_route_slot();
+void melee_init_route_slots();
+void melee_mark_hero_view();
+void melee_view_passes();
+void melee_reset_mission_state();
+void melee_change_border_colour();
 
 // The second table the dispatcher consults: true when it holds the offset
 // (the routine has then run).

@@ -456,3 +456,21 @@ constexpr uint16_t MELEE_POST_WAIT_TABLE = 16632;    // 8 bytes
 constexpr uint16_t MELEE_POST_WAIT_BIAS = 16640;     // bytes by level
 // The fall records end where the next tables begin.
 constexpr uint16_t MELEE_FALL_RECORDS = 300;
+
+// ---- Scene set-up, placing, arrivals, revealing and the ending ---------------------
+constexpr uint16_t MELEE_PLACING_SWITCH = 13366;                  // byte of the data image
+constexpr uint16_t MELEE_FLOOR_PEOPLE_PLACED = 13368;             // 3 words by floor
+constexpr uint16_t MELEE_FLOOR_PEOPLE_LIMIT = 13374;              // 3 words by floor
+constexpr uint16_t MELEE_FLOOR_QUOTA_BASE = 13382;                // 8 bytes by melee_level
+constexpr uint16_t MELEE_SLOT_FLOOR_BY_SPEED = 13390;             // 2 bytes by slow_machine
+constexpr uint16_t MELEE_CONTROL_STATE = 33068;                   // 2 bytes
+constexpr uint16_t MELEE_PEOPLE_TABLE = 16654;                    // 4 blocks of 8 by 8 bytes
+constexpr uint16_t MELEE_MODE_DELAY_TERMS = 9010;                 // bytes by mode
+constexpr uint16_t MELEE_LEVEL_DELAY_TERMS = 9016;                // bytes by level
+constexpr uint16_t MELEE_WOUND_DELAY_TERM = 9020;                 // byte
+constexpr uint16_t MELEE_RANDOM_DELAY_TERMS = 9022;               // rows of 8 bytes by level
+constexpr uint16_t MELEE_BORDER_COLOUR_BYTE = 18982;              // byte
+constexpr uint16_t MELEE_REVEALED_THIS_STEP = 44605;              // byte
+constexpr uint16_t MELEE_PERIOD_COUNT = 44642;                    // word
+constexpr uint16_t MELEE_FRAME_COUNTER = MELEE_BEHAVIOUR_COUNTER; // w, cleared at placing
+constexpr uint8_t MELEE_NO_ROOM = 255;

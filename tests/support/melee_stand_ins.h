@@ -44,6 +44,11 @@ class MeleeStandIns {
     // The scene set-up draws a striped building and places seven walking
     // characters (three with missiles); with the native view.
     bool scene = false;
+    // The scene set-up, the arrivals, the objectives and the ending run
+    // natively; the routes, the mission state and the border colour they
+    // call are stand-ins (every room reachable, the hero's start room by
+    // building kind without draws).
+    bool native_scene = false;
 
     static MeleeStandIns* current;
 };

@@ -210,6 +210,8 @@ void melee_view_passes();
 void melee_mark_hero_view();
 void melee_route_towards_hero();
 constexpr auto melee_hero_start_room_hooked = melee_hero_start_room;
+// The scene set-up builds a floor's routes through it.
+constexpr auto melee_set_up_floor_routes = melee_build_start_routes;
 constexpr auto melee_start_room_floors_hooked = melee_start_room_floors;
 
 // Blows, engaging, falls, actions in flight and the mission's deed.
@@ -260,7 +262,8 @@ void melee_same_tag_as_remembered_room();
 void melee_post_character();
 void melee_facing_way_out();
 void melee_character_leaves();
-void melee_move_into_room();
+void melee_open_door();
+constexpr auto melee_move_into_room = melee_open_door;
 constexpr auto melee_set_action_delay_hooked = melee_set_action_delay;
 constexpr auto melee_raise_alarm_all_hooked = melee_raise_alarm_all;
 constexpr auto melee_character_falls_hooked = melee_character_falls;

@@ -40,3 +40,47 @@ void melee_init_room_fall_weights()
     }
     melee_return();
 }
+
+namespace {
+
+void clear_bytes(uint16_t offset, uint16_t table, uint8_t from, uint8_t to)
+{
+    if (melee_enter(melee_id(offset))) {
+        return;
+    }
+    for (uint8_t i = from; i < to; ++i) {
+        melee_set_ds8(static_cast<uint16_t>(table + i), 0);
+    }
+    melee_return();
+}
+
+} // namespace
+
+void melee_clear_control_state()
+{
+    clear_bytes(0x9F42, MELEE_CONTROL_STATE, 0, 2);
+}
+
+void melee_clear_item_bytes()
+{
+    clear_bytes(0x66F4, MELEE_ITEM, 0, MELEE_CHARACTER_COUNT);
+}
+
+void melee_clear_out_marks()
+{
+    clear_bytes(0x9784, MELEE_OUT_MARK, 0, MELEE_CHARACTER_COUNT);
+}
+
+void melee_clear_active_others()
+{
+    clear_bytes(0x4CA6, MELEE_ACTIVE, 1, MELEE_CHARACTER_COUNT);
+}
+
+void melee_clear_timers_for_scene()
+{
+    if (melee_enter(melee_id(0x3BFA))) {
+        return;
+    }
+    melee_call(melee_clear_tick_timers, 0x3BFD);
+    melee_return();
+}
