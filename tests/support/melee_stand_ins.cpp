@@ -203,6 +203,12 @@ int scene_service(uint16_t offset)
             return 0;
         }
     }
+    bool routes = MeleeStandIns::current->native_routes;
+    for (uint16_t route : {0x4BDC, 0xC776, 0xB84C, 0xC3EC, 0x3856, 0x44A4, 0x2AE0}) {
+        if (routes && offset == route) {
+            return 0;
+        }
+    }
     switch (offset) {
     case 0x4BDC:
         return answer(hero_start_room());

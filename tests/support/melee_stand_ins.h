@@ -49,6 +49,9 @@ class MeleeStandIns {
     // call are stand-ins (every room reachable, the hero's start room by
     // building kind without draws).
     bool native_scene = false;
+    // With the native scene: the routes, the hero's start room and the
+    // view marks run natively too.
+    bool native_routes = false;
 
     static MeleeStandIns* current;
 };

@@ -1,0 +1,224 @@
+// The whole melee through the real entry: the title and the strategic
+// game are fakes (the strategic one asks for a melee and records the
+// result words on its resume), BRAWL.EXE carries the kit's building, scene,
+// character and figure tables and the image set; everything of the melee
+// runs natively. The hero's keys come as make and break codes by frame.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "drivers/drivers.h"
+#include "game/melee/melee.h"
+#include "game/melee/melee_data.h"
+#include "game/melee/melee_registration.h"
+#include "machine/pc/entry_points.h"
+#include "machine/pc/memory.h"
+#include "machine/programs/hand_over.h"
+#include "machine/programs/run.h"
+#include "rtl/rtl_entry_points.h"
+#include "rtl/rtl_melee.h"
+#include "sound/sound_entry_points.h"
+#include "tests/support/brawl_builder.h"
+#include "tests/support/brawl_building_tables.h"
+#include "tests/support/brawl_character_tables.h"
+#include "tests/support/brawl_room_tables.h"
+#include "tests/support/brawl_scene_tables.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/fake_programs.h"
+#include "tests/support/game_folder.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/melee_image_set.h"
+#include "tests/support/melee_stand_ins.h"
+#include "tests/support/title_kit.h"
+
+namespace {
+
+constexpr TraceId MAIN_LOOP = 0x10000062, WAIT_STEP = 0x10003BB8;
+constexpr std::array<uint16_t, 14> EXIT_MASKS = {15, 5, 10, 0, 0, 0, 0, 15, 15, 3, 12, 6, 9, 0};
+constexpr std::array<uint16_t, 28> GROWN_KINDS = {1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0,
+                                                  1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0};
+constexpr uint8_t MISSION = 21;
+
+uint8_t ds8(uint16_t o)
+{
+    return pc_read8(MELEE_DATA_SEGMENT, o);
+}
+uint16_t ds16(uint16_t o)
+{
+    return pc_read16(MELEE_DATA_SEGMENT, o);
+}
+
+class MeleeWholeRun : public MachineTest {
+  protected:
+    MeleeWholeRun()
+    {
+        fakes.title_codes = {1};
+        fakes.realm_steps = {{RealmStep::FIGHT, 3}, {RealmStep::EXIT, 0}};
+        fakes.on_start = [this](const std::string& module) {
+            if (module == "realm" && fakes.fights == 0) {
+                pc_write8(HAND_OVER_SEGMENT, hand_over::MELEE_MISSION, MISSION);
+                pc_write16(HAND_OVER_SEGMENT, hand_over::DISPLAY_KIND, 4);
+                pc_write8(HAND_OVER_SEGMENT, hand_over::MELEE_FLOOR_INFO, 0);
+                pc_write16(HAND_OVER_SEGMENT, hand_over::DIFFICULTY, 0);
+                pc_write16(HAND_OVER_SEGMENT, hand_over::MELEE_PLACE_SELECTOR, 0);
+                for (uint16_t slot : hand_over::MELEE_PLACE_SEEDS) {
+                    pc_write16(HAND_OVER_SEGMENT, slot, hand_over::MELEE_NO_SEED);
+                }
+                pc_write8(HAND_OVER_SEGMENT, hand_over::MELEE_SEED_RING_INDEX, 0xFF);
+            }
+            if (module == "resume") {
+                for (uint16_t f : {76, 78, 84, 86}) {
+                    results.push_back(pc_read16(HAND_OVER_SEGMENT, f));
+                }
+            }
+        };
+        stand_ins.native_view = stand_ins.native_pictures = stand_ins.native_prompt = true;
+        stand_ins.native_scene = stand_ins.native_routes = stand_ins.native_characters = true;
+        stand_ins.before = [this](TraceId id) {
+            for (uint16_t pending : {0x159E, 0x3D1A, 0xBA90, 0x85E2, 0x849A, 0x82E0, 0x8462}) {
+                if (id == (0x10000000u | pending)) {
+                    cpu.ax = 0;
+                    pc_pop();
+                    return 1;
+                }
+            }
+            if (id == MAIN_LOOP) {
+                at_main_loop = true;
+            } else if (id == WAIT_STEP && at_main_loop) {
+                ++passes;
+                if (on_pass) {
+                    on_pass(passes);
+                }
+            }
+            return 0;
+        };
+    }
+
+    void prepare()
+    {
+        title_kit_write(folder);
+        folder.add_program_files();
+        BrawlBuilder brawl;
+        brawl_step_tables(brawl);
+        brawl_uniform_templates(brawl);
+        brawl_hall_patterns(brawl, brawl_walled_pattern_byte, {0, 3, 5, 1, 7, 2, 6, 9, 15});
+        brawl_room_patterns(brawl, brawl_walled_pattern_byte);
+        brawl_kind_exit_masks(brawl, EXIT_MASKS);
+        brawl_grown_kinds(brawl, GROWN_KINDS);
+        brawl_building_figures(brawl);
+        brawl_character_tables(brawl);
+        BrawlSceneTables scene;
+        scene.mode = 0;
+        scene.quota_base = 2;
+        brawl_scene_tables(brawl, scene);
+        for (uint8_t m = 0; m < 28; ++m) {
+            brawl.building_kind(m, m == MISSION ? 2 : 1);
+            brawl.mission_table_b(m, 1);
+        }
+        // Every wound row fells with one blow.
+        for (uint16_t k = 0; k < MELEE_BLOW_TABLE - MELEE_WOUND_TABLE; ++k) {
+            brawl.put8(static_cast<uint16_t>(MELEE_WOUND_TABLE + k), 2);
+        }
+        if (adjust) {
+            adjust(brawl);
+        }
+        folder.write("BRAWL.EXE", brawl.build());
+        folder.write("EPLATES.BRL", eplates_overlay());
+        melee_image_set_write(folder, true);
+        folder.write(BrawlBuilder::REALM_FILE, {1});
+        host.host()->sound_letter = 'N';
+        host.now_step = 10;
+        int (*fake_title)() = entry_points.rtl_title_startup;
+        drivers_register_entry_points();
+        rtl_register_entry_points();
+        sound_register_entry_points();
+        melee_register_entry_points();
+        entry_points.rtl_title_startup = fake_title;
+        entry_points.rtl_melee_startup = rtl_melee_startup;
+        stand_ins.install_as_cheat_slot();
+    }
+    int run(uint64_t budget = 6000)
+    {
+        host.set_frame_budget(budget);
+        try {
+            return mod_run_game(host.host());
+        } catch (const FrameBudgetSpent&) {
+            return -2;
+        }
+    }
+    GameFolder folder;
+    FakeHost host{folder.path()};
+    FakePrograms fakes;
+    MeleeStandIns stand_ins;
+    std::function<void(BrawlBuilder&)> adjust;
+    std::function<void(uint64_t)> on_pass;
+    bool at_main_loop = false;
+    uint64_t passes = 0;
+    std::vector<uint16_t> results;
+};
+
+// Every pass waits for its frame: one frame presented and one sleep between
+// two entries of the wait step, the frame's deadline 1/70.09 s after the one
+// before, a few clock reads a frame; the frame count is the pass count.
+TEST_F(MeleeWholeRun, OnePassAFrameAtSeventyFramesAnEmulatedSecond)
+{
+    prepare();
+    uint64_t frames_at = 0, sleeps_at = 0, now_calls_at = 0, deadlines_at = 0;
+    bool paced = true;
+    on_pass = [&](uint64_t p) {
+        if (p > 1) {
+            paced = paced && host.frames - frames_at == 1 && host.sleep_calls - sleeps_at == 1;
+            EXPECT_LE(host.now_calls - now_calls_at, 4u) << p;
+        } else {
+            deadlines_at = host.sleep_deadlines.size();
+        }
+        frames_at = host.frames;
+        sleeps_at = host.sleep_calls;
+        now_calls_at = host.now_calls;
+        if (p == 700) {
+            host.script_key(0x1000, 1);
+        }
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(paced);
+    EXPECT_EQ(passes, 701u);
+    EXPECT_EQ(ds16(MELEE_FRAME_COUNT), passes);
+    ASSERT_GE(host.sleep_deadlines.size(), deadlines_at + 700);
+    double seconds =
+        static_cast<double>(host.sleep_deadlines[deadlines_at + 699] - host.sleep_deadlines[deadlines_at]) /
+        1e6;
+    EXPECT_NEAR(699 / seconds, 70.09, 0.05);
+    EXPECT_EQ(ds16(MELEE_RESULT_WORD), 0);
+    EXPECT_EQ(ds8(MELEE_END_FLAG), 5);
+}
+
+// Ten seconds of melee on the real clock (701 passes): the wall and the
+// process CPU time. Run by hand (it takes the ten seconds).
+TEST_F(MeleeWholeRun, DISABLED_TenSecondsOnTheRealClock)
+{
+    prepare();
+    host.real_clock = true;
+    std::chrono::steady_clock::time_point wall_start;
+    std::clock_t cpu_start = 0;
+    on_pass = [&](uint64_t p) {
+        if (p == 1) {
+            wall_start = std::chrono::steady_clock::now();
+            cpu_start = std::clock();
+        }
+        if (p == 701) {
+            double wall =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+            double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+            std::printf("ten seconds of melee: wall %.3f s, process CPU %.3f s\n", wall, cpu);
+            host.script_key(0x1000, 1);
+        }
+    };
+    EXPECT_EQ(run(2000), 0);
+}
+
+} // namespace
