@@ -2,12 +2,16 @@
 // game are fakes (the strategic one asks for a melee and records the
 // result words on its resume), BRAWL.EXE carries the kit's building, scene,
 // character and figure tables and the image set; everything of the melee
-// runs natively. The hero's keys come as make and break codes by frame.
+// runs natively but the others' turn and the alarm, which the program has
+// not yet (the others stand where they were placed). The hero's keys come
+// as make and break codes by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,6 +47,7 @@ constexpr std::array<uint16_t, 14> EXIT_MASKS = {15, 5, 10, 0, 0, 0, 0, 15, 15, 
 constexpr std::array<uint16_t, 28> GROWN_KINDS = {1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0,
                                                   1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0};
 constexpr uint8_t MISSION = 21;
+constexpr uint8_t ENTER = 0x1C;
 
 uint8_t ds8(uint16_t o)
 {
@@ -71,15 +76,12 @@ class MeleeWholeRun : public MachineTest {
                 }
                 pc_write8(HAND_OVER_SEGMENT, hand_over::MELEE_SEED_RING_INDEX, 0xFF);
             }
-            if (module == "resume") {
-                for (uint16_t f : {76, 78, 84, 86}) {
-                    results.push_back(pc_read16(HAND_OVER_SEGMENT, f));
-                }
-            }
         };
         stand_ins.native_view = stand_ins.native_pictures = stand_ins.native_prompt = true;
         stand_ins.native_scene = stand_ins.native_routes = stand_ins.native_characters = true;
         stand_ins.before = [this](TraceId id) {
+            // The others' turn and the alarm's routines the program has not
+            // yet: the others stand and nobody raises the alarm.
             for (uint16_t pending : {0x159E, 0x3D1A, 0xBA90, 0x85E2, 0x849A, 0x82E0, 0x8462}) {
                 if (id == (0x10000000u | pending)) {
                     cpu.ax = 0;
@@ -106,15 +108,17 @@ class MeleeWholeRun : public MachineTest {
         BrawlBuilder brawl;
         brawl_step_tables(brawl);
         brawl_uniform_templates(brawl);
-        brawl_hall_patterns(brawl, brawl_walled_pattern_byte, {0, 3, 5, 1, 7, 2, 6, 9, 15});
-        brawl_room_patterns(brawl, brawl_walled_pattern_byte);
+        // Open halls and rooms: the walls are the rooms' sides.
+        auto open = [](int, int, int) { return uint8_t{255}; };
+        brawl_hall_patterns(brawl, open);
+        brawl_room_patterns(brawl, open);
         brawl_kind_exit_masks(brawl, EXIT_MASKS);
         brawl_grown_kinds(brawl, GROWN_KINDS);
         brawl_building_figures(brawl);
         brawl_character_tables(brawl);
         BrawlSceneTables scene;
         scene.mode = 0;
-        scene.quota_base = 2;
+        scene.quota_base = 1;
         brawl_scene_tables(brawl, scene);
         for (uint8_t m = 0; m < 28; ++m) {
             brawl.building_kind(m, m == MISSION ? 2 : 1);
@@ -159,7 +163,6 @@ class MeleeWholeRun : public MachineTest {
     std::function<void(uint64_t)> on_pass;
     bool at_main_loop = false;
     uint64_t passes = 0;
-    std::vector<uint16_t> results;
 };
 
 // Every pass waits for its frame: one frame presented and one sleep between
@@ -219,6 +222,128 @@ TEST_F(MeleeWholeRun, DISABLED_TenSecondsOnTheRealClock)
         }
     };
     EXPECT_EQ(run(2000), 0);
+}
+
+// A blow of a mode-0 striker reaches: one line off at most, the distances'
+// sum below 5.
+bool in_reach(int c, int target)
+{
+    int dc = std::abs(c % 77 - target % 77), dr = std::abs(c / 77 - target / 77);
+    return std::min(dc, dr) <= 1 && dc + dr < 5 && dc + dr > 0;
+}
+
+// The first straight step on a shortest way over cells that are not walls
+// from `from` to a cell beside `target` (8: there already or no way).
+uint8_t way_to(int from, int target)
+{
+    std::vector<int> first(MELEE_MAP_CELLS, -2);
+    std::deque<int> queue{from};
+    first[static_cast<size_t>(from)] = 8;
+    const int steps[4] = {-77, 1, 77, -1};
+    while (!queue.empty()) {
+        int c = queue.front();
+        queue.pop_front();
+        if (in_reach(c, target)) {
+            return static_cast<uint8_t>(first[static_cast<size_t>(c)]);
+        }
+        for (int j = 0; j < 4; ++j) {
+            int n = c + steps[j];
+            if (n < 0 || n >= MELEE_MAP_CELLS || (j % 2 == 1 && n / 77 != c / 77) || n == target ||
+                first[static_cast<size_t>(n)] != -2 ||
+                ds8(static_cast<uint16_t>(MELEE_BUILDING_MAP + n)) == MELEE_MAP_WALL) {
+                continue;
+            }
+            first[static_cast<size_t>(n)] = c == from ? 2 * j : first[static_cast<size_t>(c)];
+            queue.push_back(n);
+        }
+    }
+    return 8;
+}
+
+// The hero goes for the lowest-numbered other still standing along a
+// shortest way over the open cells, turns to it once it is within a blow's
+// reach and presses Enter when he may engage: his keys are the keypad's and
+// Enter's make and break codes, given frame by frame. Every other falls to
+// one blow; the fight is over, the ending runs and the melee is won.
+TEST_F(MeleeWholeRun, TheHeroFellsEveryOtherAndTheMeleeIsWon)
+{
+    prepare();
+    uint8_t held = 8;
+    bool enter_down = false;
+    uint64_t last_enter = 0;
+    const uint8_t keypad[8] = {0x48, 0x49, 0x4D, 0x51, 0x50, 0x4F, 0x4B, 0x47};
+    auto hold = [&](uint8_t d) {
+        if (d == held) {
+            return;
+        }
+        if (held < 8) {
+            host.script_scan(host.frames + 1, keypad[held], false);
+        }
+        if (d < 8) {
+            host.script_scan(host.frames + 1, keypad[d], true);
+        }
+        held = d;
+    };
+    uint16_t others = 0;
+    on_pass = [&](uint64_t p) {
+        if (p == 1) {
+            for (int i = 1; i < 7; ++i) {
+                others = static_cast<uint16_t>(others + ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)));
+            }
+        }
+        if (enter_down) {
+            host.script_scan(host.frames + 1, ENTER, false);
+            enter_down = false;
+            return;
+        }
+        int target = -1;
+        for (int i = 1; i < 7 && target < 0; ++i) {
+            if (ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) != 0 &&
+                ds8(static_cast<uint16_t>(MELEE_ALERT_STATE + i)) != ALERT_NONE) {
+                target = i;
+            }
+        }
+        if (target < 0 || ds8(MELEE_SUB_STEP) != 0) {
+            hold(8);
+            return;
+        }
+        int hero = ds16(MELEE_CELL), at = ds16(static_cast<uint16_t>(MELEE_CELL + 2 * target));
+        if (!in_reach(hero, at)) {
+            hold(way_to(hero, at));
+            return;
+        }
+        int dc = at % 77 - hero % 77, dr = at / 77 - hero / 77;
+        uint8_t d = std::abs(dc) > std::abs(dr) ? (dc > 0 ? 2 : 6) : (dr > 0 ? 4 : 0);
+        if (ds8(MELEE_FACING) != d) {
+            hold(d);
+            return;
+        }
+        hold(8);
+        if (ds8(MELEE_IN_FIGHT) == 0 && ds16(MELEE_ACTION_TIMER) == 0 && p > last_enter + 4) {
+            host.script_scan(host.frames + 1, ENTER, true);
+            enter_down = true;
+            last_enter = p;
+        }
+    };
+    EXPECT_EQ(run(20000), 0);
+    EXPECT_EQ(fakes.log, (std::vector<std::string>{"title", "realm", "resume"}));
+    ASSERT_GE(others, 2);
+    EXPECT_EQ(ds8(MELEE_END_FLAG), 5);
+    EXPECT_EQ(ds16(MELEE_FALLEN_COUNT), others);
+    EXPECT_EQ(ds8(MELEE_OUT_COUNT), others);
+    EXPECT_EQ(ds8(MELEE_HERO_DOWN), 0);
+    EXPECT_EQ(ds8(MELEE_DEED_DONE), 1) << "mission 21: nobody is left standing";
+    for (int i = 1; i < 7; ++i) {
+        EXPECT_EQ(ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)), 0) << i;
+    }
+    for (uint16_t n = 0; n < others; ++n) {
+        EXPECT_EQ(ds8(static_cast<uint16_t>(MELEE_FALLEN_FLOOR + n)), 0);
+    }
+    EXPECT_EQ(ds16(MELEE_RESULT_WORD), 3);
+    EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 76), 1);
+    EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 78), 0);
+    EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 84), 0);
+    EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 86), others) << "the fallen";
 }
 
 } // namespace
