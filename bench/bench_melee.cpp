@@ -110,8 +110,6 @@ BENCHMARK(BM_MeleePasses)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 void BM_MeleeCharacterPasses(benchmark::State& state)
 {
     MeleeCharacterFloor floor;
-    // What the characters call that the program has not yet.
-    floor.taken = {0x159E, 0x3D1A, 0xBA90, 0x85E2, 0x849A, 0x82E0, 0x8462, 0xA864};
     floor.bench.lay_out_floor({{{13, 2}, PASSAGE_DOOR}, {{57, 4}, PASSAGE_WALL}});
     floor.bench.put(0, 30, 30, 2, ALERT_HOSTILE);
     for (uint8_t i = 1; i < MELEE_CHARACTER_COUNT; ++i) {

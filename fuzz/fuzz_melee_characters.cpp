@@ -57,9 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     MeleeCharacterFloor floor;
-    // The routines the characters call that the program has not yet, and
-    // the ending (not what is fuzzed).
-    floor.taken = {0x159E, 0x3D1A, 0xBA90, 0x85E2, 0x849A, 0x82E0, 0x8462, 0xA864};
     floor.on_step = budget;
     Reader in{data, size};
     try {

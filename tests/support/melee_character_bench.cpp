@@ -93,7 +93,9 @@ void MeleeCharacterBench::pass()
     call_(melee_actions_step, {});
     call_(melee_update_music_mode, {});
     call_(melee_noticing_pass, {});
-    call_(melee_tick_timers, {});
+    for (int t = 0; t < ticks_per_pass; ++t) {
+        call_(melee_tick_timers, {});
+    }
     state.end_trace = traced_.size();
     for (uint8_t i = 0; i < MELEE_CHARACTER_COUNT; ++i) {
         state.characters[i] = {ds16(static_cast<uint16_t>(MELEE_CELL + 2 * i)),
@@ -105,6 +107,11 @@ void MeleeCharacterBench::pass()
                                ds8(static_cast<uint16_t>(MELEE_BLOCKED_MARK + i)),
                                ds8(static_cast<uint16_t>(MELEE_ALERT_STATE + i))};
     }
+    for (uint8_t i = 0; i < MELEE_CHARACTER_COUNT; ++i) {
+        state.route_slots[i] = ds8(static_cast<uint16_t>(MELEE_ROUTE_SLOT + i));
+    }
+    state.alarm_raised = ds8(MELEE_ALARM_RAISED);
+    state.route_valid0 = ds8(MELEE_ROUTE_VALID);
     for (uint16_t k = 0; k < 8; ++k) {
         state.hero_trail[k] = ds16(static_cast<uint16_t>(MELEE_HERO_TRAIL + 2 * k));
     }

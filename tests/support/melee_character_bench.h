@@ -3,7 +3,8 @@
 // test gives (the others open), the map and page 4 built room by room,
 // characters put on cells by hand, and each pass the main loop's steps 1,
 // 2, 3, 6 and 8 with one melee_tick_timers, the key bytes DS:398Ch-398Eh
-// scripted per pass. The fixture supplies the calls (its rig's) and the
+// scripted per pass (`ticks_per_pass` melee_tick_timers, 1 by default).
+// The fixture supplies the calls (its rig's) and the
 // TraceIds it records; what the characters call that is not native yet is
 // the fixture's to take.
 #pragma once
@@ -31,6 +32,8 @@ class MeleeCharacterBench {
 
     // The key direction of each coming pass (8: none; the last one stays).
     std::deque<uint8_t> directions;
+    // Timer ticks at the end of each pass.
+    int ticks_per_pass = 1;
     void pass();
 
     struct CharacterState {
@@ -41,6 +44,9 @@ class MeleeCharacterBench {
     struct PassState {
         std::array<CharacterState, 7> characters;
         std::array<uint16_t, 8> hero_trail;
+        // The characters' route slots, the alarm and slot 0's valid byte.
+        std::array<uint8_t, 7> route_slots;
+        uint8_t alarm_raised, route_valid0;
         size_t first_trace, end_trace;
     };
     std::vector<PassState> passes;

@@ -235,6 +235,50 @@ void melee_drop_object();
 void melee_target_engages();
 void melee_character_standing();
 void melee_count_standing_others();
+// The others' turn, pursuit and the chance to engage, following a route
+// and the way out, noticing the hero, the alarm and looking around.
+void melee_other_turn();
+void melee_other_choose_step();
+void melee_other_step_by_alert();
+void melee_kind6_target_step();
+void melee_kind6_target_move();
+void melee_other_turn_to_hero();
+void melee_hero_or_route_step();
+void melee_calm_step();
+void melee_posted_step();
+void melee_hostile_step();
+void melee_other_engage();
+void melee_other_close_in();
+void melee_other_chase();
+void melee_pursuer_move();
+void melee_approach_step();
+void melee_back_off_or_sidestep();
+void melee_step_or_sidestep();
+void melee_pursuer_chance();
+void melee_chance_test();
+void melee_pursuer_chance_percent();
+void melee_mode1_near_trail();
+void melee_route_direction();
+void melee_hero_or_route_direction();
+void melee_posted_direction();
+void melee_in_exit_room();
+void melee_way_out_direction();
+void melee_in_way_out_room();
+void melee_facing_way_out();
+void melee_head_for_way_out();
+void melee_at_route_target();
+void melee_notice_hero_pass();
+void melee_raise_alarm_all();
+void melee_raise_alarm();
+void melee_change_border_colour();
+void melee_reset_mission_state();
+void melee_look_around();
+void melee_look_along_corridor();
+void melee_spread_alert();
+void melee_guarded_room_alarm();
+constexpr auto melee_route_direction_hooked = melee_route_direction;
+constexpr auto melee_pursuer_chance_hooked = melee_pursuer_chance;
+constexpr auto melee_raise_alarm_all_hooked = melee_raise_alarm_all;
 
 // What these call of the fights, falls, routes, noticing, objectives and
 // the scene that is not native yet.
@@ -245,7 +289,6 @@ void melee_hero_reaches_object_check();
 void melee_hero_reaches_target_check();
 void melee_hero_objective_step();
 void melee_pending_engage();
-void melee_other_turn();
 void melee_attack_step();
 void melee_set_action_delay();
 void melee_check_objective();
@@ -254,18 +297,12 @@ void melee_clear_active_others();
 void melee_reveal_view_from_room();
 void melee_place_others();
 void melee_reveal_room();
-void melee_raise_alarm_all();
-void melee_notice_hero_pass();
-void melee_guarded_room_alarm();
-void melee_at_route_target();
 void melee_same_tag_as_remembered_room();
 void melee_post_character();
-void melee_facing_way_out();
 void melee_character_leaves();
 void melee_open_door();
 constexpr auto melee_move_into_room = melee_open_door;
 constexpr auto melee_set_action_delay_hooked = melee_set_action_delay;
-constexpr auto melee_raise_alarm_all_hooked = melee_raise_alarm_all;
 constexpr auto melee_character_falls_hooked = melee_character_falls;
 
 // The third table the dispatcher consults: true when it holds the offset

@@ -235,6 +235,42 @@ TEST_F(MeleeRoutes, DistancesAreShortestPathsOnSeededGrids)
     }
 }
 
+// A ring with 255 rooms waiting keeps the rooms that enter it: the waiting
+// copies are folded to one per room. On a cross of dead-end corridors a
+// lost entry would leave a whole arm unreached.
+TEST_F(MeleeRoutes, FullRingLosesNoRoom)
+{
+    for (uint8_t r = 0; r < MELEE_ROOM_COUNT; ++r) {
+        set_passage(r, MELEE_ROOM_PASSAGE_TOP, PASSAGE_WALL);
+        set_passage(r, MELEE_ROOM_PASSAGE_LEFT, PASSAGE_WALL);
+    }
+    for (uint8_t c = 1; c < 11; ++c) {
+        set_passage(static_cast<uint8_t>(55 + c), MELEE_ROOM_PASSAGE_LEFT, PASSAGE_OPEN);
+    }
+    for (uint8_t row = 1; row < 14; ++row) {
+        set_passage(static_cast<uint8_t>(11 * row + 5), MELEE_ROOM_PASSAGE_TOP, PASSAGE_OPEN);
+    }
+    put8(MELEE_ROUTE_BUILD_SLOT, 1);
+    run(melee_route_build_seed, {60});
+    const uint16_t ring = MELEE_ROUTE_QUEUE + 256;
+    for (uint16_t k = 1; k < 255; ++k) {
+        put8(static_cast<uint16_t>(ring + k), 60);
+    }
+    put8(MELEE_ROUTE_QUEUE_TAIL + 1, 255);
+    int calls = 0;
+    while (slot(MELEE_ROUTE_VALID, 1) == 0 && calls < 1000) {
+        run(melee_route_build_advance);
+        ++calls;
+    }
+    auto d = front(1);
+    EXPECT_EQ(d, reference(60));
+    EXPECT_EQ(d[5], 6);
+    EXPECT_EQ(d[65], 6);
+    EXPECT_EQ(d[148], 9);
+    EXPECT_EQ(d[55], 6);
+    EXPECT_EQ(d[0], 0);
+}
+
 TEST_F(MeleeRoutes, HeroStartRoomByBuildingKind)
 {
     for (uint8_t c = 0; c < 3; ++c) {

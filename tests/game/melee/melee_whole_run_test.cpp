@@ -2,9 +2,7 @@
 // game are fakes (the strategic one asks for a melee and records the
 // result words on its resume), BRAWL.EXE carries the kit's building, scene,
 // character and figure tables and the image set; everything of the melee
-// runs natively but the others' turn and the alarm, which the program has
-// not yet (the others stand where they were placed). The hero's keys come
-// as make and break codes by frame.
+// runs natively. The hero's keys come as make and break codes by frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,15 +78,6 @@ class MeleeWholeRun : public MachineTest {
         stand_ins.native_view = stand_ins.native_pictures = stand_ins.native_prompt = true;
         stand_ins.native_scene = stand_ins.native_routes = stand_ins.native_characters = true;
         stand_ins.before = [this](TraceId id) {
-            // The others' turn and the alarm's routines the program has not
-            // yet: the others stand and nobody raises the alarm.
-            for (uint16_t pending : {0x159E, 0x3D1A, 0xBA90, 0x85E2, 0x849A, 0x82E0, 0x8462}) {
-                if (id == (0x10000000u | pending)) {
-                    cpu.ax = 0;
-                    pc_pop();
-                    return 1;
-                }
-            }
             if (id == MAIN_LOOP) {
                 at_main_loop = true;
             } else if (id == WAIT_STEP && at_main_loop) {
@@ -124,9 +113,15 @@ class MeleeWholeRun : public MachineTest {
             brawl.building_kind(m, m == MISSION ? 2 : 1);
             brawl.mission_table_b(m, 1);
         }
-        // Every wound row fells with one blow.
+        // Every wound row fells with one blow; with `hero_guarded` the first
+        // five columns deal none, so the hero (whose guard keeps his draws
+        // there) never falls and an other falls to three blows in eight
+        // (its guard is 0: no entry of the blow table is set).
         for (uint16_t k = 0; k < MELEE_BLOW_TABLE - MELEE_WOUND_TABLE; ++k) {
-            brawl.put8(static_cast<uint16_t>(MELEE_WOUND_TABLE + k), 2);
+            brawl.put8(static_cast<uint16_t>(MELEE_WOUND_TABLE + k), hero_guarded && k % 8 < 5 ? 0 : 2);
+        }
+        for (uint16_t k = 0; k < 25; ++k) {
+            brawl.put8(static_cast<uint16_t>(MELEE_BLOW_TABLE + k), 0);
         }
         if (adjust) {
             adjust(brawl);
@@ -160,6 +155,7 @@ class MeleeWholeRun : public MachineTest {
     FakePrograms fakes;
     MeleeStandIns stand_ins;
     std::function<void(BrawlBuilder&)> adjust;
+    bool hero_guarded = false;
     std::function<void(uint64_t)> on_pass;
     bool at_main_loop = false;
     uint64_t passes = 0;
@@ -267,6 +263,7 @@ uint8_t way_to(int from, int target)
 // one blow; the fight is over, the ending runs and the melee is won.
 TEST_F(MeleeWholeRun, TheHeroFellsEveryOtherAndTheMeleeIsWon)
 {
+    hero_guarded = true;
     prepare();
     uint8_t held = 8;
     bool enter_down = false;
@@ -344,6 +341,31 @@ TEST_F(MeleeWholeRun, TheHeroFellsEveryOtherAndTheMeleeIsWon)
     EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 78), 0);
     EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 84), 0);
     EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 86), others) << "the fallen";
+}
+
+// The hero only waits: an other notices him, closes in, engages and
+// strikes; one blow fells him and the melee is lost.
+TEST_F(MeleeWholeRun, TheHeroWaitsIsFelledAndTheMeleeIsLost)
+{
+    prepare();
+    bool noticed = false, engaged = false;
+    on_pass = [&](uint64_t) {
+        for (int i = 1; i < 7; ++i) {
+            noticed = noticed || ds8(static_cast<uint16_t>(MELEE_NOTICED_HERO + i)) != 0;
+            engaged = engaged || ds8(static_cast<uint16_t>(MELEE_IN_FIGHT + i)) != 0;
+        }
+    };
+    EXPECT_EQ(run(20000), 0);
+    EXPECT_EQ(fakes.log, (std::vector<std::string>{"title", "realm", "resume"}));
+    EXPECT_TRUE(noticed);
+    EXPECT_TRUE(engaged);
+    EXPECT_EQ(ds8(MELEE_HERO_DOWN), 1);
+    EXPECT_EQ(ds8(MELEE_END_FLAG), 5);
+    EXPECT_GE(ds16(MELEE_FALLEN_COUNT), 1);
+    EXPECT_EQ(ds8(MELEE_OUT_COUNT), ds16(MELEE_FALLEN_COUNT) - 1) << "the hero counts no one out";
+    EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 78), 1);
+    EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 84), 1);
+    EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 76), 0);
 }
 
 } // namespace
