@@ -2,8 +2,9 @@
 // become the floor templates, the hall and room patterns, the kinds' exit
 // masks, the grown-kind table and the mission tables, with a seed byte and
 // a mission kind; each of the building kinds 1-3 is then planned and every
-// floor of it built. It must end, and every write stays in the data
-// segment. The figure and copy routines are taken: the drawing is not
+// floor of it built, and then the whole scene set-up runs for one of them
+// with the input's people table, reaction terms and quotas. It must end,
+// and every write stays in the data segment. The figure and copy routines are taken: the drawing is not
 // what is fuzzed here.
 #include <cstddef>
 #include <cstdint>
@@ -116,6 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     in.fill(MELEE_MISSION_OBJECT_TABLE, 28);
     in.fill(MELEE_MISSION_TABLE_B, 28);
     in.fill(MELEE_MISSION_TABLE_E, 28);
+    in.fill(MELEE_PEOPLE_TABLE, 256);
+    in.fill(MELEE_MODE_DELAY_TERMS, 80);
+    in.fill(MELEE_FLOOR_QUOTA_BASE, 10);
+    in.fill(MELEE_PLACING_SWITCH, 1);
+    uint8_t scene = in.next();
     pc_write8(MELEE_DATA_SEGMENT, MELEE_MISSION_KIND, mission);
     pc_write8(MELEE_DATA_SEGMENT, MELEE_FLOOR_INFO, floor_info);
     pc_write8(MELEE_DATA_SEGMENT, MELEE_ACTIVE, hero & 1);
@@ -146,6 +152,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     }
                 }
             }
+        }
+        pc_write8(MELEE_DATA_SEGMENT, MELEE_BUILDING_KIND, static_cast<uint8_t>(1 + scene % 3));
+        pc_write8(MELEE_DATA_SEGMENT, MELEE_LEVEL, static_cast<uint8_t>((scene >> 2) & 7));
+        pc_write8(MELEE_DATA_SEGMENT, MELEE_SLOW_MACHINE, static_cast<uint8_t>((scene >> 5) & 1));
+        pc_write8(MELEE_DATA_SEGMENT, MELEE_GRAPHICS_KIND, 2);
+        near(melee_scene_setup);
+        if (pc_read8(MELEE_DATA_SEGMENT, MELEE_ENDING_STAGE) != 2) {
+            std::abort(); // the set-up leaves the ending waiting
         }
     } catch (const Exit&) {
     }

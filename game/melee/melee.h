@@ -631,16 +631,6 @@ constexpr auto melee_look_along_hooked = melee_look_along;
 constexpr auto melee_check_objective_hooked = melee_check_objective;
 constexpr auto melee_check_fight_over_hooked = melee_check_fight_over;
 constexpr auto melee_deactivate_gone_character_hooked = melee_deactivate_gone_character;
-// What the scene calls of the routes, the mission state and the border
-// colour that is not native yet.
-void melee_hero_start_room();
-void melee_route0_distance();
-void melee_set_route_slot();
-void melee_init_route_slots();
-void melee_mark_hero_view();
-void melee_view_passes();
-void melee_reset_mission_state();
-void melee_change_border_colour();
 
 // The second table the dispatcher consults: true when it holds the offset
 // (the routine has then run).

@@ -469,7 +469,6 @@ constexpr uint16_t MELEE_MODE_DELAY_TERMS = 9010;                 // bytes by mo
 constexpr uint16_t MELEE_LEVEL_DELAY_TERMS = 9016;                // bytes by level
 constexpr uint16_t MELEE_WOUND_DELAY_TERM = 9020;                 // byte
 constexpr uint16_t MELEE_RANDOM_DELAY_TERMS = 9022;               // rows of 8 bytes by level
-constexpr uint16_t MELEE_BORDER_COLOUR_BYTE = 18982;              // byte
 constexpr uint16_t MELEE_REVEALED_THIS_STEP = 44605;              // byte
 constexpr uint16_t MELEE_PERIOD_COUNT = 44642;                    // word
 constexpr uint16_t MELEE_FRAME_COUNTER = MELEE_BEHAVIOUR_COUNTER; // w, cleared at placing

@@ -2,6 +2,7 @@
 #include "tests/support/brawl_scene_tables.h"
 
 #include "game/melee/melee_data.h"
+#include "tests/support/brawl_building_tables.h"
 
 void brawl_scene_tables(BrawlBuilder& brawl, const BrawlSceneTables& tables)
 {
@@ -30,4 +31,34 @@ void brawl_scene_tables(BrawlBuilder& brawl, const BrawlSceneTables& tables)
     brawl.put8(MELEE_SLOT_FLOOR_BY_SPEED, tables.slot_floor[0]);
     brawl.put8(MELEE_SLOT_FLOOR_BY_SPEED + 1, tables.slot_floor[1]);
     brawl.put8(MELEE_PLACING_SWITCH, tables.placing_switch);
+}
+
+void brawl_meeting_corridor_templates(BrawlBuilder& brawl)
+{
+    brawl_corridor_templates(brawl);
+    for (uint16_t t = 0; t < MELEE_FLOOR_TEMPLATE_COUNT; ++t) {
+        for (uint16_t i : {0, 7}) {
+            for (uint16_t j : {3, 7}) {
+                brawl.put8(static_cast<uint16_t>(MELEE_TEMPLATE_TOP_PASSAGES + MELEE_FLOOR_TEMPLATE_SIZE * t +
+                                                 12 * i + j),
+                           PASSAGE_OPEN);
+            }
+        }
+    }
+}
+
+void brawl_open_templates(BrawlBuilder& brawl)
+{
+    for (uint16_t t = 0; t < MELEE_FLOOR_TEMPLATE_COUNT; ++t) {
+        for (uint16_t i = 0; i < 8; ++i) {
+            for (uint16_t j = 0; j < 12; ++j) {
+                auto at = static_cast<uint16_t>(MELEE_FLOOR_TEMPLATE_SIZE * t + 12 * i + j);
+                brawl.put8(static_cast<uint16_t>(MELEE_TEMPLATE_TAGS + at), 0);
+                brawl.put8(static_cast<uint16_t>(MELEE_TEMPLATE_LEFT_PASSAGES + at),
+                           j == 0 || j == 11 ? PASSAGE_WALL : PASSAGE_OPEN);
+                brawl.put8(static_cast<uint16_t>(MELEE_TEMPLATE_TOP_PASSAGES + at),
+                           i == 0 ? PASSAGE_WALL : PASSAGE_OPEN);
+            }
+        }
+    }
 }

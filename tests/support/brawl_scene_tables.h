@@ -20,3 +20,12 @@ struct BrawlSceneTables {
 };
 
 void brawl_scene_tables(BrawlBuilder& brawl, const BrawlSceneTables& tables = {});
+
+// The corridor templates of brawl_building_tables.h with the corridors'
+// ends open at the templates' top and bottom, so that the two halves of a
+// floor meet and every corridor room is reachable.
+void brawl_meeting_corridor_templates(BrawlBuilder& brawl);
+
+// Templates without halls whose every inner side is open: every room is
+// untagged and reachable from every other.
+void brawl_open_templates(BrawlBuilder& brawl);

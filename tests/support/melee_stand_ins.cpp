@@ -2,6 +2,7 @@
 #include "tests/support/melee_stand_ins.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "game/common/program_calls.h"
 
@@ -153,111 +154,14 @@ void walk(uint16_t i, uint32_t pass)
     }
 }
 
-// The native scene's routines, and the stand-ins of what they call that
-// is not native yet; -1 for any other offset.
+// The native scene's routines.
 constexpr uint16_t NATIVE_SCENE_ROUTINES[] = {0x435E, 0x4E3E, 0x4D14, 0x3B7C, 0xA864,
                                               0xD782, 0x4D4E, 0x4DC0, 0x4E32, 0x8BB2};
 
-uint8_t room_tag(uint8_t room)
+bool native_scene_routine(uint16_t offset)
 {
-    return ds8(static_cast<uint16_t>(MELEE_ROOM_RECORDS +
-                                     MELEE_ROOM_RECORD_SIZE *
-                                         (MELEE_ROOM_RECORDS_PER_FLOOR * ds8(MELEE_CURRENT_FLOOR) + room) +
-                                     MELEE_ROOM_TAG));
-}
-
-uint8_t room_at(uint16_t row, uint16_t column)
-{
-    return ds8(static_cast<uint16_t>(MELEE_ROOM_INDEX_TABLE + MELEE_ROOM_COLUMNS * row + column));
-}
-
-uint16_t hero_start_room()
-{
-    uint8_t bottom = MELEE_ROOM_ROWS - 1;
-    switch (ds8(MELEE_BUILDING_KIND)) {
-    case 1:
-        for (uint16_t c = 0; c < MELEE_ROOM_COLUMNS; ++c) {
-            if (room_tag(room_at(bottom, c)) == 0) {
-                return room_at(bottom, c);
-            }
-        }
-        return room_at(bottom, 0);
-    case 2:
-        return ds8(MELEE_KIND2_ENTRY_ROOM);
-    case 3:
-        for (uint16_t c = 0; c < MELEE_ROOM_COLUMNS && ds8(MELEE_MISSION_KIND) != 23; ++c) {
-            if (ds8(static_cast<uint16_t>(MELEE_ROOM_KIND + room_at(bottom, c))) != 7) {
-                return room_at(bottom, c);
-            }
-        }
-        return room_at(bottom, 5);
-    default:
-        return room_at(bottom, 5);
-    }
-}
-
-int scene_service(uint16_t offset)
-{
-    for (uint16_t native : NATIVE_SCENE_ROUTINES) {
-        if (offset == native) {
-            return 0;
-        }
-    }
-    bool routes = MeleeStandIns::current->native_routes;
-    for (uint16_t route : {0x4BDC, 0xC776, 0xB84C, 0xC3EC, 0x3856, 0x44A4, 0x2AE0}) {
-        if (routes && offset == route) {
-            return 0;
-        }
-    }
-    switch (offset) {
-    case 0x4BDC:
-        return answer(hero_start_room());
-    case 0xC776: // every room is reachable
-        return answer(1);
-    case 0xB84C:
-        set8(static_cast<uint16_t>(MELEE_ROUTE_SLOT + (arg(0) & 0xFF)), static_cast<uint8_t>(arg(1)));
-        return done();
-    case 0xC3EC:
-        for (uint16_t s = 0; s < 4; ++s) {
-            set8(static_cast<uint16_t>(MELEE_ROUTE_BACK_TABLE + s), static_cast<uint8_t>(2 * s));
-            set8(static_cast<uint16_t>(MELEE_ROUTE_FRONT_TABLE + s), static_cast<uint8_t>(2 * s + 1));
-        }
-        return done();
-    case 0x3856: // the hero's view marks
-    case 0x44A4: // the start routes
-        return done();
-    case 0x2AE0: { // sight crosses an open side or a gap
-        auto r = static_cast<uint8_t>(arg(0));
-        auto d = static_cast<uint8_t>(arg(1) & 6);
-        auto kind = static_cast<uint8_t>(program_call(melee_passage_kind, 0x2AF0, {r, d}));
-        auto next = static_cast<uint8_t>(
-            r + static_cast<int8_t>(ds8(static_cast<uint16_t>(MELEE_ROOM_STEP + d / 2))));
-        bool passes = kind == PASSAGE_OPEN || kind == PASSAGE_GAP;
-        if (passes && ds8(MELEE_BUILDING_KIND) == 2 && next < MELEE_ROOM_COUNT && room_tag(next) != 0) {
-            passes = false;
-        }
-        return answer(passes ? 1 : 0);
-    }
-    case 0x6A02: {
-        uint8_t mission = ds8(MELEE_MISSION_KIND);
-        for (uint16_t b = 13480; b <= 13482; ++b) {
-            set8(b, 0);
-        }
-        if (mission == 9) {
-            set8(MELEE_ITEM, 1);
-        }
-        if (mission == 16) {
-            set8(static_cast<uint16_t>(MELEE_ITEM + 6), 1);
-        }
-        set8(MELEE_ALARM_RAISED, ds8(static_cast<uint16_t>(MELEE_MISSION_TABLE_B + mission)) == 0 ? 1 : 0);
-        return done();
-    }
-    case 0xD6CC:
-        set8(MELEE_BORDER_COLOUR_BYTE, static_cast<uint8_t>(arg(0)));
-        return done();
-    default:
-        return -1;
-    }
+    return std::find(std::begin(NATIVE_SCENE_ROUTINES), std::end(NATIVE_SCENE_ROUTINES), offset) !=
+           std::end(NATIVE_SCENE_ROUTINES);
 }
 
 int stand_in(TraceId id)
@@ -272,11 +176,8 @@ int stand_in(TraceId id)
     if ((id >> 16) != 0x1000) {
         return 0;
     }
-    if (s.native_scene) {
-        int taken = scene_service(static_cast<uint16_t>(id));
-        if (taken >= 0) {
-            return taken;
-        }
+    if (s.native_scene && native_scene_routine(static_cast<uint16_t>(id))) {
+        return 0;
     }
     switch (static_cast<uint16_t>(id)) {
     case 0x1230: // the hero's and the others' update

@@ -45,13 +45,8 @@ class MeleeStandIns {
     // characters (three with missiles); with the native view.
     bool scene = false;
     // The scene set-up, the arrivals, the objectives and the ending run
-    // natively; the routes, the mission state and the border colour they
-    // call are stand-ins (every room reachable, the hero's start room by
-    // building kind without draws).
+    // natively.
     bool native_scene = false;
-    // With the native scene: the routes, the hero's start room and the
-    // view marks run natively too.
-    bool native_routes = false;
 
     static MeleeStandIns* current;
 };

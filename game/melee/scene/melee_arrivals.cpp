@@ -25,9 +25,9 @@ bool room_takes_newcomer(uint8_t r, uint16_t ret)
 }
 
 // Someone came only when the room was taken: a refused room is no arrival.
-void answer_placed(uint8_t i)
+bool placed(uint8_t i)
 {
-    cpu.ax = melee_char8(MELEE_ACTIVE, i) != 0 ? 1 : 0;
+    return melee_char8(MELEE_ACTIVE, i) != 0;
 }
 
 } // namespace
@@ -82,16 +82,17 @@ void melee_bring_in_character()
     if (melee_enter(melee_id(0x50C6))) {
         return;
     }
-    cpu.ax = 0;
+    bool came = false;
     uint8_t i = newcomer_slot();
     if (i != 0) {
         uint8_t r = melee_call8(melee_pick_free_room, 0x50F4, {i});
         if (r != MELEE_NO_ROOM) {
             melee_call(melee_try_place_in_room, 0x5106, {i, r});
             melee_call(melee_set_alert_by_alarm, 0x510F, {i});
-            answer_placed(i);
+            came = placed(i);
         }
     }
+    cpu.ax = came ? 1 : 0;
     melee_return();
 }
 
@@ -100,7 +101,7 @@ void melee_bring_in_at_border()
     if (melee_enter(melee_id(0x500C))) {
         return;
     }
-    cpu.ax = 0;
+    bool came = false;
     uint8_t i = newcomer_slot();
     uint8_t r = i != 0 ? melee_call8(melee_pick_border_room, 0x503A) : MELEE_NO_ROOM;
     if (r != MELEE_NO_ROOM) {
@@ -118,8 +119,9 @@ void melee_bring_in_at_border()
             melee_set_char8(MELEE_MODE, i, 0);
             melee_set_char8(MELEE_VIEW_STATE, i, 0);
         }
-        answer_placed(i);
+        came = placed(i);
     }
+    cpu.ax = came ? 1 : 0;
     melee_return();
 }
 

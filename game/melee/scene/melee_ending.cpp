@@ -133,18 +133,16 @@ void melee_hero_reaches_target_check()
 {
     melee_char_routine(melee_id(0x6766), [](MeleeFrame& f) {
         uint8_t i = f.arg8(0);
-        cpu.ax = 0;
-        if ((i == 0 && melee_char8(MELEE_NEAR_HERO, 0) != 0) || (has_target(0x6780) && i == 0) ||
-            (melee_call8(melee_mission_table_b, 0x678E) != 0 && i != 0) || melee_char8(MELEE_ITEM, i) != 0 ||
-            !on_object_floor()) {
-            return;
+        bool refused = (i == 0 && melee_char8(MELEE_NEAR_HERO, 0) != 0) || (has_target(0x6780) && i == 0) ||
+                       (melee_call8(melee_mission_table_b, 0x678E) != 0 && i != 0) ||
+                       melee_char8(MELEE_ITEM, i) != 0 || !on_object_floor();
+        uint8_t r = 0;
+        if (!refused) {
+            r = melee_call8(melee_mission_style, 0x67B0);
+            refused =
+                !cells_near(melee_char16(MELEE_CELL, 0), melee_call(melee_object_cell, 0x67BC, {r}), 0x67C0);
         }
-        uint8_t r = melee_call8(melee_mission_style, 0x67B0);
-        if (!cells_near(melee_char16(MELEE_CELL, 0), melee_call(melee_object_cell, 0x67BC, {r}), 0x67C0)) {
-            cpu.ax = 0;
-            return;
-        }
-        cpu.ax = melee_call8(melee_style_table_a, 0x67C8, {r});
+        cpu.ax = refused ? 0 : melee_call8(melee_style_table_a, 0x67C8, {r});
     });
 }
 

@@ -86,7 +86,7 @@ void melee_build_scene()
     set_limit(2, UPPER_FLOOR_LIMIT, static_cast<uint16_t>(2 * q2), 0x441E);
     melee_call(melee_init_room_fall_weights, 0x4426);
     melee_call(melee_mark_hero_view, 0x4429);
-    melee_call(melee_set_up_floor_routes, 0x442C);
+    melee_call(melee_build_start_routes, 0x442C);
     melee_call(melee_init_alarm_flag, 0x442F);
     melee_call(melee_place_others, 0x4432);
     if (melee_call(melee_mission_has_target, 0x4435) != 0) {

@@ -24,6 +24,18 @@ void MeleeSceneRig::prepare_scene(uint8_t building, uint8_t mission, bool target
         }
     });
     run(melee_reset_state);
+    // What an earlier building left outside the image: its room kinds,
+    // records and routes.
+    for (uint16_t k = 0; k < MELEE_ROOM_COUNT; ++k) {
+        put8(static_cast<uint16_t>(MELEE_ROOM_KIND + k), 0);
+    }
+    for (uint16_t b = 0; b < 3 * MELEE_ROOM_RECORDS_PER_FLOOR * MELEE_ROOM_RECORD_SIZE; ++b) {
+        put8(static_cast<uint16_t>(MELEE_ROOM_RECORDS + b), 0);
+    }
+    for (uint16_t b = 0; b < 8 * MELEE_ROUTE_TABLE_SIZE; ++b) {
+        put8(static_cast<uint16_t>(MELEE_ROUTE_TABLES + b), 0);
+    }
+    put8(MELEE_SLOW_MACHINE, 0);
     put8(MELEE_LEVEL, 0);
     put8(MELEE_CURRENT_FLOOR, 0);
 }

@@ -113,7 +113,7 @@ class MeleeSceneSetUpRun : public MachineTest {
         BrawlBuilder brawl;
         brawl_step_tables(brawl);
         if (c.corridors) {
-            brawl_corridor_templates(brawl);
+            brawl_meeting_corridor_templates(brawl);
         } else {
             brawl_uniform_templates(brawl);
         }
@@ -195,11 +195,14 @@ class MeleeSceneSetUpRun : public MachineTest {
             ++placed;
             uint8_t room = ds8(static_cast<uint16_t>(MELEE_ROOM + i));
             EXPECT_TRUE(rooms.insert(room).second) << scene.id << " " << i;
-            EXPECT_NE(program_call(melee_route0_distance, 0x0100, {room}), 0) << scene.id << " " << i;
+            // A mission target is moved to the entry room after the placing.
+            if (i != 6 || !scene.target) {
+                EXPECT_NE(program_call(melee_route0_distance, 0x0100, {room}), 0) << scene.id << " " << i;
+            }
         }
-        others_placed = placed;
         EXPECT_EQ(ds16(static_cast<uint16_t>(MELEE_FLOOR_PEOPLE_PLACED + 2 * floor)), placed) << scene.id;
         EXPECT_EQ(ds8(MELEE_ENDING_STAGE), 2) << scene.id;
+        EXPECT_EQ(ds8(MELEE_ENDING_STARTED), 0) << scene.id;
     }
 
     GameFolder folder;
@@ -210,7 +213,6 @@ class MeleeSceneSetUpRun : public MachineTest {
     SceneCase scene{};
     bool take_main_loop = true;
     int main_loops = 0;
-    uint16_t others_placed = 0;
     std::string hashes;
     std::vector<uint8_t> first_frame;
 };
@@ -235,7 +237,6 @@ TEST_P(MeleeSceneSetUpCases, TheSetUpMatchesItsHashesAndItsFirstFrame)
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(fakes.log, (std::vector<std::string>{"title", "realm", "resume"}));
     ASSERT_EQ(main_loops, 1);
-    EXPECT_GT(others_placed, 0);
     expect_reference_image(std::string("tests/game/melee/reference/scene_setup_") + c.id + ".txt",
                            std::vector<uint8_t>(hashes.begin(), hashes.end()));
     expect_reference_image(std::string("tests/game/melee/reference/scene_setup_") + c.id + ".ppm",

@@ -18,7 +18,7 @@ class MeleeSceneSetUp : public MeleeSceneRig {
   protected:
     void set_up(uint8_t building, uint8_t mission, bool target = false,
                 Templates templates = Templates::corridors, const BrawlSceneTables& tables = {},
-                const std::function<void(BrawlBuilder&)>& adjust = {})
+                const std::function<void(BrawlBuilder&)>& adjust = brawl_open_templates)
     {
         prepare_scene(building, mission, target, templates, tables, adjust);
         put8(MELEE_FLOOR_INFO, 2);
@@ -43,7 +43,10 @@ class MeleeSceneSetUp : public MeleeSceneRig {
         std::set<int> rooms = {ch8(MELEE_ROOM, 0)};
         for (int i : active_others()) {
             EXPECT_TRUE(rooms.insert(ch8(MELEE_ROOM, i)).second) << i;
-            EXPECT_NE(run(melee_route0_distance, {ch8(MELEE_ROOM, i)}), 0) << i;
+            // A mission target is moved to the entry room after the placing.
+            if (i != 6 || run(melee_mission_has_target) == 0) {
+                EXPECT_NE(run(melee_route0_distance, {ch8(MELEE_ROOM, i)}), 0) << i;
+            }
         }
         EXPECT_EQ(get16(static_cast<uint16_t>(MELEE_FLOOR_PEOPLE_PLACED + 2 * floor())),
                   active_others().size());
@@ -68,7 +71,7 @@ TEST_F(MeleeSceneSetUp, TheOthersByMissionKind)
         EXPECT_EQ(get16(static_cast<uint16_t>(MELEE_FLOOR_PEOPLE_LIMIT + 2 * f)), f == 0 ? 9 : 18) << f;
     }
     // On a slow machine only the first four.
-    prepare_scene(2, 27);
+    prepare_scene(2, 27, false, Templates::corridors, {}, brawl_open_templates);
     put8(MELEE_SLOW_MACHINE, 1);
     set_up_scene(7);
     EXPECT_EQ(active_others(), (std::vector<int>{1, 2, 3, 6}));
@@ -127,7 +130,7 @@ TEST_F(MeleeSceneSetUp, TheOthersByMissionKind)
 
 TEST_F(MeleeSceneSetUp, AMissionTargetStartsInTheEntryRoomAndTheHeroInAFreeHall)
 {
-    set_up(1, 2, true);
+    set_up(1, 2, true, Templates::corridors, {}, {});
     EXPECT_EQ(ch8(MELEE_ROOM, 6), run(melee_floor_entry_room));
     EXPECT_EQ(ch8(MELEE_FACING, 6), 4);
     EXPECT_EQ(ch16(MELEE_CELL, 6), run(melee_room_centre_cell, {ch8(MELEE_ROOM, 6)}));
@@ -158,7 +161,8 @@ TEST_F(MeleeSceneSetUp, NoFittingRoomEndsWithinTheBounds)
     };
     set_up(1, 2, true, Templates::uniform, {}, no_halls);
     EXPECT_EQ(ch8(MELEE_ROOM, 0), get8(MELEE_ENTRY_ROOM)); // the hero keeps his start room
-    set_up(1, 2, false, Templates::uniform);
+    set_up(1, 2, false, Templates::uniform, {}, {});
+    EXPECT_EQ(ch8(MELEE_ROOM, 0), 143); // no untagged bottom-row room
     for (int i : active_others()) {
         EXPECT_LT(ch8(MELEE_ROOM, i), 77) << i;
     }

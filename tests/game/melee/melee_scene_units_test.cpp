@@ -33,6 +33,7 @@ TEST_F(MeleeSceneUnits, APlacedCharacterAfterSeedZeroHasTheHandValues)
 {
     for (bool target : {false, true}) {
         prepare_scene(1, 2, target);
+        run(melee_rebuild_route_slot, {0, 60});
         seed_with(0);
         run(melee_place_in_room, {1, 60});
         EXPECT_EQ(ch8(MELEE_ROOM, 1), 60);
@@ -97,6 +98,7 @@ TEST_F(MeleeSceneUnits, TheReactionSumStopsAt255)
 TEST_F(MeleeSceneUnits, AnOccupiedOrUnreachableRoomIsRefused)
 {
     prepare_scene(1, 2);
+    run(melee_rebuild_route_slot, {0, 60});
     set_ch8(MELEE_ACTIVE, 4, 1);
     set_ch8(MELEE_ROOM, 4, 30);
     run(melee_try_place_in_room, {2, 30});
@@ -180,13 +182,17 @@ TEST_F(MeleeSceneUnits, AFreeRoomFoundOnTheLastDrawIsTaken)
 // An arrival counts only when someone was placed.
 TEST_F(MeleeSceneUnits, ArrivalsAnswerOneOnlyWhenSomeoneCame)
 {
-    for (uint8_t building : {1, 2}) {
+    for (uint8_t building : {1, 3}) {
         prepare_scene(building, 2);
         clear_records();
         for (int r = 0; r < 154; ++r) {
             set_tag(r, building == 1 ? 2 : 0);
         }
+        run(melee_rebuild_route_slot, {0, 60}); // every room reachable
         void (*arrival)() = building == 1 ? melee_bring_in_character : melee_bring_in_at_border;
+        answer(building == 1 ? 0x5222 : 0x512E, 255); // no room found
+        EXPECT_EQ(run(arrival), 0) << int{building};
+        stand_ins.before = nullptr;
         answer(0xC776, 0);
         seed_with(1);
         EXPECT_EQ(run(arrival), 0) << int{building};
@@ -335,6 +341,32 @@ TEST_F(MeleeSceneUnits, CellsThreeApartAreNearFourAreNot)
     uint16_t a = 10 * 77 + 10;
     for (auto [b, near] : {std::pair{a + 3 * 77 + 3, 1}, {a - 3 * 77 - 3, 1}, {a + 4, 0}, {a + 4 * 77, 0}}) {
         EXPECT_EQ(run(melee_cells_near, {a, static_cast<uint16_t>(b)}), near) << b;
+    }
+}
+
+TEST_F(MeleeSceneUnits, TheTakeTestOfTheMissionsObject)
+{
+    struct Case {
+        bool target;
+        uint8_t i, near_hero, item;
+        uint16_t object_cell;
+        uint16_t answer;
+    } cases[] = {
+        {false, 0, 0, 0, 1000, 7}, // beside the hero
+        {false, 0, 0, 0, 1004, 0}, // four columns off
+        {false, 0, 1, 0, 1000, 0}, // a watcher is near
+        {true, 0, 0, 0, 1000, 0},  // the objective is character 6
+        {false, 0, 0, 2, 1000, 0}, // already carrying
+    };
+    for (const Case& c : cases) {
+        prepare_scene(1, 2, c.target);
+        uint8_t r = get8(static_cast<uint16_t>(MELEE_MISSION_OBJECT_TABLE + 2));
+        put8(static_cast<uint16_t>(MELEE_STYLE_TABLE_A + r), 7);
+        put16(static_cast<uint16_t>(MELEE_OBJECTS + 8 * r + 2), c.object_cell);
+        put16(MELEE_CELL, 1000 + 77);
+        set_ch8(MELEE_NEAR_HERO, 0, c.near_hero);
+        set_ch8(MELEE_ITEM, c.i, c.item);
+        EXPECT_EQ(run(melee_hero_reaches_target_check, {c.i}), c.answer) << c.object_cell << " " << c.target;
     }
 }
 

@@ -76,7 +76,7 @@ class MeleeWholeRun : public MachineTest {
             }
         };
         stand_ins.native_view = stand_ins.native_pictures = stand_ins.native_prompt = true;
-        stand_ins.native_scene = stand_ins.native_routes = stand_ins.native_characters = true;
+        stand_ins.native_scene = stand_ins.native_characters = true;
         stand_ins.before = [this](TraceId id) {
             if (id == MAIN_LOOP) {
                 at_main_loop = true;
