@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "drivers/drivers.h"
+#include "game/melee/melee.h"
 #include "game/melee/melee_data.h"
 #include "game/melee/melee_registration.h"
 #include "machine/pc/entry_points.h"
@@ -24,6 +25,7 @@
 #include "tests/support/game_folder.h"
 #include "tests/support/gate_recorder.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/melee_character_floor.h"
 #include "tests/support/melee_image_set.h"
 #include "tests/support/melee_stand_ins.h"
 #include "tests/support/title_kit.h"
@@ -100,6 +102,34 @@ void BM_MeleePasses(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * PASSES, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MeleePasses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The characters alone, pass by pass on the bench floor: the hero walking
+// to and fro and six hostile others of every mode hunting and fighting
+// him, main-loop steps 1-3, 6 and 8 and one timer tick a pass, the drawing
+// taken. CPU time, so that the figure is the work's own.
+void BM_MeleeCharacterPasses(benchmark::State& state)
+{
+    MeleeCharacterFloor floor;
+    floor.bench.lay_out_floor({{{13, 2}, PASSAGE_DOOR}, {{57, 4}, PASSAGE_WALL}});
+    floor.bench.put(0, 30, 30, 2, ALERT_HOSTILE);
+    for (uint8_t i = 1; i < MELEE_CHARACTER_COUNT; ++i) {
+        floor.bench.put(i, static_cast<uint8_t>(24 + 2 * i), static_cast<uint8_t>(26 + i), 6, ALERT_HOSTILE);
+        pc_write8(MELEE_DATA_SEGMENT, static_cast<uint16_t>(MELEE_MODE + i), static_cast<uint8_t>(i % 5));
+        pc_write8(MELEE_DATA_SEGMENT, static_cast<uint16_t>(MELEE_NOTICED_HERO + i), 1);
+    }
+    MeleeCharacterFloor::call(melee_seed_random_with, {1});
+    uint64_t passes = 0;
+    for (auto _ : state) {
+        floor.bench.directions = {static_cast<uint8_t>((passes / 40) % 2 == 0 ? 2 : 6)};
+        floor.bench.pass();
+        floor.bench.passes.clear();
+        floor.traced.clear();
+        ++passes;
+    }
+    state.counters["passes_per_cpu_second"] =
+        benchmark::Counter(static_cast<double>(passes), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MeleeCharacterPasses)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

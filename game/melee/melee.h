@@ -131,8 +131,11 @@ void melee_action_tick();
 void melee_noticing_pass();
 void melee_ending_step();
 void melee_begin_ending();
-void melee_update_music_mode();
-void melee_settle_mission_flag();
+// Main-loop step 6 and the end's objective test are the characters' own.
+void melee_sound_mode_step();
+void melee_final_objective_test();
+constexpr auto melee_update_music_mode = melee_sound_mode_step;
+constexpr auto melee_settle_mission_flag = melee_final_objective_test;
 void melee_mission_table_b();
 void melee_mission_has_target();
 void melee_mission_style();
@@ -246,11 +249,6 @@ void melee_waypoint_room();
 void melee_waypoint_x();
 void melee_waypoint_y();
 void melee_waypoint_facing();
-
-// The routines above whose TraceIds no built Part gives ask this slot
-// (by name) before their "recode: " line; empty in the program. Test
-// stand-ins take them here.
-extern int (*melee_pending_override)(const char* name);
 
 // ---- Building and scene: random numbers, mission tables, the room grid and
 // records, passages, the building map, the floor plan, floors and stairs, the

@@ -321,7 +321,7 @@ constexpr uint16_t MELEE_PAUSE_BOX_HEIGHT = 28;
 constexpr uint16_t MELEE_KIND_EXIT_MASK = 13262;     // words by room kind
 constexpr uint16_t MELEE_GROWN_KIND_TABLE = 13290;   // 4 by 7 words
 constexpr uint16_t MELEE_ALARM_RAISED = 13364;       // byte
-constexpr uint16_t MELEE_DEED_DONE = 13482;          // byte (mission_object_flag, deed_done)
+constexpr uint16_t MELEE_DEED_DONE = MELEE_WON_FLAG; // byte (mission_object_flag, deed_done)
 constexpr uint16_t MELEE_DISPLAY_BYTE_A = 13800;     // byte
 constexpr uint16_t MELEE_DISPLAY_BYTE_B = 13801;     // byte
 constexpr uint16_t MELEE_HALL_PATTERNS = 16910;      // 9 patterns
@@ -420,22 +420,6 @@ constexpr uint16_t MELEE_PROMPT_LINE_2 = 0x5454;
 constexpr uint16_t MELEE_CRITICAL_FLAG = 0x061E;
 constexpr uint16_t MELEE_CRITICAL_HANDLER = 0x06CE;
 
-// ---- Scene set-up, placing, arrivals, revealing and the ending ---------------------
-constexpr uint16_t MELEE_PLACING_SWITCH = 13366;                  // byte of the data image
-constexpr uint16_t MELEE_FLOOR_PEOPLE_PLACED = 13368;             // 3 words by floor
-constexpr uint16_t MELEE_FLOOR_PEOPLE_LIMIT = 13374;              // 3 words by floor
-constexpr uint16_t MELEE_FLOOR_QUOTA_BASE = 13382;                // 8 bytes by melee_level
-constexpr uint16_t MELEE_SLOT_FLOOR_BY_SPEED = 13390;             // 2 bytes by slow_machine
-constexpr uint16_t MELEE_CONTROL_STATE = 33068;                   // 2 bytes
-constexpr uint16_t MELEE_PEOPLE_TABLE = 16654;                    // 4 blocks of 8 by 8 bytes
-constexpr uint16_t MELEE_MODE_DELAY_TERMS = 9010;                 // bytes by mode
-constexpr uint16_t MELEE_LEVEL_DELAY_TERMS = 9016;                // bytes by level
-constexpr uint16_t MELEE_WOUND_DELAY_TERM = 9020;                 // byte
-constexpr uint16_t MELEE_RANDOM_DELAY_TERMS = 9022;               // rows of 8 bytes by level
-constexpr uint16_t MELEE_REVEALED_THIS_STEP = 44605;              // byte
-constexpr uint16_t MELEE_PERIOD_COUNT = 44642;                    // word
-constexpr uint16_t MELEE_FRAME_COUNTER = MELEE_BEHAVIOUR_COUNTER; // w, cleared at placing
-constexpr uint8_t MELEE_NO_ROOM = 255;
 // ---- Characters: route slots, the hero's view, the alarm -------------------------
 // RouteSlots: 4 bytes by slot; a ring of 256 room bytes per slot.
 constexpr uint16_t MELEE_ROUTE_SLOT_COUNT = 4;
@@ -452,3 +436,40 @@ constexpr uint16_t MELEE_ROUTE_MAP_ROOM = 18089;    // byte
 constexpr uint16_t MELEE_ROOM_VIEW_MARK = 36136;    // 154 bytes (room_distance)
 // The border colour last set.
 constexpr uint16_t MELEE_BORDER_COLOUR = 18982; // byte
+
+// ---- Blows, wounds, falls, actions in flight and the mission's deed -------------------
+constexpr uint16_t MELEE_HURT_TIMER = MELEE_FALL_TIMER;    // w, TickTimers group 7
+constexpr uint16_t MELEE_IN_FIGHT = MELEE_FIGHT_AUX;       // by character
+constexpr uint16_t MELEE_ENGAGE_TIMER = MELEE_SHORT_TIMER; // w, TickTimers group 3
+constexpr uint16_t MELEE_WITNESS = MELEE_ALERT_PASSED;     // by character
+constexpr uint16_t MELEE_HIDER = MELEE_KIND19_MARK;        // by character
+constexpr uint16_t MELEE_HERO_DOWN = MELEE_LOST_FLAG;      // byte
+constexpr uint16_t MELEE_ACTION_SPEED = MELEE_ACTION_PHASE_STEP;
+constexpr uint16_t MELEE_ACTION_TICK_TIMER = 158;    // w, TickTimers group 5
+constexpr uint16_t MELEE_WOUND_TABLE = 9054;         // rows of 8 bytes by level
+constexpr uint16_t MELEE_BLOW_TABLE = 9094;          // 25 bytes, 5 * mode + mode (the guard)
+constexpr uint16_t MELEE_INVULNERABLE = 13671;       // byte, the hero takes no wounds
+constexpr uint16_t MELEE_LAST_ATTACKER_MODE = 35143; // by character
+constexpr uint16_t MELEE_REACTION_TABLE = 16612;     // 2 rows of 8 bytes
+constexpr uint16_t MELEE_REACTION_BIAS = 16628;      // bytes by level
+constexpr uint16_t MELEE_POST_WAIT_TABLE = 16632;    // 8 bytes
+constexpr uint16_t MELEE_POST_WAIT_BIAS = 16640;     // bytes by level
+// The fall records end where the next tables begin.
+constexpr uint16_t MELEE_FALL_RECORDS = 300;
+
+// ---- Scene set-up, placing, arrivals, revealing and the ending ---------------------
+constexpr uint16_t MELEE_PLACING_SWITCH = 13366;                  // byte of the data image
+constexpr uint16_t MELEE_FLOOR_PEOPLE_PLACED = 13368;             // 3 words by floor
+constexpr uint16_t MELEE_FLOOR_PEOPLE_LIMIT = 13374;              // 3 words by floor
+constexpr uint16_t MELEE_FLOOR_QUOTA_BASE = 13382;                // 8 bytes by melee_level
+constexpr uint16_t MELEE_SLOT_FLOOR_BY_SPEED = 13390;             // 2 bytes by slow_machine
+constexpr uint16_t MELEE_CONTROL_STATE = 33068;                   // 2 bytes
+constexpr uint16_t MELEE_PEOPLE_TABLE = 16654;                    // 4 blocks of 8 by 8 bytes
+constexpr uint16_t MELEE_MODE_DELAY_TERMS = 9010;                 // bytes by mode
+constexpr uint16_t MELEE_LEVEL_DELAY_TERMS = 9016;                // bytes by level
+constexpr uint16_t MELEE_WOUND_DELAY_TERM = 9020;                 // byte
+constexpr uint16_t MELEE_RANDOM_DELAY_TERMS = 9022;               // rows of 8 bytes by level
+constexpr uint16_t MELEE_REVEALED_THIS_STEP = 44605;              // byte
+constexpr uint16_t MELEE_PERIOD_COUNT = 44642;                    // word
+constexpr uint16_t MELEE_FRAME_COUNTER = MELEE_BEHAVIOUR_COUNTER; // w, cleared at placing
+constexpr uint8_t MELEE_NO_ROOM = 255;

@@ -79,6 +79,7 @@ void FakeHost::present_frame(void*)
 
 uint64_t FakeHost::now_us(void*)
 {
+    ++current->now_calls;
     if (current->real_clock) {
         return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                          std::chrono::steady_clock::now().time_since_epoch())

@@ -75,6 +75,7 @@ class FakeHost {
     bool real_clock = false;
     uint64_t frames = 0; // present_frame calls
     uint64_t sleep_calls = 0;
+    uint64_t now_calls = 0;
     std::vector<uint64_t> sleep_deadlines;
     std::deque<uint16_t> keys;
     std::vector<std::vector<int16_t>> sample_blocks;

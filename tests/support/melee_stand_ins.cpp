@@ -2,7 +2,6 @@
 #include "tests/support/melee_stand_ins.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 #include "game/common/program_calls.h"
@@ -201,7 +200,11 @@ int stand_in(TraceId id)
         break;
     case 0x4E3E: // the arrival delay
     case 0x4D14: // an arrival
-    case 0x0A62: // an action's tick
+        break;
+    case 0x0A62: // the walking scene's missiles are its own
+        if (!s.scene || s.native_characters) {
+            return 0;
+        }
         break;
     case 0x39B4: // the view's redraw
     case 0x8D3C: // a figure
@@ -250,23 +253,11 @@ int stand_in(TraceId id)
     return done();
 }
 
-int pending_by_name(const char* name)
-{
-    // The music mode and the mission's flag: nothing to do here.
-    if (std::strcmp(name, "melee_update_music_mode") == 0 ||
-        std::strcmp(name, "melee_settle_mission_flag") == 0) {
-        pc_pop();
-        return 1;
-    }
-    return 0;
-}
-
 } // namespace
 
 MeleeStandIns::MeleeStandIns()
 {
     current = this;
-    melee_pending_override = pending_by_name;
 }
 
 MeleeStandIns::~MeleeStandIns()
@@ -277,7 +268,6 @@ MeleeStandIns::~MeleeStandIns()
     if (runtime_hooks.melee_override_hook == stand_in) {
         runtime_hooks.melee_override_hook = nullptr;
     }
-    melee_pending_override = nullptr;
     current = nullptr;
 }
 

@@ -210,8 +210,31 @@ void melee_view_passes();
 void melee_mark_hero_view();
 void melee_route_towards_hero();
 constexpr auto melee_hero_start_room_hooked = melee_hero_start_room;
+// The scene set-up builds a floor's routes through it.
+constexpr auto melee_set_up_floor_routes = melee_build_start_routes;
 constexpr auto melee_start_room_floors_hooked = melee_start_room_floors;
 
+// Blows, engaging, falls, actions in flight and the mission's deed.
+void melee_blow_strength();
+void melee_wound_amount();
+void melee_blow_lands();
+void melee_exchange_blows();
+void melee_engage();
+void melee_hero_engage();
+void melee_other_engage_check();
+void melee_engage_by_side();
+void melee_post_wait_count();
+void melee_reaction_choice();
+void melee_react_to_fall();
+void melee_action_hit_test();
+void melee_action_scan_vertical();
+void melee_action_scan_horizontal();
+void melee_action_hits();
+void melee_action_advance();
+void melee_drop_object();
+void melee_target_engages();
+void melee_character_standing();
+void melee_count_standing_others();
 // The others' turn, pursuit and the chance to engage, following a route
 // and the way out, noticing the hero, the alarm and looking around.
 void melee_other_turn();

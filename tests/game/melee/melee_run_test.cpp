@@ -141,15 +141,22 @@ TEST_F(MeleeRun, AltVPauseAndAltQThroughTheWholeRun)
     }
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(fakes.log, (std::vector<std::string>{"title", "realm"}));
+    // Step 6 sends the calm sound mode 1 every pass; the rest are the shell's.
     std::vector<int> entries;
     std::vector<uint16_t> commands;
+    uint64_t calm_modes = 0;
     for (const SoundCall& c : sound_calls()) {
+        if (c.entry == 4 && c.argument == 1) {
+            ++calm_modes;
+            continue;
+        }
         entries.push_back(c.entry);
         if (c.entry == 1) {
             commands.push_back(c.argument);
         }
     }
     EXPECT_EQ(entries, (std::vector<int>{0, 4, 1, 1, 1, 1, 1, 1, 1, 6}));
+    EXPECT_EQ(calm_modes, passes);
     EXPECT_EQ(sound_calls()[1].argument, 2);
     EXPECT_EQ(commands, (std::vector<uint16_t>{82, 2, 0, 82, 0, 82, 0}));
     for (uint16_t f : RESULT_FIELDS) {
