@@ -281,7 +281,7 @@ constexpr auto melee_pursuer_chance_hooked = melee_pursuer_chance;
 constexpr auto melee_raise_alarm_all_hooked = melee_raise_alarm_all;
 
 // What these call of the fights, falls, routes, noticing, objectives and
-// the scene that is not native yet.
+// the scene, built in files of their own.
 void melee_character_falls();
 void melee_take_out_fallen();
 void melee_hero_fire_check();

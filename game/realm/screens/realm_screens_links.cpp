@@ -35,6 +35,7 @@ void realm_screens_register_links()
     realm_links.realm_options_menu = realm_choice_list;
     realm_links.realm_edit_text = realm_edit_text;
     realm_links.realm_strategic_map = realm_strategic_map;
+    realm_links.status_scroll = status_scroll;
     // The walk's card beside a seat is the portrait with its name.
     realm_links.realm_draw_person_card = realm_draw_portrait_with_name;
 }

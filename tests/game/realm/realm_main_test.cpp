@@ -7,6 +7,8 @@
 
 #include "game/realm/core/realm.h"
 #include "game/realm/core/realm_data.h"
+#include "game/realm/core/realm_links.h"
+#include "game/realm/realm_registration.h"
 #include "machine/programs/hand_over.h"
 #include "machine/programs/module_links.h"
 #include "machine/programs/realm_module.h"
@@ -133,6 +135,17 @@ TEST_F(RealmMainTest, AMarkWithoutAnArmedHandOverStartsOnTheRestoredImage)
     EXPECT_EQ(run_main(), MODULE_EXIT_QUIT);
     EXPECT_EQ(get16(30000), 0x4242);
     EXPECT_EQ(stand_ins.messages(), (std::vector<uint16_t>{263}));
+}
+
+// The program is whole: once it registers, no far call between its parts
+// ends the run (the walk's F1 and F3 once reached an empty slot).
+TEST(RealmRegistration, EveryLinkHasItsRoutine)
+{
+    realm_links_reset();
+    realm_register_entry_points();
+    for (size_t i = 0; i < realm_link_count; ++i)
+        EXPECT_NE(realm_links.*(realm_link_info[i].slot), nullptr) << realm_link_info[i].name;
+    realm_links_reset();
 }
 
 } // namespace
