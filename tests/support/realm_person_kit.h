@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,13 @@ class RealmPersonRig : public RealmRig {
     // Person k in the live area, active or not.
     void put_person(int k, const PersonRecord& person, bool active = true);
     PersonRecord person(int k) { return read_person(PersonAreaKind::live, k); }
+    // Person k's live record changed in place, active.
+    void edit(int k, const std::function<void(PersonRecord&)>& change)
+    {
+        PersonRecord p = person(k);
+        change(p);
+        put_person(k, p);
+    }
     void set_active(int k, uint16_t flag);
     void set_person_count(uint16_t count);
     void set_stage(uint16_t stage);

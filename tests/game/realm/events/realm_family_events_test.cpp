@@ -98,13 +98,8 @@ class FamilyEventsTest : public RealmEventsRig {
   public:
     // The cases' set-ups reach the rig through these.
     using ModuleRig::put16;
+    using RealmPersonRig::edit;
     using RealmPersonRig::set_stage;
-    void edit(int k, const std::function<void(PersonRecord&)>& change)
-    {
-        PersonRecord p = person(k);
-        change(p);
-        put_person(k, p);
-    }
     void act(Handler h, uint16_t k, uint16_t j)
     {
         stand_ins.calls.clear();

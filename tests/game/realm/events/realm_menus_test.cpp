@@ -41,12 +41,6 @@ class RealmMenusTest : public RealmEventsRig {
         put16(DECISION150_TAKEN, 0);
         put16(REALM_DECISION_CODE, 0);
     }
-    void edit(int k, const std::function<void(PersonRecord&)>& change)
-    {
-        PersonRecord p = person(k);
-        change(p);
-        put_person(k, p);
-    }
     // The persons whose names went into menu lines, in order.
     std::vector<uint16_t> listed() const
     {

@@ -77,12 +77,6 @@ class RealmPersonEventTest : public RealmEventsRig {
         }
         return s;
     }
-    void edit(int k, const std::function<void(PersonRecord&)>& change)
-    {
-        PersonRecord p = person(k);
-        change(p);
-        put_person(k, p);
-    }
     std::vector<int16_t> attributes(int k)
     {
         PersonRecord p = person(k);

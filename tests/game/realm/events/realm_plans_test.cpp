@@ -61,12 +61,6 @@ class RealmPlansTest : public RealmEventsRig {
             put_person(k, p);
         }
     }
-    void edit(int k, const std::function<void(PersonRecord&)>& change)
-    {
-        PersonRecord p = person(k);
-        change(p);
-        put_person(k, p);
-    }
     static uint16_t at(int k, int field)
     {
         return static_cast<uint16_t>(REALM_PERSON_PLANS + 14 * k + field);

@@ -47,12 +47,6 @@ class RealmResolveTest : public RealmEventsRig {
             put_person(k, p);
         }
     }
-    void edit(int k, const std::function<void(PersonRecord&)>& change)
-    {
-        PersonRecord p = person(k);
-        change(p);
-        put_person(k, p);
-    }
     // Person j marches with k.
     void marches_with(int j, int k)
     {

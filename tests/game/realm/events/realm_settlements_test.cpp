@@ -39,12 +39,6 @@ class RealmSettlementsTest : public RealmEventsRig {
             put_person(k, p);
         }
     }
-    void edit(int k, const std::function<void(PersonRecord&)>& change)
-    {
-        PersonRecord p = person(k);
-        change(p);
-        put_person(k, p);
-    }
     std::vector<int16_t> attributes(int k)
     {
         PersonRecord p = person(k);

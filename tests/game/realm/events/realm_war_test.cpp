@@ -82,12 +82,6 @@ class RealmWarTest : public RealmEventsRig {
             put_person(k, p);
         }
     }
-    void edit(int k, const std::function<void(PersonRecord&)>& change)
-    {
-        PersonRecord p = person(k);
-        change(p);
-        put_person(k, p);
-    }
     void battle_ends(uint16_t won, uint16_t withdrew, uint16_t enemy_losses, uint16_t own_losses)
     {
         on_hand_over = [=, this](int) {
