@@ -216,7 +216,7 @@ void fight(HeadlessBattleState* s, BattleUnit& u)
 }
 
 // The shot rides the shooter's attached unit to the target's position; one
-// shot in the air at a time. A shooter without such a unit hits at once.
+// shot in the air at a time. A shooter without such a unit holds its fire.
 void shoot(HeadlessBattleState* s, BattleUnit& u)
 {
     BattleUnit* o = opponent_of(s, u);
@@ -233,11 +233,7 @@ void shoot(HeadlessBattleState* s, BattleUnit& u)
         u.attached > 0 && u.attached < HEADLESS_BATTLE_UNITS && s->units[u.attached].attached == -1
             ? &s->units[u.attached]
             : nullptr;
-    if (m == nullptr) {
-        o->losses = static_cast<int16_t>(o->losses + headless_battle_combat_losses(s, &u, o, d));
-        return;
-    }
-    if (m->state != STATE_NONE) {
+    if (m == nullptr || m->state != STATE_NONE) {
         return;
     }
     int32_t a = angle_to(u, o->x, o->y);

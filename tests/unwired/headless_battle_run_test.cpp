@@ -276,6 +276,17 @@ TEST_F(HeadlessBattleRun, AttachedUnitsFlyTheShotsToTheTarget)
         EXPECT_EQ(target.state, c.target_gone ? 0 : 2);
         EXPECT_EQ(target.losses, 0) << "taken at once";
     }
+    // Without an attached unit the shooter holds its fire.
+    auto s = std::make_unique<HeadlessBattleState>();
+    *s = HeadlessBattleState{};
+    put_unit(s.get(), 1, 3, 100, 1600, 1600, 0, 14).target_unit = 2;
+    BattleUnit& target = put_unit(s.get(), 2, 9, 30, 2240, 1600, 0, 2);
+    HeadlessBattleKeys none{0, nullptr};
+    for (int k = 0; k < 10; ++k) {
+        headless_battle_pass(s.get(), &none);
+    }
+    EXPECT_EQ(target.men, 30);
+    EXPECT_EQ(s->units[1].state, 14);
 }
 
 // A standing unit that touches a friend steps a pixel forward with it when
