@@ -437,6 +437,9 @@ INSTANTIATE_TEST_SUITE_P(Skills, DuelFormWholeRun,
                                          WholeCase{3, 0, 0, true, 0x6666666666666666ull, 11},
                                          WholeCase{3, 0, -5, false, 0x7777777777777777ull, 12},
                                          WholeCase{3, 16, 0, true, 0x8888888888888888ull, 13},
-                                         WholeCase{3, 16, -5, false, 0x9999999999999999ull, 14}));
+                                         WholeCase{3, 16, -5, false, 0x9999999999999999ull, 14}),
+                         [](const testing::TestParamInfo<WholeCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 } // namespace
