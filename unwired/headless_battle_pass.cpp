@@ -123,6 +123,14 @@ void apply_keys(HeadlessBattleState* s, const HeadlessBattleKeys* keys, int16_t 
 // States 1 to 3.
 void stand(HeadlessBattleState* s, BattleUnit& u)
 {
+    // Touching a friend: a pixel forward along with it, which ends the step
+    // when it is made.
+    int touched = headless_battle_collides(s, &u);
+    if (touched != 0 && is_enemy(s->units[touched]) == is_enemy(u) &&
+        headless_battle_try_move(s, &u, headless_battle_scaled_cosine(16, u.facing),
+                                 headless_battle_scaled_sine(16, u.facing), 0) != 0) {
+        return;
+    }
     headless_battle_check_contact(s, &u);
     if (u.state < STATE_STANDING || u.state > STATE_SELECTED) {
         return;
@@ -207,6 +215,8 @@ void fight(HeadlessBattleState* s, BattleUnit& u)
     o->losses = static_cast<int16_t>(o->losses + headless_battle_combat_losses(s, &u, o, 0));
 }
 
+// The shot rides the shooter's attached unit to the target's position; one
+// shot in the air at a time. A shooter without such a unit holds its fire.
 void shoot(HeadlessBattleState* s, BattleUnit& u)
 {
     BattleUnit* o = opponent_of(s, u);
@@ -219,7 +229,42 @@ void shoot(HeadlessBattleState* s, BattleUnit& u)
         u.state = STATE_HALTED;
         return;
     }
-    o->losses = static_cast<int16_t>(o->losses + headless_battle_combat_losses(s, &u, o, d));
+    BattleUnit* m =
+        u.attached > 0 && u.attached < HEADLESS_BATTLE_UNITS && s->units[u.attached].attached == -1
+            ? &s->units[u.attached]
+            : nullptr;
+    if (m == nullptr || m->state != STATE_NONE) {
+        return;
+    }
+    int32_t a = angle_to(u, o->x, o->y);
+    m->state = STATE_APPROACH;
+    m->speed = kind_word(kind_of(*m), KIND_SPEED);
+    m->step_counter = 0;
+    m->target_unit = o->number;
+    m->x = u.x;
+    m->y = u.y;
+    m->target_x = o->x;
+    m->target_y = o->y;
+    m->facing = m->target_angle = a < 0 ? u.facing : static_cast<uint16_t>(a);
+    m->losses = headless_battle_combat_losses(s, &u, o, d);
+}
+
+// An attached unit in flight: straight at its target point through every
+// unit; within 16 of it (or with no speed) it lands, state 2.
+void fly(BattleUnit& m)
+{
+    int32_t a = angle_to(m, m.target_x, m.target_y);
+    if (a >= 0 && m.speed > 0) {
+        auto angle = static_cast<uint16_t>(a);
+        int16_t dx = headless_battle_scaled_cosine(m.speed, angle),
+                dy = headless_battle_scaled_sine(m.speed, angle);
+        int16_t rx = static_cast<int16_t>(m.target_x - m.x), ry = static_cast<int16_t>(m.target_y - m.y);
+        m.x = static_cast<int16_t>(m.x + (abs16(dx) > abs16(rx) ? rx : dx));
+        m.y = static_cast<int16_t>(m.y + (abs16(dy) > abs16(ry) ? ry : dy));
+    }
+    if (a < 0 || m.speed <= 0 || point_distance(m, m.target_x, m.target_y) < 16) {
+        m.state = STATE_HALTED;
+    }
 }
 
 void run_state(HeadlessBattleState* s, BattleUnit& u)
@@ -315,14 +360,17 @@ void close_ranks(HeadlessBattleState* s, BattleUnit& u, int16_t before, int16_t 
 void take_losses(HeadlessBattleState* s, BattleUnit& u)
 {
     if (u.attached == -1) {
+        // A landed shot: its load goes to its target, taken at once.
         if (u.state == STATE_HALTED) {
-            BattleUnit* owner = opponent_of(s, u);
-            if (owner != nullptr) {
-                owner->losses = static_cast<int16_t>(owner->losses + u.losses);
-            }
+            BattleUnit* target = opponent_of(s, u);
             u.state = STATE_NONE;
+            if (target != nullptr && target->attached != -1) {
+                target->losses = static_cast<int16_t>(target->losses + u.losses);
+                take_losses(s, *target);
+            }
+            u.losses = 0;
         }
-        u.losses = 0;
+        // In flight it keeps its load.
         return;
     }
     if (u.losses == 0 || u.state == STATE_NONE) {
@@ -950,6 +998,8 @@ int headless_battle_pass(HeadlessBattleState* s, const HeadlessBattleKeys* keys)
         BattleUnit& u = s->units[n];
         if (living(u)) {
             run_state(s, u);
+        } else if (u.attached == -1 && u.state == STATE_APPROACH) {
+            fly(u);
         }
     }
     // 3: the losses.

@@ -24,6 +24,7 @@
 
 int module_exit_code = MODULE_EXIT_NOT_LOADED;
 int fight_exit_code = MODULE_EXIT_NOT_LOADED;
+void (*mod_duel_poll_hook)(uint16_t value) = nullptr;
 
 const RegisterRecord realm_start_registers{0x9754, 0x0000, 0x396A, 0x396A, 0x2773,
                                            0x80D3, 0xFFFF, 0x7FE5, 0x80D3};
@@ -41,7 +42,14 @@ uint16_t duel_wait(void* user_data)
     return 0;
 }
 
-FightModuleLink duel_link{bios_duel_melee_service, duel_wait, nullptr,
+void duel_poll_notify(void*, uint16_t value)
+{
+    if (mod_duel_poll_hook != nullptr) {
+        mod_duel_poll_hook(value);
+    }
+}
+
+FightModuleLink duel_link{bios_duel_melee_service, duel_wait, duel_poll_notify,
                           mod_fight_set_exit_code, nullptr,   nullptr,
                           mod_duel_random,         nullptr};
 FightModuleLink battle_link{bios_battle_service,     mod_battle_wait, nullptr,

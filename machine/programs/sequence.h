@@ -26,6 +26,10 @@ int mod_run_sequence();
 // Before any module: no exit codes reported, no folder given out.
 void mod_sequence_reset();
 
+// Called when the duel's poll reads its input bytes, before it reads them
+// (a caller may put its own there); null: the bytes stay as they are.
+extern void (*mod_duel_poll_hook)(uint16_t value);
+
 // The registers the strategic program's main starts with.
 extern const RegisterRecord realm_start_registers;
 

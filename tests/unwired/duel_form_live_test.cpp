@@ -10,6 +10,7 @@
 //   - the form's step ending at fighter 0's parry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -18,9 +19,12 @@
 #include "game/duel/duel_bout_steps.h"
 #include "game/duel/duel_data.h"
 #include "machine/pc/memory.h"
+#include "machine/programs/hand_over.h"
 #include "machine/programs/module_links.h"
 #include "machine/programs/modules.h"
+#include "machine/programs/sequence.h"
 #include "tests/game/duel/bout_rig.h"
+#include "tests/game/duel/duel_run.h"
 #include "tests/support/clash_fight.h"
 #include "tests/support/clash_form_fight.h"
 #include "unwired/duel_form.h"
@@ -44,6 +48,45 @@ bool one_of(int16_t v, std::initializer_list<int16_t> list)
         }
     }
     return false;
+}
+
+// A stated difference that acts in this pass, or "".
+std::string acting(int16_t skill, const Fighters& before, const Fighters& now, const DuelFormRecord& previous,
+                   const DuelFormRecord& r)
+{
+    if (skill < 5 && one_of(now.frame[1], {67, 79, 90, 109, 114}) && now.frame[1] != before.frame[1]) {
+        return "wind-up hold";
+    }
+    if (one_of(r.planned1, {8, 12}) && (before.a[1] >= 160) != (previous.b1 >= 160)) {
+        return "fallback by b1";
+    }
+    if (one_of(r.frame0, {118, 120, 122}) && one_of(previous.frame0, {124, 125, 126})) {
+        return "step ends at the parry";
+    }
+    return "";
+}
+
+void unnamed(const Fighters& before, const Fighters& now, const DuelFormRecord& previous,
+             const DuelFormRecord& r)
+{
+    ADD_FAILURE() << "an unnamed difference: live a " << now.a[0] << "," << now.a[1] << " b " << now.b[0]
+                  << "," << now.b[1] << " frames " << now.frame[0] << "," << now.frame[1] << " hits "
+                  << now.hits[0] << "," << now.hits[1] << " result " << now.result << "; form a " << r.a0
+                  << "," << r.a1 << " b " << r.b0 << "," << r.b1 << " frames " << r.frame0 << "," << r.frame1
+                  << " hits " << r.hits0 << "," << r.hits1 << " result " << r.result << "; before frames "
+                  << before.frame[0] << "," << before.frame[1] << " form " << previous.frame0 << ","
+                  << previous.frame1 << " holds " << previous.hold0 << "," << previous.hold1;
+}
+
+// The next scripted inputs (x, y, first button, second button).
+void next_inputs(uint32_t& script, uint8_t inputs[4])
+{
+    script = script * 1664525u + 1013904223u;
+    static constexpr uint8_t AXIS[3] = {0, 128, 255};
+    inputs[0] = AXIS[(script >> 10) % 3];
+    inputs[1] = AXIS[(script >> 14) % 3];
+    inputs[2] = (script >> 20) % 3 == 0 ? 1 : 0;
+    inputs[3] = (script >> 23) % 5 == 0 ? 1 : 0;
 }
 
 // The bytes the pass delivers when the bout polls, and what it read.
@@ -138,22 +181,12 @@ class DuelFormLive : public BoutRig {
         DuelFormRecord r{};
         duel_form_start(&r, skill, bias, false, seed);
         EXPECT_EQ(r.choice, b.plan);
-        uint8_t x = 128, y = 128, first = 0, second = 0;
         std::string cause;
         for (int pass = 0; pass < PASSES; ++pass) {
             // Inputs held for a few passes at a time.
             if (pass % 6 == 0) {
-                script = script * 1664525u + 1013904223u;
-                static constexpr uint8_t AXIS[3] = {0, 128, 255};
-                x = AXIS[(script >> 10) % 3];
-                y = AXIS[(script >> 14) % 3];
-                first = (script >> 20) % 3 == 0 ? 1 : 0;
-                second = (script >> 23) % 5 == 0 ? 1 : 0;
+                next_inputs(script, poll.deliver);
             }
-            poll.deliver[0] = x;
-            poll.deliver[1] = y;
-            poll.deliver[2] = first;
-            poll.deliver[3] = second;
             int polls = poll.polls;
             Fighters before = live();
             DuelFormRecord previous = r;
@@ -186,35 +219,6 @@ class DuelFormLive : public BoutRig {
             }
         }
         return "no end";
-    }
-
-    // A stated difference that acts in this pass, or "".
-    static std::string acting(int16_t skill, const Fighters& before, const Fighters& now,
-                              const DuelFormRecord& previous, const DuelFormRecord& r)
-    {
-        if (skill < 5 && one_of(now.frame[1], {67, 79, 90, 109, 114}) && now.frame[1] != before.frame[1]) {
-            return "wind-up hold";
-        }
-        if (one_of(r.planned1, {8, 12}) && (before.a[1] >= 160) != (previous.b1 >= 160)) {
-            return "fallback by b1";
-        }
-        if (one_of(r.frame0, {118, 120, 122}) && one_of(previous.frame0, {124, 125, 126})) {
-            return "step ends at the parry";
-        }
-        return "";
-    }
-
-    static void unnamed(const Fighters& before, const Fighters& now, const DuelFormRecord& previous,
-                        const DuelFormRecord& r)
-    {
-        ADD_FAILURE() << "an unnamed difference: live a " << now.a[0] << "," << now.a[1] << " b " << now.b[0]
-                      << "," << now.b[1] << " frames " << now.frame[0] << "," << now.frame[1] << " hits "
-                      << now.hits[0] << "," << now.hits[1] << " result " << now.result << "; form a " << r.a0
-                      << "," << r.a1 << " b " << r.b0 << "," << r.b1 << " frames " << r.frame0 << ","
-                      << r.frame1 << " hits " << r.hits0 << "," << r.hits1 << " result " << r.result
-                      << "; before frames " << before.frame[0] << "," << before.frame[1] << " form "
-                      << previous.frame0 << "," << previous.frame1 << " holds " << previous.hold0 << ","
-                      << previous.hold1;
     }
 
     std::vector<uint8_t> image;
@@ -257,5 +261,185 @@ TEST_F(DuelFormLive, BoutsAgreeUntilAStatedDifferenceActs)
         }
     }
 }
+
+// The whole duel through mod_run_game and its real entry, the form beside
+// it: started at the bout's entry from the data segment, skill, bias, seed
+// and wound the bout starts with, stepped at each pass report with the
+// bytes the pass before read, and compared there and where the bout ends.
+constexpr TraceId BOUT_ENTRY = trace_id(0x1000, 0x0594);
+constexpr TraceId BOUT_END = trace_id(0x1000, 0x1EBE); // duel_wait_retraces after the last pass
+
+struct WholeBout {
+    std::vector<uint8_t> image;
+    DuelFormRecord r{};
+    Fighters before{};
+    int16_t skill = 0;
+    uint32_t script = 0;
+    bool in_bout = false, done = false;
+    int passes = 0, polls_before = 0;
+    std::string cause, difference = "no bout";
+};
+WholeBout* whole = nullptr;
+
+Fighters form_fighters(const DuelFormRecord& r)
+{
+    return {{r.a0, r.a1}, {r.b0, r.b1}, {r.frame0, r.frame1}, {r.hits0, r.hits1}, r.result};
+}
+
+// The form's step for the pass that ended, compared with the live state.
+void whole_step(WholeBout& w, bool ended)
+{
+    Fighters now = live_fighters();
+    if (w.passes > 0) {
+        EXPECT_EQ(poll.polls, w.polls_before + 1) << "the bout read its input once a pass";
+        DuelFormRecord previous = w.r;
+        duel_form_step(&w.r, poll.read[0], poll.read[1], poll.read[2], poll.read[3]);
+        if (w.cause.empty()) {
+            w.cause = acting(w.skill, w.before, now, previous, w.r);
+        }
+        if (!(now == form_fighters(w.r))) {
+            if (w.cause.empty()) {
+                unnamed(w.before, now, previous, w.r);
+                w.cause = "unnamed";
+            }
+            w.difference = w.cause;
+            w.done = true;
+            return;
+        }
+    } else if (!(now == form_fighters(w.r))) {
+        unnamed(w.before, now, w.r, w.r);
+        w.difference = "unnamed";
+        w.done = true;
+        return;
+    }
+    if (ended) {
+        w.difference = "";
+        w.done = true;
+        return;
+    }
+    if (w.passes >= PASSES) {
+        w.difference = "no end";
+        w.done = true;
+        return;
+    }
+    if (w.passes % 6 == 0) {
+        next_inputs(w.script, poll.deliver);
+    }
+    w.before = now;
+    w.polls_before = poll.polls;
+    ++w.passes;
+}
+
+struct WholeCase {
+    int16_t difficulty, swordsmanship; // the opponent's skill: 2 * difficulty, +1 with 16 more swordsmanship
+    int16_t person;                    // the opponent's plan bias: person + skill / 2 - 1, in -1..0
+    bool attacking;
+    uint64_t seed;
+    uint32_t script;
+};
+
+class DuelFormWholeRun : public DuelRun, public testing::WithParamInterface<WholeCase> {
+  protected:
+    DuelFormWholeRun()
+    {
+        poll = Poll{};
+        whole = &bout;
+        mod_duel_poll_hook = [](uint16_t) {
+            if (whole == nullptr || !whole->in_bout) {
+                return;
+            }
+            for (uint16_t k = 0; k < 4; ++k) {
+                pc_write8(DUEL_DATA_SEGMENT, static_cast<uint16_t>(DUEL_KEY_HORIZONTAL + k), poll.deliver[k]);
+                poll.read[k] = poll.deliver[k];
+            }
+            ++poll.polls;
+        };
+    }
+    ~DuelFormWholeRun() override
+    {
+        runtime_hooks.duel_trace_hook = nullptr;
+        mod_duel_poll_hook = nullptr;
+        whole = nullptr;
+    }
+    // The run resets the machine's hooks: the trace is set before the duel.
+    void prepare_traced()
+    {
+        prepare();
+        programs.before_fight = [this, set_inputs = programs.before_fight](int kind) {
+            set_inputs(kind);
+            runtime_hooks.duel_trace_hook = trace;
+        };
+    }
+    static void trace(TraceId id)
+    {
+        WholeBout& w = *whole;
+        if (id == BOUT_ENTRY) {
+            w.image.assign(pc_mem(DUEL_DATA_SEGMENT, 0), pc_mem(DUEL_DATA_SEGMENT, 0) + 0x10000);
+            duel_form_set_tables(w.image.data());
+            w.skill = static_cast<int16_t>(pc_read16(DUEL_DATA_SEGMENT, DUEL_OPPONENT_SKILL));
+            auto bias = static_cast<int16_t>(pc_read16(DUEL_DATA_SEGMENT, DUEL_OPPONENT_PLAN_BIAS));
+            uint32_t seed = pc_read16(DUEL_DATA_SEGMENT, RANDOM_SEED) |
+                            static_cast<uint32_t>(pc_read16(DUEL_DATA_SEGMENT, RANDOM_SEED + 2)) << 16;
+            duel_form_start(&w.r, w.skill, bias, duel_fighter_word(DUEL_FIGHTER_WOUNDS, 0) != 0, seed);
+            w.in_bout = true;
+        } else if (w.in_bout && !w.done && (id == PASS_REPORT || id == BOUT_END)) {
+            whole_step(w, id == BOUT_END);
+        } else if (w.in_bout && id == PASS_REPORT) {
+            // Compared: the bout ends with this pass, as a withdrawal.
+            pc_write16(DUEL_DATA_SEGMENT, DUEL_OUTCOME, DUEL_PLAYER_WITHDREW);
+        }
+        if (id == BOUT_END) {
+            w.in_bout = false;
+        }
+    }
+    WholeBout bout;
+};
+
+TEST_P(DuelFormWholeRun, BoutsAgreeUntilAStatedDifferenceActs)
+{
+    const WholeCase& c = GetParam();
+    clash_form_fight(clash);
+    if (c.attacking) {
+        clash_attacking_tactics(clash);
+    }
+    inputs = {{hand_over::DIFFICULTY, static_cast<uint16_t>(c.difficulty)},
+              {hand_over::OPPONENT_SWORDSMANSHIP, static_cast<uint16_t>(c.swordsmanship)},
+              {hand_over::PLAYER_SWORDSMANSHIP, 0},
+              {hand_over::OPPONENT_PERSON_WORD, static_cast<uint16_t>(c.person)}};
+    bout.script = c.script;
+    prepare_traced();
+    host.host()->random_seed = c.seed;
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(results.resumed);
+    ASSERT_TRUE(bout.done) << "the bout was reached and ended; passes " << bout.passes << " in bout "
+                           << bout.in_bout << " polls " << poll.polls;
+    int16_t skill = bout.skill;
+    EXPECT_EQ(skill, std::min(7, c.difficulty * 2 + (c.swordsmanship >= 16 ? 1 : 0)));
+    RecordProperty("skill_" + std::to_string(skill),
+                   bout.difference.empty() ? "whole bout" : bout.difference);
+    EXPECT_GT(bout.passes, 1);
+    if (skill >= 6) {
+        EXPECT_TRUE(bout.difference.empty() || bout.difference == "step ends at the parry")
+            << bout.difference;
+    } else {
+        EXPECT_NE(bout.difference, "unnamed");
+        EXPECT_NE(bout.difference, "no end");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Skills, DuelFormWholeRun,
+                         testing::Values(WholeCase{0, 0, 0, false, 0x0123456789ABCDEFull, 5},
+                                         WholeCase{0, 16, 0, true, 0x1111111111111111ull, 6},
+                                         WholeCase{1, 0, 0, true, 0x2222222222222222ull, 7},
+                                         WholeCase{1, 16, 0, false, 0x3333333333333333ull, 8},
+                                         WholeCase{2, 0, -5, true, 0x4444444444444444ull, 9},
+                                         WholeCase{2, 16, 0, false, 0x5555555555555555ull, 10},
+                                         WholeCase{3, 0, 0, true, 0x6666666666666666ull, 11},
+                                         WholeCase{3, 0, -5, false, 0x7777777777777777ull, 12},
+                                         WholeCase{3, 16, 0, true, 0x8888888888888888ull, 13},
+                                         WholeCase{3, 16, -5, false, 0x9999999999999999ull, 14}),
+                         [](const testing::TestParamInfo<WholeCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 } // namespace

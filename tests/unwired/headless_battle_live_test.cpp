@@ -182,4 +182,138 @@ TEST_F(HeadlessBattleLive, LossesOfKindsOneToFourAreTheStrikeValueUpToRange64)
     }
 }
 
+// A standing unit touching a friend: its step in the form's pass against
+// the live reaction to a friend met (a pixel forward through the live
+// move's rules), from generated overlaps, states and kinds.
+TEST_F(HeadlessBattleLive, AStandingUnitStepsWithAFriendAsTheLiveReactionDoes)
+{
+    uint32_t x = 11;
+    int moved = 0;
+    for (int k = 0; k < 400; ++k) {
+        SCOPED_TRACE(k);
+        auto pick = [&](int lo, int hi) { return lo + static_cast<int>((next(x) >> 8) % (hi - lo + 1)); };
+        static constexpr int16_t FRIEND_STATES[] = {1, 2, 3, 14};
+        BattleUnit a{}, b{};
+        a.number = 1;
+        b.number = 2;
+        a.state = static_cast<int16_t>(pick(1, 3));
+        b.state = FRIEND_STATES[pick(0, 3)];
+        a.kind = static_cast<int16_t>(pick(1, 4));
+        b.kind = static_cast<int16_t>(b.state == 14 ? pick(3, 4) : pick(1, 4));
+        a.men = a.starting_men = static_cast<int16_t>(pick(1, 40));
+        b.men = b.starting_men = static_cast<int16_t>(pick(1, 40));
+        a.facing = a.target_angle = static_cast<uint16_t>(pick(0, 0xFFFF));
+        b.facing = b.target_angle = static_cast<uint16_t>(pick(0, 0xFFFF));
+        a.x = a.target_x = 1600;
+        a.y = a.target_y = 1600;
+        b.x = b.target_x = static_cast<int16_t>(1600 + pick(-48, 48));
+        b.y = b.target_y = static_cast<int16_t>(1600 + pick(-48, 48));
+        a.contact_unit = 2;
+        for (const BattleUnit* u : {&a, &b}) {
+            write_unit(static_cast<uint16_t>(u->number),
+                       {.state = static_cast<uint16_t>(u->state),
+                        .kind = static_cast<uint16_t>(u->kind),
+                        .men = static_cast<uint16_t>(u->men),
+                        .facing = u->facing,
+                        .x = static_cast<uint16_t>(u->x),
+                        .y = static_cast<uint16_t>(u->y),
+                        .target_x = static_cast<uint16_t>(u->target_x),
+                        .target_y = static_cast<uint16_t>(u->target_y),
+                        .target_angle = u->target_angle,
+                        .contact_unit = static_cast<uint16_t>(u->contact_unit),
+                        .full_strength = static_cast<uint16_t>(u->men)});
+        }
+        put16(BATTLE_RECORDS_IN_USE, 2);
+        put16(BATTLE_UNIT_COUNT, 2);
+        call(battle_align_to_contact, {static_cast<uint16_t>(BATTLE_UNITS + 64)});
+
+        *s = HeadlessBattleState{};
+        s->units[1] = a;
+        s->units[2] = b;
+        s->unit_count = 2;
+        HeadlessBattleKeys none{0, nullptr};
+        headless_battle_pass(s.get(), &none);
+        auto live_x = static_cast<int16_t>(get16(static_cast<uint16_t>(BATTLE_UNITS + 64 + UNIT_X)));
+        auto live_y = static_cast<int16_t>(get16(static_cast<uint16_t>(BATTLE_UNITS + 64 + UNIT_Y)));
+        ASSERT_EQ(s->units[1].x, live_x);
+        ASSERT_EQ(s->units[1].y, live_y);
+        moved += live_x != 1600 || live_y != 1600 ? 1 : 0;
+    }
+    EXPECT_GT(moved, 50) << "the cases step as well as hold";
+    EXPECT_LT(moved, 350);
+}
+
+// A landed shot against the live losses step of a missile record: its load
+// taken off the target at once, with the fighting value's drop, the closed
+// ranks and a removal, from generated loads, men and kinds.
+TEST_F(HeadlessBattleLive, ALandedShotIsTakenAsTheLiveLossesStepTakesIt)
+{
+    uint32_t x = 5;
+    int removed = 0;
+    for (int k = 0; k < 400; ++k) {
+        SCOPED_TRACE(k);
+        auto pick = [&](int lo, int hi) { return lo + static_cast<int>((next(x) >> 8) % (hi - lo + 1)); };
+        BattleUnit t{}, m{};
+        t.number = 1;
+        m.number = 2;
+        t.state = static_cast<int16_t>(pick(1, 14));
+        t.kind = static_cast<int16_t>(pick(1, 4) | 8);
+        t.starting_men = static_cast<int16_t>(pick(1, 120));
+        t.men = static_cast<int16_t>(pick(1, t.starting_men));
+        t.morale = t.pass_morale = static_cast<int16_t>(pick(0, 100));
+        t.facing = t.target_angle = static_cast<uint16_t>(pick(0, 0xFFFF));
+        t.x = t.target_x = 1600;
+        t.y = t.target_y = 1600;
+        m.state = 2;
+        m.kind = static_cast<int16_t>(pick(5, 6));
+        m.attached = -1;
+        m.target_unit = 1;
+        m.losses = static_cast<int16_t>(pick(0, 40));
+        m.x = m.y = 800;
+        write_unit(1, {.state = static_cast<uint16_t>(t.state),
+                       .kind = static_cast<uint16_t>(t.kind),
+                       .men = static_cast<uint16_t>(t.men),
+                       .facing = t.facing,
+                       .x = 1600,
+                       .y = 1600,
+                       .target_x = 1600,
+                       .target_y = 1600,
+                       .target_angle = t.facing,
+                       .fighting_value = static_cast<uint16_t>(t.morale),
+                       .full_strength = static_cast<uint16_t>(t.starting_men)});
+        write_unit(2, {.state = 2,
+                       .kind = static_cast<uint16_t>(m.kind),
+                       .x = 800,
+                       .y = 800,
+                       .target_unit = 1,
+                       .missile_record = 0xFFFF});
+        put16(static_cast<uint16_t>(BATTLE_UNITS + 128 + UNIT_PENDING_LOSSES),
+              static_cast<uint16_t>(m.losses));
+        put16(BATTLE_RECORDS_IN_USE, 2);
+        put16(BATTLE_UNIT_COUNT, 1);
+        call(battle_apply_losses, {static_cast<uint16_t>(BATTLE_UNITS + 128)});
+
+        *s = HeadlessBattleState{};
+        s->units[1] = t;
+        s->units[2] = m;
+        s->unit_count = 2;
+        // Alone on the field, the target's own step in the pass costs it
+        // no men.
+        HeadlessBattleKeys none{0, nullptr};
+        headless_battle_pass(s.get(), &none);
+        auto word = [&](uint16_t field) {
+            return static_cast<int16_t>(get16(static_cast<uint16_t>(BATTLE_UNITS + 64 + field)));
+        };
+        const BattleUnit& u = s->units[1];
+        EXPECT_EQ(s->units[2].state, 0);
+        ASSERT_EQ(u.men, word(UNIT_MEN));
+        ASSERT_EQ(u.state == 0, word(UNIT_STATE) == 0);
+        if (u.state != 0) {
+            ASSERT_EQ(u.morale, word(UNIT_FIGHTING_VALUE));
+        }
+        removed += u.state == 0 ? 1 : 0;
+    }
+    EXPECT_GT(removed, 10);
+}
+
 } // namespace

@@ -217,6 +217,114 @@ TEST_F(HeadlessBattleRun, AWholeBattleRunsToTheSameEndTwice)
     }
 }
 
+// A shooter's attached unit carries the shot: launched from the shooter at
+// the target's position with the exchange's losses, flying at its kind's
+// speed while the shooter holds its next shot, and landing the load on
+// the target (none on a target already gone).
+TEST_F(HeadlessBattleRun, AttachedUnitsFlyTheShotsToTheTarget)
+{
+    struct Case {
+        int16_t shooter, missile;
+        bool target_gone;
+        int passes; // to land, 40 pixels at 256 or 176 a pass
+    } cases[] = {{3, 5, false, 3}, {4, 6, false, 4}, {3, 5, true, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shooter * 10 + c.target_gone);
+        auto s = std::make_unique<HeadlessBattleState>();
+        *s = HeadlessBattleState{};
+        s->seed = 99;
+        s->placed_count = 10;
+        s->player_figure = s->enemy_figure = 64;
+        BattleUnit& shooter = put_unit(s.get(), 1, c.shooter, 100, 1600, 1600, 0, 14);
+        shooter.target_unit = 3;
+        shooter.attached = 2;
+        BattleUnit& m = put_unit(s.get(), 2, c.missile, 0, 0, 0, 0, 0);
+        m.attached = -1;
+        // The target faces away and has no order word: it stays put.
+        BattleUnit& target = put_unit(s.get(), 3, 9, 30, 2240, 1600, 0, 2);
+        int16_t load = 0;
+        {
+            HeadlessBattleState copy = *s;
+            load = headless_battle_combat_losses(&copy, &copy.units[1], &copy.units[3], 40);
+        }
+        ASSERT_GT(load, 0);
+        HeadlessBattleKeys none{0, nullptr};
+        headless_battle_pass(s.get(), &none);
+        EXPECT_EQ(m.state, 6) << "launched";
+        EXPECT_EQ(m.target_unit, 3);
+        EXPECT_EQ(m.target_x, 2240);
+        EXPECT_EQ(m.losses, load);
+        EXPECT_EQ(m.x, 1600 + m.speed) << "flown once";
+        EXPECT_EQ(target.men, 30) << "nothing lands at the launch";
+        if (c.target_gone) {
+            target.state = 0;
+            target.men = 0;
+        }
+        int passes = 1;
+        int16_t x = m.x;
+        while (m.state == 6 && passes < 10) {
+            headless_battle_pass(s.get(), &none);
+            ++passes;
+            if (m.state == 6) {
+                EXPECT_GT(m.x, x) << "one shot in the air: it is not launched again";
+                x = m.x;
+            }
+        }
+        EXPECT_EQ(passes, c.passes);
+        EXPECT_EQ(m.state, 0) << "landed and left";
+        EXPECT_EQ(target.men, c.target_gone ? 0 : 30 - load);
+        EXPECT_EQ(target.state, c.target_gone ? 0 : 2);
+        EXPECT_EQ(target.losses, 0) << "taken at once";
+    }
+    // Without an attached unit the shooter holds its fire.
+    auto s = std::make_unique<HeadlessBattleState>();
+    *s = HeadlessBattleState{};
+    put_unit(s.get(), 1, 3, 100, 1600, 1600, 0, 14).target_unit = 2;
+    BattleUnit& target = put_unit(s.get(), 2, 9, 30, 2240, 1600, 0, 2);
+    HeadlessBattleKeys none{0, nullptr};
+    for (int k = 0; k < 10; ++k) {
+        headless_battle_pass(s.get(), &none);
+    }
+    EXPECT_EQ(target.men, 30);
+    EXPECT_EQ(s->units[1].state, 14);
+}
+
+// A standing unit that touches a friend steps a pixel forward with it when
+// the move is allowed (two halted friends, a friendly shooter); an enemy
+// it touches is fought, not followed.
+TEST_F(HeadlessBattleRun, AStandingUnitMovesAlongWithAFriendItTouches)
+{
+    struct Case {
+        int16_t state, other_state, other_kind;
+        int16_t other_dx; // pixels ahead
+        uint16_t other_facing;
+        int16_t x, state_after; // of unit 1 after one pass
+    } cases[] = {
+        {2, 2, 1, 2, 0, 1616, 2},       // halted friends: forward, overlapping
+        {1, 1, 1, 2, 0, 1600, 1},       // standing: the step is undone
+        {3, 2, 1, 2, 0, 1600, 3},       // selected against halted: undone as well
+        {1, 14, 3, 2, 0, 1616, 1},      // a friendly shooter is passed through
+        {2, 2, 1, 20, 0, 1600, 2},      // not touching: stays
+        {2, 2, 9, 2, 0x8000, 1600, 13}, // an enemy face to face: fought
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.state << " " << c.other_state << " " << c.other_kind << " " << c.other_dx);
+        auto s = std::make_unique<HeadlessBattleState>();
+        *s = HeadlessBattleState{};
+        BattleUnit& u = put_unit(s.get(), 1, 1, 15, 1600, 1600, 0, c.state);
+        u.pass_morale = u.morale = 0; // no probing for enemies
+        BattleUnit& o = put_unit(s.get(), 2, c.other_kind, 15, static_cast<int16_t>(1600 + 16 * c.other_dx),
+                                 1600, c.other_facing, c.other_state);
+        o.morale = o.pass_morale = 0;
+        HeadlessBattleKeys none{0, nullptr};
+        headless_battle_pass(s.get(), &none);
+        EXPECT_EQ(u.x, c.x);
+        EXPECT_EQ(u.y, 1600);
+        EXPECT_EQ(u.state, c.state_after);
+    }
+}
+
 // The grids' hashes of three fields; TESSARIN_REGENERATE_REFERENCES=1
 // prints new ones.
 TEST_F(HeadlessBattleRun, FieldsOfThreeSeedsKeepTheirHash)
