@@ -22,7 +22,7 @@ struct Exit {};
 MeleeModuleLink fuzz_link{};
 uint32_t lcg = 1;
 
-// The routines that are not native yet answer as little as they may; the
+// The routines around the hand-over answer as little as they may; the
 // driver load and the table fill are taken.
 int take(TraceId id)
 {
@@ -75,10 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_link.game_folder = "/nonexistent";
     mod_melee_init(pc_mem(MELEE_DATA_SEGMENT, 0), HAND_OVER_SEGMENT, &fuzz_link);
     runtime_hooks.melee_override_hook = take;
-    melee_pending_override = [](const char*) {
-        pc_pop();
-        return 1;
-    };
     entry_points.gfx_entry = entry_points.melee_driver_entry = [](int) {
         cpu.ax = 0;
         cpu.sp = static_cast<uint16_t>(cpu.sp + 4);
@@ -113,7 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         near(melee_clear_handover_results);
     } catch (const Exit&) {
     }
-    melee_pending_override = nullptr;
     for (uint16_t i = 0; i < sizeof after; ++i) {
         if (pc_read8(HAND_OVER_SEGMENT, static_cast<uint16_t>(hand_over::SAVED_SIZE + i)) != after[i]) {
             std::abort();
