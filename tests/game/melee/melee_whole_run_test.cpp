@@ -453,6 +453,133 @@ TEST_F(MeleeWholeRun, UpAndBackDownTheFloorsPeopleComeBackAsTheyWere)
     EXPECT_EQ(ds8(MELEE_FLOOR_RETURN_FLAG + 1), 1);
 }
 
+// The waiting hero's melee checked at chosen passes against what the
+// routines' rules make of the scene set-up's state (read at the first
+// pass): the hero keeps his cell and room and never steps; the
+// others' fight states move only along the sequence; the blow lands two
+// wounds at once; the fall is recorded where he stood, weighs his room and
+// counts nobody out; the ending runs two frozen periods and sets the end
+// flag. Nothing asks for code that is not native.
+TEST_F(MeleeWholeRun, TheWaitingHerosMeleeAtChosenPasses)
+{
+    prepare();
+    uint16_t hero_cell = 0;
+    uint8_t hero_facing = 0, hero_room = 0, hero_mode = 0; // facing and mode: at the blow
+    uint16_t weight_before = 0;
+    std::array<uint8_t, 7> state{};
+    uint64_t noticed_at = 0, blow_at = 0, fall_at = 0;
+    std::vector<std::pair<uint64_t, uint8_t>> stages;
+    std::vector<std::string> faults;
+    auto fault = [&](uint64_t p, const std::string& what) {
+        faults.push_back(std::to_string(p) + ": " + what);
+    };
+    // The next fight state after s: engaging starts at 1; the begin goes on
+    // to 2 or, turned to the hero, through 8 to 9; the end returns to 0.
+    auto follows = [](uint8_t s, uint8_t n) {
+        return n == s || (s == 0 && n == 1) || (s == 1 && (n == 2 || n == 9)) ||
+               (s >= 2 && s < 16 && n == s + 1) || (s == 16 && n == 0);
+    };
+    auto weight = [](uint8_t room) { return ds16(static_cast<uint16_t>(MELEE_ROOM_FALL_WEIGHT + 2 * room)); };
+    on_pass = [&](uint64_t p) {
+        if (p == 1) {
+            hero_cell = ds16(MELEE_CELL);
+            hero_room = room_of(hero_cell);
+            weight_before = weight(hero_room);
+            if (ds8(MELEE_ROOM) != hero_room) {
+                fault(p, "the hero's room is his cell's");
+            }
+            for (uint16_t i = 0; i < 7; ++i) {
+                if (ds8(MELEE_ACTIVE + i) == 0) {
+                    continue;
+                }
+                if (ds8(MELEE_WOUNDS + i) != 0 || ds8(MELEE_FIGHT_STATE + i) != 0 ||
+                    ds8(MELEE_IN_FIGHT + i) != 0 || ds8(MELEE_NOTICED_HERO + i) != 0) {
+                    fault(p, "character " + std::to_string(i) + " starts unhurt and out of any fight");
+                }
+            }
+            if (ds16(MELEE_FALLEN_COUNT) != 0 || ds8(MELEE_OUT_COUNT) != 0 ||
+                ds8(MELEE_ENDING_STARTED) != 0 || ds8(MELEE_END_FLAG) != 0 || ds8(MELEE_HERO_DOWN) != 0) {
+                fault(p, "nothing has fallen or ended");
+            }
+        }
+        if (fall_at == 0 &&
+            (ds16(MELEE_CELL) != hero_cell || ds8(MELEE_ROOM) != hero_room || ds8(MELEE_SUB_STEP) != 0)) {
+            fault(p, "the waiting hero keeps his cell and room and never steps");
+        }
+        for (uint16_t i = 1; i < 7; ++i) {
+            uint8_t n = ds8(MELEE_FIGHT_STATE + i);
+            if (!follows(state[i], n)) {
+                fault(p, "character " + std::to_string(i) + " fight state " + std::to_string(state[i]) +
+                             " to " + std::to_string(n));
+            }
+            state[i] = n;
+            if (noticed_at == 0 && ds8(MELEE_NOTICED_HERO + i) != 0) {
+                noticed_at = p;
+                if (ds8(MELEE_ALERT_STATE + i) != ALERT_HOSTILE || ds8(MELEE_ALARM_RAISED) != 1) {
+                    fault(p, "a sighting turns the noticer hostile and raises the alarm");
+                }
+            }
+        }
+        if (blow_at == 0 && ds8(MELEE_WOUNDS) != 0) {
+            blow_at = p;
+            hero_facing = ds8(MELEE_FACING);
+            hero_mode = ds8(MELEE_MODE);
+            // Strength 3 for the hero: a draw below 5 of a row of 2s.
+            if (ds8(MELEE_WOUNDS) != 2 || ds16(MELEE_HURT_TIMER) != 0) {
+                fault(p, "one blow of two wounds, no hurt display");
+            }
+            bool struck = false;
+            for (uint16_t i = 1; i < 7; ++i) {
+                struck = struck || (ds8(MELEE_FIGHT_STATE + i) == 11 &&
+                                    in_reach(ds16(static_cast<uint16_t>(MELEE_CELL + 2 * i)), hero_cell));
+            }
+            if (!struck) {
+                fault(p, "a striker in reach just past its attack state");
+            }
+        }
+        if (fall_at == 0 && ds16(MELEE_FALLEN_COUNT) != 0) {
+            fall_at = p;
+            if (ds16(MELEE_FALLEN_COUNT) != 1 || ds16(MELEE_FALLEN_CELL) != hero_cell ||
+                ds8(MELEE_FALLEN_FACING) != hero_facing || ds8(MELEE_KIND) != hero_mode ||
+                ds8(MELEE_FALLEN_FLOOR) != 0) {
+                fault(p, "the fall is recorded where and as he stood");
+            }
+            if (weight(hero_room) != weight_before + 10 || ds8(MELEE_OUT_COUNT) != 0) {
+                fault(p, "his room weighs 10 more; the hero counts nobody out");
+            }
+            if (ds8(MELEE_ACTIVE) != 0 || ds8(MELEE_ALERT_STATE) != ALERT_NONE || ds8(MELEE_HERO_DOWN) != 1 ||
+                ds8(MELEE_ENDING_STARTED) != 1) {
+                fault(p, "taken out at once, the hero down and the ending begun");
+            }
+        }
+        if (fall_at != 0 && (stages.empty() || stages.back().second != ds8(MELEE_ENDING_STAGE))) {
+            stages.emplace_back(p, ds8(MELEE_ENDING_STAGE));
+        }
+    };
+    testing::internal::CaptureStderr();
+    int code = run(20000);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(errors.find("recode: "), std::string::npos) << errors;
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    ASSERT_NE(noticed_at, 0u);
+    ASSERT_NE(blow_at, 0u);
+    EXPECT_LT(noticed_at, blow_at);
+    EXPECT_EQ(fall_at, blow_at + 1) << "he falls at his next update";
+    // A result word set: two frozen periods of at least 60 ticks (one a
+    // frame), then stage 0, whose step sets the end flag and ends the loop.
+    ASSERT_EQ(stages.size(), 3u);
+    EXPECT_EQ(stages[0], (std::pair<uint64_t, uint8_t>{fall_at, 2}));
+    EXPECT_EQ(stages[1].second, 1);
+    EXPECT_GE(stages[1].first, fall_at + 60);
+    EXPECT_EQ(stages[2].second, 0);
+    EXPECT_GE(stages[2].first, stages[1].first + 60);
+    EXPECT_LE(passes, stages[2].first + 1);
+    EXPECT_EQ(ds8(MELEE_END_FLAG), 5);
+    EXPECT_EQ(ds16(MELEE_FALLEN_COUNT), 1);
+    EXPECT_EQ(ds8(MELEE_OUT_COUNT), 0);
+}
+
 // The hero only waits: an other notices him, closes in, engages and
 // strikes; one blow fells him and the melee is lost.
 TEST_F(MeleeWholeRun, TheHeroWaitsIsFelledAndTheMeleeIsLost)
