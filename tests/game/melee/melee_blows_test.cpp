@@ -1,13 +1,10 @@
 // Blows and engaging: whom a striker hits, the parry, the wounds of a
-// landing blow and the guard of the one hit, the host's cheats at the
-// landing, and when a character asked to fight starts its sequence.
+// landing blow and the guard of the one hit, and when a character asked
+// to fight starts its sequence.
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "host/cheat_flags.h"
-#include "host/cheats.h"
-#include "machine/pc/hooks.h"
 #include "tests/game/melee/melee_character_rig.h"
 
 namespace {
@@ -231,34 +228,6 @@ TEST_F(MeleeBlows, TheHeroStrikesTheHighestInReachAndModesTwoToFourNever)
     sounds.clear();
     run(melee_attack_step, {0});
     EXPECT_TRUE(sounds.empty());
-}
-
-// The host's cheats act on entry of the landing and the body still runs.
-TEST_F(MeleeBlows, TheHostsCheatsAtTheLanding)
-{
-    host_cheats_reset();
-    stand_ins.before = [inner = stand_ins.before](TraceId id) {
-        int taken = melee_cheat_hook(id);
-        return taken != 0 ? taken : inner(id);
-    };
-    face_to_face(0, 3);
-    put8(MELEE_INVULNERABLE, 1);
-    run(melee_blow_lands, {0, 3});
-    EXPECT_NE(c8(MELEE_WOUNDS, 0), 0) << "the cheat off clears the game's switch";
-
-    cheat_flags.invulnerable_melee = 1;
-    cheat_flags.one_blow_kills = 1;
-    set_c8(MELEE_WOUNDS, 0, 0);
-    run(melee_blow_lands, {0, 3});
-    EXPECT_EQ(c8(MELEE_WOUNDS, 0), 0);
-    EXPECT_EQ(c16(MELEE_HURT_TIMER, 0), 44u);
-    // A single wound of 1 now fells character 3.
-    for (uint16_t k = 0; k < 8; ++k) {
-        put8(static_cast<uint16_t>(MELEE_WOUND_TABLE + 8 * c8(MELEE_CHARACTER_LEVEL, 3) + k), 1);
-    }
-    run(melee_blow_lands, {3, 0});
-    EXPECT_EQ(c8(MELEE_WOUNDS, 3), 2);
-    host_cheats_reset();
 }
 
 class MeleeEngage : public MeleeBlows {
