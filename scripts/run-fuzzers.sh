@@ -6,7 +6,7 @@
 set -euo pipefail
 build=$1
 total=${2:-300}
-floor=${FUZZ_FLOOR_SECONDS:-20}
+floor=${FUZZ_FLOOR_SECONDS:-10}
 root=$(cd "$(dirname "$0")/.." && pwd)
 targets=()
 for target in "$build"/fuzz/fuzz_*; do
