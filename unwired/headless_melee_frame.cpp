@@ -1,0 +1,165 @@
+// The melee second form's frame: the image and host record, the frame pass
+// (main-loop steps 1 to 5), the timer pass (the ticks and steps 6 to 10),
+// its random numbers and the constant entries. Placeholders until built.
+#include <cstdio>
+#include <cstdlib>
+
+#include "unwired/headless_melee_internal.h"
+
+const HeadlessMeleeOps* hm_ops = nullptr;
+uint8_t headless_pass_count = 0;
+
+void hm_pending(const char* name)
+{
+    std::fprintf(stderr, "recode: the melee's second form has no %s yet\n", name);
+    std::abort();
+}
+
+void headless_melee_init(uint8_t* image, const HeadlessMeleeOps* ops)
+{
+    data_segment_image = image;
+    hm_ops = ops;
+}
+
+int headless_melee_run(uint16_t)
+{
+    hm_pending("headless_melee_run");
+}
+void headless_melee_set_passes(uint8_t n)
+{
+    headless_pass_count = n;
+}
+void headless_melee_frame_pass()
+{
+    hm_pending("headless_melee_frame_pass");
+}
+void headless_melee_timer_pass()
+{
+    hm_pending("headless_melee_timer_pass");
+}
+uint16_t headless_melee_random()
+{
+    hm_pending("headless_melee_random");
+}
+int hm_random_below(int)
+{
+    hm_pending("hm_random_below");
+}
+int headless_melee_seed_random(uint16_t)
+{
+    hm_pending("headless_melee_seed_random");
+}
+int headless_melee_clock_record(uint16_t)
+{
+    hm_pending("headless_melee_clock_record");
+}
+void headless_melee_poll_input(int)
+{
+    hm_pending("headless_melee_poll_input");
+}
+
+// Constant entries; only the 16th has a caller (the form of 1000:944E).
+uint32_t headless_melee_stub_1()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_2()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_3()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_4()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_5()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_6()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_7()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_8()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_9()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_10()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_11()
+{
+    return 0xFFFFFFFFu;
+}
+uint32_t headless_melee_stub_12()
+{
+    return 0xFFFFFFFFu;
+}
+uint32_t headless_melee_stub_13()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_14()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_15()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_16(int)
+{
+    return 0;
+}
+uint32_t headless_melee_stub_17()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_18()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_19()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_20()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_21()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_22()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_23()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_24()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_25()
+{
+    return 0;
+}
+uint32_t headless_melee_stub_26()
+{
+    return 0;
+}

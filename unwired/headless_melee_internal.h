@@ -1,0 +1,258 @@
+// What the melee's second form shares inside unwired/: the one accessor of
+// the data image, the report, the random-modulo rule, the fields several
+// files use, and every function of the form by the file that holds it.
+// Arguments are plain values: character 0-6 (0 the hero), room 0-153,
+// cell 0-7545, direction 0-7; tests answer 0 for no or open.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
+#include "unwired/headless_melee.h"
+
+// ---- The data image -----------------------------------------------------------
+// Every access goes through these: the offset wraps at 65536 (a negative one
+// addresses the top of the segment), words and double words little-endian.
+inline uint8_t hm_u8(int offset)
+{
+    return data_segment_image[static_cast<uint16_t>(offset)];
+}
+inline void hm_set_u8(int offset, uint32_t value)
+{
+    data_segment_image[static_cast<uint16_t>(offset)] = static_cast<uint8_t>(value);
+}
+inline uint16_t hm_u16(int offset)
+{
+    return static_cast<uint16_t>(hm_u8(offset) | (hm_u8(offset + 1) << 8));
+}
+inline void hm_set_u16(int offset, uint32_t value)
+{
+    hm_set_u8(offset, value & 0xFFu);
+    hm_set_u8(offset + 1, (value >> 8) & 0xFFu);
+}
+inline uint32_t hm_u32(int offset)
+{
+    return static_cast<uint32_t>(hm_u16(offset)) | (static_cast<uint32_t>(hm_u16(offset + 2)) << 16);
+}
+inline void hm_set_u32(int offset, uint32_t value)
+{
+    hm_set_u16(offset, value & 0xFFFFu);
+    hm_set_u16(offset + 2, value >> 16);
+}
+inline int8_t hm_s8(int offset)
+{
+    return static_cast<int8_t>(hm_u8(offset));
+}
+inline int16_t hm_s16(int offset)
+{
+    return static_cast<int16_t>(hm_u16(offset));
+}
+
+// The bare offset of the live routine entered (code segment 1000h).
+inline void hm_report(uint16_t offset)
+{
+    if (runtime_hooks.headless_trace_hook != nullptr) {
+        runtime_hooks.headless_trace_hook(offset);
+    }
+}
+
+// The live melee_random_below (1000:170E): a draw modulo n as the 8086's
+// signed remainder; n = 0 gives 0, as the melee's divide handler leaves it.
+int hm_random_below(int n);
+
+// The host record given to headless_melee_init (may be null).
+extern const HeadlessMeleeOps* hm_ops;
+
+// A routine not built yet: says so and ends the run.
+[[noreturn]] void hm_pending(const char* name);
+
+// ---- Fields several files use (DS offsets, decimal) ---------------------------
+constexpr int HM_TICK_COUNTER = 83;  // word
+constexpr int HM_TIMERS_OFFSET = 85; // word: DS offset of the 77 TickTimers
+constexpr int HM_TIMERS = 88;        // word 88 + 14g + 2i
+constexpr int HM_STEP_TIMER = 88;    // group 0
+constexpr int HM_ALARM_TIMER = 102;  // group 1
+constexpr int HM_ACTION_TIMER = 116; // group 2
+constexpr int HM_ENGAGE_TIMER = 130; // group 3
+constexpr int HM_WAIT_TIMER = 144;   // group 4
+constexpr int HM_ACTION_TICK_TIMER = 158;
+constexpr int HM_BUMP_TIMER = 172;
+constexpr int HM_HURT_TIMER = 186;
+constexpr int HM_UPDATE_GATE_TIMER = 200;
+constexpr int HM_HALL_TIMER = 214;
+constexpr int HM_ALARM_FLASH_TIMER = 228;
+constexpr int HM_SOUND_MODE = 9006;
+constexpr int HM_REDRAW_PAUSE = 13352; // word
+constexpr int HM_ENDING_STAGE = 13355;
+constexpr int HM_ENDING_STARTED = 13356;
+constexpr int HM_ALARM_RAISED = 13364;
+constexpr int HM_MISSION_KIND = 13392;
+constexpr int HM_BUILDING_KIND = 13626;
+constexpr int HM_STAIRS_UP_ROOM = 13636;   // word + 2f
+constexpr int HM_STAIRS_DOWN_ROOM = 13642; // word + 2f
+constexpr int HM_CURRENT_FLOOR = 13656;
+constexpr int HM_LEVEL = 13660;
+constexpr int HM_WALKING_STEP = 13668;
+constexpr int HM_WALL_BUMP = 13672;
+constexpr int HM_CELL_STEP = 13682; // 8 signed bytes
+constexpr int HM_INPUT = 14732;     // direction x, y, two fire bytes
+constexpr int HM_ROOM_STEP = 16644; // 4 signed bytes, index d / 2
+constexpr int HM_ROUTE_MAP_STALE = 18088;
+constexpr int HM_ROUTE_MAP_ROOM = 18089;
+constexpr int HM_RANDOM_SEED = 20908; // u32
+constexpr int HM_WITNESS = 29392;
+constexpr int HM_ALERT_STATE = 29516;
+constexpr int HM_TURN_COUNT = 30568; // word + 2i
+constexpr int HM_BLOCKED_FACING = 30598;
+constexpr int HM_LAST_TAG = 30606;
+constexpr int HM_FALL_COUNT = 30204; // word
+constexpr int HM_FALL_CELL = 30614;  // word + 2n
+constexpr int HM_FALL_FACING = 30206;
+constexpr int HM_FALL_KIND = 34316;
+constexpr int HM_FALL_FLOOR = 39862;
+constexpr int HM_POSE = 33076;
+constexpr int HM_ITEM = 34302;
+constexpr int HM_CELL = 35150; // word + 2i
+constexpr int HM_LAST_ATTACKER_MODE = 35143;
+constexpr int HM_END_FLAG = 35634;
+constexpr int HM_MODE = 35638;
+constexpr int HM_WALK_FRAME = 35800;
+constexpr int HM_ROUTE_TABLES = 37196; // 8 tables of 154 words
+constexpr int HM_IN_FIGHT = 39686;
+constexpr int HM_SHOWN = 39821;
+constexpr int HM_PENDING_FLAG = 40162;
+constexpr int HM_FIGHT_STATE = 40326;
+constexpr int HM_HALL_COUNT = 40343;
+constexpr int HM_ALARM_GIVEN = 40405;
+constexpr int HM_HIDER = 40484;
+constexpr int HM_ROOM_INDEX_TABLE = 40492; // 11 * row + column
+constexpr int HM_ENDING_COUNTER = 44604;
+constexpr int HM_FACE_HERO = 44606;
+constexpr int HM_TURN_SIDE = 44620;
+constexpr int HM_HERO_ROOM = 44644;
+constexpr int HM_ACTIVE = 44651;
+constexpr int HM_SUB_STEP = 44796;
+
+// ---- headless_melee_frame.cpp (frame, random, stubs) ---------------------------
+// (public entries in headless_melee.h)
+
+// ---- headless_melee_step.cpp (per-character step) ------------------------------
+void headless_melee_update_character(int i);
+
+// ---- headless_melee_behaviour.cpp (behaviour and steering) ---------------------
+void headless_melee_calm_step(int i);
+void headless_melee_hostile_step(int i);
+int headless_melee_step_or_sidestep(int i, int dir);
+int headless_melee_step_if_clear(int i, int dir);
+int headless_melee_turn_if_open(int i, int dir);
+int headless_melee_sidestep(int i, int dir);
+int headless_melee_line_up_with_room_ahead(int i);
+int headless_melee_line_up_with_trail(int i);
+int headless_melee_try_step(int i, int dir);
+int headless_melee_walk_unless_vetoed(int i, int dir);
+int headless_melee_step_meets_someone(int i, int dir);
+int headless_melee_direction_closed(int i, int dir);
+int headless_melee_head_for_way_out(int i);
+
+// ---- headless_melee_rooms.cpp (rooms, routes, alarm and floor change) ----------
+int headless_melee_room_has_marked_tag(int k);
+int headless_melee_room_exit_open(int k, int dir);
+int headless_melee_way_blocked(int i, int dir);
+int headless_melee_route_direction(int i);
+void headless_melee_route_build_advance();
+void headless_melee_spread_alert(int i, int r);
+void headless_melee_look_around(int i, int r);
+void headless_melee_raise_alarm_all();
+void headless_melee_place_hostile_in_room(int i, int r);
+void headless_melee_place_other();
+void headless_melee_enter_floor(int i);
+
+// ---- headless_melee_grid.cpp (room grid, geometry and distance tests) ----------
+int headless_melee_abs_difference(int a, int b);
+int headless_melee_building_kind_row_test(int k);
+int headless_melee_tagged_room_left();
+int headless_melee_rooms_same_tag(int a, int b);
+int headless_melee_room_centre_cell(int k);
+int headless_melee_room_on_border(int k);
+int headless_melee_room_border_side(int k);
+int headless_melee_sight_test(int i);
+int headless_melee_passage_kind(int r, int dir);
+void headless_melee_close_passage(int r, int dir);
+void headless_melee_set_passage_left(int r, int v);
+void headless_melee_set_passage_right(int r, int v);
+void headless_melee_set_passage_below(int r, int v);
+void headless_melee_place_character(int i);
+void headless_melee_destination_pixels(int i);
+void headless_melee_set_destination_here(int i);
+int headless_melee_direction_between(int a, int b);
+int headless_melee_near_hero_trail(int r, int i);
+int headless_melee_distance_to_hero(int i);
+int headless_melee_hero_within_8(int i);
+int headless_melee_sees_character(int a, int b, int extra);
+int headless_melee_special_character_test(int a, int b);
+int headless_melee_step_possible(int i, int cell, int dir);
+
+// ---- headless_melee_drawing.cpp (drawing without a display) --------------------
+void headless_melee_copy_rect(int from, int y, int height, int to);
+void headless_melee_copy_character_rect(int d, int from, int to);
+void headless_melee_mark_character_rect(int d);
+void headless_melee_draw_figure(int page, int n, int y);
+void headless_melee_draw_room_figure(int page, int row, int n);
+void headless_melee_draw_character(int page, int i);
+void headless_melee_draw_action_figure(int page, int i, int n);
+int headless_melee_character_shown(int i);
+int headless_melee_room_floor_picture(int r);
+void headless_melee_draw_floor_picture(int page, int r, int x, int y, int w, int h);
+int headless_melee_wall_picture(int k, int d);
+void headless_melee_draw_wall(int page, int r, int d);
+void headless_melee_draw_passage(int page, int r, int d);
+void headless_melee_draw_room_mark(int page, int r);
+void headless_melee_draw_edge_piece(int page, int row, int column, int kind, int base);
+void headless_melee_draw_item(int page, int k);
+void headless_melee_draw_room_items(int page, int r);
+int headless_melee_view_top_for_y(int y);
+void headless_melee_show_page(int page);
+void headless_melee_redraw_view();
+
+// ---- headless_melee_map.cpp (building map and room construction) ---------------
+void headless_melee_map_put_border();
+void headless_melee_map_put_post(int row, int column);
+void headless_melee_map_open_side(int r, int side);
+void headless_melee_map_wall_side(int row, int column, int side);
+void headless_melee_map_close_side(int r, int side);
+void headless_melee_show_room(int page, int r);
+void headless_melee_show_yard_room(int page, int r);
+void headless_melee_show_hall_room(int page, int r);
+
+// ---- headless_melee_actions.cpp (actions, blows, objectives and the ending) -----
+void headless_melee_set_action_delay(int i);
+void headless_melee_engage(int i);
+void headless_melee_start_action_by_mode(int i);
+void headless_melee_post_character(int i);
+void headless_melee_freeze_everyone();
+void headless_melee_character_leaves(int i);
+void headless_melee_save_floor();
+void headless_melee_count_alerted_on_floor();
+void headless_melee_update_view_slot(int i);
+void headless_melee_exchange_blows(int a, int b);
+int headless_melee_action_hit_test(int i, int k, int along, int across);
+int headless_melee_pursuer_chance(int i);
+void headless_melee_take_out_fallen(int i);
+void headless_melee_check_fight_over();
+void headless_melee_pick_up_mission_object(int a);
+void headless_melee_place_object(int r, int floor, int cell, int state);
+void headless_melee_drop_object(int i, int r);
+void headless_melee_hero_objective_step(int a);
+void headless_melee_objective_room_effect();
+
+// ---- headless_melee_newcomers.cpp (way-out rooms, route seed, reveals, newcomers)
+int headless_melee_exit_room();
+int headless_melee_in_way_out_room(int i);
+int headless_melee_way_out_direction(int i);
+void headless_melee_route_build_seed(int r);
+void headless_melee_set_up_character(int i, int b);
+void headless_melee_place_in_room(int i, int b);
+void headless_melee_reveal_room(int b);
+void headless_melee_reveal_and_alert(int n, int b);
+void headless_melee_reveal_view_from_room(int n, int b);
