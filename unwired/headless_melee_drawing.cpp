@@ -21,7 +21,8 @@ constexpr int FIGURE_WINDOW = 13708;
 constexpr int CLIP_WINDOW = 13726;
 constexpr int COPY_SOURCE_WINDOW = 13744;
 constexpr int COPY_DEST_WINDOW = 13762;
-constexpr int WINDOW_PAGE = 0, WINDOW_ORIGIN_X = 2, WINDOW_ORIGIN_Y = 4, WINDOW_LIMIT_X = 6, WINDOW_LIMIT_Y = 8;
+constexpr int WINDOW_PAGE = 0, WINDOW_ORIGIN_X = 2, WINDOW_ORIGIN_Y = 4, WINDOW_LIMIT_X = 6,
+              WINDOW_LIMIT_Y = 8;
 constexpr int VIEW_EXTRA_LINES = 13780; // byte by graphics_kind
 // The rectangle copies made, the driver's work the form leaves out.
 constexpr int COPY_COUNT = 35636; // word
@@ -235,7 +236,8 @@ void redraw_room_side(int page, int r, int d)
         int n = headless_melee_wall_picture(static_cast<uint8_t>(r), static_cast<uint8_t>(d));
         column_of_room(r);
         int row = row_of_room(r);
-        headless_melee_draw_figure(static_cast<uint8_t>(page), n, ROOM_PIXELS * row + (d == 4 ? ROOM_PIXELS : 0));
+        headless_melee_draw_figure(static_cast<uint8_t>(page), n,
+                                   ROOM_PIXELS * row + (d == 4 ? ROOM_PIXELS : 0));
     }
 }
 
@@ -277,7 +279,8 @@ void redraw_walls_near_cell(int page, uint16_t cell)
 {
     hm_report(0x6602);
     if (hm_u8(HM_BUILDING_KIND) == 1) {
-        redraw_near(page, cell % MAP_COLUMNS % 7, cell / MAP_COLUMNS % 7, [cell] { return room_of_cell(cell); });
+        redraw_near(page, cell % MAP_COLUMNS % 7, cell / MAP_COLUMNS % 7,
+                    [cell] { return room_of_cell(cell); });
     }
 }
 
@@ -341,7 +344,8 @@ void draw_missiles(int page)
     hm_report(0xA21A);
     for (int i = 0; i < 7; ++i) {
         hm_report(0x0ECA);
-        uint8_t room = room_at_place(word_of(WAYPOINT_Y, i) / ROOM_PIXELS, word_of(WAYPOINT_X, i) / ROOM_PIXELS);
+        uint8_t room =
+            room_at_place(word_of(WAYPOINT_Y, i) / ROOM_PIXELS, word_of(WAYPOINT_X, i) / ROOM_PIXELS);
         if (present(room) == 0) {
             continue;
         }
@@ -412,8 +416,8 @@ void copy_slot_prev_rect(int d, int from, int to)
     hm_report(0xA170);
     int slot = static_cast<uint8_t>(d);
     hm_report(0xA148);
-    headless_melee_copy_rect(static_cast<uint8_t>(from), word_of(PREV_RECT_Y, slot), word_of(PREV_RECT_HEIGHT, slot),
-                             static_cast<uint8_t>(to));
+    headless_melee_copy_rect(static_cast<uint8_t>(from), word_of(PREV_RECT_Y, slot),
+                             word_of(PREV_RECT_HEIGHT, slot), static_cast<uint8_t>(to));
 }
 
 // The union of the drawable's old and new rectangles; for the hero the
@@ -496,7 +500,8 @@ void headless_melee_mark_character_rect(int d)
         x = static_cast<uint16_t>(x + word_of(FIGURE_DX, figure));
         y = static_cast<uint16_t>(y + word_of(FIGURE_DY, figure));
         width = word_of(IMAGE_WIDTH, image) < SLOT_RECT_LIMIT ? word_of(IMAGE_WIDTH, image) : SLOT_RECT_LIMIT;
-        height = word_of(IMAGE_HEIGHT, image) < SLOT_RECT_LIMIT ? word_of(IMAGE_HEIGHT, image) : SLOT_RECT_LIMIT;
+        height =
+            word_of(IMAGE_HEIGHT, image) < SLOT_RECT_LIMIT ? word_of(IMAGE_HEIGHT, image) : SLOT_RECT_LIMIT;
     }
     set_word_of(RECT_X, slot, x);
     set_word_of(RECT_WIDTH, slot, width);
@@ -682,8 +687,9 @@ void headless_melee_draw_wall(int page, int r, int d)
     int n = headless_melee_wall_picture(static_cast<uint8_t>(r), static_cast<uint8_t>(d));
     column_of_room(r);
     int row = row_of_room(r);
-    headless_melee_draw_figure(static_cast<uint8_t>(page), n,
-                               static_cast<uint16_t>(ROOM_PIXELS * row + (static_cast<uint8_t>(d) == 4 ? 28 : 0)));
+    headless_melee_draw_figure(
+        static_cast<uint8_t>(page), n,
+        static_cast<uint16_t>(ROOM_PIXELS * row + (static_cast<uint8_t>(d) == 4 ? 28 : 0)));
 }
 
 // The door's area is wiped with both rooms' floors, then the side's
