@@ -404,4 +404,29 @@ TEST_F(HeadlessMeleeDrawingLive, TheViewsRedrawAgreesWithTheLiveRoutine)
     }
 }
 
+// Waits for the form's fight-over test, still to come from its own file.
+TEST_F(HeadlessMeleeDrawingLive, DISABLED_AGoneCharacterLeavesWithTheRedraw)
+{
+    for (uint32_t seed = 300; seed < 330; ++seed) {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> s = scrambled(seed);
+        for (int i = 0; i < 7; ++i) {
+            if (below(2) == 0) {
+                s[HM_ACTIVE + i] = 1;
+                s[OUT_MARK + i] = 1;
+                s[HM_ALERT_STATE + i] = 4;
+            }
+        }
+        expect_same(
+            s, melee_redraw_view, {},
+            [] {
+                uint16_t count = hm_u16(COPY_COUNT);
+                headless_melee_redraw_view();
+                hm_set_u16(COPY_COUNT, count);
+                return 0;
+            },
+            false);
+    }
+}
+
 } // namespace
