@@ -11,7 +11,6 @@
 namespace {
 
 // ---- Fields of this file (DS offsets, decimal) --------------------------------
-constexpr int HM_OBJECTIVE_ROOM_FLAG = 72;
 constexpr int HM_RESULT_WORD = 74; // word
 constexpr int HM_VIEW_TOP = 80;    // word
 constexpr int HM_MAP = 1456;       // 77 by 98 cells
@@ -40,7 +39,6 @@ constexpr int HM_PIXEL_Y = 29452;        // words, 26 drawables
 constexpr int HM_OUT_COUNT = 29504;
 constexpr int HM_CHARACTER_LEVEL = 29523;
 constexpr int HM_FROZEN = 29533;
-constexpr int HM_OBJECTIVE_FLOOR = 29540;
 constexpr int HM_SAVED_ACTIVE = 29541;
 constexpr int HM_SAVED_WOUNDS = 30182;
 constexpr int HM_SAVED_ROOM = 30513;
@@ -873,21 +871,11 @@ void headless_melee_hero_objective_step(int a)
     set_c16(HM_ACTION_TIMER, a, 30);
 }
 
-// The whole of 1000:6FE0: on the objective's floor, with the room objective
-// of a building with floors, and the objective room present.
+// The room test and effect of 1000:6FE0 (its caller makes the floor and
+// flag tests): the objective room present on the floor shown.
 void headless_melee_objective_room_effect()
 {
-    hm_report(0x6FE0);
-    if (hm_u8(HM_OBJECTIVE_FLOOR) != current_floor()) {
-        return;
-    }
-    // 1000:0676
-    hm_report(0x0676);
-    int flag = 0;
-    if (building_has_floors() && !mission_has_target()) {
-        flag = hm_u8(HM_OBJECTIVE_ROOM_FLAG);
-    }
-    if (flag != 0 && room_present(hm_u8(HM_OBJECTIVE_ROOM)) != 0) {
+    if (room_present(hm_u8(HM_OBJECTIVE_ROOM)) != 0) {
         alarm_objective_effect();
     }
 }
