@@ -39,6 +39,9 @@ class FormActions : public MeleeCharacterRig {
         }
         put16(MELEE_VIEW_TOP, 0);
         put16(MELEE_RESULT_WORD, 3);
+        // Every live routine runs as built: nothing is taken.
+        stand_ins.native_scene = true;
+        stand_ins.native_view = true;
         set_seed(0x1234);
     }
     ~FormActions() override
@@ -62,13 +65,15 @@ class FormActions : public MeleeCharacterRig {
         return bytes;
     }
 
-    // The live routine's reports of segment 1000, less the run-time's rand.
+    // The live routine's reports of segment 1000, less the run-time's rand
+    // and the long multiply it uses.
     std::vector<uint16_t> live_reports(size_t from) const
     {
         std::vector<uint16_t> offsets;
         for (size_t n = from; n < traced.size(); ++n) {
-            if ((traced[n] >> 16) == 0x1000 && static_cast<uint16_t>(traced[n]) != 0xFD0C) {
-                offsets.push_back(static_cast<uint16_t>(traced[n]));
+            auto offset = static_cast<uint16_t>(traced[n]);
+            if ((traced[n] >> 16) == 0x1000 && offset != 0xFD0C && offset != 0xFE40) {
+                offsets.push_back(offset);
             }
         }
         return offsets;
@@ -346,6 +351,7 @@ TEST_F(FormActions, ObjectiveRoomEffectAsTheLiveOne)
     put8(MELEE_DEED_DONE, 0);
     put8(MELEE_ALARM_RAISED, 1);
     put8(static_cast<uint16_t>(MELEE_OBJECTS + 8 * 5), 1);
+    put8(static_cast<uint16_t>(MELEE_OBJECTS + 8 * 3), 0);
     set_record(0, ROOM, MELEE_ROOM_PRESENT, 1);
     Outcome out = form(segment(), [] {
         headless_melee_objective_room_effect();
