@@ -39,23 +39,58 @@ void headless_melee_timer_pass()
 }
 uint16_t headless_melee_random()
 {
-    hm_pending("headless_melee_random");
+    uint32_t seed = hm_u32(HM_RANDOM_SEED) * 214013u + 2531011u;
+    hm_set_u32(HM_RANDOM_SEED, seed);
+    return static_cast<uint16_t>((seed >> 16) & 0x7FFFu);
 }
-int hm_random_below(int)
+
+// n is the word the caller pushed, divided as a signed one. The draw is never
+// negative, so the remainder takes |n|; n = 0 has the divide handler leave 0.
+int hm_random_below(int n)
 {
-    hm_pending("hm_random_below");
+    hm_report(0x170E);
+    int draw = headless_melee_random();
+    int divisor = static_cast<int16_t>(static_cast<uint16_t>(n));
+    if (divisor == 0) {
+        return 0;
+    }
+    return draw % divisor;
 }
-int headless_melee_seed_random(uint16_t)
+
+int headless_melee_seed_random(uint16_t seed)
 {
-    hm_pending("headless_melee_seed_random");
+    if (hm_ops != nullptr && hm_ops->seed_notify != nullptr) {
+        hm_ops->seed_notify(hm_ops->user_data, seed);
+    }
+    hm_set_u16(HM_RANDOM_SEED, seed);
+    hm_set_u16(HM_RANDOM_SEED + 2, 0);
+    return 0;
 }
-int headless_melee_clock_record(uint16_t)
+
+int headless_melee_clock_record(uint16_t offset)
 {
-    hm_pending("headless_melee_clock_record");
+    uint16_t millis = 0;
+    if (hm_ops != nullptr && hm_ops->clock_millis != nullptr) {
+        millis = hm_ops->clock_millis(hm_ops->user_data);
+    }
+    hm_set_u32(offset, 0);
+    hm_set_u16(offset + 4, millis);
+    hm_set_u16(offset + 6, 0);
+    hm_set_u16(offset + 8, 0);
+    return 0;
 }
-void headless_melee_poll_input(int)
+
+void headless_melee_poll_input(int fire)
 {
-    hm_pending("headless_melee_poll_input");
+    uint32_t bytes = 0;
+    if (hm_ops != nullptr) {
+        uint32_t (*poll)(uint64_t) = fire != 0 ? hm_ops->poll_fire : hm_ops->poll_direction;
+        if (poll != nullptr) {
+            bytes = poll(hm_ops->user_data);
+        }
+    }
+    hm_set_u16(HM_INPUT, bytes & 0xFFFFu);
+    hm_set_u16(HM_INPUT + 2, bytes >> 16);
 }
 
 // Constant entries; only the 16th has a caller (the form of 1000:944E).
