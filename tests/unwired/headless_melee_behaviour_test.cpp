@@ -211,7 +211,7 @@ TEST_F(HeadlessMeleeBehaviour, DISABLED_NoDoorStepWhileTheBumpTimerRuns) // need
 
 // A sidestep out of the map's rows and columns 0 and 6 turns back; any other
 // is stepped as asked.
-TEST_F(HeadlessMeleeBehaviour, DISABLED_SidestepTurnsBackOnlyAtTheEdgeLines) // needs the grid's step test
+TEST_F(HeadlessMeleeBehaviour, SidestepTurnsBackOnlyAtTheEdgeLines)
 {
     struct Case {
         int dir, row, column, stepped;
@@ -246,7 +246,7 @@ TEST_F(HeadlessMeleeBehaviour, DISABLED_SidestepTurnsBackOnlyAtTheEdgeLines) // 
 
 // A wall ahead stops the step without a trace of it; so does someone met,
 // and the meeting settles the two alert states.
-TEST_F(HeadlessMeleeBehaviour, DISABLED_BlockedStepAndMeetings) // needs the grid's leaves
+TEST_F(HeadlessMeleeBehaviour, BlockedStepAndMeetings)
 {
     struct Case {
         const char* what;
