@@ -703,4 +703,79 @@ TEST_F(FormFlight, PursuersChanceAsTheLiveOne)
     }
 }
 
+// Outside a building with floors, or with a target, or in mission kind 21:
+// the fight is over once no tagged room is left to clear and nobody else
+// stands.
+TEST_F(FormActions, FightOverByTheOthersAndTheTaggedRooms)
+{
+    struct Case {
+        uint8_t building, mission, table_b;
+        bool others;
+        uint16_t placed, limit;
+    } cases[] = {
+        {2, 3, 1, false, 0, 0}, {2, 3, 1, true, 0, 0},   {3, 3, 1, false, 1, 4},
+        {1, 3, 0, false, 0, 0}, {1, 21, 1, false, 0, 0}, {1, 21, 1, false, 2, 5},
+    };
+    for (const Case& c : cases) {
+        put8(MELEE_BUILDING_KIND, c.building);
+        set_mission(c.mission);
+        mission_table(MELEE_MISSION_TABLE_B, c.mission, c.table_b);
+        put16(13368, c.placed);
+        put16(13374, c.limit);
+        put8(MELEE_ENDING_STARTED, 0);
+        put8(MELEE_ENDING_STAGE, 0);
+        put(0, 20, 20);
+        for (uint8_t k = 1; k < 7; ++k) {
+            set_c8(MELEE_ACTIVE, k, 0);
+        }
+        if (c.others) {
+            put(4, 30, 20);
+        }
+        agree("building " + std::to_string(c.building) + " mission " + std::to_string(c.mission) +
+                  (c.others ? " with others" : ""),
+              melee_check_fight_over, {}, [] {
+                  headless_melee_check_fight_over();
+                  return 0;
+              });
+    }
+}
+
+// The fallen are taken out through the view's redraw.
+TEST_F(FormActions, DISABLED_TakesOutTheFallenAsTheLiveOne) // waits for the form's redraw_view
+{
+    struct Case {
+        uint8_t i, mission, table_c;
+    } cases[] = {{3, 2, 0}, {0, 2, 0}, {6, 4, 1}, {6, 6, 0}};
+    for (const Case& c : cases) {
+        set_mission(c.mission);
+        mission_table(MELEE_MISSION_TABLE_C, c.mission, c.table_c);
+        put8(MELEE_ENDING_STARTED, 0);
+        put(0, 20, 20);
+        put(c.i, 30, 20);
+        agree("take out " + std::to_string(c.i), melee_take_out_fallen, {c.i}, [&c] {
+            headless_melee_take_out_fallen(c.i);
+            return 0;
+        });
+    }
+}
+
+// The records hold 300 falls: the 301st falls all the same, unrecorded.
+TEST_F(FormActions, DISABLED_AFallPastTheRecordsAsTheLiveOne) // waits for the form's redraw_view
+{
+    for (uint16_t count : {299, 300, 301}) {
+        put(0, 20, 20);
+        put(3, 30, 20, 2, ALERT_HOSTILE);
+        put(5, 32, 20, 6, ALERT_HOSTILE);
+        set_c8(MELEE_NOTICED_HERO, 5, 1);
+        set_c8(MELEE_WOUNDS, 3, 2);
+        set_c8(MELEE_LAST_ATTACKER_MODE, 3, 0);
+        put16(MELEE_FALLEN_COUNT, count);
+        agree("fall after " + std::to_string(count), melee_update_character, {3}, [] {
+            headless_melee_update_character(3);
+            return 0;
+        });
+    }
+    EXPECT_EQ(get16(MELEE_FALLEN_COUNT), 301);
+}
+
 } // namespace
