@@ -13,6 +13,7 @@
 #include "game/melee/characters/melee_characters.h"
 #include "game/melee/melee.h"
 #include "tests/game/melee/melee_character_rig.h"
+#include "tests/unwired/headless_melee_leaf_rig.h"
 #include "unwired/headless_melee_internal.h"
 
 namespace {
@@ -776,6 +777,84 @@ TEST_F(FormActions, DISABLED_AFallPastTheRecordsAsTheLiveOne) // waits for the f
         });
     }
     EXPECT_EQ(get16(MELEE_FALLEN_COUNT), 301);
+}
+
+// ---- The form alone, on a zeroed image -----------------------------------------------
+
+using FormActionsAlone = HeadlessMeleeImage;
+
+// Tables at the top of their range: the delay's sum stops at 255 before the
+// factor 12, whatever the draws give.
+TEST_F(FormActionsAlone, AnActionDelaySumAbove255)
+{
+    put8(MELEE_CHARACTER_LEVEL + 2, 1);
+    put8(MELEE_MODE + 2, 3);
+    put8(MELEE_WOUNDS + 2, 1);
+    put8(MELEE_LEVEL_DELAY_TERMS + 1, 200);
+    put8(MELEE_MODE_DELAY_TERMS + 3, 100);
+    put8(MELEE_WOUND_DELAY_TERM, 90);
+    for (int k = 0; k < 8; ++k) {
+        put8(MELEE_RANDOM_DELAY_TERMS + 8 + k, 250);
+    }
+    headless_melee_set_action_delay(2);
+    EXPECT_EQ(get16(MELEE_ACTION_TIMER + 4), 12 * 255);
+    EXPECT_EQ(take_reports(), (std::vector<uint16_t>{0xA58C, 0x1836, 0x1802, 0x170E, 0x170E}));
+}
+
+TEST_F(FormActionsAlone, PlaceObjectTwoFillsRecordSevenAndDrawableTwentyOne)
+{
+    const uint16_t cell = 77 * 31 + 45;
+    headless_melee_place_object(2, 1, cell, 2);
+    for (int r : {2, 7}) {
+        const int record = MELEE_OBJECTS + 8 * r;
+        EXPECT_EQ(get8(record), 1) << r;
+        EXPECT_EQ(get8(record + 1), 1) << r;
+        EXPECT_EQ(get16(record + 2), cell) << r;
+        EXPECT_EQ(get8(record + 4), 2) << r;
+        EXPECT_EQ(get16(MELEE_PIXEL_X + 2 * (14 + r)), 4 * 45) << r;
+        EXPECT_EQ(get16(MELEE_PIXEL_Y + 2 * (14 + r)), 4 * 31) << r;
+    }
+    EXPECT_EQ(get8(MELEE_OBJECTS + 8 * 3), 0);
+    EXPECT_EQ(take_reports(), (std::vector<uint16_t>{0xBE2E, 0xBE2E}));
+}
+
+// A level of 8 or more as the guard: the draw stays below 8 - 7 = 1, so the
+// wound is the row's first byte and nothing divides by zero.
+TEST_F(FormActionsAlone, AWoundDrawWithAGuardOf8OrMore)
+{
+    for (uint8_t level : {8, 9, 12}) {
+        put8(MELEE_COLUMN + 2, 20);
+        put8(MELEE_ROW + 2, 20);
+        put8(MELEE_FACING + 2, 2);
+        put8(MELEE_COLUMN + 1, 21);
+        put8(MELEE_ROW + 1, 20);
+        put16(MELEE_PIXEL_Y + 4, 80);
+        put8(MELEE_MODE + 2, 2);
+        put8(MELEE_MODE + 1, 0);
+        put8(MELEE_CHARACTER_LEVEL + 2, level);
+        put8(MELEE_BLOW_TABLE + 5 * 2, 1);
+        put8(MELEE_WOUNDS + 2, 0);
+        put8(MELEE_WOUND_TABLE + 8 * level, 3);
+        put8(MELEE_WOUND_TABLE + 8 * level + 1, 200);
+        for (uint32_t seed = 1; seed < 6; ++seed) {
+            put16(20908, static_cast<uint16_t>(seed * 7919));
+            put8(MELEE_WOUNDS + 2, 0);
+            headless_melee_exchange_blows(2, 1);
+            EXPECT_EQ(get8(MELEE_WOUNDS + 2), 3) << int(level);
+            EXPECT_EQ(get16(MELEE_HURT_TIMER + 4), 0) << "felled: no hurt time";
+            // The direction's two distances report 1766 with 1746 and 1756.
+            const std::vector<uint16_t> direction = {0x8986, 0x1766, 0x1746, 0x1756, 0x1766, 0x1746, 0x1756};
+            std::vector<uint16_t> expected = {0xA730, 0xB706, 0x775C};
+            expected.insert(expected.end(), direction.begin(), direction.end());
+            for (uint16_t offset : {0xA7CC, 0x08C4, 0x18C2, 0x1938, 0x7158, 0x190C}) {
+                expected.push_back(offset);
+            }
+            expected.insert(expected.end(), direction.begin(), direction.end());
+            expected.push_back(0x170E);
+            expected.push_back(0x7108);
+            EXPECT_EQ(take_reports(), expected) << int(level);
+        }
+    }
 }
 
 } // namespace
