@@ -461,7 +461,10 @@ void raise_alarm()
     }
     hm_set_u8(HM_ALARM_RAISED, 1);
     if (room_present(hm_u8(OBJECTIVE_ROOM)) != 0) {
-        headless_melee_objective_room_effect();
+        hm_report(0x6FE0); // the objective check
+        if (hm_u8(OBJECTIVE_FLOOR) == hm_u8(HM_CURRENT_FLOOR) && objective_room_flag() != 0) {
+            headless_melee_objective_room_effect();
+        }
     }
     hm_report(0x08C4); // the alarm sound
     if (hm_u8(DISPLAY_KIND) == 0) {
