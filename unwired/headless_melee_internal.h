@@ -224,6 +224,18 @@ void headless_melee_map_close_side(int r, int side);
 void headless_melee_show_room(int page, int r);
 void headless_melee_show_yard_room(int page, int r);
 void headless_melee_show_hall_room(int page, int r);
+// Room leaves of the current floor, each reporting its live routine.
+int headless_melee_room_record(int k, int field); // DS offset of RoomRecord byte +field
+int headless_melee_room_row(int k);
+int headless_melee_room_column(int k);
+int headless_melee_room_at(int row, int column);
+int headless_melee_room_present(int k);
+int headless_melee_room_tag(int k);
+void headless_melee_set_room_tag(int k, int tag);
+int headless_melee_room_stairs(int k);
+int headless_melee_room_kind(int k);
+void headless_melee_set_room_present(int k, int v);
+void headless_melee_build_room(int page, int k); // by building kind; rooms above 153 none
 
 // ---- headless_melee_actions.cpp (actions, blows, objectives and the ending) -----
 void headless_melee_set_action_delay(int i);
