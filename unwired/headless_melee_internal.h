@@ -154,6 +154,10 @@ int headless_melee_walk_unless_vetoed(int i, int dir);
 int headless_melee_step_meets_someone(int i, int dir);
 int headless_melee_direction_closed(int i, int dir);
 int headless_melee_head_for_way_out(int i);
+// The live melee_begin_ending (1000:A864) and melee_record_withdrawal
+// (1000:05BA, the hand-over word +98), for every caller in the form.
+void hm_begin_ending();
+void hm_record_withdrawal();
 
 // ---- headless_melee_rooms.cpp (rooms, routes, alarm and floor change) ----------
 int headless_melee_room_has_marked_tag(int k);
