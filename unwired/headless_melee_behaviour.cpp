@@ -25,8 +25,6 @@ constexpr int CHARACTER_LEVEL = 29523;
 constexpr int PIXEL_Y = 29452; // word
 constexpr int VIEW_TOP = 80;   // word
 constexpr int BUILDING_MAP = 1456;
-constexpr int ROOM_RECORDS = 40700; // 7 bytes a room, 180 rooms a floor
-constexpr int ROOM_ROW_TABLE = 40172;
 constexpr int TOP_FLOOR_ROOMS = 13258;
 constexpr int TOP_FLOOR_ROOM_COUNT = 13261;
 constexpr int RESULT_WORD = 74;
@@ -45,7 +43,7 @@ constexpr int ROUTE_BUILD_SLOT = 30550;
 
 constexpr int MAP_COLUMNS = 77, MAP_CELLS = 7546;
 constexpr int ROOM_COLUMNS = 11, ROOM_ROWS = 14, ROOM_COUNT = 154;
-constexpr int ROOM_PRESENT = 0, ROOM_TAG = 3, ROOM_COUNTER = 6;
+constexpr int ROOM_COUNTER = 6;
 constexpr uint8_t PASSAGE_DOOR = 2, PASSAGE_GAP = 3;
 constexpr uint8_t ALERT_CALM = 1, ALERT_HOSTILE = 2, ALERT_POSTED = 3;
 constexpr uint8_t WAY_OPEN = 8, CENTRE = 3, EDGE = 6, STEP_PIXELS = 4;
@@ -82,11 +80,6 @@ int cell_step(int d)
 int room_step(int d)
 {
     return hm_s8(HM_ROOM_STEP + ((d & 7) >> 1));
-}
-
-int room_field(int room, int field)
-{
-    return ROOM_RECORDS + 7 * (180 * hm_u8(HM_CURRENT_FLOOR) + (room & 0xFF)) + field;
 }
 
 // ---- Small leaves ------------------------------------------------------------------
@@ -141,37 +134,17 @@ void play_sound(int)
     hm_report(0x08C4);
 }
 
-uint8_t room_tag(int r)
-{
-    hm_report(0x2276);
-    return hm_u8(room_field(r, ROOM_TAG));
-}
-uint8_t room_present(int r)
-{
-    hm_report(0x221C);
-    return hm_u8(room_field(r, ROOM_PRESENT));
-}
 uint8_t room_counter(int r)
 {
     hm_report(0x2440);
-    return hm_u8(room_field(r, ROOM_COUNTER));
-}
-uint8_t room_row(int r)
-{
-    hm_report(0xC380);
-    return hm_u8(ROOM_ROW_TABLE + (r & 0xFF));
-}
-uint8_t room_at(int row, int column)
-{
-    hm_report(0xC3A0);
-    return hm_u8(HM_ROOM_INDEX_TABLE + ROOM_COLUMNS * (row & 0xFF) + (column & 0xFF));
+    return hm_u8(headless_melee_room_record(r, ROOM_COUNTER));
 }
 uint8_t room_of_cell(int c)
 {
     hm_report(0x8A34);
     auto cell = static_cast<uint16_t>(c);
-    return room_at(static_cast<uint8_t>(cell / MAP_COLUMNS / 7),
-                   static_cast<uint8_t>(cell % MAP_COLUMNS / 7));
+    return headless_melee_room_at(static_cast<uint8_t>(cell / MAP_COLUMNS / 7),
+                                  static_cast<uint8_t>(cell % MAP_COLUMNS / 7));
 }
 uint8_t room_of_character(int i)
 {
@@ -388,8 +361,8 @@ bool room_changed(int i)
 bool same_tag_as_remembered_room(int i)
 {
     hm_report(0x82E0);
-    uint8_t left = room_tag(ch8(REMEMBERED_ROOM, i));
-    uint8_t entered = room_tag(ch8(ROOM, i));
+    uint8_t left = headless_melee_room_tag(ch8(REMEMBERED_ROOM, i));
+    uint8_t entered = headless_melee_room_tag(ch8(ROOM, i));
     return left != entered;
 }
 void row_column_from_cell(int i)
@@ -484,7 +457,7 @@ void entered_room(int i)
         if (same_tag_as_remembered_room(i)) {
             set_ch16(HM_HALL_TIMER, i, HALL_PERIOD);
         }
-        uint8_t t = room_tag(ch8(ROOM, i));
+        uint8_t t = headless_melee_room_tag(ch8(ROOM, i));
         if (t != 0) {
             set_ch8(HM_HALL_COUNT, i, ch8(HM_LAST_TAG, i) == t ? ch8(HM_HALL_COUNT, i) + 1 : 1);
         }
@@ -501,7 +474,7 @@ void take_step(int i, int dir)
     set_ch8(HM_SUB_STEP, i, STEP_PIXELS);
     uint8_t room = ch8(ROOM, i);
     set_ch8(REMEMBERED_ROOM, i, room);
-    set_ch8(HM_LAST_TAG, i, room_tag(room));
+    set_ch8(HM_LAST_TAG, i, headless_melee_room_tag(room));
     set_ch16(HM_CELL, i, ch16(HM_CELL, i) + cell_step(dir));
     set_ch8(ROOM, i, room_of_character(i));
     row_column_from_cell(i);
@@ -814,30 +787,7 @@ void set_passage_gap(int r, int d)
         noop_e();
     }
     uint8_t q = neighbour_room(r, d);
-    hm_set_u8(room_field(q, 1 + ((d >> 1) & 1)), PASSAGE_GAP);
-}
-
-// The room's cells and pictures again, by building kind.
-void build_room(int page, int k)
-{
-    hm_report(0xBF7C);
-    if (k >= ROOM_COUNT) {
-        return;
-    }
-    switch (hm_u8(HM_BUILDING_KIND)) {
-    case 1:
-        headless_melee_show_room(page, k);
-        headless_melee_draw_room_mark(page, k);
-        break;
-    case 2:
-        headless_melee_show_yard_room(page, k);
-        break;
-    case 3:
-        headless_melee_show_hall_room(page, k);
-        break;
-    default:
-        break;
-    }
+    hm_set_u8(headless_melee_room_record(q, 1 + ((d >> 1) & 1)), PASSAGE_GAP);
 }
 
 // Outside the building with floors every door is an outer one: walking
@@ -852,7 +802,7 @@ void move_into_room(int r, int d)
         hm_begin_ending();
         return;
     }
-    if (room_row(r) == BOTTOM_ROW && d == 4) {
+    if (headless_melee_room_row(r) == BOTTOM_ROW && d == 4) {
         hm_begin_ending();
         return;
     }
@@ -860,20 +810,20 @@ void move_into_room(int r, int d)
     auto next = static_cast<uint8_t>(r + room_step(d));
     bool far_side = hm_u8(HM_ENDING_STARTED) == 0;
     set_passage_gap(r, d);
-    build_room(4, r);
+    headless_melee_build_room(4, r);
     if (far_side) {
-        build_room(4, next);
+        headless_melee_build_room(4, next);
     }
     headless_melee_map_open_side(r, d);
     if (far_side) {
         headless_melee_map_open_side(next, opp);
     }
-    bool next_present = room_present(next) != 0;
+    bool next_present = headless_melee_room_present(next) != 0;
     if (far_side && !next_present && r == ch8(ROOM, 0)) {
         headless_melee_reveal_room(next);
     }
-    next_present = room_present(next) != 0;
-    if (room_present(r) != 0 || next_present) {
+    next_present = headless_melee_room_present(next) != 0;
+    if (headless_melee_room_present(r) != 0 || next_present) {
         for (int page : {4, 2, 0}) {
             headless_melee_draw_passage(page, r, d);
         }
@@ -1171,7 +1121,7 @@ void headless_melee_calm_step(int i)
     hm_report(0xAA36);
     set_route_slot(i, CALM_SLOT);
     headless_melee_look_around(i, ch8(ROOM, i));
-    if (room_tag(ch8(ROOM, i)) != 0 && ch16(HM_HALL_TIMER, i) == 0) {
+    if (headless_melee_room_tag(ch8(ROOM, i)) != 0 && ch16(HM_HALL_TIMER, i) == 0) {
         headless_melee_walk_unless_vetoed(i, hero_or_route_direction(i));
     } else {
         patrol_step(i);
