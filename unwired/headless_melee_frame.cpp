@@ -21,13 +21,6 @@ void headless_melee_init(uint8_t* image, const HeadlessMeleeOps* ops)
     hm_ops = ops;
 }
 
-// 1000:0A62, one action in flight; until it is built, a placeholder that a
-// built one replaces at link time.
-[[gnu::weak]] void headless_melee_action_tick(int)
-{
-    hm_pending("headless_melee_action_tick");
-}
-
 // The frame's own fields.
 namespace {
 

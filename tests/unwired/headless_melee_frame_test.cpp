@@ -202,8 +202,7 @@ TEST_F(HeadlessMeleeFrame, PollFillsTheFourInputBytesFromTheChosenField)
 
 // ---- The frame and timer passes -------------------------------------------------------
 
-// The noticing pass asks the sight test of every other character.
-TEST_F(HeadlessMeleeFrame, DISABLED_RunCountsTheElapsedTicksAsAByte)
+TEST_F(HeadlessMeleeFrame, RunCountsTheElapsedTicksAsAByte)
 {
     struct Case {
         uint16_t elapsed, last;
@@ -237,7 +236,7 @@ TEST_F(HeadlessMeleeFrame, DISABLED_RunCountsTheElapsedTicksAsAByte)
     }
 }
 
-TEST_F(HeadlessMeleeFrame, DISABLED_EndingCountsDownInPeriodsOfSixtyTicks)
+TEST_F(HeadlessMeleeFrame, EndingCountsDownInPeriodsOfSixtyTicks)
 {
     struct Case {
         uint8_t stage, started, counter;
@@ -274,7 +273,7 @@ TEST_F(HeadlessMeleeFrame, DISABLED_EndingCountsDownInPeriodsOfSixtyTicks)
     EXPECT_EQ(headless_melee_run(1), 1);
 }
 
-TEST_F(HeadlessMeleeFrame, DISABLED_TimerPassRunsTheCountSetAndTheFrameOverwritesIt)
+TEST_F(HeadlessMeleeFrame, TimerPassRunsTheCountSetAndTheFrameOverwritesIt)
 {
     quiet();
     put16(HM_TIMERS, 50);
@@ -291,7 +290,7 @@ TEST_F(HeadlessMeleeFrame, DISABLED_TimerPassRunsTheCountSetAndTheFrameOverwrite
     EXPECT_EQ(u16(TICK_TOTAL), 4);
 }
 
-TEST_F(HeadlessMeleeFrame, DISABLED_QuietPassReportsTheLiveStepsInOrder)
+TEST_F(HeadlessMeleeFrame, QuietPassReportsTheLiveStepsInOrder)
 {
     quiet();
     trace();
@@ -318,7 +317,7 @@ TEST_F(HeadlessMeleeFrame, DISABLED_QuietPassReportsTheLiveStepsInOrder)
     EXPECT_EQ(u8(HM_SOUND_MODE), 1);
 }
 
-TEST_F(HeadlessMeleeFrame, DISABLED_SoundModeFollowsTheHostileOthersAndTheObject)
+TEST_F(HeadlessMeleeFrame, SoundModeFollowsTheHostileOthersAndTheObject)
 {
     struct Case {
         int hostile, inactive_hostile, calm;
@@ -354,7 +353,7 @@ TEST_F(HeadlessMeleeFrame, DISABLED_SoundModeFollowsTheHostileOthersAndTheObject
     }
 }
 
-TEST_F(HeadlessMeleeFrame, DISABLED_AlarmFlashEndsOnlyOnTheCgaWithItsTimerOut)
+TEST_F(HeadlessMeleeFrame, AlarmFlashEndsOnlyOnTheCgaWithItsTimerOut)
 {
     struct Case {
         int display, timer, cleared;
@@ -373,7 +372,7 @@ TEST_F(HeadlessMeleeFrame, DISABLED_AlarmFlashEndsOnlyOnTheCgaWithItsTimerOut)
     }
 }
 
-TEST_F(HeadlessMeleeFrame, DISABLED_NoticingAlertsTheCalmInTheHerosHall)
+TEST_F(HeadlessMeleeFrame, NoticingAlertsTheCalmInTheHerosHall)
 {
     quiet();
     constexpr int ROOMS = 40700, TAG = 3;
