@@ -271,7 +271,7 @@ TEST_F(HeadlessMeleeMap, BuildingARoomAboveTheGridOrOfAnUnknownKindDoesNothing)
 // ---- Rooms by building kind -------------------------------------------------------------
 
 // Needs the drawing leaves (floor picture, figures, walls, passages): enabled with them.
-TEST_F(HeadlessMeleeMap, DISABLED_AnAbsentRoomIsWalledAndPostedButNotDrawn)
+TEST_F(HeadlessMeleeMap, AnAbsentRoomIsWalledAndPostedButNotDrawn)
 {
     put8(HM_BUILDING_KIND, 1);
     int k = 25;           // row 2, column 3
@@ -296,11 +296,11 @@ TEST_F(HeadlessMeleeMap, DISABLED_AnAbsentRoomIsWalledAndPostedButNotDrawn)
 }
 
 // Needs the drawing leaves (figures, the passage setters): enabled with them.
-TEST_F(HeadlessMeleeMap, DISABLED_ACorridorYardRoomShowsItsPictureByTheCorridorsAboveAndBelow)
+TEST_F(HeadlessMeleeMap, ACorridorYardRoomShowsItsPictureByTheCorridorsAboveAndBelow)
 {
     put8(HM_BUILDING_KIND, 2);
-    put8(76, 1); // graphics kind: figures go to the driver, one report each
-    int k = 60;  // row 5, column 5
+    put16(13664, 1); // one picture loaded: figures of picture index 0 are drawn, one report each
+    int k = 60;      // row 5, column 5
     put8(35646 + k, 5);
     struct Case {
         uint8_t above, below;

@@ -150,7 +150,7 @@ TEST_F(HeadlessMeleeNewcomers, WayOutRoomsAreTheStairsAndOnTheGroundFloorTheExit
 // ---- Route seed --------------------------------------------------------------------------
 
 // Needs the passage test (the hero's view marks): enabled with it.
-TEST_F(HeadlessMeleeNewcomers, DISABLED_ASeedWeighsRoomsByTheHerosViewTheFallenAndTheOccupied)
+TEST_F(HeadlessMeleeNewcomers, ASeedWeighsRoomsByTheHerosViewTheFallenAndTheOccupied)
 {
     put8(HM_BUILDING_KIND, 1);
     put8(HM_MISSION_KIND, 6);
@@ -214,7 +214,7 @@ TEST_F(HeadlessMeleeNewcomers, PlacingRefusesAnOccupiedOrUnreachableRoom)
 }
 
 // Needs the view slot, the action delay and the placing of a character: enabled with them.
-TEST_F(HeadlessMeleeNewcomers, DISABLED_ANewcomersAlarmDelayFlagAndPlace)
+TEST_F(HeadlessMeleeNewcomers, ANewcomersAlarmDelayFlagAndPlace)
 {
     struct Case {
         uint8_t building, mission, table_b;
@@ -286,7 +286,7 @@ class HeadlessMeleeReveal : public HeadlessMeleeNewcomers {
 };
 
 // Needs the fight-over check: enabled with it.
-TEST_F(HeadlessMeleeReveal, DISABLED_ASecondRevealInAPassOnlyChecksTheFightOver)
+TEST_F(HeadlessMeleeReveal, ASecondRevealInAPassOnlyChecksTheFightOver)
 {
     put8(REVEALED_THIS_PASS, 1);
     std::vector<uint8_t> before = image;
@@ -300,7 +300,7 @@ TEST_F(HeadlessMeleeReveal, DISABLED_ASecondRevealInAPassOnlyChecksTheFightOver)
 }
 
 // Needs the fight-over check: enabled with it.
-TEST_F(HeadlessMeleeReveal, DISABLED_APickedRoomWithStairsShowsNobody)
+TEST_F(HeadlessMeleeReveal, APickedRoomWithStairsShowsNobody)
 {
     for (int k : {1, 2, 12}) {
         record(k, 4, 1);
@@ -326,7 +326,7 @@ TEST_F(HeadlessMeleeReveal, DISABLED_APickedRoomWithStairsShowsNobody)
 }
 
 // Needs the tagged-room test and the fight-over check: enabled with them.
-TEST_F(HeadlessMeleeReveal, DISABLED_WithEveryOtherActiveARevealPlacesNobody)
+TEST_F(HeadlessMeleeReveal, WithEveryOtherActiveARevealPlacesNobody)
 {
     for (int i = 1; i < 7; ++i) {
         put8(HM_ACTIVE + i, 1);
@@ -346,7 +346,7 @@ TEST_F(HeadlessMeleeReveal, DISABLED_WithEveryOtherActiveARevealPlacesNobody)
 }
 
 // Needs the drawing and the fight-over check: enabled with them.
-TEST_F(HeadlessMeleeReveal, DISABLED_TheHerosLookAlertsTheOthersInTheRoomsHeSees)
+TEST_F(HeadlessMeleeReveal, TheHerosLookAlertsTheOthersInTheRoomsHeSees)
 {
     // Room 100 (row 9, column 1) looks right along open rooms 101-104; a
     // wall stands between 104 and 105.
