@@ -54,10 +54,10 @@ class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
     void expect_same_steps(const std::vector<uint8_t>& start, void (*routine)(),
                            std::initializer_list<uint16_t> args, const FormCall& form_routine, bool answers)
     {
-        std::memset(pc_hand_over_block(), 0, HAND_OVER_SIZE);
+        std::memset(pc_hand_over_block(), 0xA5, HAND_OVER_SIZE);
         LeafOutcome l = live(start, routine, args);
         std::vector<uint8_t> live_block(pc_hand_over_block(), pc_hand_over_block() + HAND_OVER_SIZE);
-        std::memset(pc_hand_over_block(), 0, HAND_OVER_SIZE);
+        std::memset(pc_hand_over_block(), 0xA5, HAND_OVER_SIZE);
         LeafOutcome h = form(start, form_routine);
         std::vector<uint8_t> form_block(pc_hand_over_block(), pc_hand_over_block() + HAND_OVER_SIZE);
         EXPECT_EQ(form_block, live_block) << "hand-over block";
@@ -368,6 +368,34 @@ TEST_F(HeadlessMeleeBehaviourLive, StepsSidestepsAndMeetingsAgreeWithTheLiveRout
          melee_step_if_clear,
          {2, 2},
          [] { return headless_melee_step_if_clear(2, 2); }},
+        {"a second bump at a diagonal turns round and tries the open part",
+         [](auto& s) {
+             place(s, 0, 3, 3, 1, 0);
+             s[MELEE_BUILDING_MAP + 4 * 77 + 2] = 0;
+             s[HM_WALL_BUMP] = 1;
+         },
+         melee_try_step,
+         {0, 5},
+         [] { return headless_melee_try_step(0, 5); }},
+        {"a fighter with someone between him and the hero closes in instead",
+         [](auto& s) {
+             place(s, 0, 10, 3, 1, 4);
+             place(s, 1, 14, 3, 2, 0);
+             place(s, 2, 12, 3, 1, 6);
+             s[MODE + 1] = 2;
+             s[40336 + 1] = 1;
+             s[29452 + 2] = 56;
+             for (int k = 0; k < 8; ++k) {
+                 s[13690 + 2 * k] = static_cast<uint8_t>(10 * 77 + 3);
+                 s[13690 + 2 * k + 1] = static_cast<uint8_t>((10 * 77 + 3) >> 8);
+             }
+             for (int k = 0; k < 15; ++k) {
+                 s[9120 + k] = static_cast<uint8_t>(k * k);
+             }
+         },
+         melee_hostile_step,
+         {1},
+         [] { return headless_melee_hostile_step(1), 0; }},
         {"both ways closed: the turning side may flip",
          [](auto& s) {
              place(s, 1, 3, 6, 1, 2);
