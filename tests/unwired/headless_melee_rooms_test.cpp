@@ -25,6 +25,7 @@ constexpr int ROUTE_TAIL = 35808, ROUTE_QUEUE = 33120, ROUTE_FAR = 35132, ROUTE_
 constexpr int ROUTE_WEIGHT = 35822, ROUTE_BUILD_SLOT = 30550, ROUTE_SLOT = 30543;
 constexpr int DISPLAY_KIND = 68, BORDER_COLOUR = 18982, FLASH_PENDING = 13365;
 constexpr int OBJECTIVE_ROOM = 44550, OBJECTIVE_FLOOR = 29540, MISSION_TABLE_B = 13486;
+constexpr uint32_t COPY_COUNT = 35636;
 constexpr int FACING = 30102, MOVE_DIR = 32128, NOTICED = 40336, DISTANCE_TERMS = 9120;
 
 size_t count(const Reports& reports, uint16_t offset)
@@ -298,7 +299,7 @@ TEST_F(HeadlessMeleeFloors, WithCharacterSixAsTheObjectiveTheStairsEndTheMelee)
 // Up to floor 1 for the first time and back: the people of floor 1 are
 // placed anew, those of floor 0 come back at their saved cells and
 // states, idle, and calm ones turn hostile when the alarm has been raised.
-TEST_F(HeadlessMeleeFloors, DISABLED_AFloorChangeUpAndBack) // needs headless_melee_drawing.cpp
+TEST_F(HeadlessMeleeFloors, AFloorChangeUpAndBack)
 {
     constexpr int SUB_STEP = HM_SUB_STEP, FIGHT_STATE = HM_FIGHT_STATE, ROW = 31214, COLUMN = 30582;
     put8(HM_BUILDING_KIND, 1);
@@ -474,8 +475,9 @@ class HeadlessMeleeRoomsLive : public HeadlessMeleeLeafLive {
     int room() { return below(8) == 0 ? below(256) : below(154); }
 
     // Both from `start`: the same segment outside the rig's stack and the
-    // same reports, the run-time's members (from E000h) left out of the
-    // live ones as the form does not report them.
+    // form's count of rectangle copies (DS:35636), and the same reports,
+    // the run-time's members (from E000h) left out of the live ones as the
+    // form does not report them.
     void expect_alike(const std::vector<uint8_t>& start, void (*routine)(),
                       std::initializer_list<uint16_t> args, const std::function<void()>& form_routine)
     {
@@ -484,7 +486,8 @@ class HeadlessMeleeRoomsLive : public HeadlessMeleeLeafLive {
         std::erase_if(l.reports, [](uint16_t offset) { return offset >= 0xE000; });
         EXPECT_EQ(h.reports, l.reports) << "reports";
         for (uint32_t k = 0; k < HEADLESS_MELEE_IMAGE_BYTES; ++k) {
-            if ((k < 0xE000 || k >= 0xF000) && h.image[k] != l.image[k]) {
+            bool kept = (k < 0xE000 || k >= 0xF000) && k != COPY_COUNT && k != COPY_COUNT + 1;
+            if (kept && h.image[k] != l.image[k]) {
                 ADD_FAILURE() << "DS:" << k << " form " << int{h.image[k]} << " live " << int{l.image[k]}
                               << " (was " << int{start[k]} << ")";
                 break;
@@ -585,8 +588,7 @@ TEST_F(HeadlessMeleeRoomsLive, PlacingAgreesWithTheLiveRoutines)
 
 // The hero arriving on a floor of any building, fresh or visited, with
 // the alarm or without, or with character 6 as the objective.
-TEST_F(HeadlessMeleeRoomsLive,
-       DISABLED_EnteringAFloorAgreesWithTheLiveRoutine) // needs headless_melee_drawing.cpp
+TEST_F(HeadlessMeleeRoomsLive, EnteringAFloorAgreesWithTheLiveRoutine)
 {
     for (uint32_t seed = 500; seed < 530; ++seed) {
         SCOPED_TRACE(seed);
