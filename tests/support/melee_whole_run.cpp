@@ -46,6 +46,9 @@ MeleeWholeRunKit::MeleeWholeRunKit()
                 pc_write16(HAND_OVER_SEGMENT, slot, hand_over::MELEE_NO_SEED);
             }
             pc_write8(HAND_OVER_SEGMENT, hand_over::MELEE_SEED_RING_INDEX, 0xFF);
+            if (on_run_start) {
+                on_run_start();
+            }
         }
     };
     stand_ins.native_view = stand_ins.native_pictures = stand_ins.native_prompt = true;

@@ -73,6 +73,9 @@ class MeleeWholeRunKit : private MeleeWholeRunReset {
     uint8_t mission = MISSION, floor_info = 0;
     std::function<void(uint64_t)> on_pass;
     std::function<void(TraceId)> on_floor;
+    // Once the run has reset the machine, before the strategic game asks
+    // for the melee (the place for hooks the reset would clear).
+    std::function<void()> on_run_start;
     bool at_main_loop = false;
     uint64_t passes = 0;
 
