@@ -3,6 +3,7 @@
 // a pass's first differences.
 #include "tests/support/melee_pass_recorder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -90,18 +91,19 @@ void MeleePassRecorder::on_report(TraceId id)
         }
         in_loop_ = true;
         counted_ = false;
-        loop_sp_ = cpu.sp;
+        pass_sp = cpu.sp;
         passes.push_back({data_copy(), hand_over_copy(), {}, 0, {}});
         pass_start_count_ = pc_read16(MELEE_DATA_SEGMENT, MELEE_LAST_TICK_COUNT);
     } else if (!in_loop_) {
         return;
-    } else if (pc_read8(MELEE_DATA_SEGMENT, MELEE_END_FLAG) != 0 && cpu.sp > loop_sp_) {
+    } else if (pc_read8(MELEE_DATA_SEGMENT, MELEE_END_FLAG) != 0 && cpu.sp > pass_sp) {
         end_data = data_copy();
         end_hand_over = hand_over_copy();
         ended = true;
         return;
     }
     MeleePass& pass = passes.back();
+    lowest_sp = std::min(lowest_sp, cpu.sp);
     if (offset == ENDING_STEP && !counted_) {
         counted_ = true;
         pass.ticks =

@@ -47,6 +47,9 @@ class MeleePassRecorder {
     // report after it), the end of the last recorded pass.
     std::vector<uint8_t> end_data, end_hand_over;
     bool ended = false;
+    // The stack pointer (SS is DS) at the pass starts and the lowest at any
+    // report of a pass.
+    uint16_t pass_sp = 0, lowest_sp = 0xFFFF;
 
     static MeleePassRecorder* current;
 
@@ -57,7 +60,6 @@ class MeleePassRecorder {
     uint16_t pass_start_count_ = 0;
     bool counted_ = false;
     bool in_loop_ = false;
-    uint16_t loop_sp_ = 0;
 };
 
 // The recorded passes as the form's host record: pass k's polls in order

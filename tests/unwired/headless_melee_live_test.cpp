@@ -170,7 +170,8 @@ TEST_P(HeadlessMeleeLive, TheRecordingHoldsEveryPass)
         EXPECT_EQ(p.reports.front(), 0x11EA);
         seen.insert(p.reports.begin(), p.reports.end());
     }
-    std::printf("%zu passes, %zu offsets:", recorder.passes.size(), seen.size());
+    std::printf("ss %04X sp %04X lowest %04X; %zu passes, %zu offsets:", cpu.ss, recorder.pass_sp,
+                recorder.lowest_sp, recorder.passes.size(), seen.size());
     for (uint16_t o : seen) {
         std::printf(" %04X", o);
     }
