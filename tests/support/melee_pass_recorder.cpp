@@ -92,7 +92,18 @@ void MeleePassRecorder::on_report(TraceId id)
         in_loop_ = true;
         counted_ = false;
         pass_sp = cpu.sp;
-        passes.push_back({data_copy(), hand_over_copy(), {}, 0, {}});
+        std::vector<std::pair<uint16_t, uint8_t>> pokes;
+        if (before_pass) {
+            std::vector<uint8_t> before = data_copy();
+            before_pass(passes.size());
+            const uint8_t* now = pc_mem(MELEE_DATA_SEGMENT, 0);
+            for (uint32_t o = 0; o < 65536; ++o) {
+                if (now[o] != before[o]) {
+                    pokes.emplace_back(static_cast<uint16_t>(o), now[o]);
+                }
+            }
+        }
+        passes.push_back({data_copy(), hand_over_copy(), {}, 0, {}, std::move(pokes)});
         pass_start_count_ = pc_read16(MELEE_DATA_SEGMENT, MELEE_LAST_TICK_COUNT);
     } else if (!in_loop_) {
         return;
@@ -132,10 +143,13 @@ MeleePassReplay::MeleePassReplay(const std::vector<MeleePass>& passes) : passes_
     ops_.user_data = reinterpret_cast<uintptr_t>(this);
 }
 
-uint16_t MeleePassReplay::begin_pass(size_t k)
+uint16_t MeleePassReplay::begin_pass(size_t k, uint8_t* image)
 {
     pass_ = k;
     next_ = 0;
+    for (const auto& [offset, value] : passes_[k].pokes) {
+        image[offset] = value;
+    }
     return passes_[k].ticks;
 }
 

@@ -9,7 +9,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/pc/hooks.h"
@@ -26,6 +28,9 @@ struct MeleePass {
     std::vector<uint16_t> reports;  // segment 1000, from 11EA to the next pass
     uint16_t ticks = 0;             // the wait's count less the count of the pass before
     std::vector<MeleePoll> polls;
+    // Bytes `before_pass` wrote into the data segment at the pass start
+    // (in `data` already): the replay writes them into the form's image.
+    std::vector<std::pair<uint16_t, uint8_t>> pokes;
 };
 
 class MeleePassRecorder {
@@ -42,6 +47,9 @@ class MeleePassRecorder {
 
     // Passes beyond this are not recorded (their reports are dropped too).
     size_t max_passes = 2000;
+    // Called at each pass start before the snapshot (pass number from 0):
+    // a script's writes to the data segment from outside the melee.
+    std::function<void(size_t)> before_pass;
     std::vector<MeleePass> passes;
     // The state once the main loop has left its last pass (the first
     // report after it), the end of the last recorded pass.
@@ -69,8 +77,9 @@ class MeleePassReplay {
   public:
     explicit MeleePassReplay(const std::vector<MeleePass>& passes);
     const HeadlessMeleeOps* ops() const { return &ops_; }
-    // Pass k's polls from the start; answers its ticks.
-    uint16_t begin_pass(size_t k);
+    // Pass k's polls from the start and its pokes into `image`; answers
+    // its ticks.
+    uint16_t begin_pass(size_t k, uint8_t* image);
     // Polls of pass k that the form did not take.
     size_t polls_left() const;
     size_t extra_polls = 0, wrong_kind = 0;

@@ -39,7 +39,11 @@ bool form_reports_it(uint16_t offset)
     return offset != 0x0062 && offset < 0xE000;
 }
 
-enum class Keys { WAIT, FIGHT };
+// The hero's keys: none; the fight script; walking a square, a side a
+// while; set at the stairs (up on floor 0, down on floor 1) and back to
+// the first floor, then Alt-Q; walking each way in turn until a door
+// leads out.
+enum class Keys { WAIT, FIGHT, WALK, STAIRS, LEAVE };
 
 struct LiveCase {
     const char* name;
@@ -47,6 +51,7 @@ struct LiveCase {
     uint64_t seed;
     Keys keys;
     bool hero_guarded;
+    bool target; // mission table B 0: character 6 is the objective
     uint64_t budget;
 };
 
@@ -70,7 +75,10 @@ class HeadlessMeleeLive : public testing::TestWithParam<LiveCase>, public MeleeW
         mission = c.mission;
         floor_info = c.floor_info;
         hero_guarded = c.hero_guarded;
-        adjust = [c](BrawlBuilder& brawl) { brawl.building_kind(c.mission, c.building_kind); };
+        adjust = [c](BrawlBuilder& brawl) {
+            brawl.building_kind(c.mission, c.building_kind);
+            brawl.mission_table_b(c.mission, c.target ? 0 : 1);
+        };
         prepare();
         host.host()->random_seed = c.seed;
         on_run_start = [this] { recorder.install(); };
@@ -81,8 +89,14 @@ class HeadlessMeleeLive : public testing::TestWithParam<LiveCase>, public MeleeW
             }
             if (c.keys == Keys::FIGHT) {
                 fight_pass(p);
+            } else if (c.keys == Keys::WALK || c.keys == Keys::LEAVE) {
+                const uint8_t sides[4] = {2, 4, 6, 0};
+                hold(sides[p / (c.keys == Keys::WALK ? 40 : 150) % 4]);
             }
         };
+        if (c.keys == Keys::STAIRS) {
+            recorder.before_pass = [this](size_t k) { stairs(k); };
+        }
         EXPECT_EQ(run(c.budget), 0);
         recorder.uninstall();
     }
@@ -115,7 +129,7 @@ class HeadlessMeleeLive : public testing::TestWithParam<LiveCase>, public MeleeW
                 break;
             }
             reports.clear();
-            uint16_t ticks = replay.begin_pass(k);
+            uint16_t ticks = replay.begin_pass(k, image.data());
             int done = headless_melee_run(ticks);
             std::vector<uint16_t> live;
             for (uint16_t o : passes[k].reports) {
@@ -148,12 +162,39 @@ class HeadlessMeleeLive : public testing::TestWithParam<LiveCase>, public MeleeW
         return out;
     }
 
+    // Up the stairs at pass 20, back down from floor 1 (tried every 20
+    // passes), Alt-Q once back on floor 0.
+    void stairs(size_t k)
+    {
+        uint8_t floor = ds8(MELEE_CURRENT_FLOOR);
+        if (floors_.empty() || floors_.back() != floor) {
+            floors_.push_back(floor);
+            if (floors_.size() == 3) {
+                host.script_key(0x1000, 3);
+            }
+        }
+        if (k == 20) {
+            set_hero_on(MELEE_STAIRS_UP_ROOM, [](int r) { return r >= 4; });
+        } else if (floors_.size() == 2 && floor == 1 && k % 20 == 0 && ds8(MELEE_SUB_STEP) == 0) {
+            set_hero_on(MELEE_STAIRS_DOWN_ROOM, [](int r) { return r <= 2; });
+        }
+    }
+
     MeleePassRecorder recorder;
+    std::vector<uint8_t> floors_;
 };
 
 const LiveCase CASES[] = {
-    {"kind2_mission21_waits", 21, 2, 0, 0x123456789ABCDEFull, Keys::WAIT, false, 20000},
-    {"kind2_mission21_fights", 21, 2, 0, 0x123456789ABCDEFull, Keys::FIGHT, true, 20000},
+    {"Kind2Mission21Fight", 21, 2, 0, 0x123456789ABCDEFull, Keys::FIGHT, true, false, 20000},
+    {"Kind2Mission21Wait", 21, 2, 0, 0x2468ACE013579BDull, Keys::WAIT, false, false, 20000},
+    {"Kind1Mission3Stairs", 3, 1, 2, 0x0F1E2D3C4B5A6978ull, Keys::STAIRS, true, false, 20000},
+    {"Kind1Mission1Walk", 1, 1, 0, 0x1111222233334444ull, Keys::WALK, true, false, 20000},
+    {"Kind3Mission6Fight", 6, 3, 0, 0x5555666677778888ull, Keys::FIGHT, true, false, 20000},
+    {"Kind2Mission19Walk", 19, 2, 0, 0x99990000AAAABBBBull, Keys::WALK, true, false, 20000},
+    {"Kind3Mission27Fight", 27, 3, 0, 0xCCCCDDDDEEEEFFFFull, Keys::FIGHT, true, false, 20000},
+    {"Kind2Mission5TargetFight", 5, 2, 0, 0x0123012301230123ull, Keys::FIGHT, true, true, 20000},
+    {"Kind2Mission4Leave", 4, 2, 0, 0x4444333322221111ull, Keys::LEAVE, true, false, 20000},
+    {"Kind3Mission8Leave", 8, 3, 0, 0x7777000077770000ull, Keys::LEAVE, true, false, 20000},
 };
 
 // The live melee's recording itself: passes from the first update to the
@@ -170,8 +211,9 @@ TEST_P(HeadlessMeleeLive, TheRecordingHoldsEveryPass)
         EXPECT_EQ(p.reports.front(), 0x11EA);
         seen.insert(p.reports.begin(), p.reports.end());
     }
-    std::printf("ss %04X sp %04X lowest %04X; %zu passes, %zu offsets:", cpu.ss, recorder.pass_sp,
-                recorder.lowest_sp, recorder.passes.size(), seen.size());
+    std::printf("ss %04X sp %04X lowest %04X; %zu passes, withdrew %u, floors %zu, %zu offsets:", cpu.ss,
+                recorder.pass_sp, recorder.lowest_sp, recorder.passes.size(),
+                pc_read16(HAND_OVER_SEGMENT, 98), floors_.size(), seen.size());
     for (uint16_t o : seen) {
         std::printf(" %04X", o);
     }
