@@ -245,6 +245,8 @@ void headless_melee_place_object(int r, int floor, int cell, int state);
 void headless_melee_drop_object(int i, int r);
 void headless_melee_hero_objective_step(int a);
 void headless_melee_objective_room_effect();
+// The actions step's routine for one character with an action (live 1000:0A62).
+void headless_melee_action_tick(int i);
 
 // ---- headless_melee_newcomers.cpp (way-out rooms, route seed, reveals, newcomers)
 int headless_melee_exit_room();
