@@ -3,6 +3,7 @@
 // the elapsed count, the ending's countdown and the reports of a pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "unwired/headless_melee_internal.h"
 
 namespace {
+
+constexpr int FRAME_COUNT = 13358, TICK_TOTAL = 13360, LAST_TICK_COUNT = 30100, PERIOD_COUNT = 44642;
+constexpr int ROUTE_VALID = 30590, ALARM_FLASH_PENDING = 13365, DEED_DONE = 13482, ARRIVAL_DELAY = 40334;
 
 std::vector<uint32_t>* reported = nullptr;
 
@@ -37,6 +41,25 @@ class HeadlessMeleeFrame : public testing::Test {
     {
         reported = &offsets;
         runtime_hooks.headless_trace_hook = record_report;
+    }
+    // Everyone out, the route slot built, a redraw pause running, the ending
+    // counting down, no arrivals: a pass touches only the frame's own fields.
+    void quiet()
+    {
+        put16(HM_TIMERS_OFFSET, HM_TIMERS);
+        put8(ROUTE_VALID, 1);
+        put16(HM_REDRAW_PAUSE, 5);
+        put8(HM_ENDING_STAGE, 2);
+        put8(HM_ENDING_COUNTER, 200);
+        put8(HM_BUILDING_KIND, 2);
+    }
+    int count_of(uint32_t offset) const
+    {
+        int n = 0;
+        for (uint32_t o : offsets) {
+            n += o == offset ? 1 : 0;
+        }
+        return n;
     }
     uint8_t u8(int at) const { return image[static_cast<size_t>(at)]; }
     uint16_t u16(int at) const
@@ -175,6 +198,201 @@ TEST_F(HeadlessMeleeFrame, PollFillsTheFourInputBytesFromTheChosenField)
         EXPECT_EQ(u16(HM_INPUT), 0) << fire;
         EXPECT_EQ(u16(HM_INPUT + 2), 0) << fire;
     }
+}
+
+// ---- The frame and timer passes -------------------------------------------------------
+
+// The noticing pass asks the sight test of every other character.
+TEST_F(HeadlessMeleeFrame, DISABLED_RunCountsTheElapsedTicksAsAByte)
+{
+    struct Case {
+        uint16_t elapsed, last;
+        int ticks;
+    };
+    const Case cases[] = {{0, 500, 0},  {1, 500, 1}, {44, 0xFFF0, 44},
+                          {300, 7, 44}, {256, 7, 0}, {255, 0, 255}};
+    for (const Case& c : cases) {
+        std::fill(image.begin(), image.end(), 0);
+        quiet();
+        put16(LAST_TICK_COUNT, c.last);
+        put16(FRAME_COUNT, 10);
+        put16(TICK_TOTAL, 1000);
+        put16(HM_TIMERS + 2 * 20, 100);
+        put16(HM_TIMERS + 2 * 76, 2);
+        put16(HM_TIMERS + 2 * 77, 9); // beyond the 77 words
+        offsets.clear();
+        trace();
+        EXPECT_EQ(headless_melee_run(c.elapsed), 0) << c.elapsed;
+        auto now = static_cast<uint16_t>(c.last + c.elapsed);
+        EXPECT_EQ(u16(HM_TICK_COUNTER), now) << c.elapsed;
+        EXPECT_EQ(u16(LAST_TICK_COUNT), now) << c.elapsed;
+        EXPECT_EQ(u16(FRAME_COUNT), 11) << c.elapsed;
+        EXPECT_EQ(u16(TICK_TOTAL), 1000 + c.ticks) << c.elapsed;
+        EXPECT_EQ(u16(HM_TIMERS + 2 * 20), 100 - std::min(c.ticks, 100)) << c.elapsed;
+        EXPECT_EQ(u16(HM_TIMERS + 2 * 76), 2 - std::min(c.ticks, 2)) << c.elapsed;
+        EXPECT_EQ(u16(HM_TIMERS + 2 * 77), 9) << c.elapsed;
+        EXPECT_EQ(u8(HM_ENDING_COUNTER), c.ticks >= 200 ? 60 : 200 - c.ticks) << c.elapsed;
+        EXPECT_EQ(count_of(0x07C2), c.ticks) << c.elapsed;
+        EXPECT_EQ(headless_pass_count, 0) << c.elapsed;
+    }
+}
+
+TEST_F(HeadlessMeleeFrame, DISABLED_EndingCountsDownInPeriodsOfSixtyTicks)
+{
+    struct Case {
+        uint8_t stage, started, counter;
+        uint16_t elapsed;
+        uint8_t want_stage, want_counter;
+        uint16_t want_periods;
+        int result;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 1, 30, 3, 0, 30, 100, 1, "stage 0 ends at once"},
+        {2, 1, 5, 7, 1, 60, 99, 0, "a run-out with the ending begun"},
+        {2, 0, 5, 7, 2, 60, 99, 0, "a run-out before it"},
+        {2, 1, 5, 3, 2, 2, 100, 0, "counting down"},
+        {2, 1, 5, 5, 1, 60, 99, 0, "exactly to 0"},
+        {2, 1, 5, 0, 2, 5, 100, 0, "no tick: the counter holds"},
+        {2, 1, 0, 0, 1, 60, 99, 0, "a zero counter runs out without a tick"},
+        {1, 1, 1, 1, 0, 60, 99, 0, "the last period leaves stage 0"},
+    };
+    for (const Case& c : cases) {
+        std::fill(image.begin(), image.end(), 0);
+        quiet();
+        put8(HM_ENDING_STAGE, c.stage);
+        put8(HM_ENDING_STARTED, c.started);
+        put8(HM_ENDING_COUNTER, c.counter);
+        put16(PERIOD_COUNT, 100);
+        EXPECT_EQ(headless_melee_run(c.elapsed), c.result) << c.what;
+        EXPECT_EQ(u8(HM_END_FLAG), c.result == 1 ? 5 : 0) << c.what;
+        EXPECT_EQ(u8(HM_ENDING_STAGE), c.want_stage) << c.what;
+        EXPECT_EQ(u8(HM_ENDING_COUNTER), c.want_counter) << c.what;
+        EXPECT_EQ(u16(PERIOD_COUNT), c.want_periods) << c.what;
+    }
+    // Stage 0 reached in a pass ends the melee one pass later.
+    EXPECT_EQ(headless_melee_run(1), 1);
+}
+
+TEST_F(HeadlessMeleeFrame, DISABLED_TimerPassRunsTheCountSetAndTheFrameOverwritesIt)
+{
+    quiet();
+    put16(HM_TIMERS, 50);
+    headless_melee_set_passes(3);
+    EXPECT_EQ(headless_pass_count, 3);
+    headless_melee_timer_pass();
+    EXPECT_EQ(u16(HM_TIMERS), 47);
+    EXPECT_EQ(u16(TICK_TOTAL), 2) << "the first tick is counted by the frame pass";
+    EXPECT_EQ(headless_pass_count, 0);
+
+    headless_melee_set_passes(9);
+    headless_melee_run(2);
+    EXPECT_EQ(u16(HM_TIMERS), 45);
+    EXPECT_EQ(u16(TICK_TOTAL), 4);
+}
+
+TEST_F(HeadlessMeleeFrame, DISABLED_QuietPassReportsTheLiveStepsInOrder)
+{
+    quiet();
+    trace();
+    headless_melee_run(2);
+    std::vector<uint32_t> want = {0x11EA};
+    for (int i = 0; i < 7; ++i) {
+        want.push_back(0x1230);
+    }
+    want.insert(want.end(), {0xC47E, 0xC498, 0x0A2E});
+    for (int i = 0; i < 7; ++i) {
+        want.push_back(0x38EA);
+    }
+    want.insert(want.end(), {0x3A70, 0x3BB8, 0x3B7C, 0x3B2E, 0x07C2, 0x07C2, 0x71B4, 0x6B8E});
+    for (int i = 0; i < 6; ++i) {
+        want.push_back(0x6B70);
+    }
+    want.insert(want.end(), {0x098C, 0x4DEE, 0x4E32, 0x7122, 0xBA00});
+    for (int i = 0; i < 6; ++i) {
+        want.insert(want.end(), {0x6AF2, 0x2276});
+    }
+    want.push_back(0xBC52);
+    EXPECT_EQ(offsets, want);
+    EXPECT_EQ(u16(HM_REDRAW_PAUSE), 4);
+    EXPECT_EQ(u8(HM_SOUND_MODE), 1);
+}
+
+TEST_F(HeadlessMeleeFrame, DISABLED_SoundModeFollowsTheHostileOthersAndTheObject)
+{
+    struct Case {
+        int hostile, inactive_hostile, calm;
+        int deed, hero_item, item6;
+        int mode;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0, 1}, {1, 0, 2, 0, 0, 0, 1}, {2, 3, 0, 0, 0, 0, 2}, {5, 0, 0, 0, 0, 0, 3},
+        {0, 0, 0, 1, 0, 0, 4}, {0, 0, 0, 0, 2, 0, 4}, {0, 0, 0, 0, 0, 1, 4},
+    };
+    for (const Case& c : cases) {
+        std::fill(image.begin(), image.end(), 0);
+        quiet();
+        int j = 1;
+        for (int k = 0; k < c.hostile; ++k, ++j) {
+            put8(HM_ACTIVE + j, 1);
+            put8(HM_ALERT_STATE + j, 2);
+            put8(29533 + j, 1); // frozen: the step skips them
+        }
+        for (int k = 0; k < c.inactive_hostile && j < 7; ++k, ++j) {
+            put8(HM_ALERT_STATE + j, 2);
+        }
+        for (int k = 0; k < c.calm && j < 7; ++k, ++j) {
+            put8(HM_ACTIVE + j, 1);
+            put8(HM_ALERT_STATE + j, 1);
+            put8(29533 + j, 1);
+        }
+        put8(DEED_DONE, c.deed);
+        put8(HM_ITEM, c.hero_item);
+        put8(HM_ITEM + 6, c.item6);
+        headless_melee_run(0);
+        EXPECT_EQ(u8(HM_SOUND_MODE), c.mode) << c.hostile << " " << c.deed << c.hero_item << c.item6;
+    }
+}
+
+TEST_F(HeadlessMeleeFrame, DISABLED_AlarmFlashEndsOnlyOnTheCgaWithItsTimerOut)
+{
+    struct Case {
+        int display, timer, cleared;
+    };
+    for (const Case& c : {Case{0, 0, 1}, Case{0, 3, 0}, Case{1, 0, 0}}) {
+        std::fill(image.begin(), image.end(), 0);
+        quiet();
+        put8(68, c.display);
+        put8(ALARM_FLASH_PENDING, 1);
+        put16(HM_ALARM_FLASH_TIMER, c.timer);
+        offsets.clear();
+        trace();
+        headless_melee_run(0);
+        EXPECT_EQ(u8(ALARM_FLASH_PENDING), c.cleared ? 0 : 1) << c.display << c.timer;
+        EXPECT_EQ(count_of(0x0827), c.cleared) << c.display << c.timer;
+    }
+}
+
+TEST_F(HeadlessMeleeFrame, DISABLED_NoticingAlertsTheCalmInTheHerosHall)
+{
+    quiet();
+    constexpr int ROOMS = 40700, TAG = 3;
+    put8(HM_HERO_ROOM, 10);
+    put8(ROOMS + 7 * 10 + TAG, 4);
+    put8(ROOMS + 7 * 11 + TAG, 4);
+    put8(ROOMS + 7 * 12 + TAG, 5);
+    const int rooms[7] = {10, 11, 12, 11, 10, 0, 0};
+    const int alert[7] = {2, 1, 1, 3, 0, 1, 1};
+    for (int j = 1; j < 7; ++j) {
+        put8(HM_HERO_ROOM + j, rooms[j]);
+        put8(HM_ALERT_STATE + j, alert[j]);
+    }
+    headless_melee_timer_pass();
+    const int want[7] = {2, 2, 1, 3, 0, 1, 1};
+    for (int j = 1; j < 7; ++j) {
+        EXPECT_EQ(u8(HM_ALERT_STATE + j), want[j]) << j;
+    }
+    EXPECT_EQ(u8(HM_ROUTE_MAP_STALE), 1);
 }
 
 TEST_F(HeadlessMeleeFrame, StubsAnswerTheirConstants)
