@@ -25,11 +25,18 @@ namespace {
 
 // What the live melee writes into its data segment outside the game logic
 // the form shadows.
+constexpr uint16_t PASS_SP = 0xB2E8, STACK_FLOOR = 0xB000;
 const std::vector<MeleeAllowed> ALLOWED = {
-    {83, 84, "tick_count: the live timer interrupt counts it on between passes"},
+    {83, 84, "tick_count: the timer interrupt counts it on between the wait's end and the next pass"},
     {0x398C, 0x398F, "the input bytes: the keyboard handler writes them; compared at each poll instead"},
-    {0x3990, 0x3995, "the keyboard handler's own state"},
-    {0x46AC, 0x46CA, "the timer handler's block: its tick total, four counters and the skip count"},
+    {0x3990, 0x3995,
+     "the keyboard handler's own state: held direction, last time, scan and direction, prefix"},
+    {0x46AC, 0x46AF, "the timer handler's tick total"},
+    {0x46B4, 0x46B5, "the timer handler's rate words"},
+    {0x46B8, 0x46B9, "the timer handler's rate words"},
+    {0x46C0, 0x46C3, "the timer handler's rate words"},
+    {0x46C6, 0x46CA, "the timer handler's four counters and its count of seven interrupts"},
+    {STACK_FLOOR, PASS_SP - 1, "the emulated stack (SS is DS) below the main loop's frame"},
 };
 
 // The live reports the form does not make: the main loop's own and the
@@ -203,6 +210,8 @@ TEST_P(HeadlessMeleeLive, TheRecordingHoldsEveryPass)
 {
     record(GetParam());
     ASSERT_TRUE(recorder.ended);
+    EXPECT_EQ(recorder.pass_sp, PASS_SP);
+    EXPECT_GT(recorder.lowest_sp, STACK_FLOOR + 0x100) << "the stack's entry holds the deepest call";
     ASSERT_GT(recorder.passes.size(), 10u);
     std::set<uint16_t> seen;
     for (const MeleePass& p : recorder.passes) {
