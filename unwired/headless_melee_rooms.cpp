@@ -4,7 +4,6 @@
 // routine the live one enters, also those written out here, in order.
 #include <array>
 
-#include "machine/programs/hand_over.h"
 #include "unwired/headless_melee_internal.h"
 
 namespace {
@@ -12,9 +11,7 @@ namespace {
 // ---- Fields ------------------------------------------------------------------------
 constexpr int DISPLAY_KIND = 68;
 constexpr int OBJECTIVE_ROOM_FLAG = 72;
-constexpr int RESULT_WORD = 74;
 constexpr int VIEW_TOP = 80;
-constexpr int UNREVEALED_COUNT = 9136;
 constexpr int SLOW_MACHINE = 13354;
 constexpr int ALARM_FLASH_PENDING = 13365;
 constexpr int PLACING_SWITCH = 13366;
@@ -39,21 +36,17 @@ constexpr int ROUTE_QUEUE = 33120;       // 256 bytes by slot
 constexpr int MAP_PASS_BYTE = 33070;
 constexpr int FLOOR_HERO_CELL = 34310; // word by floor
 constexpr int ROUTE_FAR_ROOM = 35132;
-constexpr int ROOM_COLUMN = 35164;
 constexpr int MISSION_ROOM = 35325;
-constexpr int ROOM_KIND = 35646;
 constexpr int ROUTE_QUEUE_TAIL = 35808;
 constexpr int ROOM_ROUTE_WEIGHT = 35822; // word by room
 constexpr int ACTION_PHASE = 39664;
 constexpr int ENTRY_ROOM = 39671;
 constexpr int ROUTE_BACK_TABLE = 39682;
 constexpr int FLOOR_VISITED = 40169;
-constexpr int ROOM_ROW = 40172;
 constexpr int NOTICED_HERO = 40336;
 constexpr int ROUTE_STEP_BUDGET = 40350;
 constexpr int WOUNDS = 40472;
 constexpr int ROUTE_TARGET_ROOM = 40480;
-constexpr int ROOM_RECORDS = 40700;
 constexpr int OBJECTIVE_ROOM = 44550;
 constexpr int OBJECTIVE_TAG = 44659;
 
@@ -67,7 +60,6 @@ constexpr uint8_t ALERT_CALM = 1, ALERT_HOSTILE = 2;
 constexpr uint8_t FAR = 14, SHOWS_BELOW = 9, HIDDEN_MODE = 4;
 constexpr uint8_t ALARM_BORDER = 4;
 constexpr uint16_t ALARM_FLASH_TICKS = 30;
-constexpr uint8_t ENDING_PERIOD = 60;
 constexpr uint16_t OCCUPIED_COST = 100;
 constexpr uint8_t RING_FULL = 255;
 // After this many draws a room search takes the first fitting room in room
@@ -113,59 +105,14 @@ uint8_t beyond(int k, int d)
 {
     return static_cast<uint8_t>(k + room_step(d & 6));
 }
-int room_field(int k, int field)
-{
-    return ROOM_RECORDS + 7 * (180 * hm_u8(HM_CURRENT_FLOOR) + static_cast<uint8_t>(k)) + field;
-}
-
 // ---- Routines written out ------------------------------------------------------------
 
-uint8_t room_row(int k) // 1000:C380
-{
-    hm_report(0xC380);
-    return hm_u8(ROOM_ROW + static_cast<uint8_t>(k));
-}
-uint8_t room_column(int k) // 1000:C390
-{
-    hm_report(0xC390);
-    return hm_u8(ROOM_COLUMN + static_cast<uint8_t>(k));
-}
-uint8_t room_at(int row, int column) // 1000:C3A0
-{
-    hm_report(0xC3A0);
-    return hm_u8(HM_ROOM_INDEX_TABLE + ROOM_COLUMNS * static_cast<uint8_t>(row) +
-                 static_cast<uint8_t>(column));
-}
 uint8_t room_of_cell(int cell) // 1000:8A34
 {
     hm_report(0x8A34);
     auto c = static_cast<uint16_t>(cell);
-    return room_at(static_cast<uint8_t>(c / MAP_COLUMNS / 7), static_cast<uint8_t>(c % MAP_COLUMNS / 7));
-}
-uint8_t room_tag(int k) // 1000:2276
-{
-    hm_report(0x2276);
-    return hm_u8(room_field(k, ROOM_TAG));
-}
-uint8_t room_present(int k) // 1000:221C
-{
-    hm_report(0x221C);
-    return hm_u8(room_field(k, ROOM_PRESENT));
-}
-uint8_t room_kind(int k) // 1000:3334
-{
-    hm_report(0x3334);
-    return hm_u8(ROOM_KIND + static_cast<uint8_t>(k));
-}
-// A room becomes present; the count of rooms not yet present drops
-// whenever it was not, whatever v is (1000:223E).
-void set_room_present(int k, int v)
-{
-    hm_report(0x223E);
-    if (room_present(k) == 0) {
-        hm_set_u8(UNREVEALED_COUNT, hm_u8(UNREVEALED_COUNT) - 1);
-    }
-    hm_set_u8(room_field(k, ROOM_PRESENT), static_cast<uint8_t>(v));
+    return headless_melee_room_at(static_cast<uint8_t>(c / MAP_COLUMNS / 7),
+                                  static_cast<uint8_t>(c % MAP_COLUMNS / 7));
 }
 bool building_has_floors() // 1000:4E22
 {
@@ -364,8 +311,8 @@ uint8_t bounded_room_draw(int n, Fits fits)
 // Side d of room k lies on the building's outer ring.
 bool outer_side(int k, int d)
 {
-    uint8_t row = room_row(k);
-    uint8_t column = room_column(k);
+    uint8_t row = headless_melee_room_row(k);
+    uint8_t column = headless_melee_room_column(k);
     switch (d & 6) {
     case 0:
         return row == 0;
@@ -383,7 +330,7 @@ bool outer_side(int k, int d)
 bool view_passes(int r, int d)
 {
     hm_report(0x2AE0);
-    if (hm_u8(HM_BUILDING_KIND) == 2 && room_tag(beyond(r, d)) != 0) {
+    if (hm_u8(HM_BUILDING_KIND) == 2 && headless_melee_room_tag(beyond(r, d)) != 0) {
         return false;
     }
     auto kind = static_cast<uint8_t>(headless_melee_passage_kind(r, d & 6));
@@ -460,7 +407,7 @@ void raise_alarm()
         return;
     }
     hm_set_u8(HM_ALARM_RAISED, 1);
-    if (room_present(hm_u8(OBJECTIVE_ROOM)) != 0) {
+    if (headless_melee_room_present(hm_u8(OBJECTIVE_ROOM)) != 0) {
         hm_report(0x6FE0); // the objective check
         if (hm_u8(OBJECTIVE_FLOOR) == hm_u8(HM_CURRENT_FLOOR) && objective_room_flag() != 0) {
             headless_melee_objective_room_effect();
@@ -479,32 +426,6 @@ void raise_alarm()
 }
 
 // ---- The ending and the floor build ---------------------------------------------------
-
-void begin_ending() // 1000:A864
-{
-    hm_report(0xA864);
-    if (hm_u8(HM_ENDING_STARTED) != 0) {
-        return;
-    }
-    hm_set_u8(HM_ENDING_STARTED, 1);
-    if (hm_u16(RESULT_WORD) != 0) {
-        hm_set_u8(HM_ENDING_STAGE, 2);
-        hm_set_u8(HM_ENDING_COUNTER, ENDING_PERIOD);
-        headless_melee_freeze_everyone();
-    } else {
-        hm_set_u8(HM_ENDING_STAGE, 0);
-        hm_set_u8(HM_ENDING_COUNTER, 0);
-    }
-}
-
-// The hand-over record notes the withdrawal (1000:05BA).
-void record_withdrawal()
-{
-    hm_report(0x05BA);
-    uint8_t* block = pc_hand_over_block();
-    block[hand_over::FIGHT_WITHDREW] = 1;
-    block[hand_over::FIGHT_WITHDREW + 1] = 0;
-}
 
 // A passage side of room r set to a kind, through the shared setters:
 // the upper side of r is the lower side of the room above it.
@@ -569,8 +490,8 @@ void set_border_passages()
     if (building == 3) {
         for (int row = 1; row <= 12; ++row) {
             for (int column = 1; column <= 9; ++column) {
-                uint8_t r = room_at(row, column);
-                if (room_kind(r) == 13) {
+                uint8_t r = headless_melee_room_at(row, column);
+                if (headless_melee_room_kind(r) == 13) {
                     wall_room_sides(r);
                 }
             }
@@ -594,36 +515,13 @@ void new_floor_map()
     headless_melee_map_put_border();
 }
 
-// Room k shown on a page by its building kind (1000:BF7C).
-void build_room(int page, int k)
-{
-    hm_report(0xBF7C);
-    if (static_cast<uint8_t>(k) >= ROOM_COUNT) {
-        return;
-    }
-    switch (hm_u8(HM_BUILDING_KIND)) {
-    case 1:
-        headless_melee_show_room(page, k);
-        headless_melee_draw_room_mark(page, k);
-        break;
-    case 2:
-        headless_melee_show_yard_room(page, k);
-        break;
-    case 3:
-        headless_melee_show_hall_room(page, k);
-        break;
-    default:
-        break;
-    }
-}
-
 // The same ornament at the room's centre on pages 4, 2 and 0 (1000:2986).
 void draw_room_ornament(int k)
 {
     hm_report(0x2986);
     int n = 371 + hm_random_below(4);
-    room_column(k); // the x of the figure, dropped with the driver call
-    int y = 28 * room_row(k) + 14;
+    headless_melee_room_column(k); // the x of the figure, dropped with the driver call
+    int y = 28 * headless_melee_room_row(k) + 14;
     for (int page : {4, 2, 0}) {
         headless_melee_draw_figure(page, n, y);
     }
@@ -637,16 +535,16 @@ void build_floor_rooms()
     bool with_floors = hm_u8(HM_BUILDING_KIND) == 1;
     for (int row = 0; row < ROOM_ROWS; ++row) {
         for (int column = ROOM_COLUMNS - 1; column >= 0; --column) {
-            uint8_t k = room_at(row, column);
+            uint8_t k = headless_melee_room_at(row, column);
             bool mark = with_floors ? mission_has_target() : true;
             if (mark) {
-                set_room_present(k, 1);
+                headless_melee_set_room_present(k, 1);
             }
-            build_room(4, k);
-            if (room_present(k) != 0) {
-                build_room(2, k);
+            headless_melee_build_room(4, k);
+            if (headless_melee_room_present(k) != 0) {
+                headless_melee_build_room(2, k);
             }
-            if (mission_has_target() && room_tag(k) == 0 && hm_u8(HM_BUILDING_KIND) == 1 &&
+            if (mission_has_target() && headless_melee_room_tag(k) == 0 && hm_u8(HM_BUILDING_KIND) == 1 &&
                 count_doors(k) == 0 && hm_random_below(3) == 0) {
                 draw_room_ornament(k);
             }
@@ -690,7 +588,7 @@ int highest_free_slot()
 // scene room, not the objective's hall.
 bool guard_room_fits(uint8_t r)
 {
-    return hm_u8(room_field(r, ROOM_TAG)) == 0 && !room_has_character(r) &&
+    return hm_u8(headless_melee_room_record(r, ROOM_TAG)) == 0 && !room_has_character(r) &&
            headless_melee_building_kind_row_test(r) == 0 && headless_melee_room_has_marked_tag(r) == 0;
 }
 
@@ -703,7 +601,7 @@ void place_guard_line()
     constexpr Guard GUARDS[] = {{6, 2}, {1, 3}, {2, 4}, {3, 5}, {4, 6}, {5, 7}};
     int count = hm_u8(SLOW_MACHINE) != 0 ? 4 : 6;
     for (int k = 0; k < count; ++k) {
-        uint8_t r = room_at(7, GUARDS[k].column);
+        uint8_t r = headless_melee_room_at(7, GUARDS[k].column);
         headless_melee_place_hostile_in_room(GUARDS[k].slot, r);
         if (GUARDS[k].slot == 6) {
             hm_set_u8(HM_MODE + 6, 3);
@@ -787,8 +685,8 @@ void build_route_slot2()
     if (hm_u8(HM_BUILDING_KIND) != 1) {
         return;
     }
-    uint8_t room =
-        bounded_room_draw(ROOM_COUNT, [](uint8_t r) { return room_tag(r) == 0 && count_doors(r) == 0; });
+    uint8_t room = bounded_room_draw(
+        ROOM_COUNT, [](uint8_t r) { return headless_melee_room_tag(r) == 0 && count_doors(r) == 0; });
     rebuild_route_slot(2, room);
 }
 
@@ -832,7 +730,7 @@ int headless_melee_room_has_marked_tag(int k)
     hm_report(0x5478);
     if (hm_u8(HM_BUILDING_KIND) == 1 && !mission_has_target() && objective_room_flag() != 0 &&
         hm_u8(OBJECTIVE_FLOOR) == hm_u8(HM_CURRENT_FLOOR)) {
-        return room_tag(k) == hm_u8(OBJECTIVE_TAG) ? 1 : 0;
+        return headless_melee_room_tag(k) == hm_u8(OBJECTIVE_TAG) ? 1 : 0;
     }
     return 0;
 }
@@ -843,7 +741,7 @@ int headless_melee_room_exit_open(int k, int dir)
 {
     hm_report(0x3740);
     dir = static_cast<uint8_t>(dir);
-    if (outer_side(k, dir) || (dir == 4 && room_row(k) >= 13)) {
+    if (outer_side(k, dir) || (dir == 4 && headless_melee_room_row(k) >= 13)) {
         return 0;
     }
     auto kind = static_cast<uint8_t>(headless_melee_passage_kind(k, dir));
@@ -856,12 +754,12 @@ int headless_melee_room_exit_open(int k, int dir)
     }
     case 2:
         if (kind == PASSAGE_OPEN) {
-            uint8_t next_kind = room_kind(next);
+            uint8_t next_kind = headless_melee_room_kind(next);
             return next_kind == 8 || next_kind == 5 || next_kind == 3 || next_kind == 4 ? 1 : 0;
         }
         return 0;
     case 3:
-        return room_kind(next) != 13 && kind == PASSAGE_OPEN ? 1 : 0;
+        return headless_melee_room_kind(next) != 13 && kind == PASSAGE_OPEN ? 1 : 0;
     default:
         return kind;
     }
@@ -880,7 +778,7 @@ int headless_melee_way_blocked(int i, int dir)
         if (headless_melee_room_on_border(room) != 0 && headless_melee_room_border_side(room) != 0) {
             return 0;
         }
-        if (!outer_side(room, dir) && room_tag(beyond(room, dir)) != 0) {
+        if (!outer_side(room, dir) && headless_melee_room_tag(beyond(room, dir)) != 0) {
             return 1;
         }
     }
@@ -1107,9 +1005,9 @@ void headless_melee_enter_floor(int i)
     hm_report(0x3E14);
     if (mission_has_target()) {
         if (i == 0) {
-            record_withdrawal();
+            hm_record_withdrawal();
         }
-        begin_ending();
+        hm_begin_ending();
         return;
     }
     hm_set_u16(HM_CELL + 2 * i, floor_entry_cell());

@@ -31,7 +31,6 @@ constexpr int ACTION_PHASE = 39664;
 // Other fields.
 constexpr int STICK_PRESENT = 82;
 constexpr int VIEW_TOP = 80; // word
-constexpr int RESULT_WORD = 74;
 constexpr int BASE_STEP_DELAY = 9008;
 constexpr int BUILDING_MAP = 1456;
 constexpr int SLOW_MACHINE = 13354;
@@ -61,8 +60,6 @@ constexpr int OUT_COUNT = 29504;
 constexpr int REACTION_BIAS = 16628;
 constexpr int REACTION_TABLE = 16612;   // 2 rows of 8
 constexpr int ROOM_FALL_WEIGHT = 35326; // words by room
-constexpr int ROOM_RECORDS = 40700;     // 7 bytes a room, 180 rooms a floor
-constexpr int ROOM_TAG = 3;
 constexpr int ROOM_COUNTER = 6;
 constexpr int ROUTE_TARGET_ROOM = 40480; // by slot
 constexpr int HERO_MODE = 30566;
@@ -89,14 +86,8 @@ constexpr int ACTION_MODE = 4;
 constexpr int RUSH_MISSION = 27;
 constexpr int POSTED_SLOT = 3;
 constexpr int PASSAGE_OPEN = 0, PASSAGE_GAP = 3;
-constexpr int ENDING_PERIOD = 60;
 constexpr int ALERT_NONE = 0, ALERT_CALM = 1, ALERT_HOSTILE = 2, ALERT_POSTED = 3, ALERT_GONE = 4;
 constexpr int FIGHT_BEGIN = 1, FIGHT_ACTION_START = 8, FIGHT_SOUND = 9, FIGHT_ATTACK = 10, FIGHT_END = 16;
-
-int room_field(int r, int field)
-{
-    return ROOM_RECORDS + 7 * (180 * hm_u8(HM_CURRENT_FLOOR) + r) + field;
-}
 
 int cell_step(int d)
 {
@@ -158,25 +149,11 @@ int smaller(int a, int b)
     return x > y ? y : x;
 }
 
-// 1000:2276
-int room_tag(int r)
-{
-    hm_report(0x2276);
-    return hm_u8(room_field(r, ROOM_TAG));
-}
-
-// 1000:C3A0
-int room_at(int row, int column)
-{
-    hm_report(0xC3A0);
-    return hm_u8(HM_ROOM_INDEX_TABLE + 11 * (row & 0xFF) + (column & 0xFF));
-}
-
 // 1000:8A34
 int room_of_cell(uint16_t c)
 {
     hm_report(0x8A34);
-    return room_at(c / MAP_COLUMNS / 7, c % MAP_COLUMNS / 7);
+    return headless_melee_room_at(c / MAP_COLUMNS / 7, c % MAP_COLUMNS / 7);
 }
 
 // 1000:0948 with 1000:08C4: the sound itself leaves the data segment.
@@ -262,25 +239,6 @@ bool cells_near(uint16_t a, uint16_t b)
 
 // ---- The ending and the objective -----------------------------------------------------
 
-// 1000:A864: a frozen pause of two periods after an outcome, none after the
-// player's quit.
-void begin_ending()
-{
-    hm_report(0xA864);
-    if (hm_u8(HM_ENDING_STARTED) != 0) {
-        return;
-    }
-    hm_set_u8(HM_ENDING_STARTED, 1);
-    if (hm_u16(RESULT_WORD) != 0) {
-        hm_set_u8(HM_ENDING_STAGE, 2);
-        hm_set_u8(HM_ENDING_COUNTER, ENDING_PERIOD);
-        headless_melee_freeze_everyone();
-    } else {
-        hm_set_u8(HM_ENDING_STAGE, 0);
-        hm_set_u8(HM_ENDING_COUNTER, 0);
-    }
-}
-
 // 1000:212E
 bool passage_open(int r, int d)
 {
@@ -332,7 +290,7 @@ void check_objective()
     if (objective_test()) {
         hm_report(0xD788);
         hm_set_u8(OBJECTIVE_REACHED, 1);
-        begin_ending();
+        hm_begin_ending();
     }
 }
 
@@ -385,7 +343,7 @@ void character_falls(int i)
     }
     int room = hm_u8(HM_HERO_ROOM + i);
     hm_report(0x2420);
-    int counter = room_field(room, ROOM_COUNTER);
+    int counter = headless_melee_room_record(room, ROOM_COUNTER);
     hm_set_u8(counter, hm_u8(counter) + 1u);
     uint16_t n = hm_u16(HM_FALL_COUNT);
     bool recorded = n < FALL_RECORDS;
@@ -444,7 +402,7 @@ bool hero_fire_check(int i)
         return false;
     }
     int room = room_of_cell(hm_u16(HM_CELL));
-    return room_tag(room) == hm_u8(MISSION_ROOM_TAG);
+    return headless_melee_room_tag(room) == hm_u8(MISSION_ROOM_TAG);
 }
 
 // 1000:687E: three cells ahead of the hero, the way he faces, near the object.
@@ -891,7 +849,7 @@ void maybe_flip_turn_side(int i)
 {
     hm_report(0x7E44);
     uint16_t count = hm_u16(HM_TURN_COUNT + 2 * i);
-    if (room_tag(hm_u8(HM_HERO_ROOM + i)) != 0) {
+    if (headless_melee_room_tag(hm_u8(HM_HERO_ROOM + i)) != 0) {
         if (count % 20 == 0 && hm_random_below(2) != 0) {
             flip_turn_side(i);
         }

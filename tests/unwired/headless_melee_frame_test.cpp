@@ -202,8 +202,7 @@ TEST_F(HeadlessMeleeFrame, PollFillsTheFourInputBytesFromTheChosenField)
 
 // ---- The frame and timer passes -------------------------------------------------------
 
-// The noticing pass asks the sight test of every other character.
-TEST_F(HeadlessMeleeFrame, DISABLED_RunCountsTheElapsedTicksAsAByte)
+TEST_F(HeadlessMeleeFrame, RunCountsTheElapsedTicksAsAByte)
 {
     struct Case {
         uint16_t elapsed, last;
@@ -237,7 +236,7 @@ TEST_F(HeadlessMeleeFrame, DISABLED_RunCountsTheElapsedTicksAsAByte)
     }
 }
 
-TEST_F(HeadlessMeleeFrame, DISABLED_EndingCountsDownInPeriodsOfSixtyTicks)
+TEST_F(HeadlessMeleeFrame, EndingCountsDownInPeriodsOfSixtyTicks)
 {
     struct Case {
         uint8_t stage, started, counter;
@@ -274,7 +273,7 @@ TEST_F(HeadlessMeleeFrame, DISABLED_EndingCountsDownInPeriodsOfSixtyTicks)
     EXPECT_EQ(headless_melee_run(1), 1);
 }
 
-TEST_F(HeadlessMeleeFrame, DISABLED_TimerPassRunsTheCountSetAndTheFrameOverwritesIt)
+TEST_F(HeadlessMeleeFrame, TimerPassRunsTheCountSetAndTheFrameOverwritesIt)
 {
     quiet();
     put16(HM_TIMERS, 50);
@@ -291,7 +290,7 @@ TEST_F(HeadlessMeleeFrame, DISABLED_TimerPassRunsTheCountSetAndTheFrameOverwrite
     EXPECT_EQ(u16(TICK_TOTAL), 4);
 }
 
-TEST_F(HeadlessMeleeFrame, DISABLED_QuietPassReportsTheLiveStepsInOrder)
+TEST_F(HeadlessMeleeFrame, QuietPassReportsTheLiveStepsInOrder)
 {
     quiet();
     trace();
@@ -318,7 +317,7 @@ TEST_F(HeadlessMeleeFrame, DISABLED_QuietPassReportsTheLiveStepsInOrder)
     EXPECT_EQ(u8(HM_SOUND_MODE), 1);
 }
 
-TEST_F(HeadlessMeleeFrame, DISABLED_SoundModeFollowsTheHostileOthersAndTheObject)
+TEST_F(HeadlessMeleeFrame, SoundModeFollowsTheHostileOthersAndTheObject)
 {
     struct Case {
         int hostile, inactive_hostile, calm;
@@ -354,7 +353,7 @@ TEST_F(HeadlessMeleeFrame, DISABLED_SoundModeFollowsTheHostileOthersAndTheObject
     }
 }
 
-TEST_F(HeadlessMeleeFrame, DISABLED_AlarmFlashEndsOnlyOnTheCgaWithItsTimerOut)
+TEST_F(HeadlessMeleeFrame, AlarmFlashEndsOnlyOnTheCgaWithItsTimerOut)
 {
     struct Case {
         int display, timer, cleared;
@@ -373,7 +372,7 @@ TEST_F(HeadlessMeleeFrame, DISABLED_AlarmFlashEndsOnlyOnTheCgaWithItsTimerOut)
     }
 }
 
-TEST_F(HeadlessMeleeFrame, DISABLED_NoticingAlertsTheCalmInTheHerosHall)
+TEST_F(HeadlessMeleeFrame, NoticingAlertsTheCalmInTheHerosHall)
 {
     quiet();
     constexpr int ROOMS = 40700, TAG = 3;
@@ -393,6 +392,119 @@ TEST_F(HeadlessMeleeFrame, DISABLED_NoticingAlertsTheCalmInTheHerosHall)
         EXPECT_EQ(u8(HM_ALERT_STATE + j), want[j]) << j;
     }
     EXPECT_EQ(u8(HM_ROUTE_MAP_STALE), 1);
+}
+
+// ---- The per-character step ------------------------------------------------------------
+
+constexpr int FROZEN = 29533, MOVE_DIR = 32128, FACING = 30102, NOTICED_HERO = 40336;
+constexpr int KIND27_ACTION_COUNT = 13380, ACTION_PHASE = 39664, MISSION_ALERTED_TABLE = 13598;
+
+TEST_F(HeadlessMeleeFrame, AnInactiveOrFrozenCharacterOnlyReportsItsChecks)
+{
+    trace();
+    headless_melee_update_character(3);
+    EXPECT_EQ(offsets, (std::vector<uint32_t>{0x1230}));
+    put8(HM_ACTIVE + 3, 1);
+    put8(FROZEN + 3, 1);
+    put8(HM_WALK_FRAME + 3, 2);
+    offsets.clear();
+    headless_melee_update_character(3);
+    EXPECT_EQ(offsets, (std::vector<uint32_t>{0x1230, 0x3AFA}));
+    EXPECT_EQ(u8(HM_WALK_FRAME + 3), 2);
+}
+
+// A fighting character whose step timer runs: only its fight sequence moves.
+TEST_F(HeadlessMeleeFrame, FightSequenceCountsOnPlaysAndEnds)
+{
+    struct Case {
+        int i, state, mode, mission, kind27;
+        int want_state, want_in_fight, want_hero_mode;
+        std::vector<uint32_t> reports;
+        const char* what;
+    };
+    const Case cases[] = {
+        {2, 0, 0, 0, 0, 0, 1, 4, {0x7A66}, "no sequence"},
+        {2, 5, 0, 0, 0, 6, 1, 4, {0x7A66}, "a wait state counts on"},
+        {2, 9, 3, 0, 0, 10, 1, 4, {0x7A66, 0x0948, 0x08C4}, "the step sound"},
+        {2, 9, 4, 0, 0, 10, 1, 4, {0x7A66, 0x0948}, "no step sound in mode 4"},
+        {2, 16, 0, 27, 0, 0, 0, 4, {0x7A66, 0x7BD4}, "the end"},
+        {0, 16, 0, 27, 0, 0, 0, 0, {0x7A66, 0x7BD4}, "the hero's end without actions left"},
+        {0, 16, 0, 27, 1, 0, 0, 4, {0x7A66, 0x7BD4}, "the hero's end with actions left"},
+        {0, 16, 0, 26, 0, 0, 0, 4, {0x7A66, 0x7BD4}, "the hero's end in another mission"},
+    };
+    for (const Case& c : cases) {
+        std::fill(image.begin(), image.end(), 0);
+        put8(HM_ACTIVE + c.i, 1);
+        put8(HM_ALERT_STATE + c.i, 2);
+        put8(HM_IN_FIGHT + c.i, 1);
+        put8(HM_FIGHT_STATE + c.i, c.state);
+        put8(HM_MODE, 4); // the hero's mode, which only his end resets
+        put8(HM_MODE + c.i, c.i == 0 ? 4 : c.mode);
+        put8(HM_POSE + c.i, 3);
+        put8(HM_FACE_HERO + c.i, 1);
+        put8(HM_MISSION_KIND, c.mission);
+        put8(KIND27_ACTION_COUNT, c.kind27);
+        put16(HM_STEP_TIMER + 2 * c.i, 3);
+        put16(HM_ACTION_TIMER + 2 * c.i, 1); // no fire input
+        offsets.clear();
+        trace();
+        headless_melee_update_character(c.i);
+        std::vector<uint32_t> want = {0x1230, 0x3AFA, 0x13B8};
+        want.insert(want.end(), c.reports.begin(), c.reports.end());
+        EXPECT_EQ(offsets, want) << c.what;
+        EXPECT_EQ(u8(HM_FIGHT_STATE + c.i), c.want_state) << c.what;
+        EXPECT_EQ(u8(HM_IN_FIGHT + c.i), c.want_in_fight) << c.what;
+        EXPECT_EQ(u8(HM_POSE + c.i), c.want_in_fight ? 3 : 0) << c.what;
+        EXPECT_EQ(u8(HM_FACE_HERO + c.i), c.want_in_fight ? 1 : 0) << c.what;
+        EXPECT_EQ(u8(HM_MODE), c.want_hero_mode) << c.what;
+        EXPECT_EQ(u16(HM_UPDATE_GATE_TIMER + 2 * c.i), 2) << c.what;
+        EXPECT_EQ(u16(HM_STEP_TIMER + 2 * c.i), 3) << c.what;
+    }
+}
+
+// A pending engage is refused while the character is busy, delayed or calm.
+TEST_F(HeadlessMeleeFrame, PendingEngageWaitsUntilTheCharacterIsReady)
+{
+    struct Case {
+        int i, action_timer, phase, alarm_timer, alert, mission, alerted;
+        std::vector<uint32_t> reports;
+        const char* what;
+    };
+    const Case cases[] = {
+        {3, 0, 1, 0, 2, 0, 0, {0xA424, 0xA450, 0xA476, 0x38EA}, "an action under way"},
+        {3, 0, 0, 5, 2, 0, 0, {0xA424, 0xA450, 0xA476, 0x38EA}, "the alarm delay running"},
+        {3, 0, 0, 0, 1, 0, 0, {0xA424, 0xA450, 0xA476, 0x38EA}, "calm"},
+        {6, 0, 0, 0, 1, 6, 0, {0xA424, 0xA450, 0xA476, 0x38EA, 0x719C}, "character 6, target not alerted"},
+    };
+    for (const Case& c : cases) {
+        std::fill(image.begin(), image.end(), 0);
+        put8(HM_ACTIVE + c.i, 1);
+        put8(HM_ALERT_STATE + c.i, c.alert);
+        put8(HM_PENDING_FLAG + c.i, 1);
+        put8(ACTION_PHASE + c.i, c.phase);
+        put16(HM_ALARM_TIMER + 2 * c.i, c.alarm_timer);
+        put8(HM_MISSION_KIND, c.mission);
+        put8(MISSION_ALERTED_TABLE + c.mission, c.alerted);
+        put16(HM_STEP_TIMER + 2 * c.i, 3);
+        offsets.clear();
+        trace();
+        headless_melee_update_character(c.i);
+        std::vector<uint32_t> want = {0x1230, 0x3AFA, 0x13B8};
+        want.insert(want.end(), c.reports.begin(), c.reports.end());
+        EXPECT_EQ(offsets, want) << c.what;
+        EXPECT_EQ(u8(HM_PENDING_FLAG + c.i), 1) << c.what;
+        EXPECT_EQ(u8(HM_FIGHT_STATE + c.i), 0) << c.what;
+    }
+    // A running action timer skips the engage check itself.
+    std::fill(image.begin(), image.end(), 0);
+    put8(HM_ACTIVE + 3, 1);
+    put8(HM_ALERT_STATE + 3, 2);
+    put8(HM_PENDING_FLAG + 3, 1);
+    put16(HM_ACTION_TIMER + 6, 4);
+    put16(HM_STEP_TIMER + 6, 3);
+    offsets.clear();
+    headless_melee_update_character(3);
+    EXPECT_EQ(offsets, (std::vector<uint32_t>{0x1230, 0x3AFA, 0x13B8}));
 }
 
 TEST_F(HeadlessMeleeFrame, StubsAnswerTheirConstants)

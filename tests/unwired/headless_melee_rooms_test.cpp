@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "game/melee/characters/melee_characters.h"
@@ -221,7 +222,7 @@ TEST_F(HeadlessMeleeRooms, PlaceOtherWithEveryoneActiveOnlyReports)
 
 // Characters 5 and 6 active: character 4 gets the one untagged, empty
 // room the draws below 77 find (floor 0), calm without the alarm.
-TEST_F(HeadlessMeleeRooms, DISABLED_PlaceOtherTakesTheHighestFreeSlot) // needs headless_melee_place_in_room
+TEST_F(HeadlessMeleeRooms, PlaceOtherTakesTheHighestFreeSlot)
 {
     put8(HM_BUILDING_KIND, 1);
     put8(MISSION_TABLE_B, 1);
@@ -329,10 +330,29 @@ class HeadlessMeleeRoomsLive : public HeadlessMeleeLeafLive {
             }
         }
         s[ROUTE_BUILD_SLOT] = static_cast<uint8_t>(below(4));
-        s[ROUTE_BUDGET] = static_cast<uint8_t>(below(8));
+        s[ROUTE_BUDGET] = static_cast<uint8_t>(below(2) == 0 ? below(8) : 255);
         return s;
     }
     int room() { return below(8) == 0 ? below(256) : below(154); }
+
+    // Both from `start`: the same segment outside the rig's stack and the
+    // same reports, the run-time's members (from E000h) left out of the
+    // live ones as the form does not report them.
+    void expect_alike(const std::vector<uint8_t>& start, void (*routine)(),
+                      std::initializer_list<uint16_t> args, const std::function<void()>& form_routine)
+    {
+        LeafOutcome l = live(start, routine, args);
+        LeafOutcome h = form(start, [&] { return form_routine(), 0; });
+        std::erase_if(l.reports, [](uint16_t offset) { return offset >= 0xE000; });
+        EXPECT_EQ(h.reports, l.reports) << "reports";
+        for (uint32_t k = 0; k < HEADLESS_MELEE_IMAGE_BYTES; ++k) {
+            if ((k < 0xE000 || k >= 0xF000) && h.image[k] != l.image[k]) {
+                ADD_FAILURE() << "DS:" << k << " form " << int{h.image[k]} << " live " << int{l.image[k]}
+                              << " (was " << int{start[k]} << ")";
+                break;
+            }
+        }
+    }
 
   private:
     uint32_t state_ = 1;
@@ -360,34 +380,68 @@ TEST_F(HeadlessMeleeRoomsLive, RouteBuildAndAlarmAgreeWithTheLiveRoutines)
     for (uint32_t seed = 200; seed < 260; ++seed) {
         SCOPED_TRACE(seed);
         std::vector<uint8_t> s = scrambled(seed);
-        expect_same(
-            s, melee_route_build_advance, {}, [] { return headless_melee_route_build_advance(), 0; }, false);
-        // The objective check stops short of its effect here.
-        s[OBJECTIVE_FLOOR] = static_cast<uint8_t>(s[HM_CURRENT_FLOOR] + 1);
-        expect_same(
-            s, melee_raise_alarm_all, {}, [] { return headless_melee_raise_alarm_all(), 0; }, false);
+        expect_alike(s, melee_route_build_advance, {}, [] { headless_melee_route_build_advance(); });
+        // Half of the time the objective room is there to be armed.
+        uint8_t objective = static_cast<uint8_t>(below(154));
+        s[OBJECTIVE_ROOM] = objective;
+        if (below(2) == 0) {
+            s[HM_BUILDING_KIND] = 1;
+            s[HM_ALARM_RAISED] = 0;
+            s[OBJECTIVE_FLOOR] = s[HM_CURRENT_FLOOR];
+            s[72] = 1;
+            s[MISSION_TABLE_B + s[HM_MISSION_KIND]] = 1;
+            s[static_cast<uint16_t>(ROOM_RECORDS + 7 * (180 * s[HM_CURRENT_FLOOR] + objective))] = 1;
+        }
+        expect_alike(s, melee_raise_alarm_all, {}, [] { headless_melee_raise_alarm_all(); });
     }
 }
 
-// Looking around with someone noticing the hero, so that no route is
-// rebuilt.
 TEST_F(HeadlessMeleeRoomsLive, LookingAroundAgreesWithTheLiveRoutine)
 {
-    for (uint32_t seed = 300; seed < 360; ++seed) {
+    for (uint32_t seed = 300; seed < 380; ++seed) {
         SCOPED_TRACE(seed);
         std::vector<uint8_t> s = scrambled(seed);
-        s[HM_ACTIVE + 1] = 1;
-        s[NOTICED + 1] = 1;
         uint16_t i = static_cast<uint16_t>(below(7)), r = static_cast<uint16_t>(room());
-        expect_same(
-            s, melee_look_around, {i, r}, [=] { return headless_melee_look_around(i, r), 0; }, false);
-        expect_same(
-            s, melee_spread_alert, {i, r},
-            [=] {
-                hm_report(0x2EB6);
-                return headless_melee_spread_alert(i, r), 0;
-            },
-            false);
+        // Mostly a fall on this floor in the room looked at, unseen yet.
+        if (below(4) != 0) {
+            s[HM_BUILDING_KIND] = 1;
+            s[HM_ALARM_RAISED] = 0;
+            s[HM_WITNESS + i] = 0;
+            s[HM_FALL_FLOOR] = s[HM_CURRENT_FLOOR];
+            s[HM_FALL_COUNT] = static_cast<uint8_t>(1 + below(3));
+            if (below(2) == 0) { // nobody sees the hero: the hunters' route is rebuilt
+                for (int j = 0; j < 7; ++j) {
+                    s[NOTICED + j] = 0;
+                }
+                uint8_t hero_room = s[HM_HERO_ROOM];
+                s[static_cast<uint16_t>(ROOM_RECORDS + 7 * (180 * s[HM_CURRENT_FLOOR] + hero_room) + 3)] = 0;
+            }
+        }
+        if (r < 154) {
+            uint16_t cell = static_cast<uint16_t>(539 * (r / 11) + 7 * (r % 11) + 234);
+            s[HM_FALL_CELL] = static_cast<uint8_t>(cell);
+            s[HM_FALL_CELL + 1] = static_cast<uint8_t>(cell >> 8);
+        }
+        expect_alike(s, melee_look_around, {i, r}, [=] { headless_melee_look_around(i, r); });
+        expect_alike(s, melee_spread_alert, {i, r}, [=] {
+            hm_report(0x2EB6);
+            headless_melee_spread_alert(i, r);
+        });
+    }
+}
+
+TEST_F(HeadlessMeleeRoomsLive, PlacingAgreesWithTheLiveRoutines)
+{
+    for (uint32_t seed = 400; seed < 460; ++seed) {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> s = scrambled(seed);
+        // Now and then every slot taken, or a mission with rules of its own.
+        const uint8_t missions[] = {6, 19, 5, 27, s[HM_MISSION_KIND]};
+        s[HM_MISSION_KIND] = missions[below(5)];
+        s[HM_ACTIVE + 6] = static_cast<uint8_t>(below(2));
+        expect_alike(s, melee_place_one_other, {}, [] { headless_melee_place_other(); });
+        uint16_t i = static_cast<uint16_t>(1 + below(6)), r = static_cast<uint16_t>(room());
+        expect_alike(s, melee_place_guard, {i, r}, [=] { headless_melee_place_hostile_in_room(i, r); });
     }
 }
 
