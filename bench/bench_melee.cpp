@@ -164,7 +164,8 @@ void BM_HeadlessMeleePasses(benchmark::State& state)
         image = passes[0].data;
         headless_melee_init(image.data(), replay.ops());
         for (size_t k = 0; k < passes.size(); ++k) {
-            if (headless_melee_run(replay.begin_pass(k, image.data())) != 0) {
+            replay.apply_pokes(k, image.data());
+            if (headless_melee_run(replay.begin_pass(k)) != 0) {
                 break;
             }
             ++done;

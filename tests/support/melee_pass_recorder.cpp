@@ -110,7 +110,7 @@ void MeleePassRecorder::on_report(TraceId id)
     } else if (pc_read8(MELEE_DATA_SEGMENT, MELEE_END_FLAG) != 0 && cpu.sp > pass_sp) {
         end_data = data_copy();
         end_hand_over = hand_over_copy();
-        ended = true;
+        ended = loop_left = true;
         return;
     }
     MeleePass& pass = passes.back();
@@ -143,13 +143,17 @@ MeleePassReplay::MeleePassReplay(const std::vector<MeleePass>& passes) : passes_
     ops_.user_data = reinterpret_cast<uintptr_t>(this);
 }
 
-uint16_t MeleePassReplay::begin_pass(size_t k, uint8_t* image)
+void MeleePassReplay::apply_pokes(size_t k, uint8_t* image) const
 {
-    pass_ = k;
-    next_ = 0;
     for (const auto& [offset, value] : passes_[k].pokes) {
         image[offset] = value;
     }
+}
+
+uint16_t MeleePassReplay::begin_pass(size_t k)
+{
+    pass_ = k;
+    next_ = 0;
     return passes_[k].ticks;
 }
 

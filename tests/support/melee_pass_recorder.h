@@ -54,7 +54,9 @@ class MeleePassRecorder {
     // The state once the main loop has left its last pass (the first
     // report after it), the end of the last recorded pass.
     std::vector<uint8_t> end_data, end_hand_over;
-    bool ended = false;
+    // Recording stopped (end_data set); the melee's main loop was left
+    // (not only the recording's limit reached).
+    bool ended = false, loop_left = false;
     // The stack pointer (SS is DS) at the pass starts and the lowest at any
     // report of a pass.
     uint16_t pass_sp = 0, lowest_sp = 0xFFFF;
@@ -77,9 +79,11 @@ class MeleePassReplay {
   public:
     explicit MeleePassReplay(const std::vector<MeleePass>& passes);
     const HeadlessMeleeOps* ops() const { return &ops_; }
-    // Pass k's polls from the start and its pokes into `image`; answers
-    // its ticks.
-    uint16_t begin_pass(size_t k, uint8_t* image);
+    // Pass k's polls from the start; answers its ticks.
+    uint16_t begin_pass(size_t k);
+    // Pass k's pokes into the form's image, before the pass is compared
+    // with the end of the pass before it.
+    void apply_pokes(size_t k, uint8_t* image) const;
     // Polls of pass k that the form did not take.
     size_t polls_left() const;
     size_t extra_polls = 0, wrong_kind = 0;

@@ -25,7 +25,8 @@ namespace {
 
 // What the live melee writes into its data segment outside the game logic
 // the form shadows.
-constexpr uint16_t PASS_SP = 0xB2E8, STACK_FLOOR = 0xB000;
+// The start-up's stack ends at DS:B30Eh; each pass starts at SP B2E8h.
+constexpr uint16_t PASS_SP = 0xB2E8, STACK_FLOOR = 0xB000, STACK_END = 0xB30E;
 const std::vector<MeleeAllowed> ALLOWED = {
     {83, 84, "tick_count: the timer interrupt counts it on between the wait's end and the next pass"},
     {0x398C, 0x398F, "the input bytes: the keyboard handler writes them; compared at each poll instead"},
@@ -36,7 +37,8 @@ const std::vector<MeleeAllowed> ALLOWED = {
     {0x46B8, 0x46B9, "the timer handler's rate words"},
     {0x46C0, 0x46C3, "the timer handler's rate words"},
     {0x46C6, 0x46CA, "the timer handler's four counters and its count of seven interrupts"},
-    {STACK_FLOOR, PASS_SP - 1, "the emulated stack (SS is DS) below the main loop's frame"},
+    {35636, 35637, "the form's count of rectangle copies, a word the live melee does not keep"},
+    {STACK_FLOOR, STACK_END - 1, "the emulated stack (SS is DS)"},
 };
 
 // The live reports the form does not make: the main loop's own and the
@@ -136,13 +138,16 @@ class HeadlessMeleeLive : public testing::TestWithParam<LiveCase>, public MeleeW
                 break;
             }
             reports.clear();
-            uint16_t ticks = replay.begin_pass(k, image.data());
+            uint16_t ticks = replay.begin_pass(k);
             int done = headless_melee_run(ticks);
             std::vector<uint16_t> live;
             for (uint16_t o : passes[k].reports) {
                 if (form_reports_it(o)) {
                     live.push_back(o);
                 }
+            }
+            if (!last) {
+                replay.apply_pokes(k + 1, image.data());
             }
             const auto& live_data = last ? recorder.end_data : passes[k + 1].data;
             const auto& live_hand_over = last ? recorder.end_hand_over : passes[k + 1].hand_over;
@@ -152,7 +157,7 @@ class HeadlessMeleeLive : public testing::TestWithParam<LiveCase>, public MeleeW
                 (replay.polls_left() != 0 || replay.extra_polls != 0 || replay.wrong_kind != 0)) {
                 diff = "pass " + std::to_string(k) + ": the polls differ";
             }
-            if (diff.empty() && (done != 0) != last) {
+            if (diff.empty() && (done != 0) != (last && recorder.loop_left)) {
                 diff = "pass " + std::to_string(k) + ": the form's end differs";
             }
             if (!diff.empty()) {
