@@ -1,117 +1,489 @@
-// The second form's room grid, geometry and distance tests. Placeholders until built.
+// The second form's room grid, geometry and distance tests: the small
+// look-ups the other routines share, on the data image by DS offset, each
+// reporting the live routines it stands for in the order they are entered.
 #include "unwired/headless_melee_internal.h"
 
-int headless_melee_abs_difference(int, int)
+namespace {
+
+constexpr int ROOM_ROW = 40172;    // byte by room
+constexpr int ROOM_COLUMN = 35164; // byte by room
+constexpr int ROOM_KIND = 35646;   // byte by room
+constexpr int ROOM_RECORDS = 40700;
+constexpr int ROOM_RECORD_SIZE = 7;
+constexpr int ROOM_RECORDS_PER_FLOOR = 180;
+constexpr int ROOM_PRESENT = 0;
+constexpr int ROOM_PASSAGE_TOP = 1;
+constexpr int ROOM_PASSAGE_LEFT = 2;
+constexpr int ROOM_TAG = 3;
+constexpr int FLOOR_PEOPLE_PLACED = 13368; // word by floor
+constexpr int FLOOR_PEOPLE_LIMIT = 13374;  // word by floor
+constexpr int DISTANCE_TERMS = 9120;       // byte by difference
+constexpr int SIGHT_RANGE = 14784;         // byte by mode & 1
+constexpr int HERO_TRAIL = 13690;          // 8 words
+constexpr int HERO_TRAIL_SLOT = 13706;
+constexpr int MISSION_TABLE_C = 13514; // byte by mission kind
+constexpr int BUILDING_MAP = 1456;
+constexpr int MAP_COLUMNS = 77;
+constexpr int MAP_CELLS = 7546;
+constexpr int ROOM_COUNT = 154;
+constexpr int ROOM_COLUMNS = 11;
+
+constexpr int COLUMN = 30582; // byte by character
+constexpr int ROW = 31214;
+constexpr int PIXEL_X = 29400; // word by drawable
+constexpr int PIXEL_Y = 29452;
+constexpr int FACING = 30102;
+constexpr int MOVE_DIR = 32128;
+constexpr int NOTICED_HERO = 40336;
+constexpr int ACTION_PHASE = 39664;
+constexpr int WAYPOINT_CELL = 30552; // word by character
+constexpr int WAYPOINT_X = 39830;
+constexpr int WAYPOINT_Y = 39844;
+constexpr int WAYPOINT_FACING = 30506;
+
+constexpr uint8_t ALERT_CALM = 1, ALERT_HOSTILE = 2;
+constexpr uint8_t FAR = 14, NEAR = 8;
+constexpr uint8_t FLOORS_BUILDING = 1;
+
+uint8_t character8(int table, int i)
 {
-    hm_pending("headless_melee_abs_difference");
+    return hm_u8(table + i);
 }
 
-int headless_melee_building_kind_row_test(int)
+// The room's row and column through their tables (1000:C380, 1000:C390).
+uint8_t row_of(int k)
 {
-    hm_pending("headless_melee_building_kind_row_test");
+    hm_report(0xC380);
+    return hm_u8(ROOM_ROW + static_cast<uint8_t>(k));
+}
+uint8_t column_of(int k)
+{
+    hm_report(0xC390);
+    return hm_u8(ROOM_COLUMN + static_cast<uint8_t>(k));
+}
+
+int room_field(int k, int field)
+{
+    return ROOM_RECORDS +
+           ROOM_RECORD_SIZE * (ROOM_RECORDS_PER_FLOOR * hm_u8(HM_CURRENT_FLOOR) + static_cast<uint8_t>(k)) +
+           field;
+}
+
+uint8_t room_tag(int k)
+{
+    hm_report(0x2276);
+    return hm_u8(room_field(k, ROOM_TAG));
+}
+
+uint8_t room_present(int k)
+{
+    hm_report(0x221C);
+    return hm_u8(room_field(k, ROOM_PRESENT));
+}
+
+uint8_t term(int k)
+{
+    hm_report(0x1A26);
+    return hm_u8(DISTANCE_TERMS + static_cast<uint8_t>(k));
+}
+
+// Each difference at most r, and the sum of their terms at most r's term
+// (r's read first, then dr's, then dc's).
+bool within(uint8_t dc, uint8_t dr, uint8_t r)
+{
+    if (dc > r || dr > r) {
+        return false;
+    }
+    int limit = term(r);
+    int sum = term(dr);
+    sum += term(dc);
+    return sum <= limit;
+}
+
+// The room across side d of room r: the step only to the right and below,
+// where the side's byte is kept on the neighbour (1000:21DE).
+uint8_t neighbour_room(int r, int d)
+{
+    hm_report(0x21DE);
+    int side = d & 6;
+    auto room = static_cast<uint8_t>(r);
+    if (side == 2 || side == 4) {
+        return static_cast<uint8_t>(room + hm_s8(HM_ROOM_STEP + side / 2));
+    }
+    return room;
+}
+
+int passage_field(int d)
+{
+    return (d & 2) != 0 ? ROOM_PASSAGE_LEFT : ROOM_PASSAGE_TOP;
+}
+
+// The one setter behind the four of 1000:215C; its callers pass 1 or 2.
+void set_passage(int r, int d, int v)
+{
+    hm_report(0x215C);
+    if (static_cast<uint8_t>(r) == 32 && (d & 0xFF) == 0 && (v & 0xFF) != 0) {
+        hm_report(0x21DC);
+    }
+    uint8_t q = neighbour_room(r, d);
+    hm_set_u8(room_field(q, 1 + ((d >> 1) & 1)), static_cast<uint8_t>(v));
+}
+
+void set_alert_state(int i, uint8_t v)
+{
+    hm_report(0xAA12);
+    hm_set_u8(HM_ALERT_STATE + i, v);
+}
+
+bool kind6_target(int i)
+{
+    hm_report(0x7108);
+    return hm_u8(HM_MISSION_KIND) == 6 && i == 6;
+}
+
+bool mission_character(int i)
+{
+    hm_report(0x7158);
+    return hm_u8(MISSION_TABLE_C + hm_u8(HM_MISSION_KIND)) != 0 && i == 6;
+}
+
+uint8_t room_of_cell(int cell)
+{
+    hm_report(0x8A34);
+    auto c = static_cast<uint16_t>(cell);
+    int row = static_cast<uint8_t>(c / MAP_COLUMNS / 7);
+    int column = static_cast<uint8_t>(c % MAP_COLUMNS / 7);
+    hm_report(0xC3A0);
+    return hm_u8(HM_ROOM_INDEX_TABLE + ROOM_COLUMNS * row + column);
+}
+
+// Another character blocks room r for i (1000:1658); a calm one meeting a
+// hostile one at the boundary calms it.
+bool room_occupied(int i, uint8_t r)
+{
+    hm_report(0x1658);
+    bool found = false;
+    for (int j = 1; j < 7; ++j) {
+        uint8_t room_j = character8(HM_HERO_ROOM, j);
+        if (j == i || character8(HM_ACTIVE, j) == 0 || room_j != r || r == character8(HM_HERO_ROOM, 0) ||
+            room_j == character8(HM_HERO_ROOM, i) || headless_melee_special_character_test(i, j) != 0) {
+            continue;
+        }
+        found = true;
+        if (character8(HM_ALERT_STATE, i) == ALERT_CALM && character8(HM_ALERT_STATE, j) == ALERT_HOSTILE) {
+            set_alert_state(j, ALERT_CALM);
+        }
+        if (character8(HM_ALERT_STATE, j) == ALERT_CALM && character8(HM_ALERT_STATE, i) == ALERT_HOSTILE) {
+            set_alert_state(i, ALERT_CALM);
+        }
+    }
+    return found;
+}
+
+// A cell off the map counts as a wall, read nowhere (1000:7EB6, 1000:A0DC).
+bool cell_is_wall(uint16_t cell)
+{
+    hm_report(0x7EB6);
+    if (cell >= MAP_CELLS) {
+        return true;
+    }
+    hm_report(0xA0DC);
+    return hm_u8(BUILDING_MAP + cell) == 0;
+}
+
+} // namespace
+
+// ---- Rooms and their records ----------------------------------------------------
+
+int headless_melee_abs_difference(int a, int b)
+{
+    hm_report(0x1766);
+    auto x = static_cast<uint8_t>(a), y = static_cast<uint8_t>(b);
+    hm_report(0x1746);
+    int high = x < y ? y : x;
+    hm_report(0x1756);
+    int low = x > y ? y : x;
+    return static_cast<uint8_t>(high - low);
+}
+
+// Room kinds 128-255 count as below 3: the test is signed.
+int headless_melee_building_kind_row_test(int k)
+{
+    hm_report(0x2A10);
+    auto kind = static_cast<int8_t>(hm_u8(ROOM_KIND + static_cast<uint8_t>(k)));
+    switch (hm_u8(HM_BUILDING_KIND)) {
+    case 2:
+        return kind == 6 || kind == 7 || kind < 3 ? 1 : 0;
+    case 3:
+        return kind == 13 ? 1 : 0;
+    default:
+        return 0;
+    }
 }
 
 int headless_melee_tagged_room_left()
 {
-    hm_pending("headless_melee_tagged_room_left");
+    hm_report(0x4D4E);
+    bool left = true;
+    if (hm_u8(HM_MISSION_KIND) == 21) {
+        bool found = false;
+        for (int r = 0; r < ROOM_COUNT; ++r) {
+            if (room_tag(r) != 0 && room_present(r) == 0) {
+                hm_report(0x4DBE);
+                found = true;
+            }
+        }
+        left = found;
+    }
+    int floor = hm_u8(HM_CURRENT_FLOOR);
+    return left && hm_u16(FLOOR_PEOPLE_PLACED + 2 * floor) < hm_u16(FLOOR_PEOPLE_LIMIT + 2 * floor) ? 1 : 0;
 }
 
-int headless_melee_rooms_same_tag(int, int)
+int headless_melee_rooms_same_tag(int a, int b)
 {
-    hm_pending("headless_melee_rooms_same_tag");
+    hm_report(0x6B42);
+    uint8_t ta = room_tag(a);
+    return ta == room_tag(b) ? 1 : 0;
 }
 
-int headless_melee_room_centre_cell(int)
+int headless_melee_room_centre_cell(int k)
 {
-    hm_pending("headless_melee_room_centre_cell");
+    hm_report(0x8A88);
+    int row = row_of(k);
+    int column = column_of(k);
+    return static_cast<uint16_t>(row * 539 + column * 7 + 234);
 }
 
-int headless_melee_room_on_border(int)
+int headless_melee_room_on_border(int k)
 {
-    hm_pending("headless_melee_room_on_border");
+    hm_report(0xAD2C);
+    uint8_t row = row_of(k);
+    uint8_t column = column_of(k);
+    return row == 0 || row == 13 || column == 0 || column == 10 ? 1 : 0;
 }
 
-int headless_melee_room_border_side(int)
+// A room off the ring answers its column, as the live one leaves it.
+int headless_melee_room_border_side(int k)
 {
-    hm_pending("headless_melee_room_border_side");
+    hm_report(0xAD7A);
+    uint8_t row = row_of(k);
+    uint8_t column = column_of(k);
+    if (row == 0) {
+        return 0;
+    }
+    if (row == 13) {
+        return 4;
+    }
+    if (column == 0) {
+        return 6;
+    }
+    if (column == 10) {
+        return 2;
+    }
+    return column;
 }
 
-int headless_melee_sight_test(int)
+// A hero's room without a tag sees nobody this way.
+int headless_melee_sight_test(int i)
 {
-    hm_pending("headless_melee_sight_test");
+    hm_report(0x6AF2);
+    uint8_t ra = character8(HM_HERO_ROOM, 0), rb = character8(HM_HERO_ROOM, i);
+    if (room_tag(ra) == 0) {
+        return 0;
+    }
+    uint8_t tb = room_tag(rb);
+    return room_tag(ra) == tb ? 1 : 0;
 }
 
-int headless_melee_passage_kind(int, int)
+// An odd direction reads the side d & 6.
+int headless_melee_passage_kind(int r, int dir)
 {
-    hm_pending("headless_melee_passage_kind");
+    hm_report(0x20F2);
+    int side = dir & 6;
+    uint8_t q = neighbour_room(r, side);
+    return hm_u8(room_field(q, passage_field(side)));
 }
 
-void headless_melee_close_passage(int, int)
+void headless_melee_close_passage(int r, int dir)
 {
-    hm_pending("headless_melee_close_passage");
+    set_passage(r, dir, 1);
 }
 
-void headless_melee_set_passage_left(int, int)
+void headless_melee_set_passage_left(int r, int v)
 {
-    hm_pending("headless_melee_set_passage_left");
+    set_passage(r, 6, v);
 }
 
-void headless_melee_set_passage_right(int, int)
+void headless_melee_set_passage_right(int r, int v)
 {
-    hm_pending("headless_melee_set_passage_right");
+    set_passage(r, 2, v);
 }
 
-void headless_melee_set_passage_below(int, int)
+void headless_melee_set_passage_below(int r, int v)
 {
-    hm_pending("headless_melee_set_passage_below");
+    set_passage(r, 4, v);
 }
 
-void headless_melee_place_character(int)
+// ---- Characters on the grid -----------------------------------------------------
+
+// Drawn sub_step pixels short of the cell it walks into.
+void headless_melee_place_character(int i)
 {
-    hm_pending("headless_melee_place_character");
+    hm_report(0x8824);
+    uint16_t cell = hm_u16(HM_CELL + 2 * i);
+    auto row = static_cast<uint8_t>(cell / MAP_COLUMNS);
+    auto column = static_cast<uint8_t>(cell % MAP_COLUMNS);
+    hm_set_u8(ROW + i, row);
+    hm_set_u8(COLUMN + i, column);
+    auto x = static_cast<uint16_t>(4 * column);
+    auto y = static_cast<uint16_t>(4 * row);
+    uint8_t s = character8(HM_SUB_STEP, i);
+    static constexpr int8_t DX[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+    static constexpr int8_t DY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+    uint8_t d = character8(MOVE_DIR, i);
+    if (d < 8) {
+        x = static_cast<uint16_t>(x + DX[d] * s);
+        y = static_cast<uint16_t>(y + DY[d] * s);
+    }
+    hm_set_u16(PIXEL_X + 2 * i, x);
+    hm_set_u16(PIXEL_Y + 2 * i, y);
 }
 
-void headless_melee_destination_pixels(int)
+void headless_melee_destination_pixels(int i)
 {
-    hm_pending("headless_melee_destination_pixels");
+    hm_report(0x1096);
+    hm_report(0x3972);
+    hm_set_u16(WAYPOINT_X + 2 * i, 4 * (hm_u16(WAYPOINT_CELL + 2 * i) % MAP_COLUMNS));
+    hm_report(0x3986);
+    hm_set_u16(WAYPOINT_Y + 2 * i, 4 * (hm_u16(WAYPOINT_CELL + 2 * i) / MAP_COLUMNS));
 }
 
-void headless_melee_set_destination_here(int)
+// Under way, the marker stays where it is.
+void headless_melee_set_destination_here(int i)
 {
-    hm_pending("headless_melee_set_destination_here");
+    hm_report(0x0E14);
+    if (character8(ACTION_PHASE, i) != 0) {
+        return;
+    }
+    hm_report(0x395E);
+    hm_set_u16(WAYPOINT_CELL + 2 * i, hm_u16(HM_CELL + 2 * i));
+    headless_melee_destination_pixels(i);
+    hm_report(0x394C);
+    hm_set_u8(WAYPOINT_FACING + i, character8(FACING, i) & 6);
 }
 
-int headless_melee_direction_between(int, int)
+// Always straight: on an exact diagonal a's own facing & 6.
+int headless_melee_direction_between(int a, int b)
 {
-    hm_pending("headless_melee_direction_between");
+    hm_report(0x8986);
+    uint8_t ca = character8(COLUMN, a), cb = character8(COLUMN, b);
+    uint8_t ra = character8(ROW, a), rb = character8(ROW, b);
+    int dc = headless_melee_abs_difference(ca, cb);
+    int dr = headless_melee_abs_difference(ra, rb);
+    if (dc == dr) {
+        return character8(FACING, a) & 6;
+    }
+    if (dc < dr) {
+        return ra <= rb ? 4 : 0;
+    }
+    return ca <= cb ? 2 : 6;
 }
 
-int headless_melee_near_hero_trail(int, int)
+// The trail lags behind the hero the more, the lower the melee's level.
+int headless_melee_near_hero_trail(int r, int i)
 {
-    hm_pending("headless_melee_near_hero_trail");
+    hm_report(0x7816);
+    hm_report(0x7C38);
+    auto k = static_cast<uint8_t>((hm_u8(HERO_TRAIL_SLOT) + hm_u8(HM_LEVEL) - 7) & 7);
+    uint16_t t = hm_u16(HERO_TRAIL + 2 * k);
+    auto column = static_cast<uint8_t>(t % MAP_COLUMNS);
+    auto row = static_cast<uint8_t>(t / MAP_COLUMNS);
+    auto dc = static_cast<uint8_t>(headless_melee_abs_difference(character8(COLUMN, i), column));
+    auto dr = static_cast<uint8_t>(headless_melee_abs_difference(character8(ROW, i), row));
+    return within(dc, dr, static_cast<uint8_t>(r)) ? 1 : 0;
 }
 
-int headless_melee_distance_to_hero(int)
+// 8 stands for 8 or nearer, 14 for too far.
+int headless_melee_distance_to_hero(int i)
 {
-    hm_pending("headless_melee_distance_to_hero");
+    hm_report(0x75C4);
+    auto dc =
+        static_cast<uint8_t>(headless_melee_abs_difference(character8(COLUMN, 0), character8(COLUMN, i)));
+    auto dr = static_cast<uint8_t>(headless_melee_abs_difference(character8(ROW, 0), character8(ROW, i)));
+    if (dc > FAR || dr > FAR) {
+        return FAR;
+    }
+    int s = term(dc);
+    s += term(dr);
+    for (int n = 13; n >= NEAR; --n) {
+        if (s > term(n)) {
+            return n + 1;
+        }
+    }
+    return NEAR;
 }
 
-int headless_melee_hero_within_8(int)
+int headless_melee_hero_within_8(int i)
 {
-    hm_pending("headless_melee_hero_within_8");
+    hm_report(0x7788);
+    if (character8(NOTICED_HERO, i) == 0) {
+        return 0;
+    }
+    auto dc =
+        static_cast<uint8_t>(headless_melee_abs_difference(character8(COLUMN, i), character8(COLUMN, 0)));
+    auto dr = static_cast<uint8_t>(headless_melee_abs_difference(character8(ROW, i), character8(ROW, 0)));
+    return within(dc, dr, NEAR) ? 1 : 0;
 }
 
-int headless_melee_sees_character(int, int, int)
+int headless_melee_sees_character(int a, int b, int extra)
 {
-    hm_pending("headless_melee_sees_character");
+    hm_report(0xA65C);
+    if (headless_melee_direction_between(a, b) != character8(FACING, a)) {
+        return 0;
+    }
+    int dc = headless_melee_abs_difference(character8(COLUMN, a), character8(COLUMN, b));
+    int dr = headless_melee_abs_difference(character8(ROW, a), character8(ROW, b));
+    if (dc >= 2 && dr >= 2) {
+        return 0;
+    }
+    int reach = hm_u8(SIGHT_RANGE + (character8(HM_MODE, a) & 1));
+    return dc + dr < reach + static_cast<uint8_t>(extra) ? 1 : 0;
 }
 
-int headless_melee_special_character_test(int, int)
+// All four tests are made, whatever the first ones gave.
+int headless_melee_special_character_test(int a, int b)
 {
-    hm_pending("headless_melee_special_character_test");
+    hm_report(0x1F1E);
+    hm_report(0x1FB0);
+    int s = 0;
+    if (kind6_target(a) && b != 0) {
+        s = 1;
+    }
+    if (kind6_target(b) && a != 0) {
+        s = 1;
+    }
+    if (mission_character(a) && character8(HM_HIDER, b) != 0) {
+        s = 1;
+    }
+    if (mission_character(b) && character8(HM_HIDER, a) != 0) {
+        s = 1;
+    }
+    if (s == 1) {
+        hm_report(0x1FB2);
+    }
+    return s;
 }
 
-int headless_melee_step_possible(int, int, int)
+// Only walls stop the hero, and everyone outside the building of floors.
+int headless_melee_step_possible(int i, int cell, int dir)
 {
-    hm_pending("headless_melee_step_possible");
+    hm_report(0x7ECE);
+    auto next = static_cast<uint16_t>(cell + hm_s8(HM_CELL_STEP + (dir & 7)));
+    if (i != 0 && hm_u8(HM_BUILDING_KIND) == FLOORS_BUILDING) {
+        uint8_t r = next < MAP_CELLS ? room_of_cell(next) : static_cast<uint8_t>(ROOM_COUNT);
+        if (room_occupied(i, r)) {
+            return 0;
+        }
+    }
+    return cell_is_wall(next) ? 0 : 1;
 }
