@@ -11,9 +11,8 @@
 namespace {
 
 // ---- Fields of this file (DS offsets, decimal) --------------------------------
-constexpr int HM_RESULT_WORD = 74; // word
-constexpr int HM_VIEW_TOP = 80;    // word
-constexpr int HM_MAP = 1456;       // 77 by 98 cells
+constexpr int HM_VIEW_TOP = 80; // word
+constexpr int HM_MAP = 1456;    // 77 by 98 cells
 constexpr int HM_MODE_DELAY_TERMS = 9010;
 constexpr int HM_LEVEL_DELAY_TERMS = 9016;
 constexpr int HM_WOUND_DELAY_TERM = 9020;
@@ -67,7 +66,6 @@ constexpr int HM_FLOOR_VISITED = 40169;
 constexpr int HM_NOTICED_HERO = 40336;
 constexpr int HM_WOUNDS = 40472;
 constexpr int HM_ALERTED_ON_FLOOR = 14790;
-constexpr int HM_ROOM_RECORDS = 40700; // 7 bytes a room, 180 rooms a floor
 constexpr int HM_OBJECTIVE_ROOM = 44550;
 constexpr int HM_WAIT_COUNT = 44613;
 constexpr int HM_NEAR_HERO = 44716;
@@ -114,10 +112,6 @@ int current_floor()
 int cell_step(int d)
 {
     return hm_s8(HM_CELL_STEP + (d & 7));
-}
-int room_field(int room, int field)
-{
-    return HM_ROOM_RECORDS + 7 * (180 * current_floor() + (room & 0xFF)) + field;
 }
 uint8_t saturating_add(int a, int b)
 {
@@ -251,26 +245,12 @@ void start_action(uint16_t offset, int i, int phase)
     set_action_phase(i, phase);
 }
 
-// 1000:8A34 with 1000:C3A0.
+// 1000:8A34 with the map's room_at.
 int room_of_cell(int cell)
 {
     hm_report(0x8A34);
     auto c = static_cast<uint16_t>(cell);
-    int row = c / MAP_COLUMNS / 7, column = c % MAP_COLUMNS / 7;
-    hm_report(0xC3A0);
-    return hm_u8(HM_ROOM_INDEX_TABLE + 11 * (row & 0xFF) + (column & 0xFF));
-}
-
-// 1000:2276 and 1000:221C.
-int room_tag(int room)
-{
-    hm_report(0x2276);
-    return hm_u8(room_field(room, 3));
-}
-int room_present(int room)
-{
-    hm_report(0x221C);
-    return hm_u8(room_field(room, 0));
+    return headless_melee_room_at(c / MAP_COLUMNS / 7, c % MAP_COLUMNS / 7);
 }
 
 // 1000:BEEA
@@ -289,25 +269,6 @@ int count_active_others()
         n += c8(HM_ACTIVE, k) != 0 ? 1 : 0;
     }
     return n;
-}
-
-// 1000:A864: once only; an outcome pauses frozen for the ending's periods, a
-// quit (result word 0) ends at once.
-void begin_ending()
-{
-    hm_report(0xA864);
-    if (hm_u8(HM_ENDING_STARTED) != 0) {
-        return;
-    }
-    hm_set_u8(HM_ENDING_STARTED, 1);
-    if (hm_u16(HM_RESULT_WORD) != 0) {
-        hm_set_u8(HM_ENDING_STAGE, 2);
-        hm_set_u8(HM_ENDING_COUNTER, 60);
-        headless_melee_freeze_everyone();
-    } else {
-        hm_set_u8(HM_ENDING_STAGE, 0);
-        hm_set_u8(HM_ENDING_COUNTER, 0);
-    }
 }
 
 // 1000:6988: the target stops, wants to fight, and its object drops.
@@ -765,7 +726,7 @@ void headless_melee_take_out_fallen(int i)
     }
     if (is_mission_character(i)) {
         set_object6_flag();
-        begin_ending();
+        hm_begin_ending();
     }
 }
 
@@ -779,7 +740,7 @@ void headless_melee_check_fight_over()
         over = headless_melee_tagged_room_left() == 0 && count_active_others() == 0;
     }
     if (over || c8(HM_ACTIVE, 0) == 0) {
-        begin_ending();
+        hm_begin_ending();
     }
 }
 
@@ -845,7 +806,7 @@ void headless_melee_hero_objective_step(int a)
     hm_set_u16(HM_MISSION_ROOM_CELL, cell);
     int room = room_of_cell(cell);
     hm_set_u8(HM_MISSION_ROOM, room);
-    hm_set_u8(HM_MISSION_ROOM_TAG, room_tag(room));
+    hm_set_u8(HM_MISSION_ROOM_TAG, headless_melee_room_tag(room));
     set_c8(HM_ITEM, a, 0);
     int kind = mission_kind();
     if (mission_entry(0x7122, HM_MISSION_TABLE_B) != 0) {
@@ -875,7 +836,7 @@ void headless_melee_hero_objective_step(int a)
 // flag tests): the objective room present on the floor shown.
 void headless_melee_objective_room_effect()
 {
-    if (room_present(hm_u8(HM_OBJECTIVE_ROOM)) != 0) {
+    if (headless_melee_room_present(hm_u8(HM_OBJECTIVE_ROOM)) != 0) {
         alarm_objective_effect();
     }
 }

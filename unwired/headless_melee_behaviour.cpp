@@ -1,67 +1,1311 @@
-// The second form's behaviour of the others and its steering. Placeholders until built.
+// The second form's behaviour of the others and its steering: the calm
+// patrol and the hostile pursuit, the steps that are taken only when clear,
+// the sidesteps toward a reference line, the tries against walls and doors,
+// the meetings and the open directions. The small live routines these reach
+// are written out here, each reporting its own offset where the live code
+// enters it, so the reports follow the live calls one for one.
+#include <initializer_list>
+
+#include "machine/programs/hand_over.h"
 #include "unwired/headless_melee_internal.h"
 
-void headless_melee_calm_step(int)
+namespace {
+
+// ---- Fields of this file (DS offsets, decimal) ----------------------------------
+constexpr int ROOM = 44644; // by character
+constexpr int ROW = 31214;
+constexpr int COLUMN = 30582;
+constexpr int FACING = 30102;
+constexpr int MOVE_DIR = 32128;
+constexpr int REMEMBERED_ROOM = 44516;
+constexpr int ROUTE_SLOT = 30543;
+constexpr int NOTICED_HERO = 40336;
+constexpr int NEAR_HERO = 44716;
+constexpr int CHARACTER_LEVEL = 29523;
+constexpr int PIXEL_Y = 29452; // word
+constexpr int VIEW_TOP = 80;   // word
+constexpr int BUILDING_MAP = 1456;
+constexpr int TOP_FLOOR_ROOMS = 13258;
+constexpr int TOP_FLOOR_ROOM_COUNT = 13261;
+constexpr int RESULT_WORD = 74;
+constexpr int ROOM_VIEW_MARK = 36136;
+constexpr int SEEN_IN_LINE = 13627;
+constexpr int DISTANCE_TERMS = 9120;
+constexpr int HERO_TRAIL = 13690; // 8 words
+constexpr int HERO_TRAIL_SLOT = 13706;
+constexpr int MISSION_TABLE_B = 13486;
+constexpr int MISSION_TABLE_C = 13514;
+constexpr int MISSION_ALERTED_TABLE = 13598;
+constexpr int WITHDRAWAL_BLOCK = 13483;
+constexpr int ROUTE_TARGET_ROOM = 40480; // by slot
+constexpr int ROUTE_VALID = 30590;       // by slot
+constexpr int ROUTE_BUILD_SLOT = 30550;
+
+constexpr int MAP_COLUMNS = 77, MAP_CELLS = 7546;
+constexpr int ROOM_COLUMNS = 11, ROOM_ROWS = 14, ROOM_COUNT = 154;
+constexpr int ROOM_COUNTER = 6;
+constexpr uint8_t PASSAGE_DOOR = 2, PASSAGE_GAP = 3;
+constexpr uint8_t ALERT_CALM = 1, ALERT_HOSTILE = 2, ALERT_POSTED = 3;
+constexpr uint8_t WAY_OPEN = 8, CENTRE = 3, EDGE = 6, STEP_PIXELS = 4;
+constexpr uint8_t KIND6_TARGET = 6, FLOORS_BUILDING = 1, BOTTOM_ROW = 13;
+constexpr uint8_t MODE1_REACH = 7, MODE1_KEEP = 6, BACK_OFF_REACH = 7, TRAIL_RADIUS = 5, LINE_REACH = 7;
+constexpr uint8_t MANY_FALLS = 5, ENDING_PERIOD = 60;
+constexpr uint16_t HALL_PERIOD = 240, BUMP_PERIOD = 30;
+constexpr uint8_t DOOR_SOUND = 4, GUARDED_ROOM_SOUND = 32;
+constexpr uint8_t MISSION_FETCHES_A = 13, MISSION_FETCHES_B = 14, MISSION_ACTS_A = 15, MISSION_ACTS_B = 16;
+constexpr uint8_t CALM_SLOT = 2, POSTED_SLOT = 3;
+constexpr int VIEW_ROWS = 200;
+
+uint8_t ch8(int table, int i)
 {
-    hm_pending("headless_melee_calm_step");
+    return hm_u8(table + i);
+}
+void set_ch8(int table, int i, uint32_t v)
+{
+    hm_set_u8(table + i, v);
+}
+uint16_t ch16(int table, int i)
+{
+    return hm_u16(table + 2 * i);
+}
+void set_ch16(int table, int i, uint32_t v)
+{
+    hm_set_u16(table + 2 * i, v);
 }
 
-void headless_melee_hostile_step(int)
+int cell_step(int d)
 {
-    hm_pending("headless_melee_hostile_step");
+    return hm_s8(HM_CELL_STEP + (d & 7));
+}
+int room_step(int d)
+{
+    return hm_s8(HM_ROOM_STEP + ((d & 7) >> 1));
 }
 
-int headless_melee_step_or_sidestep(int, int)
+// ---- Small leaves ------------------------------------------------------------------
+
+uint8_t opposite_direction(int d)
 {
-    hm_pending("headless_melee_step_or_sidestep");
+    hm_report(0x1C36);
+    return static_cast<uint8_t>((d + 4) & 7);
+}
+uint8_t turn_left(int d)
+{
+    hm_report(0x1C46);
+    return static_cast<uint8_t>((d - 2) & 7);
+}
+uint8_t turn_right(int d)
+{
+    hm_report(0x1C56);
+    return static_cast<uint8_t>((d + 2) & 7);
+}
+uint8_t turn_by_preference(int i, int d)
+{
+    hm_report(0x7C84);
+    return ch8(HM_TURN_SIDE, i) == 0 ? turn_left(d) : turn_right(d);
+}
+void flip_turn_side(int i)
+{
+    hm_report(0x7C54);
+    set_ch16(HM_TURN_COUNT, i, 0);
+    set_ch8(HM_TURN_SIDE, i, ch8(HM_TURN_SIDE, i) == 0 ? 1 : 0);
+}
+uint8_t difference(int a, int b)
+{
+    return static_cast<uint8_t>(headless_melee_abs_difference(a & 0xFF, b & 0xFF));
+}
+uint8_t distance_term(int k)
+{
+    hm_report(0x1A26);
+    return hm_u8(DISTANCE_TERMS + (k & 0xFF));
+}
+uint16_t hero_trail_cell()
+{
+    hm_report(0x7C38);
+    int k = (hm_u8(HERO_TRAIL_SLOT) + hm_u8(HM_LEVEL) - 7) & 7;
+    return ch16(HERO_TRAIL, k);
+}
+void noop_h()
+{
+    hm_report(0x068E);
+}
+void play_sound(int)
+{
+    hm_report(0x08C4);
 }
 
-int headless_melee_step_if_clear(int, int)
+uint8_t room_counter(int r)
 {
-    hm_pending("headless_melee_step_if_clear");
+    hm_report(0x2440);
+    return hm_u8(headless_melee_room_record(r, ROOM_COUNTER));
+}
+uint8_t room_of_cell(int c)
+{
+    hm_report(0x8A34);
+    auto cell = static_cast<uint16_t>(c);
+    return headless_melee_room_at(static_cast<uint8_t>(cell / MAP_COLUMNS / 7),
+                                  static_cast<uint8_t>(cell % MAP_COLUMNS / 7));
+}
+uint8_t room_of_character(int i)
+{
+    hm_report(0x8A72);
+    return room_of_cell(ch16(HM_CELL, i));
+}
+uint8_t room_view_mark(int r)
+{
+    hm_report(0x3356);
+    return hm_u8(ROOM_VIEW_MARK + (r & 0xFF));
+}
+bool building_has_floors()
+{
+    hm_report(0x4E22);
+    return hm_u8(HM_BUILDING_KIND) == FLOORS_BUILDING;
 }
 
-int headless_melee_turn_if_open(int, int)
+uint8_t map_get_cell(int c)
 {
-    hm_pending("headless_melee_turn_if_open");
+    hm_report(0xA0DC);
+    return hm_u8(BUILDING_MAP + static_cast<uint16_t>(c));
+}
+// A cell off the map is a wall without a read.
+bool cell_is_zero(int c)
+{
+    hm_report(0x7EB6);
+    auto cell = static_cast<uint16_t>(c);
+    return cell >= MAP_CELLS || map_get_cell(cell) == 0;
 }
 
-int headless_melee_sidestep(int, int)
+// ---- Mission tables and states ----------------------------------------------------
+
+uint8_t mission_entry(int table)
 {
-    hm_pending("headless_melee_sidestep");
+    return hm_u8(table + hm_u8(HM_MISSION_KIND));
+}
+bool kind6_target_test(int i)
+{
+    hm_report(0x7108);
+    return hm_u8(HM_MISSION_KIND) == 6 && i == KIND6_TARGET;
+}
+bool is_mission_character(int i)
+{
+    hm_report(0x7158);
+    return mission_entry(MISSION_TABLE_C) != 0 && i == KIND6_TARGET;
+}
+uint8_t mission_table_b()
+{
+    hm_report(0x7122);
+    return mission_entry(MISSION_TABLE_B);
+}
+bool mission_has_target()
+{
+    hm_report(0x7130);
+    return mission_entry(MISSION_TABLE_B) == 0;
+}
+uint8_t mission_target_alerted()
+{
+    hm_report(0x719C);
+    return mission_entry(MISSION_ALERTED_TABLE);
+}
+void set_alert_state(int i, int state)
+{
+    hm_report(0xAA12);
+    set_ch8(HM_ALERT_STATE, i, state);
+}
+bool alert_state_is_3(int i)
+{
+    hm_report(0x1FB4);
+    return ch8(HM_ALERT_STATE, i) == ALERT_POSTED;
+}
+void noop_d()
+{
+    hm_report(0x1FCC);
+}
+bool mode_at_least_2(int i)
+{
+    hm_report(0xB0EA);
+    return ch8(HM_MODE, i) >= 2;
+}
+void mark_route_map_stale()
+{
+    hm_report(0xC492);
+    hm_set_u8(HM_ROUTE_MAP_STALE, 1);
 }
 
-int headless_melee_line_up_with_room_ahead(int)
+// ---- Routes --------------------------------------------------------------------------
+
+void set_route_slot(int i, int s)
 {
-    hm_pending("headless_melee_line_up_with_room_ahead");
+    hm_report(0xB84C);
+    set_ch8(ROUTE_SLOT, i, s);
+}
+bool route_target_reached(int i)
+{
+    hm_report(0xC74C);
+    return ch8(ROOM, i) == hm_u8(ROUTE_TARGET_ROOM + ch8(ROUTE_SLOT, i));
+}
+// The build runs to its end at once.
+void rebuild_route_slot(int s, int room)
+{
+    hm_report(0xC722);
+    hm_set_u8(ROUTE_BUILD_SLOT, s);
+    headless_melee_route_build_seed(room & 0xFF);
+    while (hm_u8(ROUTE_VALID + (s & 0xFF)) != 1) {
+        headless_melee_route_build_advance();
+    }
+}
+uint8_t hero_or_route_direction(int i)
+{
+    hm_report(0xAC64);
+    if (ch8(NOTICED_HERO, i) == 0) {
+        return static_cast<uint8_t>(headless_melee_route_direction(i));
+    }
+    return static_cast<uint8_t>(headless_melee_direction_between(i, 0));
+}
+void hero_or_route_step(int i)
+{
+    hm_report(0xAE62);
+    headless_melee_walk_unless_vetoed(i, hero_or_route_direction(i));
 }
 
-int headless_melee_line_up_with_trail(int)
+// ---- The ending ----------------------------------------------------------------------
+
+// ---- Meetings ------------------------------------------------------------------------
+
+// No wall, door or character along the line is looked at.
+bool hero_seen_in_line(int i, int column, int row)
 {
-    hm_pending("headless_melee_line_up_with_trail");
+    hm_report(0x1D9C);
+    uint8_t ci = ch8(COLUMN, i), ri = ch8(ROW, i);
+    uint8_t c0 = ch8(COLUMN, 0), r0 = ch8(ROW, 0);
+    uint8_t pose = ch8(HM_POSE, i);
+    if (ch8(HM_MODE, i) == 1 && (pose == 2 || pose == 3) &&
+        headless_melee_direction_between(i, 0) == ch8(FACING, i)) {
+        bool in_column = ci == c0 && difference(ri, r0) < LINE_REACH;
+        bool in_row = !in_column && ri == r0 && difference(ci, c0) < LINE_REACH;
+        if (in_column || in_row) {
+            if (hm_u8(SEEN_IN_LINE) == 0) {
+                hm_set_u8(SEEN_IN_LINE, 1);
+            }
+            return true;
+        }
+    }
+    return difference(ci, column) <= 2 && difference(ri, row) <= 2;
 }
 
-int headless_melee_try_step(int, int)
+// Whoever meets the hero turns hostile; the posted post the ones they
+// meet; a calm character calms a hostile one.
+void meeting(int a, int b)
 {
-    hm_pending("headless_melee_try_step");
+    hm_report(0x1FCE);
+    if (a == 0 || b == 0) {
+        set_alert_state(a == 0 ? b : a, ALERT_HOSTILE);
+        return;
+    }
+    if (kind6_target_test(a)) {
+        headless_melee_post_character(b);
+    }
+    if (kind6_target_test(b)) {
+        headless_melee_post_character(a);
+    }
+    if (alert_state_is_3(a) || alert_state_is_3(b)) {
+        noop_d();
+    }
+    uint8_t sa = ch8(HM_ALERT_STATE, a), sb = ch8(HM_ALERT_STATE, b);
+    if (sa == ALERT_POSTED) {
+        if (sb != ALERT_POSTED) {
+            headless_melee_post_character(b);
+        }
+    } else if (sb == ALERT_POSTED) {
+        headless_melee_post_character(a);
+    } else {
+        if (sa == ALERT_CALM && sb == ALERT_HOSTILE) {
+            set_alert_state(b, ALERT_CALM);
+        }
+        if (ch8(HM_ALERT_STATE, b) == ALERT_CALM && ch8(HM_ALERT_STATE, a) == ALERT_HOSTILE) {
+            set_alert_state(a, ALERT_CALM);
+        }
+    }
 }
 
-int headless_melee_walk_unless_vetoed(int, int)
+// The scan stops at the first meeting, in the order 0 to 6.
+bool meeting_at_cell(int i, uint16_t c)
 {
-    hm_pending("headless_melee_walk_unless_vetoed");
+    hm_report(0x1E7C);
+    auto row = static_cast<uint8_t>(c / MAP_COLUMNS), column = static_cast<uint8_t>(c % MAP_COLUMNS);
+    for (int j = 0; j < 7; ++j) {
+        if (j != i && ch8(HM_ACTIVE, j) != 0 && ch8(HM_ALERT_STATE, j) != 0 &&
+            hero_seen_in_line(j, column, row) && headless_melee_special_character_test(i, j) == 0) {
+            meeting(i, j);
+            return true;
+        }
+    }
+    return false;
 }
 
-int headless_melee_step_meets_someone(int, int)
+bool step_closed(int i, int dir)
 {
-    hm_pending("headless_melee_step_meets_someone");
+    hm_report(0x5950);
+    if (headless_melee_step_meets_someone(i, dir) != 0) {
+        return true;
+    }
+    return headless_melee_step_possible(i, ch16(HM_CELL, i), dir) != 1;
 }
 
-int headless_melee_direction_closed(int, int)
+// ---- Walking from cell to cell ---------------------------------------------------------
+
+bool room_changed(int i)
 {
-    hm_pending("headless_melee_direction_closed");
+    hm_report(0x82BE);
+    return ch8(ROOM, i) != ch8(REMEMBERED_ROOM, i);
+}
+bool same_tag_as_remembered_room(int i)
+{
+    hm_report(0x82E0);
+    uint8_t left = headless_melee_room_tag(ch8(REMEMBERED_ROOM, i));
+    uint8_t entered = headless_melee_room_tag(ch8(ROOM, i));
+    return left != entered;
+}
+void row_column_from_cell(int i)
+{
+    hm_report(0x87E8);
+    uint16_t cell = ch16(HM_CELL, i);
+    set_ch8(ROW, i, cell / MAP_COLUMNS);
+    set_ch8(COLUMN, i, cell % MAP_COLUMNS);
 }
 
-int headless_melee_head_for_way_out(int)
+bool room_in_top_floor_list(int r)
 {
-    hm_pending("headless_melee_head_for_way_out");
+    hm_report(0x2696);
+    bool found = false;
+    if (building_has_floors() && hm_u8(HM_CURRENT_FLOOR) == 2) {
+        for (int n = hm_u8(TOP_FLOOR_ROOM_COUNT) - 1; n >= 0; --n) {
+            if (hm_u8(TOP_FLOOR_ROOMS + n) == (r & 0xFF)) {
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+// The hero entering a listed top-floor room of a mission whose objective
+// is a room raises the alarm; anyone else entering one there is heard.
+void guarded_room_alarm(int i)
+{
+    hm_report(0x85E2);
+    if (!room_in_top_floor_list(ch8(ROOM, i))) {
+        return;
+    }
+    bool room_objective = mission_table_b() != 0;
+    if ((i != 0 && mission_has_target()) || (i == 0 && room_objective)) {
+        play_sound(GUARDED_ROOM_SOUND);
+    }
+    if (i == 0 && room_objective) {
+        headless_melee_raise_alarm_all();
+        if (hm_u8(HM_ALARM_RAISED) == 0) {
+            rebuild_route_slot(0, ch8(ROOM, 0));
+        } else {
+            mark_route_map_stale();
+        }
+    }
+}
+
+// The kind-6 target calms down and then goes on like anyone else.
+void at_route_target(int i)
+{
+    hm_report(0x849A);
+    if (kind6_target_test(i)) {
+        set_route_slot(i, 0);
+        set_alert_state(i, ALERT_CALM);
+    }
+    if (is_mission_character(i)) {
+        uint8_t mission = hm_u8(HM_MISSION_KIND);
+        if (headless_melee_in_way_out_room(i) == 1) {
+            hm_set_u8(WITHDRAWAL_BLOCK, 1);
+            hm_begin_ending();
+        } else if (mission == MISSION_ACTS_A || mission == MISSION_ACTS_B) {
+            headless_melee_hero_objective_step(i);
+            set_route_slot(i, POSTED_SLOT);
+        } else if (mission == MISSION_FETCHES_A || mission == MISSION_FETCHES_B) {
+            headless_melee_pick_up_mission_object(i);
+            set_route_slot(i, POSTED_SLOT);
+        }
+    } else if (ch8(HM_ALERT_STATE, i) == ALERT_HOSTILE) {
+        if (ch8(NOTICED_HERO, i) == 0) {
+            set_alert_state(i, ALERT_CALM);
+        }
+    } else {
+        headless_melee_head_for_way_out(i);
+    }
+}
+
+void check_route_target(int i)
+{
+    hm_report(0x83AC);
+    if (route_target_reached(i)) {
+        at_route_target(i);
+    }
+}
+
+// The hero's room change runs only the guarded-room alarm.
+void entered_room(int i)
+{
+    hm_report(0x831A);
+    if (!room_changed(i)) {
+        return;
+    }
+    if (i != 0) {
+        if (same_tag_as_remembered_room(i)) {
+            set_ch16(HM_HALL_TIMER, i, HALL_PERIOD);
+        }
+        uint8_t t = headless_melee_room_tag(ch8(ROOM, i));
+        if (t != 0) {
+            set_ch8(HM_HALL_COUNT, i, ch8(HM_LAST_TAG, i) == t ? ch8(HM_HALL_COUNT, i) + 1 : 1);
+        }
+        check_route_target(i);
+    }
+    guarded_room_alarm(i);
+}
+
+// The step makes no test of its own; the facing stays.
+void take_step(int i, int dir)
+{
+    hm_report(0x8250);
+    set_ch8(MOVE_DIR, i, dir);
+    set_ch8(HM_SUB_STEP, i, STEP_PIXELS);
+    uint8_t room = ch8(ROOM, i);
+    set_ch8(REMEMBERED_ROOM, i, room);
+    set_ch8(HM_LAST_TAG, i, headless_melee_room_tag(room));
+    set_ch16(HM_CELL, i, ch16(HM_CELL, i) + cell_step(dir));
+    set_ch8(ROOM, i, room_of_character(i));
+    row_column_from_cell(i);
+    entered_room(i);
+}
+
+// ---- Reference lines ---------------------------------------------------------------------
+
+// The centre cell of the room ahead in i's facing; an outer-ring room
+// facing out has no room ahead on the grid, so its own centre is taken.
+uint16_t room_ahead_centre(int i)
+{
+    uint8_t room = ch8(ROOM, i);
+    int side = ch8(FACING, i) / 2;
+    int row = room / ROOM_COLUMNS, column = room % ROOM_COLUMNS;
+    bool off_grid = (side == 0 && row == 0) || (side == 1 && column == ROOM_COLUMNS - 1) ||
+                    (side == 2 && row == ROOM_ROWS - 1) || (side == 3 && column == 0);
+    int ahead = off_grid ? room : (room + room_step(2 * side)) & 0xFF;
+    return static_cast<uint16_t>(headless_melee_room_centre_cell(ahead));
+}
+
+// Across the facing toward the line of cell x; on it, nothing.
+void line_up(int i, uint16_t x)
+{
+    uint8_t row = ch8(ROW, i), column = ch8(COLUMN, i);
+    int x_row = x / MAP_COLUMNS, x_column = x % MAP_COLUMNS;
+    int d = 0;
+    if ((ch8(FACING, i) & 2) != 0) {
+        if (row == x_row) {
+            return;
+        }
+        d = row > x_row ? 0 : 4;
+    } else {
+        if (column == x_column) {
+            return;
+        }
+        d = column > x_column ? 6 : 2;
+    }
+    headless_melee_sidestep(i, d);
+}
+
+// Away from the line of cell x, turning back only at the room's edge line.
+void step_off(int i, uint16_t x)
+{
+    uint8_t row = ch8(ROW, i), column = ch8(COLUMN, i);
+    int x_row = x / MAP_COLUMNS, x_column = x % MAP_COLUMNS;
+    bool vertical = (ch8(FACING, i) & 2) != 0;
+    int own = vertical ? row : column;
+    int line = vertical ? x_row : x_column;
+    int k = own % 7;
+    bool beyond = own > line;
+    if (own == line) {
+        beyond = hm_random_below(100) >= 50;
+    }
+    int on = vertical ? 4 : 2, back = vertical ? 0 : 6;
+    int d = beyond ? (k < EDGE ? on : back) : (k == 0 ? on : back);
+    headless_melee_sidestep(i, d);
+}
+
+void step_off_trail_line(int i)
+{
+    hm_report(0x55FC);
+    step_off(i, hero_trail_cell());
+}
+
+void step_off_room_ahead_line(int i)
+{
+    hm_report(0x57EA);
+    set_ch8(HM_FACE_HERO, i, 0);
+    step_off(i, room_ahead_centre(i));
+}
+
+// ---- Walking on ------------------------------------------------------------------------
+
+// The sweep: the turn one way, then back the other way four times.
+int sweep(int i, uint8_t (*first)(int), uint8_t (*then)(int))
+{
+    set_ch8(FACING, i, first(ch8(FACING, i)));
+    for (int tries = 4;; --tries) {
+        int r = headless_melee_direction_closed(i, ch8(FACING, i));
+        if (r == 0 || tries == 0) {
+            return r;
+        }
+        set_ch8(FACING, i, then(ch8(FACING, i)));
+    }
+}
+int turn_open_from_right(int i)
+{
+    hm_report(0x7D0E);
+    return sweep(i, turn_right, turn_left);
+}
+int turn_open_from_left(int i)
+{
+    hm_report(0x7D6E);
+    return sweep(i, turn_left, turn_right);
+}
+int turn_to_open_side(int i)
+{
+    hm_report(0x7CE2);
+    return ch8(HM_TURN_SIDE, i) != 0 ? turn_open_from_right(i) : turn_open_from_left(i);
+}
+
+// Blocked ahead, the walker stops at the centre line; open, it re-decides
+// on it.
+int walk_must_turn(int i)
+{
+    hm_report(0x869E);
+    uint8_t d = ch8(MOVE_DIR, i);
+    int cr = ch8(COLUMN, i) % 7, rr = ch8(ROW, i) % 7;
+    if (step_closed(i, d)) {
+        return 1;
+    }
+    if ((d & 1) != 0) {
+        headless_melee_way_blocked(i, d);
+        return d;
+    }
+    if (headless_melee_way_blocked(i, d) != 0) {
+        return (d == 0 && rr <= CENTRE) || (d == 2 && cr >= CENTRE) || (d == 4 && rr >= CENTRE) ||
+               (d == 6 && cr <= CENTRE);
+    }
+    return ((d == 0 || d == 4) && rr == CENTRE) || ((d == 2 || d == 6) && cr == CENTRE);
+}
+
+void patrol_step(int i)
+{
+    hm_report(0x7CAC);
+    if (walk_must_turn(i) != 0) {
+        turn_to_open_side(i);
+    }
+    headless_melee_walk_unless_vetoed(i, ch8(FACING, i));
+}
+
+// A hunter about to step from outside the hero's view into it, toward a
+// room where many have fallen. A neighbour off the grid is not in view.
+bool room_across(int room, int d, int& next)
+{
+    if (room >= ROOM_COUNT) {
+        return false;
+    }
+    int row = room / ROOM_COLUMNS, column = room % ROOM_COLUMNS;
+    int n = room + room_step(d);
+    switch (d & 6) {
+    case 0:
+        if (row == 0 || n != room - ROOM_COLUMNS) {
+            return false;
+        }
+        break;
+    case 2:
+        if (column == ROOM_COLUMNS - 1 || n != room + 1) {
+            return false;
+        }
+        break;
+    case 4:
+        if (row == ROOM_ROWS - 1 || n != room + ROOM_COLUMNS) {
+            return false;
+        }
+        break;
+    default:
+        if (column == 0 || n != room - 1) {
+            return false;
+        }
+        break;
+    }
+    next = n;
+    return true;
+}
+
+bool route_towards_hero(int i, int d)
+{
+    hm_report(0x5B78);
+    uint8_t room = ch8(ROOM, i);
+    int next = 0;
+    if (ch8(HM_ALERT_STATE, i) != ALERT_HOSTILE || room_view_mark(room) != 0 || !room_across(room, d, next) ||
+        room_view_mark(next) == 0) {
+        return false;
+    }
+    uint8_t ahead = room_of_cell(ch16(HM_CELL, i) + cell_step(d));
+    return room_counter(ahead) >= MANY_FALLS;
+}
+
+void wander_turn(int i)
+{
+    hm_report(0xAC36);
+    if (hm_random_below(100) >= 75) {
+        step_off_room_ahead_line(i);
+    } else {
+        headless_melee_line_up_with_room_ahead(i);
+    }
+}
+
+void wander_step(int i)
+{
+    hm_report(0xABEE);
+    uint8_t d = ch8(MOVE_DIR, i);
+    set_ch8(FACING, i, d);
+    if (headless_melee_step_meets_someone(i, d) != 0) {
+        wander_turn(i);
+    } else {
+        headless_melee_try_step(i, d);
+    }
+}
+
+// Off the centre line across the heading, the character first steers
+// toward the centre of the room ahead.
+void walk_direction(int i, int dir)
+{
+    hm_report(0xAB3C);
+    set_ch8(MOVE_DIR, i, dir);
+    set_ch8(FACING, i, dir);
+    int s = 0;
+    if ((dir & 2) != 0) {
+        int k = ch8(ROW, i) % 7;
+        if (k == CENTRE) {
+            wander_step(i);
+            return;
+        }
+        s = k < CENTRE ? 4 : 0;
+    } else {
+        int k = ch8(COLUMN, i) % 7;
+        if (k == CENTRE) {
+            wander_step(i);
+            return;
+        }
+        s = k < CENTRE ? 2 : 6;
+    }
+    if (headless_melee_step_meets_someone(i, s) != 0) {
+        wander_step(i);
+    } else {
+        headless_melee_line_up_with_room_ahead(i);
+    }
+}
+
+// ---- Walls and doors -------------------------------------------------------------------
+
+// The straight parts of a diagonal, the horizontal one first.
+void straight_parts(int d, int& first, int& second)
+{
+    first = (d == 1 || d == 3) ? 2 : 6;
+    second = (d == 1 || d == 7) ? 0 : 4;
+}
+
+// A diagonal is at the edge only where one of its straight parts is, so
+// no character leaves from mid-map.
+bool at_map_edge(int i, int dir)
+{
+    hm_report(0x7F28);
+    uint8_t row = ch8(ROW, i), column = ch8(COLUMN, i);
+    auto at_edge = [row, column](int d) {
+        switch (d) {
+        case 0:
+            return row <= 3;
+        case 2:
+            return column >= 74;
+        case 4:
+            return row >= 95;
+        default:
+            return column <= 3;
+        }
+    };
+    if ((dir & 1) != 0) {
+        int first = 0, second = 0;
+        straight_parts(dir, first, second);
+        return at_edge(first) || at_edge(second);
+    }
+    return at_edge(dir & 6);
+}
+
+bool facing_way_out(int i)
+{
+    hm_report(0x8462);
+    return headless_melee_in_way_out_room(i) == 1 && ch8(FACING, i) == headless_melee_way_out_direction(i);
+}
+
+bool door_ahead(int i, int d)
+{
+    hm_report(0x3064);
+    return (d & 1) == 0 && headless_melee_passage_kind(ch8(ROOM, i), d) == PASSAGE_DOOR;
+}
+
+void noop_e()
+{
+    hm_report(0x21DC);
+}
+uint8_t neighbour_room(int r, int d)
+{
+    hm_report(0x21DE);
+    int side = d & 6;
+    return static_cast<uint8_t>(side == 2 || side == 4 ? r + room_step(side) : r);
+}
+
+// The doorway's passage byte becomes a gap; the sides that have a setter
+// of their own go through it.
+void set_passage_gap(int r, int d)
+{
+    switch (d) {
+    case 2:
+        headless_melee_set_passage_right(r, PASSAGE_GAP);
+        return;
+    case 4:
+        headless_melee_set_passage_below(r, PASSAGE_GAP);
+        return;
+    case 6:
+        headless_melee_set_passage_left(r, PASSAGE_GAP);
+        return;
+    default:
+        break;
+    }
+    hm_report(0x215C);
+    if (r == 32 && d == 0) {
+        noop_e();
+    }
+    uint8_t q = neighbour_room(r, d);
+    hm_set_u8(headless_melee_room_record(q, 1 + ((d >> 1) & 1)), PASSAGE_GAP);
+}
+
+// Outside the building with floors every door is an outer one: walking
+// into it is a withdrawal. The entry door below the bottom row ends the
+// melee. After the ending has begun only this room's side of the doorway
+// is opened.
+void move_into_room(int r, int d)
+{
+    hm_report(0x6006);
+    if (hm_u8(HM_BUILDING_KIND) != FLOORS_BUILDING) {
+        hm_record_withdrawal();
+        hm_begin_ending();
+        return;
+    }
+    if (headless_melee_room_row(r) == BOTTOM_ROW && d == 4) {
+        hm_begin_ending();
+        return;
+    }
+    uint8_t opp = opposite_direction(d);
+    auto next = static_cast<uint8_t>(r + room_step(d));
+    bool far_side = hm_u8(HM_ENDING_STARTED) == 0;
+    set_passage_gap(r, d);
+    headless_melee_build_room(4, r);
+    if (far_side) {
+        headless_melee_build_room(4, next);
+    }
+    headless_melee_map_open_side(r, d);
+    if (far_side) {
+        headless_melee_map_open_side(next, opp);
+    }
+    bool next_present = headless_melee_room_present(next) != 0;
+    if (far_side && !next_present && r == ch8(ROOM, 0)) {
+        headless_melee_reveal_room(next);
+    }
+    next_present = headless_melee_room_present(next) != 0;
+    if (headless_melee_room_present(r) != 0 || next_present) {
+        for (int page : {4, 2, 0}) {
+            headless_melee_draw_passage(page, r, d);
+        }
+    }
+}
+
+void wall_ahead(int i, int dir)
+{
+    hm_report(0x8040);
+    if (i != 0 && facing_way_out(i)) {
+        headless_melee_character_leaves(i);
+        return;
+    }
+    uint8_t back = difference(dir, ch8(FACING, i));
+    if (back >= 3 && back <= 5) {
+        set_ch8(FACING, i, opposite_direction(ch8(FACING, i)));
+    }
+    uint16_t cell = ch16(HM_CELL, i);
+    if ((dir & 1) != 0) {
+        int first = 0, second = 0;
+        straight_parts(dir, first, second);
+        for (int part : {first, second}) {
+            if (!cell_is_zero(cell + cell_step(part))) {
+                headless_melee_turn_if_open(i, part);
+                return;
+            }
+        }
+        return;
+    }
+    if (!door_ahead(i, dir) || (i == 0 && ch16(HM_BUMP_TIMER, 0) != 0)) {
+        return;
+    }
+    set_ch8(FACING, i, dir);
+    if (building_has_floors()) {
+        play_sound(DOOR_SOUND);
+    }
+    move_into_room(ch8(ROOM, i), dir);
+    if (hm_u8(HM_END_FLAG) == 0) {
+        headless_melee_turn_if_open(i, dir);
+    }
+}
+
+// ---- Pursuit ---------------------------------------------------------------------------
+
+bool hero_faces(int i)
+{
+    return headless_melee_direction_between(0, i) == ch8(FACING, 0);
+}
+void face_hero(int i)
+{
+    int d = headless_melee_direction_between(i, 0);
+    set_ch8(FACING, i, d);
+    set_ch8(MOVE_DIR, i, d);
+}
+
+struct TrailOffset {
+    uint8_t column, row, dc, dr;
+};
+TrailOffset trail_offset(int i)
+{
+    uint16_t t = hero_trail_cell();
+    TrailOffset o{};
+    o.column = static_cast<uint8_t>(t % MAP_COLUMNS);
+    o.row = static_cast<uint8_t>(t / MAP_COLUMNS);
+    o.dc = difference(ch8(COLUMN, i), o.column);
+    o.dr = difference(ch8(ROW, i), o.row);
+    return o;
+}
+
+bool mode1_near_trail(int i)
+{
+    hm_report(0xAF30);
+    return ch8(HM_MODE, i) == 1 && headless_melee_near_hero_trail(MODE1_REACH, i) != 0;
+}
+
+bool pursuer_near_trail(int i)
+{
+    hm_report(0xAF0C);
+    return mode_at_least_2(i) && headless_melee_near_hero_trail(TRAIL_RADIUS, i) != 0;
+}
+
+bool character_fully_in_view(int i)
+{
+    hm_report(0xB706);
+    if (i == 0) {
+        return true;
+    }
+    uint16_t y = ch16(PIXEL_Y, i), top = hm_u16(VIEW_TOP);
+    return y > top && static_cast<uint16_t>(y + 8) < static_cast<uint16_t>(top + VIEW_ROWS);
+}
+
+// 1 when the fields of a and b differ by less than 2.
+bool adjacent(uint16_t id, int table, int a, int b)
+{
+    hm_report(id);
+    return difference(ch8(table, a), ch8(table, b)) < 2;
+}
+// 1 when b's field lies strictly between a's and c's.
+bool between(uint16_t id, int table, int a, int b, int c)
+{
+    hm_report(id);
+    uint8_t fa = ch8(table, a), fb = ch8(table, b), fc = ch8(table, c);
+    return (fa < fb && fc > fb) || (fc < fb && fa > fb);
+}
+
+// The hero himself is never in the way.
+bool someone_in_the_way_clear(int i)
+{
+    hm_report(0x0FF4);
+    bool clear = true;
+    for (int j = 1; j < 7; ++j) {
+        if (ch8(HM_ACTIVE, j) == 0 || j == i) {
+            continue;
+        }
+        if ((ch8(FACING, i) & 2) != 0) {
+            if (adjacent(0x0F28, ROW, i, j) && between(0x0F54, COLUMN, i, j, 0)) {
+                clear = false;
+            }
+        } else if (adjacent(0x0EFC, COLUMN, i, j) && between(0x0FA4, ROW, i, j, 0)) {
+            clear = false;
+        }
+    }
+    return clear;
+}
+
+bool hero_attackable(int i)
+{
+    hm_report(0xB084);
+    return ch8(NOTICED_HERO, i) != 0 && headless_melee_direction_between(i, 0) == ch8(FACING, i) &&
+           character_fully_in_view(i) && someone_in_the_way_clear(i) && !pursuer_near_trail(i);
+}
+
+void approach_step(int i)
+{
+    hm_report(0xB490);
+    if (ch8(HM_MODE, i) <= 1) {
+        uint16_t t = hero_trail_cell();
+        if (ch8(COLUMN, i) == t % MAP_COLUMNS || ch8(ROW, i) == t / MAP_COLUMNS) {
+            headless_melee_step_if_clear(i, ch8(FACING, i));
+            return;
+        }
+    }
+    headless_melee_line_up_with_trail(i);
+}
+
+void back_off_or_sidestep(int i)
+{
+    hm_report(0xB526);
+    TrailOffset o = trail_offset(i);
+    int sum = distance_term(o.dc);
+    sum += distance_term(o.dr);
+    if (sum >= distance_term(BACK_OFF_REACH)) {
+        return;
+    }
+    if (hm_random_below(100) < 75) {
+        headless_melee_step_if_clear(i, opposite_direction(ch8(FACING, i)));
+    } else {
+        step_off_trail_line(i);
+    }
+}
+
+// Modes above 1 do nothing here.
+void pursuer_move(int i)
+{
+    hm_report(0xB334);
+    uint8_t mode = ch8(HM_MODE, i);
+    if (mode == 0) {
+        if (!hero_faces(i)) {
+            approach_step(i);
+            return;
+        }
+        int r = hm_random_below(100);
+        int bound = (15 * ch8(CHARACTER_LEVEL, i) + 60) & 0xFFFF;
+        if (r >= bound) {
+            return;
+        }
+        int threshold = ch16(HM_ACTION_TIMER, i) == 0 ? 75 : 25;
+        if (hm_random_below(100) < threshold) {
+            approach_step(i);
+        } else {
+            back_off_or_sidestep(i);
+        }
+    } else if (mode == 1) {
+        uint16_t t = hero_trail_cell();
+        int column = t % MAP_COLUMNS, row = t / MAP_COLUMNS;
+        uint8_t c = ch8(COLUMN, i), w = ch8(ROW, i);
+        if (c != column && w != row) {
+            headless_melee_line_up_with_trail(i);
+            return;
+        }
+        uint8_t rows = difference(w, row);
+        auto s = static_cast<uint8_t>(rows + difference(c, column));
+        uint8_t facing = ch8(FACING, i);
+        headless_melee_step_if_clear(i, s < MODE1_REACH ? opposite_direction(facing) : facing);
+    }
+}
+
+void other_chase(int i)
+{
+    hm_report(0xB1C0);
+    if (ch8(NOTICED_HERO, i) != 0 && !hero_faces(i)) {
+        set_ch8(HM_FACE_HERO, i, 1);
+        face_hero(i);
+    }
+    if (headless_melee_hero_within_8(i) != 0) {
+        set_ch8(NEAR_HERO, i, 1);
+        face_hero(i);
+        if (mode1_near_trail(i)) {
+            headless_melee_step_or_sidestep(i, opposite_direction(ch8(FACING, i)));
+        } else {
+            headless_melee_pursuer_chance(i);
+            if (ch8(HM_IN_FIGHT, i) == 0) {
+                pursuer_move(i);
+            }
+        }
+    } else {
+        set_ch8(NEAR_HERO, i, 0);
+        hero_or_route_step(i);
+    }
+}
+
+// Closing in against the hero's own cell, backing away near his trail.
+void other_close_in(int i)
+{
+    hm_report(0xAF4E);
+    int dh = headless_melee_direction_between(0, i);
+    if (pursuer_near_trail(i)) {
+        set_ch8(FACING, i, opposite_direction(dh));
+        headless_melee_step_or_sidestep(i, dh);
+        return;
+    }
+    uint8_t column = ch8(COLUMN, i), row = ch8(ROW, i);
+    uint8_t hero_column = ch8(COLUMN, 0), hero_row = ch8(ROW, 0);
+    int h = column == hero_column ? 8 : column < hero_column ? 2 : 6;
+    int v = row == hero_row ? 8 : row < hero_row ? 4 : 0;
+    int d = column == hero_column ? v : row == hero_row ? h : ch8(HM_TURN_SIDE, i) == 0 ? v : h;
+    d &= 6;
+    if (headless_melee_way_blocked(i, headless_melee_direction_between(i, 0)) != 0) {
+        d = turn_by_preference(i, d);
+    }
+    headless_melee_walk_unless_vetoed(i, d);
+}
+
+void other_engage(int i)
+{
+    hm_report(0xB2AE);
+    if (hero_attackable(i)) {
+        headless_melee_pursuer_chance(i);
+        if (ch8(HM_IN_FIGHT, i) == 0) {
+            headless_melee_line_up_with_trail(i);
+        }
+        return;
+    }
+    headless_melee_set_action_delay(i);
+    if (ch8(NOTICED_HERO, i) == 0) {
+        hero_or_route_step(i);
+    } else {
+        other_close_in(i);
+    }
+}
+
+} // namespace
+
+void hm_begin_ending()
+{
+    hm_report(0xA864);
+    if (hm_u8(HM_ENDING_STARTED) != 0) {
+        return;
+    }
+    hm_set_u8(HM_ENDING_STARTED, 1);
+    if (hm_u16(RESULT_WORD) != 0) {
+        hm_set_u8(HM_ENDING_STAGE, 2);
+        hm_set_u8(HM_ENDING_COUNTER, ENDING_PERIOD);
+        headless_melee_freeze_everyone();
+    } else {
+        hm_set_u8(HM_ENDING_STAGE, 0);
+        hm_set_u8(HM_ENDING_COUNTER, 0);
+    }
+}
+
+// The host block's word, where the live code writes it through the
+// record's far pointer.
+void hm_record_withdrawal()
+{
+    hm_report(0x05BA);
+    uint8_t* block = pc_hand_over_block();
+    block[hand_over::FIGHT_WITHDREW] = 1;
+    block[hand_over::FIGHT_WITHDREW + 1] = 0;
+}
+
+// In a hall, once its hall timer has run out, a calm character follows its
+// route; elsewhere it patrols.
+void headless_melee_calm_step(int i)
+{
+    hm_report(0xAA36);
+    set_route_slot(i, CALM_SLOT);
+    headless_melee_look_around(i, ch8(ROOM, i));
+    if (headless_melee_room_tag(ch8(ROOM, i)) != 0 && ch16(HM_HALL_TIMER, i) == 0) {
+        headless_melee_walk_unless_vetoed(i, hero_or_route_direction(i));
+    } else {
+        patrol_step(i);
+    }
+}
+
+// Arrived at its route's target without having noticed the hero, a hunter
+// gives up.
+void headless_melee_hostile_step(int i)
+{
+    hm_report(0xB11A);
+    if (i != KIND6_TARGET || mission_target_alerted() == 0) {
+        set_route_slot(i, 0);
+    }
+    headless_melee_look_around(i, ch8(ROOM, i));
+    if (ch8(NOTICED_HERO, i) == 0 && route_target_reached(i)) {
+        set_ch8(HM_HALL_COUNT, i, 0);
+        set_alert_state(i, ALERT_CALM);
+        return;
+    }
+    uint8_t mode = ch8(HM_MODE, i);
+    if (mode >= 2 && mode <= 4) {
+        other_engage(i);
+        return;
+    }
+    if (mode > 4) {
+        noop_h();
+    }
+    other_chase(i);
+}
+
+int headless_melee_step_or_sidestep(int i, int dir)
+{
+    hm_report(0xAE80);
+    if (!step_closed(i, dir)) {
+        headless_melee_step_if_clear(i, dir);
+        return 0;
+    }
+    uint8_t d2 = turn_by_preference(i, dir);
+    if (step_closed(i, d2)) {
+        if (hm_random_below(ch8(CHARACTER_LEVEL, i) + 2) != 0) {
+            flip_turn_side(i);
+        }
+    } else {
+        headless_melee_step_if_clear(i, d2);
+    }
+    return 0;
+}
+
+// The step is taken when nobody is met and the cell ahead is open.
+int headless_melee_step_if_clear(int i, int dir)
+{
+    hm_report(0x8654);
+    if (headless_melee_step_meets_someone(i, dir) == 0 &&
+        headless_melee_step_possible(i, ch16(HM_CELL, i), dir) == 1) {
+        take_step(i, dir);
+    }
+    return 0;
+}
+
+// A diagonal wish gives a straight facing, but the step is tried as asked.
+int headless_melee_turn_if_open(int i, int dir)
+{
+    hm_report(0x81A2);
+    set_ch8(HM_WALL_BUMP, i, 0);
+    if (headless_melee_way_blocked(i, dir) != 0) {
+        uint8_t blocked = ch8(HM_BLOCKED_FACING, i);
+        if (blocked < WAY_OPEN) {
+            set_ch8(FACING, i, blocked & 6);
+        }
+        if (i == 0) {
+            for (int k = 1; k < 7; ++k) {
+                if (ch8(HM_ACTIVE, k) != 0 && ch8(ROOM, k) == ch8(ROOM, 0) &&
+                    headless_melee_direction_between(0, k) == dir) {
+                    set_ch8(FACING, 0, dir & 6);
+                }
+            }
+        }
+    } else {
+        set_ch8(FACING, i, dir & 6);
+    }
+    headless_melee_step_if_clear(i, dir);
+    return 0;
+}
+
+// Turned back only on the map's rows and columns 0 and 6.
+int headless_melee_sidestep(int i, int dir)
+{
+    hm_report(0x5562);
+    uint8_t row = ch8(ROW, i), column = ch8(COLUMN, i);
+    int d = dir;
+    if ((dir == 0 && row == 0) || (dir == 4 && row == EDGE) || (dir == 6 && column == 0) ||
+        (dir == 2 && column == EDGE)) {
+        d = opposite_direction(dir);
+    }
+    headless_melee_step_if_clear(i, d);
+    return 0;
+}
+
+int headless_melee_line_up_with_room_ahead(int i)
+{
+    hm_report(0x573E);
+    set_ch8(HM_FACE_HERO, i, 0);
+    line_up(i, room_ahead_centre(i));
+    return 0;
+}
+
+int headless_melee_line_up_with_trail(int i)
+{
+    hm_report(0x54DA);
+    line_up(i, hero_trail_cell());
+    return 0;
+}
+
+// A first bump only waits; the second acts.
+int headless_melee_try_step(int i, int dir)
+{
+    hm_report(0x7F78);
+    if (i == 0 || hm_u8(HM_BUILDING_KIND) == FLOORS_BUILDING) {
+        if (cell_is_zero(ch16(HM_CELL, i) + cell_step(dir))) {
+            if (ch8(HM_WALL_BUMP, i) == 0) {
+                set_ch16(HM_BUMP_TIMER, i, BUMP_PERIOD);
+                set_ch8(HM_WALL_BUMP, i, 1);
+            } else {
+                wall_ahead(i, dir);
+            }
+        } else {
+            headless_melee_turn_if_open(i, dir);
+        }
+    } else if (at_map_edge(i, dir)) {
+        headless_melee_character_leaves(i);
+    } else {
+        headless_melee_turn_if_open(i, dir);
+    }
+    return 0;
+}
+
+int headless_melee_walk_unless_vetoed(int i, int dir)
+{
+    hm_report(0xAB12);
+    if (!route_towards_hero(i, dir)) {
+        walk_direction(i, dir);
+    }
+    return 0;
+}
+
+int headless_melee_step_meets_someone(int i, int dir)
+{
+    hm_report(0x599A);
+    return meeting_at_cell(i, static_cast<uint16_t>(ch16(HM_CELL, i) + cell_step(dir))) ? 1 : 0;
+}
+
+// A door counts as open one time in eight; a room off the grid holds nobody.
+int headless_melee_direction_closed(int i, int dir)
+{
+    hm_report(0x5ACA);
+    if (headless_melee_way_blocked(i, dir) != 0 || headless_melee_step_meets_someone(i, dir) != 0) {
+        return 1;
+    }
+    hm_report(0x5A9E);
+    if (headless_melee_passage_kind(ch8(ROOM, i), dir & 6) == PASSAGE_DOOR) {
+        return hm_random_below(8);
+    }
+    int next = ch8(ROOM, i) + room_step(dir);
+    if (next < 0 || next >= ROOM_COUNT) {
+        return 0;
+    }
+    hm_report(0x161C);
+    for (int j = 1; j < 7; ++j) {
+        if (ch8(HM_ACTIVE, j) != 0 && ch8(ROOM, j) == next) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int headless_melee_head_for_way_out(int i)
+{
+    hm_report(0x8580);
+    uint8_t room = ch8(ROOM, i);
+    if (i != 0 && headless_melee_in_way_out_room(i) == 1) {
+        headless_melee_walk_unless_vetoed(i, headless_melee_way_out_direction(i));
+    } else if (hm_u8(HM_BUILDING_KIND) != FLOORS_BUILDING && headless_melee_room_on_border(room) == 1) {
+        headless_melee_walk_unless_vetoed(i, headless_melee_room_border_side(room));
+    }
+    return 0;
 }

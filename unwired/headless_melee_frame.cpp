@@ -21,14 +21,6 @@ void headless_melee_init(uint8_t* image, const HeadlessMeleeOps* ops)
     hm_ops = ops;
 }
 
-// 1000:0A62, one action in flight; until it is built, a placeholder that a
-// built one replaces at link time.
-void headless_melee_action_tick(int i);
-[[gnu::weak]] void headless_melee_action_tick(int)
-{
-    hm_pending("headless_melee_action_tick");
-}
-
 // The frame's own fields.
 namespace {
 
@@ -47,7 +39,6 @@ constexpr int ARRIVAL_DELAY = 40334; // word
 constexpr int ROUTE_BUDGET = 40350;
 constexpr int ACTION_PHASE = 39664;
 constexpr int PERIOD_COUNT = 44642; // word
-constexpr int ROOM_RECORDS = 40700; // 7 bytes a room, 180 rooms a floor
 constexpr int ROOM_PRESENT = 0;
 constexpr int ROOM_TAG = 3;
 constexpr int TICK_TIMER_COUNT = 77;
@@ -57,11 +48,6 @@ constexpr int NO_ROOM = 0xFF;
 constexpr int ENDING_PERIOD = 60, END_FLAG_VALUE = 5;
 constexpr int FREE_ROOM_DRAWS = 50, BORDER_DRAWS = 10;
 constexpr int ALERT_CALM = 1, ALERT_HOSTILE = 2;
-
-int room_field(int r, int field)
-{
-    return ROOM_RECORDS + 7 * (180 * hm_u8(HM_CURRENT_FLOOR) + r) + field;
-}
 
 int draw(int n)
 {
@@ -109,8 +95,8 @@ void set_alert_by_alarm(int i)
 // A hall room, dark, empty, without stairs, outside the objective's hall.
 bool free_room_fits(int r)
 {
-    if (hm_u8(room_field(r, ROOM_TAG)) == 0 || hm_u8(room_field(r, ROOM_PRESENT)) != 0 ||
-        room_has_character(r)) {
+    if (hm_u8(headless_melee_room_record(r, ROOM_TAG)) == 0 ||
+        hm_u8(headless_melee_room_record(r, ROOM_PRESENT)) != 0 || room_has_character(r)) {
         return false;
     }
     hm_report(0x3D56); // the floor's stairs rooms
@@ -153,7 +139,7 @@ void bring_in_character()
 
 bool room_takes_newcomer(int r)
 {
-    return hm_u8(room_field(r, ROOM_TAG)) == 0 && !room_has_character(r);
+    return hm_u8(headless_melee_room_record(r, ROOM_TAG)) == 0 && !room_has_character(r);
 }
 
 // 1000:512E: the last drawn room is tested once more without the room-kind
@@ -180,8 +166,7 @@ int pick_border_room()
             column = draw(ROOM_COLUMNS);
             break;
         }
-        hm_report(0xC3A0);
-        r = hm_u8(HM_ROOM_INDEX_TABLE + ROOM_COLUMNS * row + column);
+        r = headless_melee_room_at(row, column);
         if (room_takes_newcomer(r) && headless_melee_building_kind_row_test(r) == 0) {
             break;
         }

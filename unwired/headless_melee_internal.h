@@ -154,6 +154,10 @@ int headless_melee_walk_unless_vetoed(int i, int dir);
 int headless_melee_step_meets_someone(int i, int dir);
 int headless_melee_direction_closed(int i, int dir);
 int headless_melee_head_for_way_out(int i);
+// The live melee_begin_ending (1000:A864) and melee_record_withdrawal
+// (1000:05BA, the hand-over word +98), for every caller in the form.
+void hm_begin_ending();
+void hm_record_withdrawal();
 
 // ---- headless_melee_rooms.cpp (rooms, routes, alarm and floor change) ----------
 int headless_melee_room_has_marked_tag(int k);
@@ -226,6 +230,18 @@ void headless_melee_map_close_side(int r, int side);
 void headless_melee_show_room(int page, int r);
 void headless_melee_show_yard_room(int page, int r);
 void headless_melee_show_hall_room(int page, int r);
+// Room leaves of the current floor, each reporting its live routine.
+int headless_melee_room_record(int k, int field); // DS offset of RoomRecord byte +field
+int headless_melee_room_row(int k);
+int headless_melee_room_column(int k);
+int headless_melee_room_at(int row, int column);
+int headless_melee_room_present(int k);
+int headless_melee_room_tag(int k);
+void headless_melee_set_room_tag(int k, int tag);
+int headless_melee_room_stairs(int k);
+int headless_melee_room_kind(int k);
+void headless_melee_set_room_present(int k, int v);
+void headless_melee_build_room(int page, int k); // by building kind; rooms above 153 none
 
 // ---- headless_melee_actions.cpp (actions, blows, objectives and the ending) -----
 void headless_melee_set_action_delay(int i);

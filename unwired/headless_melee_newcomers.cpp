@@ -1,47 +1,646 @@
-// The second form's way-out rooms, route seed, reveals and newcomers. Placeholders until built.
+// The second form's way-out rooms, the seed of a route build, the set-up
+// of a character put into a room, and the reveals: a hall shown all at once
+// (one a pass), the rooms seen along the four directions, and who notices
+// whom there. The order of the draws is part of the result.
+#include <algorithm>
+
 #include "unwired/headless_melee_internal.h"
 
+namespace {
+
+constexpr int ROOM_COUNT = 154;
+constexpr int ROOM_COLUMNS = 11;
+constexpr int BOTTOM_ROW = 13;
+constexpr int CHARACTERS = 7;
+
+constexpr int FACING = 30102;
+constexpr int MOVE_DIR = 32128;
+constexpr int ROW = 31214;
+constexpr int COLUMN = 30582;
+constexpr int PIXEL_Y = 29452; // word + 2i
+constexpr int VIEW_TOP = 80;   // word
+constexpr int NOTICED_HERO = 40336;
+constexpr int WOUNDS = 40472;
+constexpr int LEVEL_OF = 29523; // by character
+constexpr int ROUTE_SLOT_OF = 30543;
+constexpr int PEOPLE_TABLE = 16654;  // levels by level byte, modes by building kind
+constexpr int PEOPLE_PLACED = 13368; // word + 2f
+constexpr int MISSION_TABLE_B = 13486;
+constexpr int MISSION_TABLE_C = 13514;
+constexpr int KIND2_ENTRY_ROOM = 44658;
+constexpr int ROOM_MARK = 5; // RoomRecord byte
+
+constexpr int REVEALED_THIS_PASS = 44605;
+constexpr int SOMEONE_NOTICED = 14788;
+constexpr int PENDING_LEFT = 35820, PENDING_TOP = 39660, PENDING_RIGHT = 36130, PENDING_BOTTOM = 39662;
+constexpr int PENDING_RECT = 13659;
+
+constexpr int BUILD_SLOT = 30550;
+constexpr int FRONT_TABLE = 32136; // table number by slot
+constexpr int BACK_TABLE = 39682;
+constexpr int ROUTE_VALID = 30590;
+constexpr int QUEUE_HEAD = 30594;
+constexpr int QUEUE_TAIL = 35808;
+constexpr int TARGET_ROOM = 40480;
+constexpr int QUEUE = 33120;        // 256 bytes a slot
+constexpr int VIEW_MARK = 36136;    // 154 bytes: 2 ahead of the hero, 1 aside
+constexpr int FALL_WEIGHT = 35326;  // words
+constexpr int ROUTE_WEIGHT = 35822; // words
+constexpr int OCCUPIED_COST = 100;
+
+constexpr uint8_t ALERT_CALM = 1, ALERT_HOSTILE = 2;
+
+uint8_t room_of(int i)
+{
+    return hm_u8(HM_HERO_ROOM + i);
+}
+
+uint8_t mission()
+{
+    return hm_u8(HM_MISSION_KIND);
+}
+
+uint8_t building()
+{
+    return hm_u8(HM_BUILDING_KIND);
+}
+
+uint16_t stairs_word(int table)
+{
+    return hm_u16(table + 2 * hm_u8(HM_CURRENT_FLOOR));
+}
+
+// ---- Small live routines written out -------------------------------------------------
+
+bool mission_has_target()
+{
+    hm_report(0x7130);
+    return hm_u8(MISSION_TABLE_B + mission()) == 0;
+}
+
+bool kind6_target(int i)
+{
+    hm_report(0x7108);
+    return mission() == 6 && i == 6;
+}
+
+bool mission_character(int i)
+{
+    hm_report(0x7158);
+    return hm_u8(MISSION_TABLE_C + mission()) != 0 && i == 6;
+}
+
+void set_alert_state(uint16_t offset, int i, uint8_t v)
+{
+    hm_report(offset);
+    hm_set_u8(HM_ALERT_STATE + i, v);
+}
+
+bool room_has_character(int r)
+{
+    hm_report(0x15E0);
+    bool found = false;
+    for (int j = 0; j < CHARACTERS; ++j) {
+        if (hm_u8(HM_ACTIVE + j) != 0 && room_of(j) == static_cast<uint8_t>(r)) {
+            found = true;
+        }
+    }
+    return found;
+}
+
+int route_distance(int table, int room)
+{
+    hm_report(0xC43E);
+    return hm_u16(HM_ROUTE_TABLES + 308 * static_cast<uint8_t>(table) + 2 * static_cast<uint8_t>(room));
+}
+
+void set_route_distance(int table, int room, int v)
+{
+    hm_report(0xC45C);
+    hm_set_u16(HM_ROUTE_TABLES + 308 * static_cast<uint8_t>(table) + 2 * static_cast<uint8_t>(room),
+               static_cast<uint32_t>(v));
+}
+
+bool in_stairs_up_room(int i)
+{
+    hm_report(0x4252);
+    return hm_u8(HM_CURRENT_FLOOR) != 0 && room_of(i) == stairs_word(HM_STAIRS_UP_ROOM);
+}
+
+bool in_stairs_down_room(int i)
+{
+    hm_report(0x4228);
+    return hm_u8(HM_CURRENT_FLOOR) != 0 && room_of(i) == stairs_word(HM_STAIRS_DOWN_ROOM);
+}
+
+bool in_exit_room(int i)
+{
+    hm_report(0x83FA);
+    return hm_u8(HM_CURRENT_FLOOR) == 0 && room_of(i) == headless_melee_exit_room();
+}
+
+// Whether sight (and a route's marks) pass side d of room r: open or a
+// gap; in building kind 2 a hall beyond hides what lies behind it.
+bool view_passes(int r, int d)
+{
+    hm_report(0x2AE0);
+    if (building() == 2) {
+        auto next = static_cast<uint8_t>(r + hm_s8(HM_ROOM_STEP + ((d & 7) >> 1)));
+        if (headless_melee_room_tag(next) != 0) {
+            return false;
+        }
+    }
+    int kind = headless_melee_passage_kind(r, d & 6);
+    return kind == 0 || kind == 3;
+}
+
+// The room beyond side d along the room grid (the hero's view marks).
+bool room_across(uint8_t room, int d, uint8_t& next)
+{
+    if (room >= ROOM_COUNT) {
+        return false;
+    }
+    int row = room / ROOM_COLUMNS, column = room % ROOM_COLUMNS;
+    int n = room + hm_s8(HM_ROOM_STEP + ((d & 7) >> 1));
+    switch (d & 6) {
+    case 0:
+        if (row == 0 || n != room - ROOM_COLUMNS) {
+            return false;
+        }
+        break;
+    case 2:
+        if (column == ROOM_COLUMNS - 1 || n != room + 1) {
+            return false;
+        }
+        break;
+    case 4:
+        if (row == BOTTOM_ROW || n != room + ROOM_COLUMNS) {
+            return false;
+        }
+        break;
+    default:
+        if (column == 0 || n != room - 1) {
+            return false;
+        }
+        break;
+    }
+    next = static_cast<uint8_t>(n);
+    return true;
+}
+
+// The room beyond side d for a look, or none where the step leaves the
+// grid or wraps to the next row.
+bool room_beyond(uint8_t r, int d, uint8_t& next)
+{
+    next = static_cast<uint8_t>(r + hm_s8(HM_ROOM_STEP + ((d & 7) >> 1)));
+    if (next >= ROOM_COUNT) {
+        return false;
+    }
+    return (d & 2) != 0 ? next / ROOM_COLUMNS == r / ROOM_COLUMNS : next % ROOM_COLUMNS == r % ROOM_COLUMNS;
+}
+
+void set_view_mark(int room, int mark)
+{
+    hm_report(0x3366);
+    hm_set_u8(VIEW_MARK + static_cast<uint8_t>(room), static_cast<uint32_t>(mark));
+}
+
+// The rooms the hero sees along each direction: 2 ahead, 1 aside; in
+// building kind 3 only the line he faces, with 0. A line ends at a closed
+// side, at the grid's edge and after 13 rooms.
+void mark_hero_view()
+{
+    hm_report(0x3856);
+    hm_report(0x3830);
+    for (int r = 0; r < ROOM_COUNT; ++r) {
+        set_view_mark(r, 0);
+    }
+    uint8_t facing = hm_u8(FACING);
+    bool kind3 = building() == 3;
+    for (int d = 0; d < 8; d += 2) {
+        if (kind3 && d != facing) {
+            continue;
+        }
+        int mark = kind3 ? 0 : facing == d ? 2 : 1;
+        uint8_t room = room_of(0);
+        for (int n = 0; n < BOTTOM_ROW; ++n) {
+            uint8_t next = 0;
+            if (!view_passes(room, d) || !room_across(room, d, next)) {
+                break;
+            }
+            room = next;
+            set_view_mark(room, mark);
+        }
+    }
+}
+
+void alert_character(int first, int i)
+{
+    hm_report(0xBA4C);
+    if (first != 0) {
+        return;
+    }
+    if (hm_u8(HM_ALERT_STATE + i) == ALERT_CALM) {
+        set_alert_state(0xAA12, i, ALERT_HOSTILE);
+    }
+    if (hm_u8(NOTICED_HERO + i) == 0) {
+        hm_set_u8(SOMEONE_NOTICED, 1);
+    }
+    hm_set_u8(NOTICED_HERO + i, 1);
+    hm_report(0xC492);
+    hm_set_u8(HM_ROUTE_MAP_STALE, 1);
+}
+
+bool fully_in_view(int i)
+{
+    hm_report(0xB706);
+    if (i == 0) {
+        return true;
+    }
+    uint16_t y = hm_u16(PIXEL_Y + 2 * i), top = hm_u16(VIEW_TOP);
+    return y > top && static_cast<uint16_t>(y + 8) < static_cast<uint16_t>(top + 200);
+}
+
+void look_along(int n, uint8_t cur, int d)
+{
+    hm_report(0xB8DA);
+    for (int steps = 0; steps < ROOM_COUNT; ++steps) {
+        uint8_t next = 0;
+        if (!view_passes(cur, d) || !room_beyond(cur, d, next)) {
+            return;
+        }
+        cur = next;
+        headless_melee_reveal_and_alert(n, cur);
+    }
+}
+
+struct Hall {
+    int count = 0;
+    uint8_t first = 0, last = 0, top = 0, bottom = 0, left = 0, right = 0;
+};
+
+// Every room of the hall's tag becomes present and is built on page 4.
+Hall reveal_hall(uint8_t b, int tag)
+{
+    Hall h;
+    h.first = h.last = b;
+    h.top = h.bottom = static_cast<uint8_t>(headless_melee_room_row(b));
+    h.left = h.right = static_cast<uint8_t>(headless_melee_room_column(b));
+    for (int j = 0; j < ROOM_COUNT; ++j) {
+        auto room = static_cast<uint8_t>(j);
+        if (headless_melee_room_tag(j) != tag) {
+            continue;
+        }
+        ++h.count;
+        headless_melee_set_room_present(j, 1);
+        headless_melee_build_room(4, j);
+        h.first = std::min(h.first, room);
+        h.last = std::max(h.last, room);
+        auto row = static_cast<uint8_t>(headless_melee_room_row(j));
+        auto column = static_cast<uint8_t>(headless_melee_room_column(j));
+        h.top = std::min(h.top, row);
+        h.left = std::min(h.left, column);
+        h.bottom = std::max(h.bottom, row);
+        h.right = std::max(h.right, column);
+    }
+    return h;
+}
+
+// The live melee_bring_in_at_room: the highest free character comes in, hostile.
+void bring_in_at_room(int r)
+{
+    hm_report(0x4FAC);
+    hm_report(0x7122);
+    if (hm_u8(MISSION_TABLE_B + mission()) == 0 || headless_melee_tagged_room_left() == 0) {
+        return;
+    }
+    for (int i = CHARACTERS - 1; i >= 1; --i) {
+        if (hm_u8(HM_ACTIVE + i) == 0) {
+            headless_melee_place_in_room(i, r);
+            set_alert_state(0xAA24, i, ALERT_HOSTILE);
+            return;
+        }
+    }
+}
+
+// Only the picked room is tried, and only when it has no stairs.
+void maybe_bring_in(const Hall& h, int tag)
+{
+    auto pick = static_cast<uint8_t>(hm_random_below(h.count));
+    int k = 0;
+    for (int j = h.first; j <= h.last; ++j) {
+        if (headless_melee_room_tag(j) != tag) {
+            continue;
+        }
+        if (k == pick && headless_melee_room_stairs(j) == 0) {
+            auto chance = static_cast<uint16_t>(10 * hm_u8(HM_LEVEL) + 20);
+            if (static_cast<uint16_t>(hm_random_below(100)) < chance) {
+                uint8_t hero_room = room_of(0);
+                if (j != hero_room && !room_has_character(j) && headless_melee_room_tag(hero_room) != tag) {
+                    bring_in_at_room(j);
+                }
+                return;
+            }
+        }
+        ++k;
+    }
+}
+
+void set_pending_rect(const Hall& h)
+{
+    auto from = [](uint8_t x) { return static_cast<int16_t>(28 * x); };
+    hm_set_u16(PENDING_LEFT,
+               static_cast<uint16_t>(std::max<int16_t>(0, static_cast<int16_t>(from(h.left) - 8))));
+    hm_set_u16(PENDING_TOP,
+               static_cast<uint16_t>(std::max<int16_t>(0, static_cast<int16_t>(from(h.top) - 8))));
+    hm_set_u16(PENDING_RIGHT,
+               static_cast<uint16_t>(std::min<int16_t>(319, static_cast<int16_t>(from(h.right) + 44))));
+    hm_set_u16(PENDING_BOTTOM,
+               static_cast<uint16_t>(std::min<int16_t>(399, static_cast<int16_t>(from(h.bottom) + 44))));
+    hm_set_u8(PENDING_RECT, 1);
+}
+
+// A level from the people table, or 3 for the mission's own character.
+void pick_level(int i)
+{
+    hm_report(0x4A1A);
+    if (mission_character(i) || kind6_target(i)) {
+        hm_set_u8(LEVEL_OF + i, 3);
+        return;
+    }
+    auto c = static_cast<uint8_t>(hm_random_below(8));
+    hm_set_u8(LEVEL_OF + i, hm_u8(PEOPLE_TABLE + 8 * hm_u8(HM_LEVEL) + c));
+}
+
+void pick_mode(int i)
+{
+    hm_report(0x49A4);
+    auto c = static_cast<uint8_t>(hm_random_below(8));
+    uint8_t mode = hm_u8(PEOPLE_TABLE + 64 * building() + 8 * hm_u8(HM_LEVEL) + c);
+    if (mission() == 6) {
+        if (kind6_target(i)) {
+            mode = 0;
+        } else if (mode == 0) {
+            mode = 1;
+        }
+    }
+    hm_set_u8(HM_MODE + i, mode);
+}
+
+void init_character_flag(int i)
+{
+    hm_report(0xBC26);
+    uint8_t flag = 1;
+    if (mission() != 5 && building() == 1) {
+        flag = mission_has_target() ? 1 : 0;
+    }
+    hm_set_u8(HM_ALARM_GIVEN + i, flag);
+}
+
+void reset_character_timers(int i)
+{
+    hm_report(0x4AA6);
+    for (int group : {HM_STEP_TIMER, HM_ACTION_TIMER, HM_ENGAGE_TIMER, HM_WAIT_TIMER, HM_ACTION_TICK_TIMER,
+                      HM_BUMP_TIMER}) {
+        hm_set_u16(group + 2 * i, 0);
+    }
+    hm_report(0x4A80);
+    bool alarmed = mission_has_target() || mission() == 5;
+    hm_report(alarmed ? 0xBB6A : 0xBB7E);
+    auto delay = static_cast<uint16_t>(30 * (7 - hm_u8(HM_LEVEL)) + (alarmed ? 60 : 180));
+    hm_set_u16(HM_ALARM_TIMER + 2 * i, delay);
+}
+
+// Outside the building with floors a character on the outer ring stands
+// two cells further out; a corner room moves sideways only.
+void place_character_in_room(int i)
+{
+    hm_report(0x48E2);
+    uint8_t room = room_of(i);
+    auto cell = static_cast<uint16_t>(headless_melee_room_centre_cell(room));
+    if (building() != 1) {
+        int column = headless_melee_room_column(room);
+        int row = headless_melee_room_row(room);
+        if (column == 0) {
+            cell = static_cast<uint16_t>(cell - 2);
+        } else if (column == ROOM_COLUMNS - 1) {
+            cell = static_cast<uint16_t>(cell + 2);
+        } else if (row == 0) {
+            cell = static_cast<uint16_t>(cell - 154);
+        } else if (row == BOTTOM_ROW) {
+            cell = static_cast<uint16_t>(cell + 154);
+        }
+    }
+    hm_set_u16(HM_CELL + 2 * i, cell);
+}
+
+} // namespace
+
+// ---- Way out -------------------------------------------------------------------------
+
+// Kind 1: the first untagged room of the bottom row, its first room when all
+// are tagged; kind 3: up to 20 draws, the last taken whatever its kind.
 int headless_melee_exit_room()
 {
-    hm_pending("headless_melee_exit_room");
+    hm_report(0x4BDC);
+    switch (building()) {
+    case 1: {
+        hm_report(0x4C70);
+        for (int c = 0; c < ROOM_COLUMNS; ++c) {
+            int room = headless_melee_room_at(BOTTOM_ROW, c);
+            if (headless_melee_room_tag(room) == 0) {
+                return room;
+            }
+        }
+        return headless_melee_room_at(BOTTOM_ROW, 0);
+    }
+    case 2:
+        return hm_u8(KIND2_ENTRY_ROOM);
+    case 3: {
+        hm_report(0x4C12);
+        if (mission() == 23) {
+            return headless_melee_room_at(BOTTOM_ROW, 5);
+        }
+        int room = 0;
+        for (int n = 0; n < 20; ++n) {
+            auto column = static_cast<uint8_t>(hm_random_below(ROOM_COLUMNS));
+            room = headless_melee_room_at(BOTTOM_ROW, column);
+            if (headless_melee_room_kind(room) != 7) {
+                break;
+            }
+        }
+        return room;
+    }
+    default:
+        return headless_melee_room_at(BOTTOM_ROW, 5);
+    }
 }
 
-int headless_melee_in_way_out_room(int)
+int headless_melee_in_way_out_room(int i)
 {
-    hm_pending("headless_melee_in_way_out_room");
+    hm_report(0x841E);
+    return building() == 1 && (in_stairs_up_room(i) || in_stairs_down_room(i) || in_exit_room(i)) ? 1 : 0;
 }
 
-int headless_melee_way_out_direction(int)
+int headless_melee_way_out_direction(int i)
 {
-    hm_pending("headless_melee_way_out_direction");
+    hm_report(0x83CE);
+    return in_exit_room(i) || in_stairs_up_room(i) ? 4 : 0;
 }
 
-void headless_melee_route_build_seed(int)
+// ---- Route seed ---------------------------------------------------------------------------
+
+// Starts a build of the current slot's back table toward room r: every
+// room weighs 1 (slot 0: its view mark and its falls), an occupied one 100
+// more; the queue holds r alone.
+void headless_melee_route_build_seed(int r)
 {
-    hm_pending("headless_melee_route_build_seed");
+    hm_report(0xC4E0);
+    auto target = static_cast<uint8_t>(r);
+    uint8_t s = hm_u8(BUILD_SLOT);
+    uint8_t back = hm_u8(BACK_TABLE + s);
+    hm_set_u8(ROUTE_VALID + s, 0);
+    mark_hero_view();
+    for (int k = 0; k < ROOM_COUNT; ++k) {
+        set_route_distance(back, k, 0);
+        uint16_t weight = 1;
+        if (s == 0) {
+            hm_report(0x3356);
+            uint8_t mark = hm_u8(VIEW_MARK + k);
+            hm_report(0x32C4);
+            weight = static_cast<uint16_t>(mark + hm_u16(FALL_WEIGHT + 2 * k));
+        }
+        hm_report(0x330C);
+        hm_set_u16(ROUTE_WEIGHT + 2 * k, weight);
+    }
+    for (int k = 1; k < CHARACTERS; ++k) {
+        if (hm_u8(HM_ACTIVE + k) != 0 && !kind6_target(k)) {
+            hm_report(0x3320);
+            int place = ROUTE_WEIGHT + 2 * room_of(k);
+            hm_set_u16(place, hm_u16(place) + static_cast<uint32_t>(OCCUPIED_COST));
+        }
+    }
+    hm_set_u8(QUEUE_HEAD + s, 0);
+    hm_set_u8(TARGET_ROOM + s, target);
+    hm_set_u8(QUEUE + 256 * s, target);
+    hm_set_u8(QUEUE_TAIL + s, 1);
+    set_route_distance(back, target, 1);
 }
 
-void headless_melee_set_up_character(int, int)
+// ---- Newcomers ------------------------------------------------------------------------------
+
+void headless_melee_set_up_character(int i, int b)
 {
-    hm_pending("headless_melee_set_up_character");
+    hm_report(0x4794);
+    auto r = static_cast<uint8_t>(b);
+    hm_set_u8(HM_HERO_ROOM + i, r);
+    hm_set_u8(HM_ACTIVE + i, 1);
+    hm_set_u8(MOVE_DIR + i, 2u * static_cast<uint8_t>(hm_random_below(4)));
+    hm_set_u8(HM_POSE + i, 0);
+    hm_set_u16(HM_TURN_COUNT + 2 * i, 0);
+    hm_set_u8(NOTICED_HERO + i, 0);
+    hm_set_u8(HM_WITNESS + i, 0);
+    hm_set_u8(HM_FACE_HERO + i, 0);
+    hm_set_u8(HM_TURN_SIDE + i, static_cast<uint8_t>(hm_random_below(100)) & 1u);
+    for (int table : {WOUNDS, HM_IN_FIGHT, HM_FIGHT_STATE, HM_WALL_BUMP}) {
+        hm_set_u8(table + i, 0);
+    }
+    pick_level(i);
+    pick_mode(i);
+    hm_report(0x2346);
+    hm_set_u8(headless_melee_room_record(r, ROOM_MARK), 0);
+    set_alert_state(0xAA24, i, ALERT_CALM);
+    headless_melee_update_view_slot(i);
+    init_character_flag(i);
+    reset_character_timers(i);
+    headless_melee_set_action_delay(i);
+    hm_report(0xB84C);
+    hm_set_u8(ROUTE_SLOT_OF + i, 2);
+    place_character_in_room(i);
+    hm_report(0x87E8);
+    uint16_t cell = hm_u16(HM_CELL + 2 * i);
+    hm_set_u8(ROW + i, static_cast<uint8_t>(cell / 77));
+    hm_set_u8(COLUMN + i, static_cast<uint8_t>(cell % 77));
+    headless_melee_place_character(i);
+    int placed = PEOPLE_PLACED + 2 * hm_u8(HM_CURRENT_FLOOR);
+    hm_set_u16(placed, hm_u16(placed) + 1u);
 }
 
-void headless_melee_place_in_room(int, int)
+// A room that holds someone, or that route slot 0 cannot reach, is refused
+// and the slot stays free.
+void headless_melee_place_in_room(int i, int b)
 {
-    hm_pending("headless_melee_place_in_room");
+    hm_report(0x475E);
+    if (room_has_character(b)) {
+        return;
+    }
+    hm_report(0xC776);
+    if (route_distance(hm_u8(FRONT_TABLE), b) == 0) {
+        return;
+    }
+    headless_melee_set_up_character(i, b);
 }
 
-void headless_melee_reveal_room(int)
+// ---- Reveals ----------------------------------------------------------------------------------
+
+void headless_melee_reveal_room(int b)
 {
-    hm_pending("headless_melee_reveal_room");
+    hm_report(0x2B38);
+    if (hm_u8(REVEALED_THIS_PASS) == 0) {
+        hm_set_u8(REVEALED_THIS_PASS, 1);
+        int tag = headless_melee_room_tag(b);
+        if (tag == 0) {
+            headless_melee_reveal_view_from_room(0, b);
+        } else {
+            Hall h = reveal_hall(static_cast<uint8_t>(b), tag);
+            maybe_bring_in(h, tag);
+            set_pending_rect(h);
+        }
+    }
+    headless_melee_check_fight_over();
 }
 
-void headless_melee_reveal_and_alert(int, int)
+// Room b seen by character n: the hero makes it present (a hall all at
+// once); a pair of the hero and another there alerts the other.
+void headless_melee_reveal_and_alert(int n, int b)
 {
-    hm_pending("headless_melee_reveal_and_alert");
+    hm_report(0x2DC6);
+    auto r = static_cast<uint8_t>(b);
+    if (n == 0 && headless_melee_room_present(r) == 0) {
+        if (headless_melee_room_tag(r) != 0) {
+            headless_melee_reveal_room(r);
+        } else {
+            headless_melee_set_room_present(r, 1);
+            for (int page : {4, 2, 0}) {
+                headless_melee_build_room(page, r);
+            }
+        }
+    }
+    for (int i = 0; i < CHARACTERS; ++i) {
+        if (hm_u8(HM_ACTIVE + i) != 0 && fully_in_view(i) && i != n && room_of(i) == r) {
+            alert_character(std::min(n, i), std::max(n, i));
+        }
+    }
+    if (hm_u8(SOMEONE_NOTICED) != 0) {
+        headless_melee_redraw_view();
+        hm_set_u8(SOMEONE_NOTICED, 0);
+    }
 }
 
-void headless_melee_reveal_view_from_room(int, int)
+void headless_melee_reveal_view_from_room(int n, int b)
 {
-    hm_pending("headless_melee_reveal_view_from_room");
+    hm_report(0xB86C);
+    if (n == 0) {
+        for (int i = 1; i < CHARACTERS; ++i) {
+            hm_set_u8(NOTICED_HERO + i, 0);
+        }
+    } else {
+        hm_set_u8(NOTICED_HERO + n, 0);
+    }
+    hm_set_u8(REVEALED_THIS_PASS, 0);
+    hm_set_u8(SOMEONE_NOTICED, 0);
+    headless_melee_reveal_and_alert(n, b);
+    for (int d = 0; d < 8; d += 2) {
+        look_along(n, static_cast<uint8_t>(b), d);
+    }
 }

@@ -3,6 +3,7 @@
 // the elapsed count, the ending's countdown and the reports of a pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "unwired/headless_melee_internal.h"
 
 namespace {
+
+constexpr int FRAME_COUNT = 13358, TICK_TOTAL = 13360, LAST_TICK_COUNT = 30100, PERIOD_COUNT = 44642;
+constexpr int ROUTE_VALID = 30590, ALARM_FLASH_PENDING = 13365, DEED_DONE = 13482, ARRIVAL_DELAY = 40334;
 
 std::vector<uint32_t>* reported = nullptr;
 
@@ -37,6 +41,25 @@ class HeadlessMeleeFrame : public testing::Test {
     {
         reported = &offsets;
         runtime_hooks.headless_trace_hook = record_report;
+    }
+    // Everyone out, the route slot built, a redraw pause running, the ending
+    // counting down, no arrivals: a pass touches only the frame's own fields.
+    void quiet()
+    {
+        put16(HM_TIMERS_OFFSET, HM_TIMERS);
+        put8(ROUTE_VALID, 1);
+        put16(HM_REDRAW_PAUSE, 5);
+        put8(HM_ENDING_STAGE, 2);
+        put8(HM_ENDING_COUNTER, 200);
+        put8(HM_BUILDING_KIND, 2);
+    }
+    int count_of(uint32_t offset) const
+    {
+        int n = 0;
+        for (uint32_t o : offsets) {
+            n += o == offset ? 1 : 0;
+        }
+        return n;
     }
     uint8_t u8(int at) const { return image[static_cast<size_t>(at)]; }
     uint16_t u16(int at) const
@@ -175,6 +198,313 @@ TEST_F(HeadlessMeleeFrame, PollFillsTheFourInputBytesFromTheChosenField)
         EXPECT_EQ(u16(HM_INPUT), 0) << fire;
         EXPECT_EQ(u16(HM_INPUT + 2), 0) << fire;
     }
+}
+
+// ---- The frame and timer passes -------------------------------------------------------
+
+TEST_F(HeadlessMeleeFrame, RunCountsTheElapsedTicksAsAByte)
+{
+    struct Case {
+        uint16_t elapsed, last;
+        int ticks;
+    };
+    const Case cases[] = {{0, 500, 0},  {1, 500, 1}, {44, 0xFFF0, 44},
+                          {300, 7, 44}, {256, 7, 0}, {255, 0, 255}};
+    for (const Case& c : cases) {
+        std::fill(image.begin(), image.end(), 0);
+        quiet();
+        put16(LAST_TICK_COUNT, c.last);
+        put16(FRAME_COUNT, 10);
+        put16(TICK_TOTAL, 1000);
+        put16(HM_TIMERS + 2 * 20, 100);
+        put16(HM_TIMERS + 2 * 76, 2);
+        put16(HM_TIMERS + 2 * 77, 9); // beyond the 77 words
+        offsets.clear();
+        trace();
+        EXPECT_EQ(headless_melee_run(c.elapsed), 0) << c.elapsed;
+        auto now = static_cast<uint16_t>(c.last + c.elapsed);
+        EXPECT_EQ(u16(HM_TICK_COUNTER), now) << c.elapsed;
+        EXPECT_EQ(u16(LAST_TICK_COUNT), now) << c.elapsed;
+        EXPECT_EQ(u16(FRAME_COUNT), 11) << c.elapsed;
+        EXPECT_EQ(u16(TICK_TOTAL), 1000 + c.ticks) << c.elapsed;
+        EXPECT_EQ(u16(HM_TIMERS + 2 * 20), 100 - std::min(c.ticks, 100)) << c.elapsed;
+        EXPECT_EQ(u16(HM_TIMERS + 2 * 76), 2 - std::min(c.ticks, 2)) << c.elapsed;
+        EXPECT_EQ(u16(HM_TIMERS + 2 * 77), 9) << c.elapsed;
+        EXPECT_EQ(u8(HM_ENDING_COUNTER), c.ticks >= 200 ? 60 : 200 - c.ticks) << c.elapsed;
+        EXPECT_EQ(count_of(0x07C2), c.ticks) << c.elapsed;
+        EXPECT_EQ(headless_pass_count, 0) << c.elapsed;
+    }
+}
+
+TEST_F(HeadlessMeleeFrame, EndingCountsDownInPeriodsOfSixtyTicks)
+{
+    struct Case {
+        uint8_t stage, started, counter;
+        uint16_t elapsed;
+        uint8_t want_stage, want_counter;
+        uint16_t want_periods;
+        int result;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 1, 30, 3, 0, 30, 100, 1, "stage 0 ends at once"},
+        {2, 1, 5, 7, 1, 60, 99, 0, "a run-out with the ending begun"},
+        {2, 0, 5, 7, 2, 60, 99, 0, "a run-out before it"},
+        {2, 1, 5, 3, 2, 2, 100, 0, "counting down"},
+        {2, 1, 5, 5, 1, 60, 99, 0, "exactly to 0"},
+        {2, 1, 5, 0, 2, 5, 100, 0, "no tick: the counter holds"},
+        {2, 1, 0, 0, 1, 60, 99, 0, "a zero counter runs out without a tick"},
+        {1, 1, 1, 1, 0, 60, 99, 0, "the last period leaves stage 0"},
+    };
+    for (const Case& c : cases) {
+        std::fill(image.begin(), image.end(), 0);
+        quiet();
+        put8(HM_ENDING_STAGE, c.stage);
+        put8(HM_ENDING_STARTED, c.started);
+        put8(HM_ENDING_COUNTER, c.counter);
+        put16(PERIOD_COUNT, 100);
+        EXPECT_EQ(headless_melee_run(c.elapsed), c.result) << c.what;
+        EXPECT_EQ(u8(HM_END_FLAG), c.result == 1 ? 5 : 0) << c.what;
+        EXPECT_EQ(u8(HM_ENDING_STAGE), c.want_stage) << c.what;
+        EXPECT_EQ(u8(HM_ENDING_COUNTER), c.want_counter) << c.what;
+        EXPECT_EQ(u16(PERIOD_COUNT), c.want_periods) << c.what;
+    }
+    // Stage 0 reached in a pass ends the melee one pass later.
+    EXPECT_EQ(headless_melee_run(1), 1);
+}
+
+TEST_F(HeadlessMeleeFrame, TimerPassRunsTheCountSetAndTheFrameOverwritesIt)
+{
+    quiet();
+    put16(HM_TIMERS, 50);
+    headless_melee_set_passes(3);
+    EXPECT_EQ(headless_pass_count, 3);
+    headless_melee_timer_pass();
+    EXPECT_EQ(u16(HM_TIMERS), 47);
+    EXPECT_EQ(u16(TICK_TOTAL), 2) << "the first tick is counted by the frame pass";
+    EXPECT_EQ(headless_pass_count, 0);
+
+    headless_melee_set_passes(9);
+    headless_melee_run(2);
+    EXPECT_EQ(u16(HM_TIMERS), 45);
+    EXPECT_EQ(u16(TICK_TOTAL), 4);
+}
+
+TEST_F(HeadlessMeleeFrame, QuietPassReportsTheLiveStepsInOrder)
+{
+    quiet();
+    trace();
+    headless_melee_run(2);
+    std::vector<uint32_t> want = {0x11EA};
+    for (int i = 0; i < 7; ++i) {
+        want.push_back(0x1230);
+    }
+    want.insert(want.end(), {0xC47E, 0xC498, 0x0A2E});
+    for (int i = 0; i < 7; ++i) {
+        want.push_back(0x38EA);
+    }
+    want.insert(want.end(), {0x3A70, 0x3BB8, 0x3B7C, 0x3B2E, 0x07C2, 0x07C2, 0x71B4, 0x6B8E});
+    for (int i = 0; i < 6; ++i) {
+        want.push_back(0x6B70);
+    }
+    want.insert(want.end(), {0x098C, 0x4DEE, 0x4E32, 0x7122, 0xBA00});
+    for (int i = 0; i < 6; ++i) {
+        want.insert(want.end(), {0x6AF2, 0x2276});
+    }
+    want.push_back(0xBC52);
+    EXPECT_EQ(offsets, want);
+    EXPECT_EQ(u16(HM_REDRAW_PAUSE), 4);
+    EXPECT_EQ(u8(HM_SOUND_MODE), 1);
+}
+
+TEST_F(HeadlessMeleeFrame, SoundModeFollowsTheHostileOthersAndTheObject)
+{
+    struct Case {
+        int hostile, inactive_hostile, calm;
+        int deed, hero_item, item6;
+        int mode;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0, 1}, {1, 0, 2, 0, 0, 0, 1}, {2, 3, 0, 0, 0, 0, 2}, {5, 0, 0, 0, 0, 0, 3},
+        {0, 0, 0, 1, 0, 0, 4}, {0, 0, 0, 0, 2, 0, 4}, {0, 0, 0, 0, 0, 1, 4},
+    };
+    for (const Case& c : cases) {
+        std::fill(image.begin(), image.end(), 0);
+        quiet();
+        int j = 1;
+        for (int k = 0; k < c.hostile; ++k, ++j) {
+            put8(HM_ACTIVE + j, 1);
+            put8(HM_ALERT_STATE + j, 2);
+            put8(29533 + j, 1); // frozen: the step skips them
+        }
+        for (int k = 0; k < c.inactive_hostile && j < 7; ++k, ++j) {
+            put8(HM_ALERT_STATE + j, 2);
+        }
+        for (int k = 0; k < c.calm && j < 7; ++k, ++j) {
+            put8(HM_ACTIVE + j, 1);
+            put8(HM_ALERT_STATE + j, 1);
+            put8(29533 + j, 1);
+        }
+        put8(DEED_DONE, c.deed);
+        put8(HM_ITEM, c.hero_item);
+        put8(HM_ITEM + 6, c.item6);
+        headless_melee_run(0);
+        EXPECT_EQ(u8(HM_SOUND_MODE), c.mode) << c.hostile << " " << c.deed << c.hero_item << c.item6;
+    }
+}
+
+TEST_F(HeadlessMeleeFrame, AlarmFlashEndsOnlyOnTheCgaWithItsTimerOut)
+{
+    struct Case {
+        int display, timer, cleared;
+    };
+    for (const Case& c : {Case{0, 0, 1}, Case{0, 3, 0}, Case{1, 0, 0}}) {
+        std::fill(image.begin(), image.end(), 0);
+        quiet();
+        put8(68, c.display);
+        put8(ALARM_FLASH_PENDING, 1);
+        put16(HM_ALARM_FLASH_TIMER, c.timer);
+        offsets.clear();
+        trace();
+        headless_melee_run(0);
+        EXPECT_EQ(u8(ALARM_FLASH_PENDING), c.cleared ? 0 : 1) << c.display << c.timer;
+        EXPECT_EQ(count_of(0x0827), c.cleared) << c.display << c.timer;
+    }
+}
+
+TEST_F(HeadlessMeleeFrame, NoticingAlertsTheCalmInTheHerosHall)
+{
+    quiet();
+    constexpr int ROOMS = 40700, TAG = 3;
+    put8(HM_HERO_ROOM, 10);
+    put8(ROOMS + 7 * 10 + TAG, 4);
+    put8(ROOMS + 7 * 11 + TAG, 4);
+    put8(ROOMS + 7 * 12 + TAG, 5);
+    const int rooms[7] = {10, 11, 12, 11, 10, 0, 0};
+    const int alert[7] = {2, 1, 1, 3, 0, 1, 1};
+    for (int j = 1; j < 7; ++j) {
+        put8(HM_HERO_ROOM + j, rooms[j]);
+        put8(HM_ALERT_STATE + j, alert[j]);
+    }
+    headless_melee_timer_pass();
+    const int want[7] = {2, 2, 1, 3, 0, 1, 1};
+    for (int j = 1; j < 7; ++j) {
+        EXPECT_EQ(u8(HM_ALERT_STATE + j), want[j]) << j;
+    }
+    EXPECT_EQ(u8(HM_ROUTE_MAP_STALE), 1);
+}
+
+// ---- The per-character step ------------------------------------------------------------
+
+constexpr int FROZEN = 29533, MOVE_DIR = 32128, FACING = 30102, NOTICED_HERO = 40336;
+constexpr int KIND27_ACTION_COUNT = 13380, ACTION_PHASE = 39664, MISSION_ALERTED_TABLE = 13598;
+
+TEST_F(HeadlessMeleeFrame, AnInactiveOrFrozenCharacterOnlyReportsItsChecks)
+{
+    trace();
+    headless_melee_update_character(3);
+    EXPECT_EQ(offsets, (std::vector<uint32_t>{0x1230}));
+    put8(HM_ACTIVE + 3, 1);
+    put8(FROZEN + 3, 1);
+    put8(HM_WALK_FRAME + 3, 2);
+    offsets.clear();
+    headless_melee_update_character(3);
+    EXPECT_EQ(offsets, (std::vector<uint32_t>{0x1230, 0x3AFA}));
+    EXPECT_EQ(u8(HM_WALK_FRAME + 3), 2);
+}
+
+// A fighting character whose step timer runs: only its fight sequence moves.
+TEST_F(HeadlessMeleeFrame, FightSequenceCountsOnPlaysAndEnds)
+{
+    struct Case {
+        int i, state, mode, mission, kind27;
+        int want_state, want_in_fight, want_hero_mode;
+        std::vector<uint32_t> reports;
+        const char* what;
+    };
+    const Case cases[] = {
+        {2, 0, 0, 0, 0, 0, 1, 4, {0x7A66}, "no sequence"},
+        {2, 5, 0, 0, 0, 6, 1, 4, {0x7A66}, "a wait state counts on"},
+        {2, 9, 3, 0, 0, 10, 1, 4, {0x7A66, 0x0948, 0x08C4}, "the step sound"},
+        {2, 9, 4, 0, 0, 10, 1, 4, {0x7A66, 0x0948}, "no step sound in mode 4"},
+        {2, 16, 0, 27, 0, 0, 0, 4, {0x7A66, 0x7BD4}, "the end"},
+        {0, 16, 0, 27, 0, 0, 0, 0, {0x7A66, 0x7BD4}, "the hero's end without actions left"},
+        {0, 16, 0, 27, 1, 0, 0, 4, {0x7A66, 0x7BD4}, "the hero's end with actions left"},
+        {0, 16, 0, 26, 0, 0, 0, 4, {0x7A66, 0x7BD4}, "the hero's end in another mission"},
+    };
+    for (const Case& c : cases) {
+        std::fill(image.begin(), image.end(), 0);
+        put8(HM_ACTIVE + c.i, 1);
+        put8(HM_ALERT_STATE + c.i, 2);
+        put8(HM_IN_FIGHT + c.i, 1);
+        put8(HM_FIGHT_STATE + c.i, c.state);
+        put8(HM_MODE, 4); // the hero's mode, which only his end resets
+        put8(HM_MODE + c.i, c.i == 0 ? 4 : c.mode);
+        put8(HM_POSE + c.i, 3);
+        put8(HM_FACE_HERO + c.i, 1);
+        put8(HM_MISSION_KIND, c.mission);
+        put8(KIND27_ACTION_COUNT, c.kind27);
+        put16(HM_STEP_TIMER + 2 * c.i, 3);
+        put16(HM_ACTION_TIMER + 2 * c.i, 1); // no fire input
+        offsets.clear();
+        trace();
+        headless_melee_update_character(c.i);
+        std::vector<uint32_t> want = {0x1230, 0x3AFA, 0x13B8};
+        want.insert(want.end(), c.reports.begin(), c.reports.end());
+        EXPECT_EQ(offsets, want) << c.what;
+        EXPECT_EQ(u8(HM_FIGHT_STATE + c.i), c.want_state) << c.what;
+        EXPECT_EQ(u8(HM_IN_FIGHT + c.i), c.want_in_fight) << c.what;
+        EXPECT_EQ(u8(HM_POSE + c.i), c.want_in_fight ? 3 : 0) << c.what;
+        EXPECT_EQ(u8(HM_FACE_HERO + c.i), c.want_in_fight ? 1 : 0) << c.what;
+        EXPECT_EQ(u8(HM_MODE), c.want_hero_mode) << c.what;
+        EXPECT_EQ(u16(HM_UPDATE_GATE_TIMER + 2 * c.i), 2) << c.what;
+        EXPECT_EQ(u16(HM_STEP_TIMER + 2 * c.i), 3) << c.what;
+    }
+}
+
+// A pending engage is refused while the character is busy, delayed or calm.
+TEST_F(HeadlessMeleeFrame, PendingEngageWaitsUntilTheCharacterIsReady)
+{
+    struct Case {
+        int i, action_timer, phase, alarm_timer, alert, mission, alerted;
+        std::vector<uint32_t> reports;
+        const char* what;
+    };
+    const Case cases[] = {
+        {3, 0, 1, 0, 2, 0, 0, {0xA424, 0xA450, 0xA476, 0x38EA}, "an action under way"},
+        {3, 0, 0, 5, 2, 0, 0, {0xA424, 0xA450, 0xA476, 0x38EA}, "the alarm delay running"},
+        {3, 0, 0, 0, 1, 0, 0, {0xA424, 0xA450, 0xA476, 0x38EA}, "calm"},
+        {6, 0, 0, 0, 1, 6, 0, {0xA424, 0xA450, 0xA476, 0x38EA, 0x719C}, "character 6, target not alerted"},
+    };
+    for (const Case& c : cases) {
+        std::fill(image.begin(), image.end(), 0);
+        put8(HM_ACTIVE + c.i, 1);
+        put8(HM_ALERT_STATE + c.i, c.alert);
+        put8(HM_PENDING_FLAG + c.i, 1);
+        put8(ACTION_PHASE + c.i, c.phase);
+        put16(HM_ALARM_TIMER + 2 * c.i, c.alarm_timer);
+        put8(HM_MISSION_KIND, c.mission);
+        put8(MISSION_ALERTED_TABLE + c.mission, c.alerted);
+        put16(HM_STEP_TIMER + 2 * c.i, 3);
+        offsets.clear();
+        trace();
+        headless_melee_update_character(c.i);
+        std::vector<uint32_t> want = {0x1230, 0x3AFA, 0x13B8};
+        want.insert(want.end(), c.reports.begin(), c.reports.end());
+        EXPECT_EQ(offsets, want) << c.what;
+        EXPECT_EQ(u8(HM_PENDING_FLAG + c.i), 1) << c.what;
+        EXPECT_EQ(u8(HM_FIGHT_STATE + c.i), 0) << c.what;
+    }
+    // A running action timer skips the engage check itself.
+    std::fill(image.begin(), image.end(), 0);
+    put8(HM_ACTIVE + 3, 1);
+    put8(HM_ALERT_STATE + 3, 2);
+    put8(HM_PENDING_FLAG + 3, 1);
+    put16(HM_ACTION_TIMER + 6, 4);
+    put16(HM_STEP_TIMER + 6, 3);
+    offsets.clear();
+    headless_melee_update_character(3);
+    EXPECT_EQ(offsets, (std::vector<uint32_t>{0x1230, 0x3AFA, 0x13B8}));
 }
 
 TEST_F(HeadlessMeleeFrame, StubsAnswerTheirConstants)

@@ -1,0 +1,354 @@
+// The melee form's per-character step against the live update: from the
+// same data segment both leave the same bytes and enter the same routines in
+// the same order, for the hero's input, walking, fights, falls, the others'
+// turns by alert state and the noticing of the hero.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "game/melee/characters/melee_characters.h"
+#include "game/melee/melee.h"
+#include "game/melee/melee_data.h"
+#include "tests/unwired/headless_melee_leaf_rig.h"
+#include "unwired/headless_melee_internal.h"
+
+namespace {
+
+constexpr int ROW = 31214, COLUMN = 30582, FACING = 30102, MOVE_DIR = 32128, ROOM = 44644;
+constexpr int LEVEL_OF = 29523, WOUNDS = 40472, NOTICED_HERO = 40336, ROOM_RECORDS = 40700;
+constexpr int DIRECTION_TABLE = 14722, BASE_STEP_DELAY = 9008, PIXEL_X = 29400, PIXEL_Y = 29452;
+
+// The run-time's members start here; the rig's stack lies in this range.
+constexpr uint16_t RUN_TIME_FIRST = 0xE0D6;
+constexpr uint32_t STACK_LOW = 0xE000, STACK_HIGH = 0xF000;
+
+// The four input bytes the host gives the form: the ones the live melee
+// finds in its segment.
+uint32_t input_bytes = 0;
+uint32_t poll_bytes(uint64_t)
+{
+    return input_bytes;
+}
+const HeadlessMeleeOps INPUT_OPS = {poll_bytes, poll_bytes, nullptr, nullptr, 0};
+
+class HeadlessMeleeStepLive : public HeadlessMeleeLeafLive {
+  protected:
+    ~HeadlessMeleeStepLive() override { input_bytes = 0; }
+
+    // Building kind 2 with rooms 0, 1, 2, 11, 12 and 13 open, sound off, a
+    // stick table whose centre is no direction.
+    static std::vector<uint8_t> scene()
+    {
+        std::vector<uint8_t> s(HEADLESS_MELEE_IMAGE_BYTES, 0);
+        headless_melee_put_grid_tables(s);
+        s[HM_BUILDING_KIND] = 2;
+        s[MELEE_SOUND_SETTING] = 2;
+        s[HM_RANDOM_SEED] = 0x35;
+        s[HM_WALKING_STEP] = 1;
+        s[BASE_STEP_DELAY] = 3;
+        s[HM_TIMERS_OFFSET] = HM_TIMERS;
+        const uint8_t codes[9] = {7, 0, 1, 6, 8, 2, 5, 4, 3};
+        for (int k = 0; k < 9; ++k) {
+            s[DIRECTION_TABLE + k] = codes[k];
+        }
+        for (int k : {0, 1, 2, 11, 12, 13}) {
+            for (int r = 0; r < 7; ++r) {
+                for (int c = 0; c < 7; ++c) {
+                    s[MELEE_BUILDING_MAP + (7 * (k / 11) + r) * 77 + 7 * (k % 11) + c] = 1;
+                }
+            }
+        }
+        return s;
+    }
+    static void place(std::vector<uint8_t>& s, int i, int row, int column, uint8_t alert, uint8_t facing)
+    {
+        auto cell = static_cast<uint16_t>(row * 77 + column);
+        s[HM_CELL + 2 * i] = static_cast<uint8_t>(cell);
+        s[HM_CELL + 2 * i + 1] = static_cast<uint8_t>(cell >> 8);
+        s[ROW + i] = static_cast<uint8_t>(row);
+        s[COLUMN + i] = static_cast<uint8_t>(column);
+        s[ROOM + i] = static_cast<uint8_t>(11 * (row / 7) + column / 7);
+        s[HM_ACTIVE + i] = 1;
+        s[HM_ALERT_STATE + i] = alert;
+        s[FACING + i] = facing;
+        s[MOVE_DIR + i] = facing;
+        s[PIXEL_X + 2 * i] = static_cast<uint8_t>(4 * column);
+        s[PIXEL_Y + 2 * i] = static_cast<uint8_t>(4 * row);
+    }
+    static void tag_room(std::vector<uint8_t>& s, int room, uint8_t tag)
+    {
+        s[ROOM_RECORDS + 7 * room + 3] = tag;
+    }
+    void expect_same_update(const std::vector<uint8_t>& start, int i)
+    {
+        input_bytes = static_cast<uint32_t>(start[HM_INPUT] | start[HM_INPUT + 1] << 8 |
+                                            start[HM_INPUT + 2] << 16 | start[HM_INPUT + 3] << 24);
+        LeafOutcome l = live(start, melee_update_character, {static_cast<uint16_t>(i)});
+        LeafOutcome h = form(start, [i] {
+            headless_melee_init(data_segment_image, &INPUT_OPS);
+            headless_melee_update_character(i);
+            return 0;
+        });
+        std::vector<uint16_t> entered;
+        for (uint16_t offset : l.reports) {
+            if (offset < RUN_TIME_FIRST) {
+                entered.push_back(offset);
+            }
+        }
+        EXPECT_EQ(h.reports, entered) << "reports";
+        for (uint32_t k = 0; k < HEADLESS_MELEE_IMAGE_BYTES; ++k) {
+            if ((k < STACK_LOW || k >= STACK_HIGH) && h.image[k] != l.image[k]) {
+                ADD_FAILURE() << "DS:" << k << " form " << int{h.image[k]} << " live " << int{l.image[k]}
+                              << " (was " << int{start[k]} << ")";
+                break;
+            }
+        }
+    }
+};
+
+struct StepCase {
+    const char* what;
+    int i;
+    std::function<void(std::vector<uint8_t>&)> set_up;
+};
+
+void put_word(std::vector<uint8_t>& s, int at, uint16_t v)
+{
+    s[static_cast<size_t>(at)] = static_cast<uint8_t>(v);
+    s[static_cast<size_t>(at) + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+// The hero's turn and a fall draw; they wait for the drawing.
+TEST_F(HeadlessMeleeStepLive, DISABLED_TheHerosTurnAndFallsAgreeWithTheLiveUpdate)
+{
+    const std::vector<StepCase> cases = {
+        {"standing, no input", 0, [](auto& s) { place(s, 0, 3, 3, 2, 2); }},
+        {"x 61: right", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[HM_INPUT] = 61;
+         }},
+        {"x 61, y -61: up-right", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 0);
+             s[HM_INPUT] = 61;
+             s[HM_INPUT + 1] = static_cast<uint8_t>(-61);
+         }},
+        {"x 60: the centre", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 0);
+             s[HM_INPUT] = 60;
+             s[HM_WALL_BUMP] = 1;
+             s[14720] = 8;
+         }},
+        {"a stick present reads as at rest", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 0);
+             s[82] = 1;
+             put_word(s, 33068, 0x1234);
+         }},
+        {"mid-step", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[HM_SUB_STEP] = 2;
+             s[HM_WALK_FRAME] = 3;
+         }},
+        {"the step's last pixel", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[HM_SUB_STEP] = 1;
+             s[HM_INPUT + 1] = 100;
+         }},
+        {"fire with nothing to do: the wish to engage", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[HM_INPUT + 2] = 1;
+         }},
+        {"a pending engage", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             place(s, 2, 3, 5, 2, 6);
+             s[HM_PENDING_FLAG] = 1;
+             s[NOTICED_HERO + 2] = 1;
+         }},
+        {"the step timer runs", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             put_word(s, HM_STEP_TIMER, 5);
+             s[HM_INPUT] = 100;
+         }},
+        {"the gate timer runs", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             put_word(s, HM_UPDATE_GATE_TIMER, 1);
+             s[HM_INPUT + 3] = 1;
+         }},
+        {"slow ground, wounds and a turned facing", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[MELEE_BUILDING_MAP + 3 * 77 + 3] = 4;
+             s[MOVE_DIR] = 3;
+             s[WOUNDS] = 1;
+             s[BASE_STEP_DELAY] = 100;
+         }},
+        {"others noticing the hero in his hall", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             place(s, 1, 3, 9, 1, 6);
+             place(s, 2, 10, 3, 2, 0);
+             place(s, 3, 10, 10, 1, 0);
+             tag_room(s, 0, 5);
+             tag_room(s, 1, 5);
+             tag_room(s, 11, 6);
+             s[LEVEL_OF + 1] = 2;
+             s[HM_LEVEL] = 3;
+         }},
+        {"a fall seen by the others", 2,
+         [](auto& s) {
+             place(s, 0, 3, 10, 2, 2);
+             place(s, 2, 3, 3, 2, 2);
+             place(s, 3, 3, 5, 1, 2);
+             place(s, 5, 10, 3, 2, 2);
+             s[WOUNDS + 2] = 2;
+             s[NOTICED_HERO + 3] = 1;
+             s[LEVEL_OF + 3] = 7;
+         }},
+        {"the hero falls", 0,
+         [](auto& s) {
+             place(s, 0, 3, 10, 2, 2);
+             s[WOUNDS] = 3;
+             s[HM_LAST_ATTACKER_MODE] = 1;
+         }},
+        {"a delay run out raises the alarm", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             place(s, 1, 10, 10, 1, 6);
+             s[HM_WITNESS + 1] = 1;
+             s[HM_LEVEL] = 9;
+         }},
+        {"the alarm raised: a new delay is shorter", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             place(s, 1, 10, 10, 1, 6);
+             s[HM_ALARM_RAISED] = 1;
+             s[13354] = 1;
+         }},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> s = scene();
+        c.set_up(s);
+        expect_same_update(s, c.i);
+    }
+}
+
+TEST_F(HeadlessMeleeStepLive, FightsAndTheOthersTurnsAgreeWithTheLiveUpdate)
+{
+    const std::vector<StepCase> cases = {
+        {"inactive", 3, [](auto&) {}},
+        {"frozen", 3,
+         [](auto& s) {
+             place(s, 3, 3, 3, 2, 2);
+             s[29533 + 3] = 1;
+         }},
+        {"calm in a room", 1,
+         [](auto& s) {
+             place(s, 0, 10, 10, 2, 2);
+             place(s, 1, 3, 3, 1, 2);
+         }},
+        {"calm in a hall", 1,
+         [](auto& s) {
+             place(s, 0, 10, 10, 2, 2);
+             place(s, 1, 3, 3, 1, 2);
+             tag_room(s, 0, 4);
+         }},
+        {"hostile", 2,
+         [](auto& s) {
+             place(s, 0, 3, 10, 2, 2);
+             place(s, 2, 3, 3, 2, 2);
+             s[NOTICED_HERO + 2] = 1;
+         }},
+        {"posted, waiting", 2,
+         [](auto& s) {
+             place(s, 0, 10, 10, 2, 2);
+             place(s, 2, 3, 3, 3, 2);
+             s[44613 + 2] = 2;
+             s[40480 + 0] = 13;
+         }},
+        {"posted, its patience gone", 2,
+         [](auto& s) {
+             place(s, 0, 10, 10, 2, 2);
+             place(s, 2, 3, 3, 3, 2);
+             s[40480 + 0] = 13;
+         }},
+        {"gone", 4,
+         [](auto& s) {
+             place(s, 0, 10, 10, 2, 2);
+             place(s, 4, 3, 3, 4, 2);
+         }},
+        {"a state above 4", 4,
+         [](auto& s) {
+             place(s, 0, 10, 10, 2, 2);
+             place(s, 4, 3, 3, 7, 2);
+         }},
+        {"turned to the hero, close", 2,
+         [](auto& s) {
+             place(s, 0, 3, 5, 2, 6);
+             place(s, 2, 3, 3, 2, 0);
+             s[HM_FACE_HERO + 2] = 1;
+         }},
+        {"turned to the hero, noticed, further off", 2,
+         [](auto& s) {
+             place(s, 0, 3, 12, 2, 6);
+             place(s, 2, 3, 3, 2, 0);
+             s[HM_FACE_HERO + 2] = 1;
+             s[NOTICED_HERO + 2] = 1;
+         }},
+        {"the turn count flips the side", 1,
+         [](auto& s) {
+             place(s, 0, 10, 10, 2, 2);
+             place(s, 1, 3, 3, 4, 2);
+             put_word(s, HM_TURN_COUNT + 2, 99);
+         }},
+        {"the kind-6 target in view, noticed", 6,
+         [](auto& s) {
+             place(s, 0, 10, 10, 2, 2);
+             place(s, 6, 3, 3, 1, 2);
+             s[HM_MISSION_KIND] = 6;
+             s[NOTICED_HERO + 6] = 1;
+         }},
+        {"a fight beginning", 2,
+         [](auto& s) {
+             place(s, 0, 3, 5, 2, 6);
+             place(s, 2, 3, 3, 2, 2);
+             s[HM_IN_FIGHT + 2] = 1;
+             s[HM_FIGHT_STATE + 2] = 1;
+             s[HM_FACE_HERO + 2] = 1;
+         }},
+        {"a blow", 2,
+         [](auto& s) {
+             place(s, 0, 3, 4, 2, 6);
+             place(s, 2, 3, 3, 2, 2);
+             s[HM_IN_FIGHT + 2] = 1;
+             s[HM_FIGHT_STATE + 2] = 10;
+         }},
+        {"the hero strikes", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             place(s, 2, 3, 4, 2, 6);
+             s[HM_IN_FIGHT] = 1;
+             s[HM_FIGHT_STATE] = 10;
+             put_word(s, HM_STEP_TIMER, 5);
+         }},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> s = scene();
+        c.set_up(s);
+        expect_same_update(s, c.i);
+    }
+}
+
+} // namespace
