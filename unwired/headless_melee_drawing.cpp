@@ -12,7 +12,7 @@ constexpr int VIEW_TOP = 80; // word
 constexpr int VIEW_TOP_MASKS = 9002;
 constexpr int PAUSE_SHOWN = 13362;
 constexpr int PENDING_RECT_FLAG = 13659;
-constexpr int PENDING_LEFT = 35820, PENDING_TOP = 39660, PENDING_RIGHT = 36130, PENDING_BOTTOM = 39662;
+constexpr int PENDING_TOP = 39660, PENDING_BOTTOM = 39662; // the rectangle's rows
 constexpr int ENGAGED_CHARACTER = 13681;
 constexpr int IMAGE_COUNT = 13664; // word
 
@@ -360,8 +360,6 @@ void redraw_walls_near_characters(int page)
 
 void copy_pending(int from, int to)
 {
-    (void)hm_u16(PENDING_LEFT);
-    (void)hm_u16(PENDING_RIGHT);
     int top = hm_u16(PENDING_TOP);
     headless_melee_copy_rect(from, top, static_cast<uint16_t>(hm_u16(PENDING_BOTTOM) - top), to);
 }
