@@ -176,24 +176,6 @@ void copy_view_band()
     }
 }
 
-// The display start follows the view top; only its reports remain.
-void set_view_start()
-{
-    hm_report(0x075A);
-    switch (graphics_kind()) {
-    case 0:
-    case 1:
-        hm_report(0x0776);
-        break;
-    case 2:
-        hm_report(0x078E);
-        hm_report(0x0776);
-        break;
-    default:
-        break;
-    }
-}
-
 void scroll_view_to_hero()
 {
     hm_report(0x0834);
@@ -203,9 +185,9 @@ void scroll_view_to_hero()
     if (old > now) {
         hm_report(0xD766);
         copy_view_band();
-        set_view_start();
+        headless_melee_set_view_start();
     } else if (old < now) {
-        set_view_start();
+        headless_melee_set_view_start();
         hm_report(0xD770);
         copy_view_band();
     }
@@ -843,6 +825,23 @@ void headless_melee_show_page(int page)
         hm_report(0xD6C2);
         hm_report(0xD620);
         headless_melee_copy_rect(2, 0, 400, 0);
+    }
+}
+
+void headless_melee_set_view_start()
+{
+    hm_report(0x075A);
+    switch (graphics_kind()) {
+    case 0:
+    case 1:
+        hm_report(0x0776);
+        break;
+    case 2:
+        hm_report(0x078E);
+        hm_report(0x0776);
+        break;
+    default:
+        break;
     }
 }
 

@@ -341,6 +341,8 @@ TEST_F(HeadlessMeleeDrawingLive, FiguresAndRectanglesAgreeWithTheLiveRoutines)
         expect_same(s, melee_character_shown, {i}, [=] { return headless_melee_character_shown(i); });
         expect_same(s, melee_view_top_for_y, {y}, [=] { return headless_melee_view_top_for_y(y); });
         expect_same(s, melee_clear_page, {page}, uncounted([=] { headless_melee_show_page(page); }), false);
+        expect_same(
+            s, melee_set_view_start, {}, [] { return headless_melee_set_view_start(), 0; }, false);
     }
 }
 
