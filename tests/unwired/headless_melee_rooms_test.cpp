@@ -624,6 +624,10 @@ TEST_F(HeadlessMeleeRoomsLive, EnteringAFloorAgreesWithTheLiveRoutine)
         std::vector<uint8_t> s = scrambled(seed);
         s[HM_BUILDING_KIND] = static_cast<uint8_t>(1 + below(3));
         s[13366] = static_cast<uint8_t>(below(4) != 0); // placing switch
+        s[13354] = static_cast<uint8_t>(below(2));      // a slow machine places fewer
+        s[76] = static_cast<uint8_t>(below(3));         // graphics kind
+        const uint8_t missions[] = {6, 27, 5, 13, s[HM_MISSION_KIND]};
+        s[HM_MISSION_KIND] = missions[below(5)];
         if (below(4) != 0) {
             s[MISSION_TABLE_B + s[HM_MISSION_KIND]] = 1; // the floor is built
         }
