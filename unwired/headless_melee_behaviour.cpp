@@ -151,7 +151,8 @@ uint8_t room_of_character(int i)
     hm_report(0x8A72);
     return room_of_cell(ch16(HM_CELL, i));
 }
-uint8_t room_view_mark(int r)
+// The hero's view mark of room r (0 out of his view).
+uint8_t room_distance(int r)
 {
     hm_report(0x3356);
     return hm_u8(ROOM_VIEW_MARK + (r & 0xFF));
@@ -647,8 +648,8 @@ bool route_towards_hero(int i, int d)
     hm_report(0x5B78);
     uint8_t room = ch8(ROOM, i);
     int next = 0;
-    if (ch8(HM_ALERT_STATE, i) != ALERT_HOSTILE || room_view_mark(room) != 0 || !room_across(room, d, next) ||
-        room_view_mark(next) == 0) {
+    if (ch8(HM_ALERT_STATE, i) != ALERT_HOSTILE || room_distance(room) != 0 || !room_across(room, d, next) ||
+        room_distance(next) == 0) {
         return false;
     }
     uint8_t ahead = room_of_cell(ch16(HM_CELL, i) + cell_step(d));
@@ -930,7 +931,7 @@ bool between(uint16_t id, int table, int a, int b, int c)
 }
 
 // The hero himself is never in the way.
-bool someone_in_the_way_clear(int i)
+bool someone_in_the_way(int i)
 {
     hm_report(0x0FF4);
     bool clear = true;
@@ -946,14 +947,14 @@ bool someone_in_the_way_clear(int i)
             clear = false;
         }
     }
-    return clear;
+    return !clear;
 }
 
 bool hero_attackable(int i)
 {
     hm_report(0xB084);
     return ch8(NOTICED_HERO, i) != 0 && headless_melee_direction_between(i, 0) == ch8(FACING, i) &&
-           character_fully_in_view(i) && someone_in_the_way_clear(i) && !pursuer_near_trail(i);
+           character_fully_in_view(i) && !someone_in_the_way(i) && !pursuer_near_trail(i);
 }
 
 void approach_step(int i)
