@@ -22,8 +22,6 @@ constexpr int ROUTE_SLOT = 30543;
 constexpr int NOTICED_HERO = 40336;
 constexpr int NEAR_HERO = 44716;
 constexpr int CHARACTER_LEVEL = 29523;
-constexpr int PIXEL_Y = 29452; // word
-constexpr int VIEW_TOP = 80;   // word
 constexpr int BUILDING_MAP = 1456;
 constexpr int TOP_FLOOR_ROOMS = 13258;
 constexpr int TOP_FLOOR_ROOM_COUNT = 13261;
@@ -51,10 +49,8 @@ constexpr uint8_t KIND6_TARGET = 6, FLOORS_BUILDING = 1, BOTTOM_ROW = 13;
 constexpr uint8_t MODE1_REACH = 7, MODE1_KEEP = 6, BACK_OFF_REACH = 7, TRAIL_RADIUS = 5, LINE_REACH = 7;
 constexpr uint8_t MANY_FALLS = 5, ENDING_PERIOD = 60;
 constexpr uint16_t HALL_PERIOD = 240, BUMP_PERIOD = 30;
-constexpr uint8_t DOOR_SOUND = 4, GUARDED_ROOM_SOUND = 32;
 constexpr uint8_t MISSION_FETCHES_A = 13, MISSION_FETCHES_B = 14, MISSION_ACTS_A = 15, MISSION_ACTS_B = 16;
 constexpr uint8_t CALM_SLOT = 2, POSTED_SLOT = 3;
-constexpr int VIEW_ROWS = 200;
 
 uint8_t ch8(int table, int i)
 {
@@ -129,38 +125,22 @@ void noop_h()
 {
     hm_report(0x068E);
 }
-void play_sound(int)
-{
-    hm_report(0x08C4);
-}
 
 uint8_t room_counter(int r)
 {
     hm_report(0x2440);
     return hm_u8(headless_melee_room_record(r, ROOM_COUNTER));
 }
-uint8_t room_of_cell(int c)
-{
-    hm_report(0x8A34);
-    auto cell = static_cast<uint16_t>(c);
-    return headless_melee_room_at(static_cast<uint8_t>(cell / MAP_COLUMNS / 7),
-                                  static_cast<uint8_t>(cell % MAP_COLUMNS / 7));
-}
 uint8_t room_of_character(int i)
 {
     hm_report(0x8A72);
-    return room_of_cell(ch16(HM_CELL, i));
+    return hm_room_of_cell(ch16(HM_CELL, i));
 }
 // The hero's view mark of room r (0 out of his view).
 uint8_t room_distance(int r)
 {
     hm_report(0x3356);
     return hm_u8(ROOM_VIEW_MARK + (r & 0xFF));
-}
-bool building_has_floors()
-{
-    hm_report(0x4E22);
-    return hm_u8(HM_BUILDING_KIND) == FLOORS_BUILDING;
 }
 
 uint8_t map_get_cell(int c)
@@ -182,35 +162,15 @@ uint8_t mission_entry(int table)
 {
     return hm_u8(table + hm_u8(HM_MISSION_KIND));
 }
-bool kind6_target_test(int i)
-{
-    hm_report(0x7108);
-    return hm_u8(HM_MISSION_KIND) == 6 && i == KIND6_TARGET;
-}
-bool is_mission_character(int i)
-{
-    hm_report(0x7158);
-    return mission_entry(MISSION_TABLE_C) != 0 && i == KIND6_TARGET;
-}
 uint8_t mission_table_b()
 {
     hm_report(0x7122);
     return mission_entry(MISSION_TABLE_B);
 }
-bool mission_has_target()
-{
-    hm_report(0x7130);
-    return mission_entry(MISSION_TABLE_B) == 0;
-}
 uint8_t mission_target_alerted()
 {
     hm_report(0x719C);
     return mission_entry(MISSION_ALERTED_TABLE);
-}
-void set_alert_state(int i, int state)
-{
-    hm_report(0xAA12);
-    set_ch8(HM_ALERT_STATE, i, state);
 }
 bool alert_state_is_3(int i)
 {
@@ -299,13 +259,13 @@ void meeting(int a, int b)
 {
     hm_report(0x1FCE);
     if (a == 0 || b == 0) {
-        set_alert_state(a == 0 ? b : a, ALERT_HOSTILE);
+        hm_set_alert_state(a == 0 ? b : a, ALERT_HOSTILE);
         return;
     }
-    if (kind6_target_test(a)) {
+    if (hm_kind6_target(a)) {
         headless_melee_post_character(b);
     }
-    if (kind6_target_test(b)) {
+    if (hm_kind6_target(b)) {
         headless_melee_post_character(a);
     }
     if (alert_state_is_3(a) || alert_state_is_3(b)) {
@@ -320,10 +280,10 @@ void meeting(int a, int b)
         headless_melee_post_character(a);
     } else {
         if (sa == ALERT_CALM && sb == ALERT_HOSTILE) {
-            set_alert_state(b, ALERT_CALM);
+            hm_set_alert_state(b, ALERT_CALM);
         }
         if (ch8(HM_ALERT_STATE, b) == ALERT_CALM && ch8(HM_ALERT_STATE, a) == ALERT_HOSTILE) {
-            set_alert_state(a, ALERT_CALM);
+            hm_set_alert_state(a, ALERT_CALM);
         }
     }
 }
@@ -378,7 +338,7 @@ bool room_in_top_floor_list(int r)
 {
     hm_report(0x2696);
     bool found = false;
-    if (building_has_floors() && hm_u8(HM_CURRENT_FLOOR) == 2) {
+    if (hm_building_has_floors() && hm_u8(HM_CURRENT_FLOOR) == 2) {
         for (int n = hm_u8(TOP_FLOOR_ROOM_COUNT) - 1; n >= 0; --n) {
             if (hm_u8(TOP_FLOOR_ROOMS + n) == (r & 0xFF)) {
                 found = true;
@@ -397,8 +357,8 @@ void guarded_room_alarm(int i)
         return;
     }
     bool room_objective = mission_table_b() != 0;
-    if ((i != 0 && mission_has_target()) || (i == 0 && room_objective)) {
-        play_sound(GUARDED_ROOM_SOUND);
+    if ((i != 0 && hm_mission_has_target()) || (i == 0 && room_objective)) {
+        hm_play_sound(); // sound 32: a guarded room
     }
     if (i == 0 && room_objective) {
         headless_melee_raise_alarm_all();
@@ -414,11 +374,11 @@ void guarded_room_alarm(int i)
 void at_route_target(int i)
 {
     hm_report(0x849A);
-    if (kind6_target_test(i)) {
+    if (hm_kind6_target(i)) {
         set_route_slot(i, 0);
-        set_alert_state(i, ALERT_CALM);
+        hm_set_alert_state(i, ALERT_CALM);
     }
-    if (is_mission_character(i)) {
+    if (hm_is_mission_character(i)) {
         uint8_t mission = hm_u8(HM_MISSION_KIND);
         if (headless_melee_in_way_out_room(i) == 1) {
             hm_set_u8(WITHDRAWAL_BLOCK, 1);
@@ -432,7 +392,7 @@ void at_route_target(int i)
         }
     } else if (ch8(HM_ALERT_STATE, i) == ALERT_HOSTILE) {
         if (ch8(NOTICED_HERO, i) == 0) {
-            set_alert_state(i, ALERT_CALM);
+            hm_set_alert_state(i, ALERT_CALM);
         }
     } else {
         headless_melee_head_for_way_out(i);
@@ -652,7 +612,7 @@ bool route_towards_hero(int i, int d)
         room_distance(next) == 0) {
         return false;
     }
-    uint8_t ahead = room_of_cell(ch16(HM_CELL, i) + cell_step(d));
+    uint8_t ahead = hm_room_of_cell(ch16(HM_CELL, i) + cell_step(d));
     return room_counter(ahead) >= MANY_FALLS;
 }
 
@@ -858,8 +818,8 @@ void wall_ahead(int i, int dir)
         return;
     }
     set_ch8(FACING, i, dir);
-    if (building_has_floors()) {
-        play_sound(DOOR_SOUND);
+    if (hm_building_has_floors()) {
+        hm_play_sound(); // sound 4: a door
     }
     move_into_room(ch8(ROOM, i), dir);
     if (hm_u8(HM_END_FLAG) == 0) {
@@ -906,16 +866,6 @@ bool pursuer_near_trail(int i)
     return mode_at_least_2(i) && headless_melee_near_hero_trail(TRAIL_RADIUS, i) != 0;
 }
 
-bool character_fully_in_view(int i)
-{
-    hm_report(0xB706);
-    if (i == 0) {
-        return true;
-    }
-    uint16_t y = ch16(PIXEL_Y, i), top = hm_u16(VIEW_TOP);
-    return y > top && static_cast<uint16_t>(y + 8) < static_cast<uint16_t>(top + VIEW_ROWS);
-}
-
 // 1 when the fields of a and b differ by less than 2.
 bool adjacent(uint16_t id, int table, int a, int b)
 {
@@ -954,7 +904,7 @@ bool hero_attackable(int i)
 {
     hm_report(0xB084);
     return ch8(NOTICED_HERO, i) != 0 && headless_melee_direction_between(i, 0) == ch8(FACING, i) &&
-           character_fully_in_view(i) && !someone_in_the_way(i) && !pursuer_near_trail(i);
+           hm_fully_in_view(i) && !someone_in_the_way(i) && !pursuer_near_trail(i);
 }
 
 void approach_step(int i)
@@ -1140,7 +1090,7 @@ void headless_melee_hostile_step(int i)
     headless_melee_look_around(i, ch8(ROOM, i));
     if (ch8(NOTICED_HERO, i) == 0 && route_target_reached(i)) {
         set_ch8(HM_HALL_COUNT, i, 0);
-        set_alert_state(i, ALERT_CALM);
+        hm_set_alert_state(i, ALERT_CALM);
         return;
     }
     uint8_t mode = ch8(HM_MODE, i);
