@@ -216,6 +216,56 @@ const LiveCase CASES[] = {
     {"Kind1Mission7TargetWalk", 7, 1, 2, 0x0505050505050505ull, Keys::WALK, true, true, 20000},
 };
 
+// The printer: allowed offsets pass, the first differing offsets come with
+// both values and the count, a hand-over byte and the reports where they
+// part; agreement prints nothing.
+TEST(MeleePassDiff, NamesThePassTheOffsetsAndWhereTheReportsPart)
+{
+    std::vector<uint8_t> live(65536, 0), form(65536, 0), live_hand(HAND_OVER_SIZE, 0),
+        form_hand(HAND_OVER_SIZE, 0);
+    const std::vector<MeleeAllowed> allowed = {{100, 101, "test"}};
+    const std::vector<uint16_t> reports = {0x11EA, 0x1230, 0x07C2};
+    EXPECT_EQ(melee_pass_diff(3, live, form.data(), allowed, live_hand, form_hand.data(), reports, reports),
+              "");
+    form[100] = form[101] = 9;
+    EXPECT_EQ(melee_pass_diff(3, live, form.data(), allowed, live_hand, form_hand.data(), reports, reports),
+              "");
+    form[7] = 5;
+    form[65535] = 1;
+    EXPECT_EQ(
+        melee_pass_diff(3, live, form.data(), allowed, live_hand, form_hand.data(), reports, reports),
+        "pass 3: last reported live 11EA 1230 07C2 form 11EA 1230 07C2; DS:7 live 0 form 5; DS:65535 live 0 "
+        "form 1; (2 bytes differ)");
+    form[7] = form[65535] = 0;
+    form_hand[98] = 1;
+    const std::vector<uint16_t> fewer = {0x11EA, 0x07C2};
+    EXPECT_EQ(
+        melee_pass_diff(0, live, form.data(), allowed, live_hand, form_hand.data(), reports, fewer),
+        "pass 0: hand-over +98 live 0 form 1; reports part at 1 of 3/2; live 11EA 1230 07C2; form 11EA 07C2");
+}
+
+// The replay hands each pass's polls in order and counts a poll past
+// them and one of the other kind.
+TEST(MeleePassReplay, HandsThePollsInOrderAndCountsTheOddOnes)
+{
+    std::vector<MeleePass> passes(2);
+    passes[0].ticks = 3;
+    passes[0].polls = {{true, {0, 0, 1, 0}}, {false, {0xFF, 1, 0, 0}}};
+    passes[1].pokes = {{5, 7}};
+    MeleePassReplay replay(passes);
+    const HeadlessMeleeOps* ops = replay.ops();
+    EXPECT_EQ(replay.begin_pass(0), 3);
+    EXPECT_EQ(ops->poll_fire(ops->user_data), 0x00010000u);
+    EXPECT_EQ(replay.polls_left(), 1u);
+    EXPECT_EQ(ops->poll_fire(ops->user_data), 0x000001FFu);
+    EXPECT_EQ(replay.wrong_kind, 1u);
+    EXPECT_EQ(ops->poll_direction(ops->user_data), 0u);
+    EXPECT_EQ(replay.extra_polls, 1u);
+    std::vector<uint8_t> image(65536, 0);
+    replay.apply_pokes(1, image.data());
+    EXPECT_EQ(image[5], 7);
+}
+
 // Cases that still differ, with their first difference.
 const LiveCase DIFFERING[] = {
     // Pass 23, the floor built after the stairs: the display start's own
