@@ -292,9 +292,12 @@ TEST_P(HeadlessMeleeLive, TheFormKeepsInStepWithTheLiveMelee)
     EXPECT_EQ(out.first_difference, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HeadlessMeleeLive, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<LiveCase>& info) {
-                             return std::string(info.param.name);
-                         });
+std::string case_name(const testing::TestParamInfo<LiveCase>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeadlessMeleeLive, testing::ValuesIn(CASES), case_name);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Differing, HeadlessMeleeLive, testing::ValuesIn(DIFFERING), case_name);
 
 } // namespace
