@@ -50,7 +50,7 @@ bool form_reports_it(uint16_t offset)
 
 // The hero's keys: none; the fight script; walking a square, a side a
 // while; set at the stairs (up on floor 0, down on floor 1) and back to
-// the first floor, then Alt-Q; walking each way in turn until a door
+// the first floor (no command key: the form reads none); walking each way in turn until a door
 // leads out.
 enum class Keys { WAIT, FIGHT, WALK, STAIRS, LEAVE };
 
@@ -175,15 +175,12 @@ class HeadlessMeleeLive : public testing::TestWithParam<LiveCase>, public MeleeW
     }
 
     // Up the stairs at pass 20, back down from floor 1 (tried every 20
-    // passes), Alt-Q once back on floor 0.
+    // passes). No command key: the form reads none.
     void stairs(size_t k)
     {
         uint8_t floor = ds8(MELEE_CURRENT_FLOOR);
         if (floors_.empty() || floors_.back() != floor) {
             floors_.push_back(floor);
-            if (floors_.size() == 3) {
-                host.script_key(0x1000, 3);
-            }
         }
         if (k == 20) {
             set_hero_on(MELEE_STAIRS_UP_ROOM, [](int r) { return r >= 4; });
