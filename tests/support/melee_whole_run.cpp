@@ -74,7 +74,7 @@ void MeleeWholeRunKit::prepare()
     folder.add_program_files();
     BrawlBuilder brawl;
     brawl_step_tables(brawl);
-    brawl_uniform_templates(brawl);
+    brawl_open_hall_templates(brawl);
     // Open halls and rooms: the walls are the rooms' sides.
     auto open = [](int, int, int) { return uint8_t{255}; };
     brawl_hall_patterns(brawl, open);
@@ -146,7 +146,10 @@ bool MeleeWholeRunKit::in_reach(int c, int target)
     return std::min(dc, dr) <= 1 && dc + dr < 5 && dc + dr > 0;
 }
 
-uint8_t MeleeWholeRunKit::way_to(int from, int target, const std::function<bool(int)>& goal)
+namespace {
+
+// A breadth-first search over the map's open cells that `blocked` leaves.
+uint8_t first_step(int from, const std::function<bool(int)>& goal, const std::function<bool(int)>& blocked)
 {
     std::vector<int> first(MELEE_MAP_CELLS, -2);
     std::deque<int> queue{from};
@@ -160,9 +163,11 @@ uint8_t MeleeWholeRunKit::way_to(int from, int target, const std::function<bool(
         }
         for (int j = 0; j < 4; ++j) {
             int n = c + steps[j];
-            if (n < 0 || n >= MELEE_MAP_CELLS || (j % 2 == 1 && n / 77 != c / 77) || n == target ||
+            if (n < 0 || n >= MELEE_MAP_CELLS || (j % 2 == 1 && n / 77 != c / 77) ||
                 first[static_cast<size_t>(n)] != -2 ||
-                ds8(static_cast<uint16_t>(MELEE_BUILDING_MAP + n)) == MELEE_MAP_WALL) {
+                pc_read8(MELEE_DATA_SEGMENT, static_cast<uint16_t>(MELEE_BUILDING_MAP + n)) ==
+                    MELEE_MAP_WALL ||
+                blocked(n)) {
                 continue;
             }
             first[static_cast<size_t>(n)] = c == from ? 2 * j : first[static_cast<size_t>(c)];
@@ -170,6 +175,29 @@ uint8_t MeleeWholeRunKit::way_to(int from, int target, const std::function<bool(
         }
     }
     return 8;
+}
+
+} // namespace
+
+uint8_t MeleeWholeRunKit::way_to(int from, int target, const std::function<bool(int)>& goal)
+{
+    return first_step(from, goal, [target](int n) { return n == target; });
+}
+
+uint8_t MeleeWholeRunKit::way_round_others(int from, const std::function<bool(int)>& goal)
+{
+    std::vector<int> others;
+    for (uint16_t i = 1; i < 7; ++i) {
+        if (ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) != 0 &&
+            ds8(static_cast<uint16_t>(MELEE_ALERT_STATE + i)) != ALERT_NONE) {
+            others.push_back(ds16(static_cast<uint16_t>(MELEE_CELL + 2 * i)));
+        }
+    }
+    return first_step(from, goal, [&others](int n) {
+        return std::any_of(others.begin(), others.end(), [n](int o) {
+            return std::abs(n % 77 - o % 77) <= 2 && std::abs(n / 77 - o / 77) <= 2;
+        });
+    });
 }
 
 uint8_t MeleeWholeRunKit::way_to(int from, int target)

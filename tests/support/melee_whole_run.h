@@ -50,6 +50,10 @@ class MeleeWholeRunKit : private MeleeWholeRunReset {
     static uint8_t way_to(int from, int target, const std::function<bool(int)>& goal);
     // The same to a cell beside character cell `target`.
     static uint8_t way_to(int from, int target);
+    // The same to a `goal` cell by cells where a step meets nobody: none
+    // within two rows and two columns of an active other who is on the
+    // floor's watch (alert state not none).
+    static uint8_t way_round_others(int from, const std::function<bool(int)>& goal);
     // The room of cell c on the floor now built.
     static uint8_t room_of(int c);
     // The hero onto the first open cell of `table`'s room (the stairs room

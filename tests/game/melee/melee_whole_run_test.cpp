@@ -121,12 +121,12 @@ TEST_F(MeleeWholeRun, TheHeroFellsEveryOtherAndTheMeleeIsWon)
     EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 86), others) << "the fallen";
 }
 
-// A kind-1 building of two floors. The kit's kind-1 rooms are closed
-// pockets, so the hero is set on a cell of the stairs-up zone of floor 0
-// (his cell, row, column and room, as a step would leave them) and later
-// on one of floor 1's stairs-down zone; his turn takes the stairs. The
-// people of floor 0 were kept while he was away: they stand again on the
-// cells and in the states they had when he left, idle.
+// A kind-1 building of two floors, its rooms open to one another. The
+// hero walks by keys along a shortest way into the stairs-up zone of
+// floor 0 (the stairs room's bottom rows), up there into floor 1's
+// stairs-down zone (its top rows) and so back down; his turn takes the
+// stairs. The people of floor 0 were kept while he was away: they stand
+// again on the cells and in the states they had when he left, idle.
 TEST_F(MeleeWholeRun, UpAndBackDownTheFloorsPeopleComeBackAsTheyWere)
 {
     hero_guarded = true;
@@ -148,7 +148,6 @@ TEST_F(MeleeWholeRun, UpAndBackDownTheFloorsPeopleComeBackAsTheyWere)
         }
         return p;
     };
-    auto set_on = set_hero_on;
     std::array<Person, 7> left{}, back{};
     std::vector<uint8_t> floors;
     bool idle = true;
@@ -165,23 +164,33 @@ TEST_F(MeleeWholeRun, UpAndBackDownTheFloorsPeopleComeBackAsTheyWere)
             }
         }
     };
-    bool placed = true;
-    on_pass = [&](uint64_t p) {
+    // The stairs room of `table` on the floor now built, and the cells of
+    // its zone.
+    auto zone_of = [](uint16_t table, bool low) {
+        auto stairs = static_cast<uint8_t>(ds16(static_cast<uint16_t>(table + 2 * ds8(MELEE_CURRENT_FLOOR))));
+        return [stairs, low](int c) {
+            return room_of(c) == stairs && (low ? c / 77 % 7 >= 4 : c / 77 % 7 <= 2);
+        };
+    };
+    on_pass = [&](uint64_t) {
         uint8_t floor = ds8(MELEE_CURRENT_FLOOR);
         if (floors.empty() || floors.back() != floor) {
             floors.push_back(floor);
+            hold(8);
             if (floors.size() == 3) {
                 host.script_key(0x1000, 3);
             }
         }
-        if (p == 20) {
-            placed = placed && set_on(MELEE_STAIRS_UP_ROOM, [](int r) { return r >= 4; });
-        } else if (floors.size() == 2 && floor == 1 && p % 20 == 0 && ds8(MELEE_SUB_STEP) == 0) {
-            placed = placed && set_on(MELEE_STAIRS_DOWN_ROOM, [](int r) { return r <= 2; });
+        if (floors.size() == 3 || ds8(MELEE_SUB_STEP) != 0) {
+            hold(8);
+            return;
         }
+        auto goal = floor == 0 ? zone_of(MELEE_STAIRS_UP_ROOM, true) : zone_of(MELEE_STAIRS_DOWN_ROOM, false);
+        int hero = ds16(MELEE_CELL);
+        uint8_t d = way_round_others(hero, goal);
+        hold(d);
     };
-    EXPECT_EQ(run(3000), 0);
-    ASSERT_TRUE(placed);
+    EXPECT_EQ(run(20000), 0);
     ASSERT_EQ(floors, (std::vector<uint8_t>{0, 1, 0})) << "up and back down";
     uint16_t kept = 0;
     for (uint16_t i = 1; i < 7; ++i) {
@@ -310,14 +319,12 @@ TEST_F(MeleeWholeRun, TheWaitingHerosMeleeAtChosenPasses)
     ASSERT_NE(blow_at, 0u);
     EXPECT_LT(noticed_at, blow_at);
     EXPECT_EQ(fall_at, blow_at + 1) << "he falls at his next update";
-    // A result word set: two frozen periods of at least 60 ticks (one a
-    // frame), then stage 0, whose step sets the end flag and ends the loop.
+    // A result word set: two frozen periods of 60 ticks, one a frame, then
+    // stage 0, whose step sets the end flag and ends the loop.
     ASSERT_EQ(stages.size(), 3u);
     EXPECT_EQ(stages[0], (std::pair<uint64_t, uint8_t>{fall_at, 2}));
-    EXPECT_EQ(stages[1].second, 1);
-    EXPECT_GE(stages[1].first, fall_at + 60);
-    EXPECT_EQ(stages[2].second, 0);
-    EXPECT_GE(stages[2].first, stages[1].first + 60);
+    EXPECT_EQ(stages[1], (std::pair<uint64_t, uint8_t>{fall_at + 60, 1}));
+    EXPECT_EQ(stages[2], (std::pair<uint64_t, uint8_t>{fall_at + 120, 0}));
     EXPECT_LE(passes, stages[2].first + 1);
     EXPECT_EQ(ds8(MELEE_END_FLAG), 5);
     EXPECT_EQ(ds16(MELEE_FALLEN_COUNT), 1);
