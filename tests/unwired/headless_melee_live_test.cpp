@@ -50,8 +50,8 @@ bool form_reports_it(uint16_t offset)
 
 // The hero's keys: none; the fight script; walking a square, a side a
 // while; set at the stairs (up on floor 0, down on floor 1) and back to
-// the first floor (no command key: the form reads none); walking each way in turn until a door
-// leads out.
+// the first floor (no command key: the form reads none); walking each
+// way in turn until a door leads out (in building kinds 2 and 3).
 enum class Keys { WAIT, FIGHT, WALK, STAIRS, LEAVE };
 
 struct LiveCase {
@@ -209,7 +209,9 @@ const LiveCase CASES[] = {
     {"Kind2Mission22Fight", 22, 2, 0, 0x2222222222222222ull, Keys::FIGHT, false, false, 20000},
     {"Kind2Mission23Walk", 23, 2, 0, 0x2323232323232323ull, Keys::WALK, true, false, 20000},
     {"Kind2Mission26Fight", 26, 2, 0, 0x2626262626262626ull, Keys::FIGHT, true, false, 20000},
-    {"Kind1Mission2Leave", 2, 1, 0, 0x0202020202020202ull, Keys::LEAVE, true, false, 20000},
+    {"Kind1Mission2Roam", 2, 1, 0, 0x0202020202020202ull, Keys::LEAVE, true, false, 20000},
+    {"Kind1Mission3Stairs", 3, 1, 2, 0x0F1E2D3C4B5A6978ull, Keys::STAIRS, true, false, 20000},
+    {"Kind1Mission6Stairs", 6, 1, 2, 0x0606060606060606ull, Keys::STAIRS, true, false, 20000},
     {"Kind1Mission7TargetWalk", 7, 1, 2, 0x0505050505050505ull, Keys::WALK, true, true, 20000},
 };
 
@@ -263,14 +265,6 @@ TEST(MeleePassReplay, HandsThePollsInOrderAndCountsTheOddOnes)
     EXPECT_EQ(image[5], 7);
 }
 
-// Cases that still differ, with their first difference.
-const LiveCase DIFFERING[] = {
-    // Pass 23, the floor built after the stairs: the display start's own
-    // entries (078E, 0776) are not reported.
-    {"Kind1Mission3Stairs", 3, 1, 2, 0x0F1E2D3C4B5A6978ull, Keys::STAIRS, true, false, 20000},
-    {"Kind1Mission6Stairs", 6, 1, 2, 0x0606060606060606ull, Keys::STAIRS, true, false, 20000},
-};
-
 // Every case's passes, to the end of the melee or the first difference.
 TEST_P(HeadlessMeleeLive, TheFormKeepsInStepWithTheLiveMelee)
 {
@@ -295,6 +289,5 @@ std::string case_name(const testing::TestParamInfo<LiveCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeadlessMeleeLive, testing::ValuesIn(CASES), case_name);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Differing, HeadlessMeleeLive, testing::ValuesIn(DIFFERING), case_name);
 
 } // namespace
