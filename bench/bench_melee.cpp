@@ -177,6 +177,7 @@ void BM_HeadlessMeleePasses(benchmark::State& state)
     data_segment_image = nullptr;
     state.counters["passes_per_cpu_second"] =
         benchmark::Counter(static_cast<double>(done), benchmark::Counter::kIsRate);
+    state.counters["passes"] = static_cast<double>(done) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_HeadlessMeleePasses)->Unit(benchmark::kMillisecond);
 
