@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 #include "game/melee/characters/melee_characters.h"
@@ -17,12 +18,14 @@
 namespace {
 
 constexpr int ROW = 31214, COLUMN = 30582, FACING = 30102, MOVE_DIR = 32128, ROOM = 44644;
-constexpr int LEVEL_OF = 29523, WOUNDS = 40472, NOTICED_HERO = 40336, ROOM_RECORDS = 40700;
+constexpr int FROZEN = 29533, LEVEL_OF = 29523, WOUNDS = 40472, NOTICED_HERO = 40336, ROOM_RECORDS = 40700;
 constexpr int DIRECTION_TABLE = 14722, BASE_STEP_DELAY = 9008, PIXEL_X = 29400, PIXEL_Y = 29452;
 
 // The run-time's members start here; the rig's stack lies in this range.
 constexpr uint16_t RUN_TIME_FIRST = 0xE0D6;
 constexpr uint32_t STACK_LOW = 0xE000, STACK_HIGH = 0xF000;
+// The form counts its rectangle copies here; the live melee leaves the word.
+constexpr uint32_t COPY_COUNT = 35636;
 
 // The four input bytes the host gives the form: the ones the live melee
 // finds in its segment.
@@ -97,9 +100,23 @@ class HeadlessMeleeStepLive : public HeadlessMeleeLeafLive {
                 entered.push_back(offset);
             }
         }
-        EXPECT_EQ(h.reports, entered) << "reports";
+        if (h.reports != entered) {
+            size_t k = 0;
+            while (k < h.reports.size() && k < entered.size() && h.reports[k] == entered[k]) {
+                ++k;
+            }
+            std::ostringstream around;
+            around << std::hex;
+            for (size_t n = k >= 3 ? k - 3 : 0; n < k + 4; ++n) {
+                around << " " << (n < h.reports.size() ? h.reports[n] : 0) << "/"
+                       << (n < entered.size() ? entered[n] : 0);
+            }
+            ADD_FAILURE() << "reports differ at " << k << " of " << h.reports.size() << "/" << entered.size()
+                          << " (form/live):" << around.str();
+        }
         for (uint32_t k = 0; k < HEADLESS_MELEE_IMAGE_BYTES; ++k) {
-            if ((k < STACK_LOW || k >= STACK_HIGH) && h.image[k] != l.image[k]) {
+            bool kept = (k >= STACK_LOW && k < STACK_HIGH) || k == COPY_COUNT || k == COPY_COUNT + 1;
+            if (!kept && h.image[k] != l.image[k]) {
                 ADD_FAILURE() << "DS:" << k << " form " << int{h.image[k]} << " live " << int{l.image[k]}
                               << " (was " << int{start[k]} << ")";
                 break;
@@ -120,8 +137,7 @@ void put_word(std::vector<uint8_t>& s, int at, uint16_t v)
     s[static_cast<size_t>(at) + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-// The hero's turn and a fall draw; they wait for the drawing.
-TEST_F(HeadlessMeleeStepLive, DISABLED_TheHerosTurnAndFallsAgreeWithTheLiveUpdate)
+TEST_F(HeadlessMeleeStepLive, TheHerosTurnAndFallsAgreeWithTheLiveUpdate)
 {
     const std::vector<StepCase> cases = {
         {"standing, no input", 0, [](auto& s) { place(s, 0, 3, 3, 2, 2); }},
@@ -341,6 +357,136 @@ TEST_F(HeadlessMeleeStepLive, FightsAndTheOthersTurnsAgreeWithTheLiveUpdate)
              s[HM_IN_FIGHT] = 1;
              s[HM_FIGHT_STATE] = 10;
              put_word(s, HM_STEP_TIMER, 5);
+         }},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> s = scene();
+        c.set_up(s);
+        expect_same_update(s, c.i);
+    }
+}
+
+// The building with floors, a room objective and an outcome, so that an
+// ending freezes everyone.
+void floors(std::vector<uint8_t>& s)
+{
+    s[HM_BUILDING_KIND] = 1;
+    for (int f = 0; f < 3; ++f) {
+        put_word(s, HM_STAIRS_UP_ROOM + 2 * f, 255);
+        put_word(s, HM_STAIRS_DOWN_ROOM + 2 * f, 255);
+    }
+    s[HM_MISSION_KIND] = 3;
+    s[13486 + 3] = 1; // a room objective
+    s[74] = 1;        // an outcome: the ending freezes everyone
+}
+
+// In the building with floors: the stairs room, the objective and the hero's
+// fire on the mission's object.
+TEST_F(HeadlessMeleeStepLive, StairsObjectiveAndFireAgreeWithTheLiveUpdate)
+{
+    const std::vector<StepCase> cases = {
+        {"in the stairs room, away from the stairs", 0,
+         [](auto& s) {
+             floors(s);
+             place(s, 0, 3, 3, 2, 4);
+             put_word(s, HM_STAIRS_UP_ROOM, 0);
+         }},
+        {"the objective's hall reached", 0,
+         [](auto& s) {
+             floors(s);
+             place(s, 0, 3, 3, 2, 2);
+             s[13484] = 1;
+             s[44550] = 1;
+             tag_room(s, 0, 7);
+             tag_room(s, 1, 7);
+         }},
+        {"the objective's hall beside, through an open side", 0,
+         [](auto& s) {
+             floors(s);
+             place(s, 0, 3, 6, 2, 2);
+             s[13484] = 1;
+             s[44550] = 1;
+             tag_room(s, 1, 7);
+         }},
+        {"the objective on another floor", 0,
+         [](auto& s) {
+             floors(s);
+             place(s, 0, 3, 3, 2, 2);
+             s[13484] = 1;
+             s[29540] = 1;
+             tag_room(s, 0, 7);
+         }},
+        {"the mission's target beside the hero", 0,
+         [](auto& s) {
+             floors(s);
+             s[13486 + 3] = 0;
+             place(s, 0, 3, 3, 2, 2);
+             place(s, 6, 3, 5, 1, 6);
+             s[NOTICED_HERO + 6] = 1;
+             s[FROZEN + 6] = 1;
+         }},
+        {"fire while carrying the object", 0,
+         [&](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[HM_ITEM] = 4;
+             s[HM_INPUT + 2] = 1;
+         }},
+        {"fire with the object in the mission's hall", 0,
+         [&](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[HM_ITEM] = 1;
+             s[39828] = 3;
+             tag_room(s, 0, 3);
+             s[HM_INPUT + 3] = 1;
+         }},
+        {"fire facing the object", 0,
+         [&](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[HM_MISSION_KIND] = 2;
+             s[13422 + 2] = 1;
+             s[13470 + 1] = 1;
+             put_word(s, 30110 + 8 + 2, 3 * 77 + 7);
+             s[HM_INPUT + 2] = 1;
+         }},
+        {"fire beside the object to pick up", 0,
+         [&](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[HM_MISSION_KIND] = 2;
+             s[13486 + 2] = 1;
+             s[13422 + 2] = 1;
+             s[13450 + 1] = 1;
+             put_word(s, 30110 + 8 + 2, 4 * 77 + 4);
+             s[HM_INPUT + 2] = 1;
+         }},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> s = scene();
+        c.set_up(s);
+        expect_same_update(s, c.i);
+    }
+}
+
+// The floor change waits for the display start reports of the floor build.
+TEST_F(HeadlessMeleeStepLive, DISABLED_TheStairsAgreeWithTheLiveUpdate)
+{
+    const std::vector<StepCase> cases = {
+        {"up the stairs", 0,
+         [](auto& s) {
+             floors(s);
+             place(s, 0, 5, 3, 2, 4);
+             put_word(s, HM_STAIRS_UP_ROOM, 0);
+             put_word(s, HM_STAIRS_DOWN_ROOM + 2, 12);
+             place(s, 2, 10, 10, 1, 0);
+         }},
+        {"down the stairs", 0,
+         [](auto& s) {
+             floors(s);
+             s[HM_CURRENT_FLOOR] = 1;
+             place(s, 0, 1, 3, 2, 0);
+             put_word(s, HM_STAIRS_DOWN_ROOM + 2, 0);
+             put_word(s, HM_STAIRS_UP_ROOM, 13);
          }},
     };
     for (const StepCase& c : cases) {
