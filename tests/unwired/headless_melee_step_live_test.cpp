@@ -505,8 +505,8 @@ TEST_F(HeadlessMeleeStepLive, StairsObjectiveAndFireAgreeWithTheLiveUpdate)
     }
 }
 
-// The floor change waits for the display start reports of the floor build.
-TEST_F(HeadlessMeleeStepLive, DISABLED_TheStairsAgreeWithTheLiveUpdate)
+// Up and down with the floor left saved and the new one built.
+TEST_F(HeadlessMeleeStepLive, TheStairsAgreeWithTheLiveUpdate)
 {
     const std::vector<StepCase> cases = {
         {"up the stairs", 0,
