@@ -3,13 +3,16 @@
 // order, on laid-out scenes and on scrambled ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "game/melee/characters/melee_characters.h"
 #include "game/melee/melee.h"
 #include "game/melee/melee_data.h"
+#include "machine/pc/memory.h"
 #include "tests/unwired/headless_melee_leaf_rig.h"
 #include "unwired/headless_melee_internal.h"
 
@@ -34,6 +37,8 @@ class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
         s[HM_BUILDING_KIND] = 2;
         s[MELEE_SOUND_SETTING] = 2;
         s[HM_RANDOM_SEED] = 0x35;
+        s[MELEE_HANDOVER_PTR + 2] = 0x42;
+        s[MELEE_HANDOVER_PTR + 3] = 0x19;
         for (int k : {0, 1, 11}) {
             for (int r = 0; r < 7; ++r) {
                 for (int c = 0; c < 7; ++c) {
@@ -49,8 +54,13 @@ class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
     void expect_same_steps(const std::vector<uint8_t>& start, void (*routine)(),
                            std::initializer_list<uint16_t> args, const FormCall& form_routine, bool answers)
     {
+        std::memset(pc_hand_over_block(), 0xA5, HAND_OVER_SIZE);
         LeafOutcome l = live(start, routine, args);
+        std::vector<uint8_t> live_block(pc_hand_over_block(), pc_hand_over_block() + HAND_OVER_SIZE);
+        std::memset(pc_hand_over_block(), 0xA5, HAND_OVER_SIZE);
         LeafOutcome h = form(start, form_routine);
+        std::vector<uint8_t> form_block(pc_hand_over_block(), pc_hand_over_block() + HAND_OVER_SIZE);
+        EXPECT_EQ(form_block, live_block) << "hand-over block";
         std::vector<uint16_t> entered;
         for (uint16_t offset : l.reports) {
             if (offset < RUN_TIME_FIRST) {
@@ -69,6 +79,100 @@ class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
             }
         }
     }
+    // A scene of random but coherent fields: characters on cells of their
+    // rooms, passages, tags, marks, routes and mission tables.
+    std::vector<uint8_t> scrambled(uint32_t seed)
+    {
+        state_ = seed * 2654435761u + 1;
+        std::vector<uint8_t> s(HEADLESS_MELEE_IMAGE_BYTES, 0);
+        headless_melee_put_grid_tables(s);
+        s[HM_BUILDING_KIND] = static_cast<uint8_t>(1 + below(3));
+        s[HM_CURRENT_FLOOR] = static_cast<uint8_t>(below(3));
+        s[HM_MISSION_KIND] = static_cast<uint8_t>(below(28));
+        s[HM_LEVEL] = static_cast<uint8_t>(below(8));
+        s[MELEE_SOUND_SETTING] = 2;
+        s[MELEE_HANDOVER_PTR + 2] = 0x42;
+        s[MELEE_HANDOVER_PTR + 3] = 0x19;
+        s[MELEE_RESULT_WORD] = static_cast<uint8_t>(below(2));
+        s[HM_ENDING_STARTED] = below(4) == 0 ? 1 : 0;
+        s[HM_ALARM_RAISED] = static_cast<uint8_t>(below(2));
+        for (int b = 0; b < 4; ++b) {
+            s[HM_RANDOM_SEED + b] = static_cast<uint8_t>(next());
+        }
+        for (int k = 0; k < 15; ++k) {
+            s[9120 + k] = static_cast<uint8_t>(k * k);
+        }
+        for (int c = 0; c < 7546; ++c) {
+            s[MELEE_BUILDING_MAP + c] = below(6) == 0 ? 0 : static_cast<uint8_t>(1 + below(4));
+        }
+        int f = s[HM_CURRENT_FLOOR];
+        for (int k = 0; k < 154; ++k) {
+            uint8_t* rec = &s[static_cast<size_t>(ROOM_RECORDS + 7 * (180 * f + k))];
+            rec[0] = static_cast<uint8_t>(below(2));
+            rec[1] = static_cast<uint8_t>(below(4));
+            rec[2] = static_cast<uint8_t>(below(4));
+            rec[3] = below(3) == 0 ? static_cast<uint8_t>(1 + below(3)) : 0;
+            rec[6] = static_cast<uint8_t>(below(8));
+            s[MELEE_ROOM_KIND + k] = static_cast<uint8_t>(below(14));
+            s[36136 + k] = static_cast<uint8_t>(below(3));
+        }
+        for (int t = 0; t < 8 * 154; ++t) {
+            s[MELEE_ROUTE_TABLES + 2 * t] = static_cast<uint8_t>(below(20));
+        }
+        for (int slot = 0; slot < 4; ++slot) {
+            s[40480 + slot] = static_cast<uint8_t>(below(154));
+            s[MELEE_ROUTE_FRONT_TABLE + slot] = static_cast<uint8_t>(2 * slot + 1);
+            s[30590 + slot] = 1;
+        }
+        for (int m = 0; m < 28; ++m) {
+            s[13486 + m] = static_cast<uint8_t>(below(2));
+            s[13514 + m] = static_cast<uint8_t>(below(2));
+            s[13598 + m] = static_cast<uint8_t>(below(2));
+        }
+        int hero_row = 7 + below(84), hero_column = 7 + below(63);
+        for (int i = 0; i < 7; ++i) {
+            int row = i == 0 ? hero_row : std::clamp(hero_row + below(17) - 8, 1, 96);
+            int column = i == 0 ? hero_column : std::clamp(hero_column + below(17) - 8, 1, 75);
+            place(s, i, row, column, static_cast<uint8_t>(below(5)), static_cast<uint8_t>(below(8)));
+            s[HM_ACTIVE + i] = below(4) == 0 ? 0 : 1;
+            s[MOVE_DIR + i] = static_cast<uint8_t>(below(8));
+            s[MODE + i] = static_cast<uint8_t>(below(6));
+            s[LEVEL_OF + i] = static_cast<uint8_t>(below(8));
+            s[40336 + i] = static_cast<uint8_t>(below(2));
+            s[HM_POSE + i] = static_cast<uint8_t>(below(6));
+            s[HM_TURN_SIDE + i] = static_cast<uint8_t>(below(2));
+            s[HM_WALL_BUMP + i] = static_cast<uint8_t>(below(2));
+            s[HM_BLOCKED_FACING + i] = static_cast<uint8_t>(below(9));
+            s[HM_IN_FIGHT + i] = below(4) == 0 ? 1 : 0;
+            s[30543 + i] = static_cast<uint8_t>(below(4));
+            s[HM_FACE_HERO + i] = static_cast<uint8_t>(below(2));
+            s[44516 + i] = s[ROOM + i];
+            s[HM_HALL_TIMER + 2 * i] = below(2) == 0 ? 0 : 9;
+            s[HM_ACTION_TIMER + 2 * i] = below(2) == 0 ? 0 : 9;
+            s[HM_BUMP_TIMER + 2 * i] = below(2) == 0 ? 0 : 9;
+            s[29452 + 2 * i] = static_cast<uint8_t>(below(250));
+        }
+        for (int k = 0; k < 8; ++k) {
+            auto t = static_cast<uint16_t>(std::clamp(hero_row + below(5) - 2, 0, 97) * 77 + hero_column);
+            s[13690 + 2 * k] = static_cast<uint8_t>(t);
+            s[13690 + 2 * k + 1] = static_cast<uint8_t>(t >> 8);
+        }
+        s[13706] = static_cast<uint8_t>(below(8));
+        // The guarded rooms of the top floor are where some stand or step.
+        for (int n = 0; n < 3; ++n) {
+            s[13258 + n] = static_cast<uint8_t>(s[ROOM + below(7)] + (below(2) == 0 ? 0 : 1));
+        }
+        s[13261] = 3;
+        return s;
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
+    uint32_t next()
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_;
+    }
     static void place(std::vector<uint8_t>& s, int i, int row, int column, uint8_t alert, uint8_t facing)
     {
         auto cell = static_cast<uint16_t>(row * 77 + column);
@@ -82,6 +186,9 @@ class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
         s[FACING + i] = facing;
         s[MOVE_DIR + i] = facing;
     }
+
+  private:
+    uint32_t state_ = 1;
 };
 
 TEST_F(HeadlessMeleeBehaviourLive, StepsSidestepsAndMeetingsAgreeWithTheLiveRoutines)
@@ -162,6 +269,133 @@ TEST_F(HeadlessMeleeBehaviourLive, StepsSidestepsAndMeetingsAgreeWithTheLiveRout
          melee_line_up_with_room_ahead,
          {1},
          [] { return headless_melee_line_up_with_room_ahead(1); }},
+        {"the hero leaves building kind 2 through a door",
+         [](auto& s) {
+             place(s, 0, 3, 3, 1, 0);
+             s[MELEE_BUILDING_MAP + 2 * 77 + 3] = 0;
+             s[HM_WALL_BUMP] = 1;
+             s[ROOM_RECORDS + 1] = 2;
+         },
+         melee_try_step,
+         {0, 0},
+         [] { return headless_melee_try_step(0, 0); }},
+        {"the hero leaves building kind 3 with a result pending",
+         [](auto& s) {
+             s[HM_BUILDING_KIND] = 3;
+             s[MELEE_RESULT_WORD] = 1;
+             place(s, 0, 3, 3, 1, 0);
+             s[MELEE_BUILDING_MAP + 2 * 77 + 3] = 0;
+             s[HM_WALL_BUMP] = 1;
+             s[ROOM_RECORDS + 1] = 2;
+         },
+         melee_try_step,
+         {0, 0},
+         [] { return headless_melee_try_step(0, 0); }},
+        {"the hero opens the door above room 32",
+         [](auto& s) {
+             s[HM_BUILDING_KIND] = 1;
+             place(s, 0, 17, 73, 1, 0);
+             s[MELEE_BUILDING_MAP + 17 * 77 + 73] = 1;
+             s[HM_WALL_BUMP] = 1;
+             s[ROOM_RECORDS + 7 * 32 + 1] = 2;
+             s[ROOM_RECORDS + 7 * 32] = 1;
+         },
+         melee_try_step,
+         {0, 0},
+         [] { return headless_melee_try_step(0, 0); }},
+        {"a calm one reaches its route's target and heads out",
+         [](auto& s) {
+             place(s, 1, 3, 6, 1, 2);
+             s[30543 + 1] = 2;
+             s[40480 + 2] = 1;
+         },
+         melee_step_if_clear,
+         {1, 2},
+         [] { return headless_melee_step_if_clear(1, 2); }},
+        {"a hunter that has not seen the hero gives up at the target",
+         [](auto& s) {
+             place(s, 1, 3, 6, 2, 2);
+             s[40480] = 1;
+         },
+         melee_step_if_clear,
+         {1, 2},
+         [] { return headless_melee_step_if_clear(1, 2); }},
+        {"the mission's character reaches the stairs and the melee ends",
+         [](auto& s) {
+             s[HM_BUILDING_KIND] = 1;
+             s[HM_CURRENT_FLOOR] = 1;
+             s[HM_MISSION_KIND] = 5;
+             s[13514 + 5] = 1;
+             s[HM_STAIRS_UP_ROOM + 2] = 1;
+             place(s, 6, 3, 6, 1, 2);
+             s[40480] = 1;
+         },
+         melee_step_if_clear,
+         {6, 2},
+         [] { return headless_melee_step_if_clear(6, 2); }},
+        {"the mission's character acts at its target",
+         [](auto& s) {
+             s[HM_MISSION_KIND] = 15;
+             s[13514 + 15] = 1;
+             place(s, 0, 10, 10, 1, 0);
+             place(s, 6, 3, 6, 1, 2);
+             s[40480] = 1;
+         },
+         melee_step_if_clear,
+         {6, 2},
+         [] { return headless_melee_step_if_clear(6, 2); }},
+        {"the hero enters a guarded room of the top floor",
+         [](auto& s) {
+             s[HM_BUILDING_KIND] = 1;
+             s[HM_CURRENT_FLOOR] = 2;
+             s[HM_MISSION_KIND] = 3;
+             s[13486 + 3] = 1;
+             s[13258] = 1;
+             s[13261] = 1;
+             place(s, 0, 3, 6, 1, 2);
+         },
+         melee_step_if_clear,
+         {0, 2},
+         [] { return headless_melee_step_if_clear(0, 2); }},
+        {"someone else there is heard",
+         [](auto& s) {
+             s[HM_BUILDING_KIND] = 1;
+             s[HM_CURRENT_FLOOR] = 2;
+             s[13258] = 1;
+             s[13261] = 1;
+             place(s, 2, 3, 6, 1, 2);
+         },
+         melee_step_if_clear,
+         {2, 2},
+         [] { return headless_melee_step_if_clear(2, 2); }},
+        {"a second bump at a diagonal turns round and tries the open part",
+         [](auto& s) {
+             place(s, 0, 3, 3, 1, 0);
+             s[MELEE_BUILDING_MAP + 4 * 77 + 2] = 0;
+             s[HM_WALL_BUMP] = 1;
+         },
+         melee_try_step,
+         {0, 5},
+         [] { return headless_melee_try_step(0, 5); }},
+        {"a fighter with someone between him and the hero closes in instead",
+         [](auto& s) {
+             place(s, 0, 10, 3, 1, 4);
+             place(s, 1, 14, 3, 2, 0);
+             place(s, 2, 12, 3, 1, 6);
+             s[MODE + 1] = 2;
+             s[40336 + 1] = 1;
+             s[29452 + 2] = 56;
+             for (int k = 0; k < 8; ++k) {
+                 s[13690 + 2 * k] = static_cast<uint8_t>(10 * 77 + 3);
+                 s[13690 + 2 * k + 1] = static_cast<uint8_t>((10 * 77 + 3) >> 8);
+             }
+             for (int k = 0; k < 15; ++k) {
+                 s[9120 + k] = static_cast<uint8_t>(k * k);
+             }
+         },
+         melee_hostile_step,
+         {1},
+         [] { return headless_melee_hostile_step(1), 0; }},
         {"both ways closed: the turning side may flip",
          [](auto& s) {
              place(s, 1, 3, 6, 1, 2);
@@ -201,6 +435,59 @@ TEST_F(HeadlessMeleeBehaviourLive, StepsSidestepsAndMeetingsAgreeWithTheLiveRout
         default:
             expect_same_steps(s, c.live, {c.args[0], c.args[1]}, c.form, c.live == melee_step_meets_someone);
             break;
+        }
+    }
+}
+
+// Whole behaviours on scrambled scenes: the calm and hostile steps with
+// everything they reach, the tries, walks and turns, the way out.
+TEST_F(HeadlessMeleeBehaviourLive, BehaviourOnScrambledScenesAgreesWithTheLiveRoutines)
+{
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> s = scrambled(seed);
+        auto i = static_cast<uint16_t>(1 + below(6));
+        auto d = static_cast<uint16_t>(below(8));
+        auto any = static_cast<uint16_t>(below(7));
+        for (uint16_t k = 1; k < 7; ++k) {
+            SCOPED_TRACE(k);
+            expect_same_steps(
+                s, melee_calm_step, {k}, [=] { return headless_melee_calm_step(k), 0; }, false);
+            expect_same_steps(
+                s, melee_hostile_step, {k}, [=] { return headless_melee_hostile_step(k), 0; }, false);
+        }
+        {
+            SCOPED_TRACE("try step");
+            expect_same_steps(
+                s, melee_try_step, {any, d}, [=] { return headless_melee_try_step(any, d); }, false);
+        }
+        {
+            SCOPED_TRACE("walk");
+            expect_same_steps(
+                s, melee_walk_unless_vetoed, {i, d}, [=] { return headless_melee_walk_unless_vetoed(i, d); },
+                false);
+        }
+        {
+            SCOPED_TRACE("turn if open");
+            expect_same_steps(
+                s, melee_turn_if_open, {any, d}, [=] { return headless_melee_turn_if_open(any, d); }, false);
+        }
+        {
+            SCOPED_TRACE("direction closed");
+            expect_same_steps(
+                s, melee_direction_closed, {any, d}, [=] { return headless_melee_direction_closed(any, d); },
+                true);
+        }
+        {
+            SCOPED_TRACE("way out");
+            expect_same_steps(
+                s, melee_head_for_way_out, {i}, [=] { return headless_melee_head_for_way_out(i); }, false);
+        }
+        {
+            SCOPED_TRACE("step or sidestep");
+            expect_same_steps(
+                s, melee_step_or_sidestep, {i, d}, [=] { return headless_melee_step_or_sidestep(i, d); },
+                false);
         }
     }
 }

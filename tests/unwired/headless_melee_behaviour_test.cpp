@@ -151,8 +151,7 @@ TEST_F(HeadlessMeleeBehaviour, FirstBumpStartsTheBumpTimerAndTheMapsEndReadsAsWa
 // The hero's second bump against a door of a building without floors leaves
 // it: the hand-over word +98 is set, nothing else of the record, and the
 // ending begins (at once, or frozen for 60 ticks when a result is pending).
-TEST_F(HeadlessMeleeBehaviour,
-       DISABLED_DoorStepOutOfBuildingKinds2And3Withdraws) // needs the grid's and rooms' leaves
+TEST_F(HeadlessMeleeBehaviour, DoorStepOutOfBuildingKinds2And3Withdraws)
 {
     struct Case {
         int building;
@@ -193,7 +192,7 @@ TEST_F(HeadlessMeleeBehaviour,
 
 // While the bump timer runs the hero stays at the door; others outside the
 // building of floors leave only at the map's edge.
-TEST_F(HeadlessMeleeBehaviour, DISABLED_NoDoorStepWhileTheBumpTimerRuns) // needs the grid's and rooms' leaves
+TEST_F(HeadlessMeleeBehaviour, NoDoorStepWhileTheBumpTimerRuns)
 {
     put8(HM_BUILDING_KIND, 2);
     place(0, 38, 38, 1, 0);
@@ -301,8 +300,8 @@ TEST_F(HeadlessMeleeBehaviour, BlockedStepAndMeetings)
 // ---- Open directions -----------------------------------------------------------------
 
 // A door is open on a draw of 8; a neighbour room that holds someone is
-// closed; one off the grid holds nobody.
-TEST_F(HeadlessMeleeBehaviour, DISABLED_DirectionClosedByDoorNeighbourAndGrid) // needs the rooms' way test
+// closed; one off the grid holds nobody (only the hero's way leads there).
+TEST_F(HeadlessMeleeBehaviour, DirectionClosedByDoorNeighbourAndGrid)
 {
     put8(HM_BUILDING_KIND, 1);
     open_room(60);
@@ -319,10 +318,11 @@ TEST_F(HeadlessMeleeBehaviour, DISABLED_DirectionClosedByDoorNeighbourAndGrid) /
     EXPECT_EQ(headless_melee_direction_closed(1, 2), 1);
     EXPECT_EQ(offsets.back(), 0x161Cu);
 
-    place(1, 3, 3, 1, 0); // room 0: nothing above it
+    put8(HM_ACTIVE + 1, 0);
     put8(HM_ACTIVE + 2, 0);
+    place(0, 3, 3, 1, 0); // the hero in room 0, open above: nothing beyond the grid
     trace();
-    EXPECT_EQ(headless_melee_direction_closed(1, 0), 0);
+    EXPECT_EQ(headless_melee_direction_closed(0, 0), 0);
     EXPECT_EQ(std::count(offsets.begin(), offsets.end(), 0x161Cu), 0);
 }
 

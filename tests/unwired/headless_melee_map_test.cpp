@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
+#include "game/melee/melee.h"
+#include "tests/unwired/headless_melee_room_scene.h"
 #include "unwired/headless_melee_internal.h"
 
 namespace {
@@ -271,7 +274,7 @@ TEST_F(HeadlessMeleeMap, BuildingARoomAboveTheGridOrOfAnUnknownKindDoesNothing)
 // ---- Rooms by building kind -------------------------------------------------------------
 
 // Needs the drawing leaves (floor picture, figures, walls, passages): enabled with them.
-TEST_F(HeadlessMeleeMap, DISABLED_AnAbsentRoomIsWalledAndPostedButNotDrawn)
+TEST_F(HeadlessMeleeMap, AnAbsentRoomIsWalledAndPostedButNotDrawn)
 {
     put8(HM_BUILDING_KIND, 1);
     int k = 25;           // row 2, column 3
@@ -296,11 +299,11 @@ TEST_F(HeadlessMeleeMap, DISABLED_AnAbsentRoomIsWalledAndPostedButNotDrawn)
 }
 
 // Needs the drawing leaves (figures, the passage setters): enabled with them.
-TEST_F(HeadlessMeleeMap, DISABLED_ACorridorYardRoomShowsItsPictureByTheCorridorsAboveAndBelow)
+TEST_F(HeadlessMeleeMap, ACorridorYardRoomShowsItsPictureByTheCorridorsAboveAndBelow)
 {
     put8(HM_BUILDING_KIND, 2);
-    put8(76, 1); // graphics kind: figures go to the driver, one report each
-    int k = 60;  // row 5, column 5
+    put16(13664, 1); // one picture loaded: figures of picture index 0 are drawn, one report each
+    int k = 60;      // row 5, column 5
     put8(35646 + k, 5);
     struct Case {
         uint8_t above, below;
@@ -321,6 +324,46 @@ TEST_F(HeadlessMeleeMap, DISABLED_ACorridorYardRoomShowsItsPictureByTheCorridors
         EXPECT_EQ(image[static_cast<size_t>(ROOM_RECORDS + 7 * (k + 1) + 2)], 1);
         EXPECT_EQ(image[static_cast<size_t>(ROOM_RECORDS + 7 * k + 2)], 1);
         EXPECT_EQ(image[static_cast<size_t>(ROOM_RECORDS + 7 * k + 3)], 0);
+    }
+}
+
+} // namespace
+
+// ---- Against the live routines --------------------------------------------------------
+
+namespace {
+
+TEST_F(HeadlessMeleeRoomScene, MapWritersAgreeWithTheLiveRoutines)
+{
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> s = scrambled(seed);
+        auto row = static_cast<uint16_t>(below(16)), column = static_cast<uint16_t>(below(13));
+        auto r = static_cast<uint16_t>(room()), side = static_cast<uint16_t>(below(9));
+        agree(s, melee_map_put_post, {row, column},
+              [=] { return headless_melee_map_put_post(row, column), 0; });
+        agree(s, melee_map_open_passage, {r, side}, [=] { return headless_melee_map_open_side(r, side), 0; });
+        agree(s, melee_map_wall_line, {row, column, side},
+              [=] { return headless_melee_map_wall_side(row, column, side), 0; });
+        agree(s, melee_map_wall_side, {r, side}, [=] { return headless_melee_map_close_side(r, side), 0; });
+    }
+    std::vector<uint8_t> s = scrambled(99);
+    agree(s, melee_map_put_border, {}, [] { return headless_melee_map_put_border(), 0; });
+}
+
+TEST_F(HeadlessMeleeRoomScene, RoomsOfEachBuildingKindAgreeWithTheLiveRoutines)
+{
+    for (uint32_t seed = 1; seed <= 120; ++seed) {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> s = scrambled(seed);
+        auto page = static_cast<uint16_t>(2 * below(3)), r = static_cast<uint16_t>(below(154));
+        agree(s, melee_build_room, {page, r}, [=] { return headless_melee_build_room(page, r), 0; });
+        agree(s, melee_build_walled_room, {page, r}, [=] { return headless_melee_show_room(page, r), 0; });
+        agree(s, melee_build_hall_room, {page, r}, [=] { return headless_melee_show_yard_room(page, r), 0; });
+        // Hall rooms have kinds 1-15.
+        s[static_cast<size_t>(35646 + r)] = static_cast<uint8_t>(1 + below(15));
+        agree(s, melee_build_pattern_room, {page, r},
+              [=] { return headless_melee_show_hall_room(page, r), 0; });
     }
 }
 

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/melee/characters/melee_characters.h"
+#include "game/melee/melee.h"
+#include "tests/unwired/headless_melee_room_scene.h"
 #include "unwired/headless_melee_internal.h"
 
 namespace {
@@ -150,7 +153,7 @@ TEST_F(HeadlessMeleeNewcomers, WayOutRoomsAreTheStairsAndOnTheGroundFloorTheExit
 // ---- Route seed --------------------------------------------------------------------------
 
 // Needs the passage test (the hero's view marks): enabled with it.
-TEST_F(HeadlessMeleeNewcomers, DISABLED_ASeedWeighsRoomsByTheHerosViewTheFallenAndTheOccupied)
+TEST_F(HeadlessMeleeNewcomers, ASeedWeighsRoomsByTheHerosViewTheFallenAndTheOccupied)
 {
     put8(HM_BUILDING_KIND, 1);
     put8(HM_MISSION_KIND, 6);
@@ -214,7 +217,7 @@ TEST_F(HeadlessMeleeNewcomers, PlacingRefusesAnOccupiedOrUnreachableRoom)
 }
 
 // Needs the view slot, the action delay and the placing of a character: enabled with them.
-TEST_F(HeadlessMeleeNewcomers, DISABLED_ANewcomersAlarmDelayFlagAndPlace)
+TEST_F(HeadlessMeleeNewcomers, ANewcomersAlarmDelayFlagAndPlace)
 {
     struct Case {
         uint8_t building, mission, table_b;
@@ -286,7 +289,7 @@ class HeadlessMeleeReveal : public HeadlessMeleeNewcomers {
 };
 
 // Needs the fight-over check: enabled with it.
-TEST_F(HeadlessMeleeReveal, DISABLED_ASecondRevealInAPassOnlyChecksTheFightOver)
+TEST_F(HeadlessMeleeReveal, ASecondRevealInAPassOnlyChecksTheFightOver)
 {
     put8(REVEALED_THIS_PASS, 1);
     std::vector<uint8_t> before = image;
@@ -300,7 +303,7 @@ TEST_F(HeadlessMeleeReveal, DISABLED_ASecondRevealInAPassOnlyChecksTheFightOver)
 }
 
 // Needs the fight-over check: enabled with it.
-TEST_F(HeadlessMeleeReveal, DISABLED_APickedRoomWithStairsShowsNobody)
+TEST_F(HeadlessMeleeReveal, APickedRoomWithStairsShowsNobody)
 {
     for (int k : {1, 2, 12}) {
         record(k, 4, 1);
@@ -326,7 +329,7 @@ TEST_F(HeadlessMeleeReveal, DISABLED_APickedRoomWithStairsShowsNobody)
 }
 
 // Needs the tagged-room test and the fight-over check: enabled with them.
-TEST_F(HeadlessMeleeReveal, DISABLED_WithEveryOtherActiveARevealPlacesNobody)
+TEST_F(HeadlessMeleeReveal, WithEveryOtherActiveARevealPlacesNobody)
 {
     for (int i = 1; i < 7; ++i) {
         put8(HM_ACTIVE + i, 1);
@@ -346,7 +349,7 @@ TEST_F(HeadlessMeleeReveal, DISABLED_WithEveryOtherActiveARevealPlacesNobody)
 }
 
 // Needs the drawing and the fight-over check: enabled with them.
-TEST_F(HeadlessMeleeReveal, DISABLED_TheHerosLookAlertsTheOthersInTheRoomsHeSees)
+TEST_F(HeadlessMeleeReveal, TheHerosLookAlertsTheOthersInTheRoomsHeSees)
 {
     // Room 100 (row 9, column 1) looks right along open rooms 101-104; a
     // wall stands between 104 and 105.
@@ -372,6 +375,57 @@ TEST_F(HeadlessMeleeReveal, DISABLED_TheHerosLookAlertsTheOthersInTheRoomsHeSees
         EXPECT_EQ(u8(ROOM_RECORDS + 7 * k), 1) << k;
     }
     EXPECT_EQ(u8(ROOM_RECORDS + 7 * 105), 0);
+}
+
+// ---- Against the live routines ---------------------------------------------------------
+
+TEST_F(HeadlessMeleeRoomScene, WayOutAndRouteSeedAgreeWithTheLiveRoutines)
+{
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> s = scrambled(seed);
+        auto i = static_cast<uint16_t>(below(7)), r = static_cast<uint16_t>(below(154));
+        if (below(2) == 0) { // the bottom row all shut or all tagged now and then
+            for (int k = 143; k < 154; ++k) {
+                s[static_cast<size_t>(35646 + k)] = 7;
+                s[static_cast<size_t>(ROOM_RECORDS + 7 * (180 * s[HM_CURRENT_FLOOR] + k) + 3)] = 1;
+            }
+        }
+        agree(
+            s, melee_hero_start_room, {}, [] { return headless_melee_exit_room(); }, true);
+        agree(
+            s, melee_in_way_out_room, {i}, [=] { return headless_melee_in_way_out_room(i); }, true);
+        agree(
+            s, melee_way_out_direction, {i}, [=] { return headless_melee_way_out_direction(i); }, true);
+        agree(s, melee_route_build_seed, {r}, [=] { return headless_melee_route_build_seed(r), 0; });
+    }
+}
+
+TEST_F(HeadlessMeleeRoomScene, NewcomersAgreeWithTheLiveRoutines)
+{
+    for (uint32_t seed = 1; seed <= 80; ++seed) {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> s = scrambled(seed);
+        auto i = static_cast<uint16_t>(1 + below(6)), r = static_cast<uint16_t>(below(154));
+        if (below(3) == 0) {
+            s[HM_MISSION_KIND] = below(2) == 0 ? 6 : 5;
+        }
+        agree(s, melee_place_in_room, {i, r}, [=] { return headless_melee_set_up_character(i, r), 0; });
+        agree(s, melee_try_place_in_room, {i, r}, [=] { return headless_melee_place_in_room(i, r), 0; });
+    }
+}
+
+TEST_F(HeadlessMeleeRoomScene, RevealsAgreeWithTheLiveRoutines)
+{
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> s = scrambled(seed);
+        auto n = static_cast<uint16_t>(below(3) == 0 ? below(7) : 0), b = static_cast<uint16_t>(below(154));
+        agree(s, melee_reveal_room, {b}, [=] { return headless_melee_reveal_room(b), 0; });
+        agree(s, melee_look_into_room, {n, b}, [=] { return headless_melee_reveal_and_alert(n, b), 0; });
+        agree(s, melee_reveal_view_from_room, {n, b},
+              [=] { return headless_melee_reveal_view_from_room(n, b), 0; });
+    }
 }
 
 } // namespace
