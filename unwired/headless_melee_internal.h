@@ -218,6 +218,8 @@ void headless_melee_draw_room_items(int page, int r);
 int headless_melee_view_top_for_y(int y);
 void headless_melee_show_page(int page);
 void headless_melee_redraw_view();
+// The display start follows the view top (1000:075A): only its reports remain.
+void headless_melee_set_view_start();
 
 // ---- headless_melee_map.cpp (building map and room construction) ---------------
 void headless_melee_map_put_border();
