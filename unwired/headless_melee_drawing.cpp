@@ -111,14 +111,7 @@ uint8_t room_at_place(int row, int column)
 }
 uint8_t room_of_cell(int cell)
 {
-    hm_report(0x8A34);
-    auto c = static_cast<uint16_t>(cell);
-    return room_at_place(c / MAP_COLUMNS / 7, c % MAP_COLUMNS / 7);
-}
-bool building_has_floors()
-{
-    hm_report(0x4E22);
-    return hm_u8(HM_BUILDING_KIND) == 1;
+    return static_cast<uint8_t>(hm_room_of_cell(cell));
 }
 uint8_t action_phase(int i)
 {
@@ -187,7 +180,7 @@ int room_in_top_floor_list(int r)
 {
     hm_report(0x2696);
     int found = 0;
-    if (building_has_floors() && hm_u8(HM_CURRENT_FLOOR) == 2) {
+    if (hm_building_has_floors() && hm_u8(HM_CURRENT_FLOOR) == 2) {
         for (int n = hm_u8(TOP_FLOOR_ROOM_COUNT) - 1; n >= 0; --n) {
             if (hm_u8(TOP_FLOOR_ROOMS + n) == static_cast<uint8_t>(r)) {
                 found = 1;
@@ -798,10 +791,10 @@ int headless_melee_view_top_for_y(int y)
     auto row = static_cast<uint16_t>(y);
     uint16_t t = row <= 100 ? 0 : static_cast<uint16_t>(row - 100);
     hm_report(0x08B4);
-    uint16_t limit = 192 + (building_has_floors() ? 6 : 0);
+    uint16_t limit = 192 + (hm_building_has_floors() ? 6 : 0);
     if (limit <= t) {
         hm_report(0x08B4);
-        t = static_cast<uint16_t>(192 + (building_has_floors() ? 6 : 0));
+        t = static_cast<uint16_t>(192 + (hm_building_has_floors() ? 6 : 0));
     }
     return static_cast<uint16_t>(t & hm_u8(VIEW_TOP_MASKS + graphics_kind()));
 }

@@ -14,7 +14,6 @@ constexpr int DISTANCE_TERMS = 9120;       // byte by difference
 constexpr int SIGHT_RANGE = 14784;         // byte by mode & 1
 constexpr int HERO_TRAIL = 13690;          // 8 words
 constexpr int HERO_TRAIL_SLOT = 13706;
-constexpr int MISSION_TABLE_C = 13514; // byte by mission kind
 constexpr int BUILDING_MAP = 1456;
 constexpr int MAP_COLUMNS = 77;
 constexpr int MAP_CELLS = 7546;
@@ -90,33 +89,6 @@ void set_passage(int r, int d, int v)
     hm_set_u8(headless_melee_room_record(q, 1 + ((d >> 1) & 1)), static_cast<uint8_t>(v));
 }
 
-void set_alert_state(int i, uint8_t v)
-{
-    hm_report(0xAA12);
-    hm_set_u8(HM_ALERT_STATE + i, v);
-}
-
-bool kind6_target(int i)
-{
-    hm_report(0x7108);
-    return hm_u8(HM_MISSION_KIND) == 6 && i == 6;
-}
-
-bool mission_character(int i)
-{
-    hm_report(0x7158);
-    return hm_u8(MISSION_TABLE_C + hm_u8(HM_MISSION_KIND)) != 0 && i == 6;
-}
-
-uint8_t room_of_cell(int cell)
-{
-    hm_report(0x8A34);
-    auto c = static_cast<uint16_t>(cell);
-    int row = static_cast<uint8_t>(c / MAP_COLUMNS / 7);
-    int column = static_cast<uint8_t>(c % MAP_COLUMNS / 7);
-    return static_cast<uint8_t>(headless_melee_room_at(row, column));
-}
-
 // Another character blocks room r for i (1000:1658); a calm one meeting a
 // hostile one at the boundary calms it.
 bool room_occupied(int i, uint8_t r)
@@ -131,10 +103,10 @@ bool room_occupied(int i, uint8_t r)
         }
         found = true;
         if (character8(HM_ALERT_STATE, i) == ALERT_CALM && character8(HM_ALERT_STATE, j) == ALERT_HOSTILE) {
-            set_alert_state(j, ALERT_CALM);
+            hm_set_alert_state(j, ALERT_CALM);
         }
         if (character8(HM_ALERT_STATE, j) == ALERT_CALM && character8(HM_ALERT_STATE, i) == ALERT_HOSTILE) {
-            set_alert_state(i, ALERT_CALM);
+            hm_set_alert_state(i, ALERT_CALM);
         }
     }
     return found;
@@ -416,16 +388,16 @@ int headless_melee_special_character_test(int a, int b)
     hm_report(0x1F1E);
     hm_report(0x1FB0);
     int s = 0;
-    if (kind6_target(a) && b != 0) {
+    if (hm_kind6_target(a) && b != 0) {
         s = 1;
     }
-    if (kind6_target(b) && a != 0) {
+    if (hm_kind6_target(b) && a != 0) {
         s = 1;
     }
-    if (mission_character(a) && character8(HM_HIDER, b) != 0) {
+    if (hm_is_mission_character(a) && character8(HM_HIDER, b) != 0) {
         s = 1;
     }
-    if (mission_character(b) && character8(HM_HIDER, a) != 0) {
+    if (hm_is_mission_character(b) && character8(HM_HIDER, a) != 0) {
         s = 1;
     }
     if (s == 1) {
@@ -440,7 +412,8 @@ int headless_melee_step_possible(int i, int cell, int dir)
     hm_report(0x7ECE);
     auto next = static_cast<uint16_t>(cell + hm_s8(HM_CELL_STEP + (dir & 7)));
     if (i != 0 && hm_u8(HM_BUILDING_KIND) == FLOORS_BUILDING) {
-        uint8_t r = next < MAP_CELLS ? room_of_cell(next) : static_cast<uint8_t>(ROOM_COUNT);
+        uint8_t r =
+            next < MAP_CELLS ? static_cast<uint8_t>(hm_room_of_cell(next)) : static_cast<uint8_t>(ROOM_COUNT);
         if (room_occupied(i, r)) {
             return 0;
         }

@@ -169,6 +169,27 @@ int headless_melee_head_for_way_out(int i);
 // (1000:05BA, the hand-over word +98), for every caller in the form.
 void hm_begin_ending();
 void hm_record_withdrawal();
+// Live leaves the steering writes out, for every caller in the form (each
+// reports its offset).
+uint8_t hm_opposite_direction(int d);        // 1000:1C36
+uint8_t hm_turn_left(int d);                 // 1000:1C46
+uint8_t hm_turn_right(int d);                // 1000:1C56
+uint8_t hm_turn_by_preference(int i, int d); // 1000:7C84
+void hm_flip_turn_side(int i);               // 1000:7C54
+uint8_t hm_distance_term(int k);             // 1000:1A26
+uint16_t hm_hero_trail_cell();               // 1000:7C38
+void hm_noop_h();                            // 1000:068E
+uint8_t hm_map_get_cell(int c);              // 1000:A0DC
+bool hm_cell_is_zero(int c);                 // 1000:7EB6: a cell off the map is a wall, unread
+uint8_t hm_mission_table_b();                // 1000:7122
+uint8_t hm_mission_target_alerted();         // 1000:719C
+void hm_mark_route_map_stale();              // 1000:C492
+void hm_set_route_slot(int i, int s);        // 1000:B84C
+bool hm_route_target_reached(int i);         // 1000:C74C
+void hm_rebuild_route_slot(int s, int room); // 1000:C722: seed, then advance until published
+uint8_t hm_hero_or_route_direction(int i);   // 1000:AC64
+void hm_hero_or_route_step(int i);           // 1000:AE62
+void hm_row_column_from_cell(int i);         // 1000:87E8
 
 // ---- headless_melee_rooms.cpp (rooms, routes, alarm and floor change) ----------
 int headless_melee_room_has_marked_tag(int k);

@@ -50,8 +50,8 @@ bool form_reports_it(uint16_t offset)
 
 // The hero's keys: none; the fight script; walking a square, a side a
 // while; set at the stairs (up on floor 0, down on floor 1) and back to
-// the first floor, then Alt-Q; walking each way in turn until a door
-// leads out.
+// the first floor (no command key: the form reads none); walking each
+// way in turn until a door leads out (in building kinds 2 and 3).
 enum class Keys { WAIT, FIGHT, WALK, STAIRS, LEAVE };
 
 struct LiveCase {
@@ -175,15 +175,12 @@ class HeadlessMeleeLive : public testing::TestWithParam<LiveCase>, public MeleeW
     }
 
     // Up the stairs at pass 20, back down from floor 1 (tried every 20
-    // passes), Alt-Q once back on floor 0.
+    // passes). No command key: the form reads none.
     void stairs(size_t k)
     {
         uint8_t floor = ds8(MELEE_CURRENT_FLOOR);
         if (floors_.empty() || floors_.back() != floor) {
             floors_.push_back(floor);
-            if (floors_.size() == 3) {
-                host.script_key(0x1000, 3);
-            }
         }
         if (k == 20) {
             set_hero_on(MELEE_STAIRS_UP_ROOM, [](int r) { return r >= 4; });
@@ -199,7 +196,6 @@ class HeadlessMeleeLive : public testing::TestWithParam<LiveCase>, public MeleeW
 const LiveCase CASES[] = {
     {"Kind2Mission21Fight", 21, 2, 0, 0x123456789ABCDEFull, Keys::FIGHT, true, false, 20000},
     {"Kind2Mission21Wait", 21, 2, 0, 0x2468ACE013579BDull, Keys::WAIT, false, false, 20000},
-    {"Kind1Mission3Stairs", 3, 1, 2, 0x0F1E2D3C4B5A6978ull, Keys::STAIRS, true, false, 20000},
     {"Kind1Mission1Walk", 1, 1, 0, 0x1111222233334444ull, Keys::WALK, true, false, 20000},
     {"Kind3Mission6Fight", 6, 3, 0, 0x5555666677778888ull, Keys::FIGHT, true, false, 20000},
     {"Kind2Mission19Walk", 19, 2, 0, 0x99990000AAAABBBBull, Keys::WALK, true, false, 20000},
@@ -207,38 +203,79 @@ const LiveCase CASES[] = {
     {"Kind2Mission5TargetFight", 5, 2, 0, 0x0123012301230123ull, Keys::FIGHT, true, true, 20000},
     {"Kind2Mission4Leave", 4, 2, 0, 0x4444333322221111ull, Keys::LEAVE, true, false, 20000},
     {"Kind3Mission8Leave", 8, 3, 0, 0x7777000077770000ull, Keys::LEAVE, true, false, 20000},
+    {"Kind1Mission19Fight", 19, 1, 0, 0x1919191919191919ull, Keys::FIGHT, true, false, 20000},
+    {"Kind1Mission27Walk", 27, 1, 1, 0x2727272727272727ull, Keys::WALK, true, false, 20000},
+    {"Kind3Mission21Wait", 21, 3, 0, 0x3131313131313131ull, Keys::WAIT, false, false, 20000},
+    {"Kind2Mission22Fight", 22, 2, 0, 0x2222222222222222ull, Keys::FIGHT, false, false, 20000},
+    {"Kind2Mission23Walk", 23, 2, 0, 0x2323232323232323ull, Keys::WALK, true, false, 20000},
+    {"Kind2Mission26Fight", 26, 2, 0, 0x2626262626262626ull, Keys::FIGHT, true, false, 20000},
+    {"Kind1Mission2Roam", 2, 1, 0, 0x0202020202020202ull, Keys::LEAVE, true, false, 20000},
+    {"Kind1Mission3Stairs", 3, 1, 2, 0x0F1E2D3C4B5A6978ull, Keys::STAIRS, true, false, 20000},
+    {"Kind1Mission6Stairs", 6, 1, 2, 0x0606060606060606ull, Keys::STAIRS, true, false, 20000},
+    {"Kind1Mission7TargetWalk", 7, 1, 2, 0x0505050505050505ull, Keys::WALK, true, true, 20000},
 };
 
-// The live melee's recording itself: passes from the first update to the
-// end, each with its reports and ticks, the polls of the hero's input.
-TEST_P(HeadlessMeleeLive, TheRecordingHoldsEveryPass)
+// The printer: allowed offsets pass, the first differing offsets come with
+// both values and the count, a hand-over byte and the reports where they
+// part; agreement prints nothing.
+TEST(MeleePassDiff, NamesThePassTheOffsetsAndWhereTheReportsPart)
 {
-    record(GetParam());
-    ASSERT_TRUE(recorder.ended);
-    EXPECT_EQ(recorder.pass_sp, PASS_SP);
-    EXPECT_GT(recorder.lowest_sp, STACK_FLOOR + 0x100) << "the stack's entry holds the deepest call";
-    ASSERT_GT(recorder.passes.size(), 10u);
-    std::set<uint16_t> seen;
-    for (const MeleePass& p : recorder.passes) {
-        ASSERT_EQ(p.data.size(), 65536u);
-        ASSERT_FALSE(p.reports.empty());
-        EXPECT_EQ(p.reports.front(), 0x11EA);
-        seen.insert(p.reports.begin(), p.reports.end());
-    }
-    std::printf("ss %04X sp %04X lowest %04X; %zu passes, withdrew %u, floors %zu, %zu offsets:", cpu.ss,
-                recorder.pass_sp, recorder.lowest_sp, recorder.passes.size(),
-                pc_read16(HAND_OVER_SEGMENT, 98), floors_.size(), seen.size());
-    for (uint16_t o : seen) {
-        std::printf(" %04X", o);
-    }
-    std::printf("\n");
+    std::vector<uint8_t> live(65536, 0), form(65536, 0), live_hand(HAND_OVER_SIZE, 0),
+        form_hand(HAND_OVER_SIZE, 0);
+    const std::vector<MeleeAllowed> allowed = {{100, 101, "test"}};
+    const std::vector<uint16_t> reports = {0x11EA, 0x1230, 0x07C2};
+    EXPECT_EQ(melee_pass_diff(3, live, form.data(), allowed, live_hand, form_hand.data(), reports, reports),
+              "");
+    form[100] = form[101] = 9;
+    EXPECT_EQ(melee_pass_diff(3, live, form.data(), allowed, live_hand, form_hand.data(), reports, reports),
+              "");
+    form[7] = 5;
+    form[65535] = 1;
+    EXPECT_EQ(
+        melee_pass_diff(3, live, form.data(), allowed, live_hand, form_hand.data(), reports, reports),
+        "pass 3: last reported live 11EA 1230 07C2 form 11EA 1230 07C2; DS:7 live 0 form 5; DS:65535 live 0 "
+        "form 1; (2 bytes differ)");
+    form[7] = form[65535] = 0;
+    form_hand[98] = 1;
+    const std::vector<uint16_t> fewer = {0x11EA, 0x07C2};
+    EXPECT_EQ(
+        melee_pass_diff(0, live, form.data(), allowed, live_hand, form_hand.data(), reports, fewer),
+        "pass 0: hand-over +98 live 0 form 1; reports part at 1 of 3/2; live 11EA 1230 07C2; form 11EA 07C2");
+}
+
+// The replay hands each pass's polls in order and counts a poll past
+// them and one of the other kind.
+TEST(MeleePassReplay, HandsThePollsInOrderAndCountsTheOddOnes)
+{
+    std::vector<MeleePass> passes(2);
+    passes[0].ticks = 3;
+    passes[0].polls = {{true, {0, 0, 1, 0}}, {false, {0xFF, 1, 0, 0}}};
+    passes[1].pokes = {{5, 7}};
+    MeleePassReplay replay(passes);
+    const HeadlessMeleeOps* ops = replay.ops();
+    EXPECT_EQ(replay.begin_pass(0), 3);
+    EXPECT_EQ(ops->poll_fire(ops->user_data), 0x00010000u);
+    EXPECT_EQ(replay.polls_left(), 1u);
+    EXPECT_EQ(ops->poll_fire(ops->user_data), 0x000001FFu);
+    EXPECT_EQ(replay.wrong_kind, 1u);
+    EXPECT_EQ(ops->poll_direction(ops->user_data), 0u);
+    EXPECT_EQ(replay.extra_polls, 1u);
+    std::vector<uint8_t> image(65536, 0);
+    replay.apply_pokes(1, image.data());
+    EXPECT_EQ(image[5], 7);
 }
 
 // Every case's passes, to the end of the melee or the first difference.
-TEST_P(HeadlessMeleeLive, DISABLED_TheFormKeepsInStepWithTheLiveMelee)
+TEST_P(HeadlessMeleeLive, TheFormKeepsInStepWithTheLiveMelee)
 {
     const LiveCase& c = GetParam();
     record(c);
+    ASSERT_TRUE(recorder.ended);
+    ASSERT_EQ(recorder.pass_sp, PASS_SP);
+    ASSERT_GT(recorder.lowest_sp, STACK_FLOOR + 0x100) << "the stack's entry holds the deepest call";
+    if (c.keys == Keys::STAIRS) {
+        EXPECT_GE(floors_.size(), 2u) << "the hero took the stairs";
+    }
     Outcome out = compare();
     std::printf("%s: %zu of %zu passes compared, %zu entry offsets reported so far%s%s\n", c.name,
                 out.compared, out.passes, reported_offsets.size(), out.first_difference.empty() ? "" : "; ",
@@ -246,9 +283,11 @@ TEST_P(HeadlessMeleeLive, DISABLED_TheFormKeepsInStepWithTheLiveMelee)
     EXPECT_EQ(out.first_difference, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HeadlessMeleeLive, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<LiveCase>& info) {
-                             return std::string(info.param.name);
-                         });
+std::string case_name(const testing::TestParamInfo<LiveCase>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeadlessMeleeLive, testing::ValuesIn(CASES), case_name);
 
 } // namespace
