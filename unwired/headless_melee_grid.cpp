@@ -10,11 +10,7 @@ constexpr int ROOM_PASSAGE_TOP = 1;
 constexpr int ROOM_PASSAGE_LEFT = 2;
 constexpr int FLOOR_PEOPLE_PLACED = 13368; // word by floor
 constexpr int FLOOR_PEOPLE_LIMIT = 13374;  // word by floor
-constexpr int DISTANCE_TERMS = 9120;       // byte by difference
 constexpr int SIGHT_RANGE = 14784;         // byte by mode & 1
-constexpr int HERO_TRAIL = 13690;          // 8 words
-constexpr int HERO_TRAIL_SLOT = 13706;
-constexpr int BUILDING_MAP = 1456;
 constexpr int MAP_COLUMNS = 77;
 constexpr int MAP_CELLS = 7546;
 constexpr int ROOM_COUNT = 154;
@@ -41,12 +37,6 @@ uint8_t character8(int table, int i)
     return hm_u8(table + i);
 }
 
-uint8_t term(int k)
-{
-    hm_report(0x1A26);
-    return hm_u8(DISTANCE_TERMS + static_cast<uint8_t>(k));
-}
-
 // Each difference at most r, and the sum of their terms at most r's term
 // (r's read first, then dr's, then dc's).
 bool within(uint8_t dc, uint8_t dr, uint8_t r)
@@ -54,9 +44,9 @@ bool within(uint8_t dc, uint8_t dr, uint8_t r)
     if (dc > r || dr > r) {
         return false;
     }
-    int limit = term(r);
-    int sum = term(dr);
-    sum += term(dc);
+    int limit = hm_distance_term(r);
+    int sum = hm_distance_term(dr);
+    sum += hm_distance_term(dc);
     return sum <= limit;
 }
 
@@ -110,17 +100,6 @@ bool room_occupied(int i, uint8_t r)
         }
     }
     return found;
-}
-
-// A cell off the map counts as a wall, read nowhere (1000:7EB6, 1000:A0DC).
-bool cell_is_wall(uint16_t cell)
-{
-    hm_report(0x7EB6);
-    if (cell >= MAP_CELLS) {
-        return true;
-    }
-    hm_report(0xA0DC);
-    return hm_u8(BUILDING_MAP + cell) == 0;
 }
 
 } // namespace
@@ -330,9 +309,7 @@ int headless_melee_direction_between(int a, int b)
 int headless_melee_near_hero_trail(int r, int i)
 {
     hm_report(0x7816);
-    hm_report(0x7C38);
-    auto k = static_cast<uint8_t>((hm_u8(HERO_TRAIL_SLOT) + hm_u8(HM_LEVEL) - 7) & 7);
-    uint16_t t = hm_u16(HERO_TRAIL + 2 * k);
+    uint16_t t = hm_hero_trail_cell();
     auto column = static_cast<uint8_t>(t % MAP_COLUMNS);
     auto row = static_cast<uint8_t>(t / MAP_COLUMNS);
     auto dc = static_cast<uint8_t>(headless_melee_abs_difference(character8(COLUMN, i), column));
@@ -350,10 +327,10 @@ int headless_melee_distance_to_hero(int i)
     if (dc > FAR || dr > FAR) {
         return FAR;
     }
-    int s = term(dc);
-    s += term(dr);
+    int s = hm_distance_term(dc);
+    s += hm_distance_term(dr);
     for (int n = 13; n >= NEAR; --n) {
-        if (s > term(n)) {
+        if (s > hm_distance_term(n)) {
             return n + 1;
         }
     }
@@ -423,5 +400,5 @@ int headless_melee_step_possible(int i, int cell, int dir)
             return 0;
         }
     }
-    return cell_is_wall(next) ? 0 : 1;
+    return hm_cell_is_zero(next) ? 0 : 1;
 }
