@@ -27,8 +27,11 @@
 #include "tests/support/machine_fixture.h"
 #include "tests/support/melee_character_floor.h"
 #include "tests/support/melee_image_set.h"
+#include "tests/support/melee_pass_recorder.h"
 #include "tests/support/melee_stand_ins.h"
+#include "tests/support/melee_whole_run.h"
 #include "tests/support/title_kit.h"
+#include "unwired/headless_melee.h"
 
 namespace {
 
@@ -130,6 +133,49 @@ void BM_MeleeCharacterPasses(benchmark::State& state)
         benchmark::Counter(static_cast<double>(passes), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MeleeCharacterPasses)->Unit(benchmark::kMicrosecond);
+
+// The melee's second form over the passes of one live melee (the whole
+// run's kit, the hero fighting), each pass fed the input bytes and ticks
+// the live melee had; CPU time of the form's passes alone.
+void BM_HeadlessMeleePasses(benchmark::State& state)
+{
+    std::vector<MeleePass> passes;
+    {
+        MeleeWholeRunKit kit;
+        MeleePassRecorder recorder;
+        recorder.max_passes = PASSES;
+        kit.hero_guarded = true;
+        kit.prepare();
+        kit.on_run_start = [&recorder] { recorder.install(); };
+        kit.on_pass = [&kit](uint64_t p) {
+            if (p == PASSES + 1) {
+                kit.host.script_key(0x1000, 1);
+            }
+            kit.fight_pass(p);
+        };
+        kit.run(20000);
+        recorder.uninstall();
+        passes = std::move(recorder.passes);
+    }
+    MeleePassReplay replay(passes);
+    std::vector<uint8_t> image;
+    uint64_t done = 0;
+    for (auto _ : state) {
+        image = passes[0].data;
+        headless_melee_init(image.data(), replay.ops());
+        for (size_t k = 0; k < passes.size(); ++k) {
+            replay.apply_pokes(k, image.data());
+            if (headless_melee_run(replay.begin_pass(k)) != 0) {
+                break;
+            }
+            ++done;
+        }
+    }
+    data_segment_image = nullptr;
+    state.counters["passes_per_cpu_second"] =
+        benchmark::Counter(static_cast<double>(done), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeadlessMeleePasses)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

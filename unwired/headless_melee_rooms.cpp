@@ -11,6 +11,7 @@ namespace {
 // ---- Fields ------------------------------------------------------------------------
 constexpr int DISPLAY_KIND = 68;
 constexpr int OBJECTIVE_ROOM_FLAG = 72;
+constexpr int GRAPHICS_KIND = 76;
 constexpr int VIEW_TOP = 80;
 constexpr int SLOW_MACHINE = 13354;
 constexpr int ALARM_FLASH_PENDING = 13365;
@@ -499,6 +500,25 @@ void set_border_passages()
     }
 }
 
+// The display start follows the view top; only its reports remain
+// (1000:075A with its second entries 0776h and 078Eh).
+void set_view_start()
+{
+    hm_report(0x075A);
+    switch (hm_u8(GRAPHICS_KIND)) {
+    case 0:
+    case 1:
+        hm_report(0x0776);
+        break;
+    case 2:
+        hm_report(0x078E);
+        hm_report(0x0776);
+        break;
+    default:
+        break;
+    }
+}
+
 // A fresh map: every cell open, the border, the ring's passages
 // (1000:C798 with 1000:A02A).
 void new_floor_map()
@@ -563,7 +583,7 @@ void build_floor()
     headless_melee_show_page(4);
     hm_report(0xD6F0);
     hm_set_u16(VIEW_TOP, headless_melee_view_top_for_y(hm_u16(PIXEL_Y)));
-    hm_report(0x075A); // the display start
+    set_view_start();
     build_floor_rooms();
     for (int to : {2, 0}) {
         hm_report(0xD620);

@@ -161,6 +161,13 @@ void pit_reset()
     renderer = SpeakerRenderer{SILENT_STATE, 0.0, 0.0, 0.0};
 }
 
+void pit_program_ch0_at(uint8_t control, uint16_t count, uint64_t time)
+{
+    write_control(static_cast<uint8_t>(control & 0x3F), time);
+    write_count(0, static_cast<uint8_t>(count), time);
+    write_count(0, static_cast<uint8_t>(count >> 8), time);
+}
+
 bool pit_port_write(uint16_t port, uint8_t value, uint64_t time)
 {
     time = std::max(time, pit.latest_time);

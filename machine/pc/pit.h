@@ -42,6 +42,11 @@ void pit_reset();
 
 // Ports 21h, 40h-43h, 61h; false for any other port.
 bool pit_port_write(uint16_t port, uint8_t value, uint64_t time);
+// Channel 0 given a control word and a count by the timer interrupt's
+// handler that runs at `time`. A frame's interrupts run at its end, after
+// the interrupted program's port writes of that frame, so the count starts
+// at the interrupt's own time, not at the latest write.
+void pit_program_ch0_at(uint8_t control, uint16_t count, uint64_t time);
 // Ports 21h, 40h-42h, 61h; false for any other port.
 bool pit_port_read(uint16_t port, uint64_t time, uint8_t* value);
 

@@ -138,9 +138,7 @@ void reprogram_channel0(const ModuleTimerRecord& record)
     }
     uint16_t divisor = block_read16(record, TIMER_NEXT_DIVISOR);
     block_write16(record, TIMER_DIVISOR, divisor);
-    pit_port_write(0x43, 0x36, emulated_now);
-    pit_port_write(0x40, static_cast<uint8_t>(divisor), emulated_now);
-    pit_port_write(0x40, static_cast<uint8_t>(divisor >> 8), emulated_now);
+    pit_program_ch0_at(0x36, divisor, emulated_now);
     block_write16(record, TIMER_REPROGRAM_COUNT,
                   static_cast<uint16_t>(block_read16(record, TIMER_REPROGRAM_COUNT) + 1));
     block_write16(record, TIMER_SYNC_COUNT, extra);

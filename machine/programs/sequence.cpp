@@ -25,6 +25,7 @@
 int module_exit_code = MODULE_EXIT_NOT_LOADED;
 int fight_exit_code = MODULE_EXIT_NOT_LOADED;
 void (*mod_duel_poll_hook)(uint16_t value) = nullptr;
+void (*mod_melee_poll_hook)(uint16_t code_offset) = nullptr;
 
 const RegisterRecord realm_start_registers{0x9754, 0x0000, 0x396A, 0x396A, 0x2773,
                                            0x80D3, 0xFFFF, 0x7FE5, 0x80D3};
@@ -49,14 +50,21 @@ void duel_poll_notify(void*, uint16_t value)
     }
 }
 
+void melee_poll_notify(void*, uint16_t code_offset)
+{
+    if (mod_melee_poll_hook != nullptr) {
+        mod_melee_poll_hook(code_offset);
+    }
+}
+
 FightModuleLink duel_link{bios_duel_melee_service, duel_wait, duel_poll_notify,
                           mod_fight_set_exit_code, nullptr,   nullptr,
                           mod_duel_random,         nullptr};
 FightModuleLink battle_link{bios_battle_service,     mod_battle_wait, nullptr,
                             mod_fight_set_exit_code, nullptr,         nullptr,
                             mod_battle_random_ticks, nullptr};
-MeleeModuleLink melee_link{bios_melee_service,      mod_melee_wait, nullptr, nullptr,
-                           mod_fight_set_exit_code, nullptr,        nullptr, mod_melee_random_tens};
+MeleeModuleLink melee_link{bios_melee_service,      mod_melee_wait, melee_poll_notify, nullptr,
+                           mod_fight_set_exit_code, nullptr,        nullptr,           mod_melee_random_tens};
 RealmModuleLink realm_link{bios_realm_clock,
                            bios_realm_key_ready,
                            bios_realm_read_key,

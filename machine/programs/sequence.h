@@ -29,6 +29,9 @@ void mod_sequence_reset();
 // Called when the duel's poll reads its input bytes, before it reads them
 // (a caller may put its own there); null: the bytes stay as they are.
 extern void (*mod_duel_poll_hook)(uint16_t value);
+// Called when the melee polls the hero's fire (9F4Fh) or direction (9F8Ah)
+// input, before it reads the bytes; null: nothing.
+extern void (*mod_melee_poll_hook)(uint16_t code_offset);
 
 // The registers the strategic program's main starts with.
 extern const RegisterRecord realm_start_registers;

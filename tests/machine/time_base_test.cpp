@@ -429,6 +429,28 @@ TEST_F(TimerInterrupts, ReprogrammingAlignsToTheFrameStart)
     EXPECT_EQ(pit_next_irq0(emulated_now), FRAME_TICKS + 1500u);
 }
 
+// A timer of one interrupt a frame, synchronised on the frame start, stays
+// there though the program runs each frame from its middle and writes a
+// port there before the frame's interrupt runs: every frame holds one tick
+// over several reprogrammings.
+TEST_F(TimerInterrupts, AFrameSyncedTimerKeepsOneTickAFrameThroughItsReprogrammings)
+{
+    start();
+    program_channel0(0x36, FRAME_TICKS, 0);
+    set_block({static_cast<uint16_t>(FRAME_TICKS), 1, 0, static_cast<uint16_t>(FRAME_TICKS), 1, 1});
+    pc_frame_tick();
+    pc_frame_tick(); // the first reprogramming at FRAME_TICKS sets the phase
+    std::vector<int> per_frame;
+    for (int f = 0; f < 70; ++f) {
+        int before = ticks;
+        pit_port_write(0x21, pit.pic_mask, frame_index * FRAME_TICKS + HALF_FRAME_TICKS);
+        pc_frame_tick();
+        per_frame.push_back(ticks - before);
+    }
+    EXPECT_EQ(per_frame, std::vector<int>(70, 1));
+    EXPECT_GE(pc_read16(SEG, B + 8), 4);
+}
+
 TEST_F(TimerInterrupts, AccumulatorHighWordIsLoweredEachInterrupt)
 {
     start();

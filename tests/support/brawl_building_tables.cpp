@@ -106,6 +106,19 @@ void brawl_door_templates(BrawlBuilder& brawl)
     }
 }
 
+void brawl_open_hall_templates(BrawlBuilder& brawl)
+{
+    for (int t = 0; t < TEMPLATES; ++t) {
+        for (int i = 0; i < 8; ++i) {
+            for (int j = 0; j < 12; ++j) {
+                put_template(brawl, brawl_table("template_tags"), t, i, j, static_cast<uint8_t>(t + 1));
+                put_template(brawl, brawl_table("template_left_passages"), t, i, j, j == 11 ? 1 : 0);
+                put_template(brawl, brawl_table("template_top_passages"), t, i, j, 0);
+            }
+        }
+    }
+}
+
 void brawl_mission_entry(BrawlBuilder& brawl, const std::string& table, uint8_t mission, uint8_t value)
 {
     brawl.put8(static_cast<uint16_t>(brawl_table(table) + mission), value);

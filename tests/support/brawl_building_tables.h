@@ -25,5 +25,10 @@ void brawl_uniform_templates(BrawlBuilder& brawl);
 void brawl_corridor_templates(BrawlBuilder& brawl);
 // Every left passage of every template a door: no room is doorless.
 void brawl_door_templates(BrawlBuilder& brawl);
+// Walkable floors of a building with floors: template t one hall (every
+// tag t + 1), every passage open but the grid's right side (column 11 a
+// wall): each room joins its neighbours through the three cells between
+// its posts, and any room can be made a stairs room.
+void brawl_open_hall_templates(BrawlBuilder& brawl);
 // A byte of a 28-entry mission table.
 void brawl_mission_entry(BrawlBuilder& brawl, const std::string& table, uint8_t mission, uint8_t value);

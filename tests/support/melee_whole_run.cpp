@@ -11,6 +11,7 @@
 #include "game/melee/melee.h"
 #include "game/melee/melee_data.h"
 #include "game/melee/melee_registration.h"
+#include "machine/pc/cpu.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
@@ -46,6 +47,9 @@ MeleeWholeRunKit::MeleeWholeRunKit()
                 pc_write16(HAND_OVER_SEGMENT, slot, hand_over::MELEE_NO_SEED);
             }
             pc_write8(HAND_OVER_SEGMENT, hand_over::MELEE_SEED_RING_INDEX, 0xFF);
+            if (on_run_start) {
+                on_run_start();
+            }
         }
     };
     stand_ins.native_view = stand_ins.native_pictures = stand_ins.native_prompt = true;
@@ -53,6 +57,16 @@ MeleeWholeRunKit::MeleeWholeRunKit()
     stand_ins.before = [this](TraceId id) {
         if (id == MAIN_LOOP) {
             at_main_loop = true;
+        } else if (id == PLACE_ONE_OTHER && !at_main_loop && others != 0) {
+            uint8_t standing = 0;
+            for (uint16_t i = 1; i < 7; ++i) {
+                standing =
+                    static_cast<uint8_t>(standing + (ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) != 0));
+            }
+            if (standing >= others) {
+                pc_pop();
+                return 1;
+            }
         } else if ((id == SAVE_FLOOR || id == BUILD_FLOOR) && on_floor) {
             on_floor(id);
         } else if (id == WAIT_STEP && at_main_loop) {
@@ -71,7 +85,7 @@ void MeleeWholeRunKit::prepare()
     folder.add_program_files();
     BrawlBuilder brawl;
     brawl_step_tables(brawl);
-    brawl_uniform_templates(brawl);
+    brawl_open_hall_templates(brawl);
     // Open halls and rooms: the walls are the rooms' sides.
     auto open = [](int, int, int) { return uint8_t{255}; };
     brawl_hall_patterns(brawl, open);
@@ -143,7 +157,10 @@ bool MeleeWholeRunKit::in_reach(int c, int target)
     return std::min(dc, dr) <= 1 && dc + dr < 5 && dc + dr > 0;
 }
 
-uint8_t MeleeWholeRunKit::way_to(int from, int target, const std::function<bool(int)>& goal)
+namespace {
+
+// A breadth-first search over the map's open cells that `blocked` leaves.
+uint8_t first_step(int from, const std::function<bool(int)>& goal, const std::function<bool(int)>& blocked)
 {
     std::vector<int> first(MELEE_MAP_CELLS, -2);
     std::deque<int> queue{from};
@@ -157,9 +174,11 @@ uint8_t MeleeWholeRunKit::way_to(int from, int target, const std::function<bool(
         }
         for (int j = 0; j < 4; ++j) {
             int n = c + steps[j];
-            if (n < 0 || n >= MELEE_MAP_CELLS || (j % 2 == 1 && n / 77 != c / 77) || n == target ||
+            if (n < 0 || n >= MELEE_MAP_CELLS || (j % 2 == 1 && n / 77 != c / 77) ||
                 first[static_cast<size_t>(n)] != -2 ||
-                ds8(static_cast<uint16_t>(MELEE_BUILDING_MAP + n)) == MELEE_MAP_WALL) {
+                pc_read8(MELEE_DATA_SEGMENT, static_cast<uint16_t>(MELEE_BUILDING_MAP + n)) ==
+                    MELEE_MAP_WALL ||
+                blocked(n)) {
                 continue;
             }
             first[static_cast<size_t>(n)] = c == from ? 2 * j : first[static_cast<size_t>(c)];
@@ -167,6 +186,29 @@ uint8_t MeleeWholeRunKit::way_to(int from, int target, const std::function<bool(
         }
     }
     return 8;
+}
+
+} // namespace
+
+uint8_t MeleeWholeRunKit::way_to(int from, int target, const std::function<bool(int)>& goal)
+{
+    return first_step(from, goal, [target](int n) { return n == target; });
+}
+
+uint8_t MeleeWholeRunKit::way_round_others(int from, const std::function<bool(int)>& goal)
+{
+    std::vector<int> others;
+    for (uint16_t i = 1; i < 7; ++i) {
+        if (ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) != 0 &&
+            ds8(static_cast<uint16_t>(MELEE_ALERT_STATE + i)) != ALERT_NONE) {
+            others.push_back(ds16(static_cast<uint16_t>(MELEE_CELL + 2 * i)));
+        }
+    }
+    return first_step(from, goal, [&others](int n) {
+        return std::any_of(others.begin(), others.end(), [n](int o) {
+            return std::abs(n % 77 - o % 77) <= 2 && std::abs(n / 77 - o / 77) <= 2;
+        });
+    });
 }
 
 uint8_t MeleeWholeRunKit::way_to(int from, int target)

@@ -37,6 +37,8 @@ class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
         s[HM_BUILDING_KIND] = 2;
         s[MELEE_SOUND_SETTING] = 2;
         s[HM_RANDOM_SEED] = 0x35;
+        s[MELEE_HANDOVER_PTR + 2] = 0x42;
+        s[MELEE_HANDOVER_PTR + 3] = 0x19;
         for (int k : {0, 1, 11}) {
             for (int r = 0; r < 7; ++r) {
                 for (int c = 0; c < 7; ++c) {
@@ -52,10 +54,10 @@ class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
     void expect_same_steps(const std::vector<uint8_t>& start, void (*routine)(),
                            std::initializer_list<uint16_t> args, const FormCall& form_routine, bool answers)
     {
-        std::memset(pc_hand_over_block(), 0, HAND_OVER_SIZE);
+        std::memset(pc_hand_over_block(), 0xA5, HAND_OVER_SIZE);
         LeafOutcome l = live(start, routine, args);
         std::vector<uint8_t> live_block(pc_hand_over_block(), pc_hand_over_block() + HAND_OVER_SIZE);
-        std::memset(pc_hand_over_block(), 0, HAND_OVER_SIZE);
+        std::memset(pc_hand_over_block(), 0xA5, HAND_OVER_SIZE);
         LeafOutcome h = form(start, form_routine);
         std::vector<uint8_t> form_block(pc_hand_over_block(), pc_hand_over_block() + HAND_OVER_SIZE);
         EXPECT_EQ(form_block, live_block) << "hand-over block";
@@ -267,6 +269,133 @@ TEST_F(HeadlessMeleeBehaviourLive, StepsSidestepsAndMeetingsAgreeWithTheLiveRout
          melee_line_up_with_room_ahead,
          {1},
          [] { return headless_melee_line_up_with_room_ahead(1); }},
+        {"the hero leaves building kind 2 through a door",
+         [](auto& s) {
+             place(s, 0, 3, 3, 1, 0);
+             s[MELEE_BUILDING_MAP + 2 * 77 + 3] = 0;
+             s[HM_WALL_BUMP] = 1;
+             s[ROOM_RECORDS + 1] = 2;
+         },
+         melee_try_step,
+         {0, 0},
+         [] { return headless_melee_try_step(0, 0); }},
+        {"the hero leaves building kind 3 with a result pending",
+         [](auto& s) {
+             s[HM_BUILDING_KIND] = 3;
+             s[MELEE_RESULT_WORD] = 1;
+             place(s, 0, 3, 3, 1, 0);
+             s[MELEE_BUILDING_MAP + 2 * 77 + 3] = 0;
+             s[HM_WALL_BUMP] = 1;
+             s[ROOM_RECORDS + 1] = 2;
+         },
+         melee_try_step,
+         {0, 0},
+         [] { return headless_melee_try_step(0, 0); }},
+        {"the hero opens the door above room 32",
+         [](auto& s) {
+             s[HM_BUILDING_KIND] = 1;
+             place(s, 0, 17, 73, 1, 0);
+             s[MELEE_BUILDING_MAP + 17 * 77 + 73] = 1;
+             s[HM_WALL_BUMP] = 1;
+             s[ROOM_RECORDS + 7 * 32 + 1] = 2;
+             s[ROOM_RECORDS + 7 * 32] = 1;
+         },
+         melee_try_step,
+         {0, 0},
+         [] { return headless_melee_try_step(0, 0); }},
+        {"a calm one reaches its route's target and heads out",
+         [](auto& s) {
+             place(s, 1, 3, 6, 1, 2);
+             s[30543 + 1] = 2;
+             s[40480 + 2] = 1;
+         },
+         melee_step_if_clear,
+         {1, 2},
+         [] { return headless_melee_step_if_clear(1, 2); }},
+        {"a hunter that has not seen the hero gives up at the target",
+         [](auto& s) {
+             place(s, 1, 3, 6, 2, 2);
+             s[40480] = 1;
+         },
+         melee_step_if_clear,
+         {1, 2},
+         [] { return headless_melee_step_if_clear(1, 2); }},
+        {"the mission's character reaches the stairs and the melee ends",
+         [](auto& s) {
+             s[HM_BUILDING_KIND] = 1;
+             s[HM_CURRENT_FLOOR] = 1;
+             s[HM_MISSION_KIND] = 5;
+             s[13514 + 5] = 1;
+             s[HM_STAIRS_UP_ROOM + 2] = 1;
+             place(s, 6, 3, 6, 1, 2);
+             s[40480] = 1;
+         },
+         melee_step_if_clear,
+         {6, 2},
+         [] { return headless_melee_step_if_clear(6, 2); }},
+        {"the mission's character acts at its target",
+         [](auto& s) {
+             s[HM_MISSION_KIND] = 15;
+             s[13514 + 15] = 1;
+             place(s, 0, 10, 10, 1, 0);
+             place(s, 6, 3, 6, 1, 2);
+             s[40480] = 1;
+         },
+         melee_step_if_clear,
+         {6, 2},
+         [] { return headless_melee_step_if_clear(6, 2); }},
+        {"the hero enters a guarded room of the top floor",
+         [](auto& s) {
+             s[HM_BUILDING_KIND] = 1;
+             s[HM_CURRENT_FLOOR] = 2;
+             s[HM_MISSION_KIND] = 3;
+             s[13486 + 3] = 1;
+             s[13258] = 1;
+             s[13261] = 1;
+             place(s, 0, 3, 6, 1, 2);
+         },
+         melee_step_if_clear,
+         {0, 2},
+         [] { return headless_melee_step_if_clear(0, 2); }},
+        {"someone else there is heard",
+         [](auto& s) {
+             s[HM_BUILDING_KIND] = 1;
+             s[HM_CURRENT_FLOOR] = 2;
+             s[13258] = 1;
+             s[13261] = 1;
+             place(s, 2, 3, 6, 1, 2);
+         },
+         melee_step_if_clear,
+         {2, 2},
+         [] { return headless_melee_step_if_clear(2, 2); }},
+        {"a second bump at a diagonal turns round and tries the open part",
+         [](auto& s) {
+             place(s, 0, 3, 3, 1, 0);
+             s[MELEE_BUILDING_MAP + 4 * 77 + 2] = 0;
+             s[HM_WALL_BUMP] = 1;
+         },
+         melee_try_step,
+         {0, 5},
+         [] { return headless_melee_try_step(0, 5); }},
+        {"a fighter with someone between him and the hero closes in instead",
+         [](auto& s) {
+             place(s, 0, 10, 3, 1, 4);
+             place(s, 1, 14, 3, 2, 0);
+             place(s, 2, 12, 3, 1, 6);
+             s[MODE + 1] = 2;
+             s[40336 + 1] = 1;
+             s[29452 + 2] = 56;
+             for (int k = 0; k < 8; ++k) {
+                 s[13690 + 2 * k] = static_cast<uint8_t>(10 * 77 + 3);
+                 s[13690 + 2 * k + 1] = static_cast<uint8_t>((10 * 77 + 3) >> 8);
+             }
+             for (int k = 0; k < 15; ++k) {
+                 s[9120 + k] = static_cast<uint8_t>(k * k);
+             }
+         },
+         melee_hostile_step,
+         {1},
+         [] { return headless_melee_hostile_step(1), 0; }},
         {"both ways closed: the turning side may flip",
          [](auto& s) {
              place(s, 1, 3, 6, 1, 2);

@@ -404,8 +404,8 @@ TEST_F(HeadlessMeleeDrawingLive, TheViewsRedrawAgreesWithTheLiveRoutine)
     }
 }
 
-// Waits for the form's fight-over test, still to come from its own file.
-TEST_F(HeadlessMeleeDrawingLive, DISABLED_AGoneCharacterLeavesWithTheRedraw)
+// The fight's end is tested as each gone character leaves.
+TEST_F(HeadlessMeleeDrawingLive, AGoneCharacterLeavesWithTheRedraw)
 {
     for (uint32_t seed = 300; seed < 330; ++seed) {
         SCOPED_TRACE(seed);

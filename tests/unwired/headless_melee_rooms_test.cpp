@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -24,6 +25,7 @@ constexpr int ROUTE_TAIL = 35808, ROUTE_QUEUE = 33120, ROUTE_FAR = 35132, ROUTE_
 constexpr int ROUTE_WEIGHT = 35822, ROUTE_BUILD_SLOT = 30550, ROUTE_SLOT = 30543;
 constexpr int DISPLAY_KIND = 68, BORDER_COLOUR = 18982, FLASH_PENDING = 13365;
 constexpr int OBJECTIVE_ROOM = 44550, OBJECTIVE_FLOOR = 29540, MISSION_TABLE_B = 13486;
+constexpr uint32_t COPY_COUNT = 35636;
 constexpr int FACING = 30102, MOVE_DIR = 32128, NOTICED = 40336, DISTANCE_TERMS = 9120;
 
 size_t count(const Reports& reports, uint16_t offset)
@@ -246,6 +248,143 @@ TEST_F(HeadlessMeleeRooms, PlaceOtherTakesTheHighestFreeSlot)
     EXPECT_EQ(reports.back(), 0xAA24);
 }
 
+// ---- The floor change ----------------------------------------------------------------
+
+class HeadlessMeleeFloors : public HeadlessMeleeRooms {
+  protected:
+    HeadlessMeleeFloors() { std::memset(pc_hand_over_block(), 0, HAND_OVER_SIZE); }
+    ~HeadlessMeleeFloors() override { std::memset(pc_hand_over_block(), 0, HAND_OVER_SIZE); }
+};
+
+// With character 6 as the objective the stairs end the melee: the hero's
+// withdrawal is noted and the new floor is neither built nor shown.
+TEST_F(HeadlessMeleeFloors, WithCharacterSixAsTheObjectiveTheStairsEndTheMelee)
+{
+    struct Case {
+        int i;
+        uint16_t result_word;
+        Reports reports;
+        uint8_t stage, counter;
+    };
+    const Case cases[] = {
+        {0, 3, {0x3E14, 0x7130, 0x05BA, 0xA864, 0x3AA4}, 2, 60},
+        {0, 0, {0x3E14, 0x7130, 0x05BA, 0xA864}, 0, 0},
+        {4, 3, {0x3E14, 0x7130, 0xA864, 0x3AA4}, 2, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.i);
+        std::fill(image.begin(), image.end(), 0);
+        std::memset(pc_hand_over_block(), 0, HAND_OVER_SIZE);
+        put8(HM_BUILDING_KIND, 1);
+        put16(74, c.result_word);
+        put8(HM_CURRENT_FLOOR, 1);
+        put8(HM_ENDING_STAGE, 9);
+        headless_melee_enter_floor(c.i);
+        // Everyone is frozen when the ending has a result to show.
+        Reports reports = take_reports();
+        if (c.stage == 2) {
+            ASSERT_GT(reports.size(), c.reports.size());
+            reports.resize(c.reports.size());
+            EXPECT_EQ(get8(29533), 1);
+        }
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_EQ(get8(HM_ENDING_STARTED), 1);
+        EXPECT_EQ(get8(HM_ENDING_STAGE), c.stage);
+        EXPECT_EQ(get8(HM_ENDING_COUNTER), c.counter);
+        EXPECT_EQ(pc_hand_over_block()[hand_over::FIGHT_WITHDREW], c.i == 0 ? 1 : 0);
+        EXPECT_EQ(get16(HM_CELL), 0); // the hero stays where he was
+    }
+}
+
+// Up to floor 1 for the first time and back: the people of floor 1 are
+// placed anew, those of floor 0 come back at their saved cells and
+// states, idle, and calm ones turn hostile when the alarm has been raised.
+TEST_F(HeadlessMeleeFloors, AFloorChangeUpAndBack)
+{
+    constexpr int SUB_STEP = HM_SUB_STEP, FIGHT_STATE = HM_FIGHT_STATE, ROW = 31214, COLUMN = 30582;
+    put8(HM_BUILDING_KIND, 1);
+    put8(MISSION_TABLE_B, 1);
+    put8(13366, 1); // placing switch
+    put16(HM_RANDOM_SEED, 77);
+    put16(HM_STAIRS_DOWN_ROOM + 2, 60);
+    put16(HM_STAIRS_UP_ROOM, 65);
+    for (int f = 0; f < 3; ++f) {
+        put8(HM_CURRENT_FLOOR, static_cast<uint8_t>(f));
+        for (int k = 0; k < 154; ++k) {
+            record(k, 3, k % 3 == 0 ? 1 : 0);
+        }
+    }
+    put8(HM_CURRENT_FLOOR, 0);
+    for (int k = 0; k < 154; ++k) {
+        put16(HM_ROUTE_TABLES + 2 * k, 1);
+    }
+    character(0, 65, 2);
+    put16(HM_CELL, 3000);
+    put8(MOVE_DIR, 4);
+    character(1, 31, 1);
+    put16(HM_CELL + 2, 2500);
+    put8(FACING + 1, 6);
+    put8(HM_MODE + 1, 1);
+    put8(SUB_STEP + 1, 3);
+    put8(FIGHT_STATE + 1, 5);
+    character(2, 32, 1, 0);
+
+    // Up.
+    headless_melee_save_floor();
+    put8(HM_CURRENT_FLOOR, 1);
+    put8(HM_HERO_ROOM, 60);
+    take_reports();
+    headless_melee_enter_floor(0);
+    Reports up = take_reports();
+    const Reports placed = {0x3E14, 0x7130, 0x7464, 0x8A88, 0xC380, 0xC390,
+                            0x87E8, 0x8824, 0x4CA6, 0x45CA, 0x170E};
+    ASSERT_GE(up.size(), placed.size());
+    EXPECT_EQ(Reports(up.begin(), up.begin() + static_cast<long>(placed.size())), placed);
+    EXPECT_EQ(get16(HM_CELL), 5 * 539 + 5 * 7 + 234);
+    EXPECT_EQ(get8(ROW), 38);
+    EXPECT_EQ(get8(COLUMN), 38);
+    int placed_count = 0;
+    for (int k = 1; k < 7; ++k) {
+        placed_count += get8(HM_ACTIVE + k);
+    }
+    EXPECT_GE(placed_count, 1);
+    EXPECT_EQ(get16(13368 + 2), static_cast<uint16_t>(placed_count)); // floor 1's people placed
+    EXPECT_EQ(count(up, 0xC7A8), 1u);
+    EXPECT_GE(count(up, 0xA0BA), 7546u); // the map cleared cell by cell
+    EXPECT_EQ(count(up, 0x2B38), 1u);
+    EXPECT_EQ(count(up, 0x44A4), 1u);
+    EXPECT_EQ(get8(ROUTE_VALID), 1);
+
+    // Back, with the alarm raised in the meantime.
+    put8(HM_ALARM_RAISED, 1);
+    headless_melee_save_floor();
+    put8(HM_CURRENT_FLOOR, 0);
+    put8(HM_HERO_ROOM, 65);
+    take_reports();
+    headless_melee_enter_floor(0);
+    Reports back = take_reports();
+    const Reports restored = {0x3E14, 0x7130, 0x7464, 0x87E8, 0x8824, 0x4CA6, 0x7238, 0x734A,
+                              0x725C, 0x87E8, 0x8824, 0x734A, 0x725C, 0x734A, 0x725C};
+    ASSERT_GE(back.size(), restored.size());
+    EXPECT_EQ(Reports(back.begin(), back.begin() + static_cast<long>(restored.size())), restored);
+    EXPECT_EQ(get16(HM_CELL), 3000 + 77); // one step on from where he left
+    EXPECT_EQ(get8(HM_ACTIVE + 1), 1);
+    EXPECT_EQ(get16(HM_CELL + 2), 2500);
+    EXPECT_EQ(get8(HM_HERO_ROOM + 1), 31);
+    EXPECT_EQ(get8(FACING + 1), 6);
+    EXPECT_EQ(get8(HM_MODE + 1), 1);
+    EXPECT_EQ(get8(HM_ALERT_STATE + 1), 2); // calm when saved, the alarm is up
+    EXPECT_EQ(get8(SUB_STEP + 1), 0);
+    EXPECT_EQ(get8(FIGHT_STATE + 1), 0);
+    EXPECT_EQ(get8(ROW + 1), 2500 / 77);
+    EXPECT_EQ(get8(COLUMN + 1), 2500 % 77);
+    for (int k = 2; k < 7; ++k) {
+        EXPECT_EQ(get8(HM_ACTIVE + k), 0) << k;
+    }
+    EXPECT_EQ(count(back, 0x45CA), 0u);
+    EXPECT_EQ(count(back, 0x3D1A), 1u);
+}
+
 // ---- Against the live routines -------------------------------------------------------
 
 class HeadlessMeleeRoomsLive : public HeadlessMeleeLeafLive {
@@ -336,8 +475,9 @@ class HeadlessMeleeRoomsLive : public HeadlessMeleeLeafLive {
     int room() { return below(8) == 0 ? below(256) : below(154); }
 
     // Both from `start`: the same segment outside the rig's stack and the
-    // same reports, the run-time's members (from E000h) left out of the
-    // live ones as the form does not report them.
+    // form's count of rectangle copies (DS:35636), and the same reports,
+    // the run-time's members (from E000h) left out of the live ones as the
+    // form does not report them.
     void expect_alike(const std::vector<uint8_t>& start, void (*routine)(),
                       std::initializer_list<uint16_t> args, const std::function<void()>& form_routine)
     {
@@ -346,7 +486,8 @@ class HeadlessMeleeRoomsLive : public HeadlessMeleeLeafLive {
         std::erase_if(l.reports, [](uint16_t offset) { return offset >= 0xE000; });
         EXPECT_EQ(h.reports, l.reports) << "reports";
         for (uint32_t k = 0; k < HEADLESS_MELEE_IMAGE_BYTES; ++k) {
-            if ((k < 0xE000 || k >= 0xF000) && h.image[k] != l.image[k]) {
+            bool kept = (k < 0xE000 || k >= 0xF000) && k != COPY_COUNT && k != COPY_COUNT + 1;
+            if (kept && h.image[k] != l.image[k]) {
                 ADD_FAILURE() << "DS:" << k << " form " << int{h.image[k]} << " live " << int{l.image[k]}
                               << " (was " << int{start[k]} << ")";
                 break;
@@ -442,6 +583,37 @@ TEST_F(HeadlessMeleeRoomsLive, PlacingAgreesWithTheLiveRoutines)
         expect_alike(s, melee_place_one_other, {}, [] { headless_melee_place_other(); });
         uint16_t i = static_cast<uint16_t>(1 + below(6)), r = static_cast<uint16_t>(room());
         expect_alike(s, melee_place_guard, {i, r}, [=] { headless_melee_place_hostile_in_room(i, r); });
+    }
+}
+
+// The hero arriving on a floor of any building, fresh or visited, with
+// the alarm or without, or with character 6 as the objective.
+TEST_F(HeadlessMeleeRoomsLive, EnteringAFloorAgreesWithTheLiveRoutine)
+{
+    for (uint32_t seed = 500; seed < 530; ++seed) {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> s = scrambled(seed);
+        s[HM_BUILDING_KIND] = static_cast<uint8_t>(1 + below(3));
+        s[13366] = static_cast<uint8_t>(below(4) != 0); // placing switch
+        if (below(4) != 0) {
+            s[MISSION_TABLE_B + s[HM_MISSION_KIND]] = 1; // the floor is built
+        }
+        int f = s[HM_CURRENT_FLOOR];
+        s[40169 + f] = static_cast<uint8_t>(below(2)); // visited
+        for (int slot = 0; slot < 21; ++slot) {
+            s[29541 + slot] = static_cast<uint8_t>(below(2));
+            s[30513 + slot] = static_cast<uint8_t>(below(154));
+            s[39773 + slot] = static_cast<uint8_t>(below(4));
+            uint16_t cell = static_cast<uint16_t>(below(7546));
+            s[34152 + 2 * slot] = static_cast<uint8_t>(cell);
+            s[34152 + 2 * slot + 1] = static_cast<uint8_t>(cell >> 8);
+        }
+        s[HM_HERO_ROOM] = static_cast<uint8_t>(below(154));
+        s[MOVE_DIR] = static_cast<uint8_t>(below(8));
+        uint16_t cell = static_cast<uint16_t>(below(7000) + 100);
+        s[34310 + 2 * f] = static_cast<uint8_t>(cell);
+        s[34310 + 2 * f + 1] = static_cast<uint8_t>(cell >> 8);
+        expect_alike(s, melee_enter_floor, {0}, [] { headless_melee_enter_floor(0); });
     }
 }
 

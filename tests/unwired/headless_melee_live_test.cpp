@@ -1,0 +1,254 @@
+// The melee's second form against the live melee run whole: the live melee
+// through mod_run_game on the kit's folder and BRAWL.EXE, recorded pass by
+// pass; the form starts from the first pass's data segment, is fed the
+// input bytes the live melee polled and each pass's ticks, and after every
+// pass holds the live melee's data segment (outside the allow-list below),
+// its hand-over block and its reports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/melee/melee_data.h"
+#include "machine/pc/cpu.h"
+#include "machine/pc/hooks.h"
+#include "machine/pc/memory.h"
+#include "tests/support/melee_pass_recorder.h"
+#include "tests/support/melee_whole_run.h"
+#include "unwired/headless_melee.h"
+
+namespace {
+
+// What the live melee writes into its data segment outside the game logic
+// the form shadows.
+// The start-up's stack ends at DS:B30Eh; each pass starts at SP B2E8h.
+constexpr uint16_t PASS_SP = 0xB2E8, STACK_FLOOR = 0xB000, STACK_END = 0xB30E;
+const std::vector<MeleeAllowed> ALLOWED = {
+    {83, 84, "tick_count: the timer interrupt counts it on between the wait's end and the next pass"},
+    {0x398C, 0x398F, "the input bytes: the keyboard handler writes them; compared at each poll instead"},
+    {0x3990, 0x3995,
+     "the keyboard handler's own state: held direction, last time, scan and direction, prefix"},
+    {0x46AC, 0x46AF, "the timer handler's tick total"},
+    {0x46B4, 0x46B5, "the timer handler's rate words"},
+    {0x46B8, 0x46B9, "the timer handler's rate words"},
+    {0x46C0, 0x46C3, "the timer handler's rate words"},
+    {0x46C6, 0x46CA, "the timer handler's four counters and its count of seven interrupts"},
+    {35636, 35637, "the form's count of rectangle copies, a word the live melee does not keep"},
+    {STACK_FLOOR, STACK_END - 1, "the emulated stack (SS is DS)"},
+};
+
+// The live reports the form does not make: the main loop's own and the
+// run-time's members.
+bool form_reports_it(uint16_t offset)
+{
+    return offset != 0x0062 && offset < 0xE000;
+}
+
+// The hero's keys: none; the fight script; walking a square, a side a
+// while; set at the stairs (up on floor 0, down on floor 1) and back to
+// the first floor, then Alt-Q; walking each way in turn until a door
+// leads out.
+enum class Keys { WAIT, FIGHT, WALK, STAIRS, LEAVE };
+
+struct LiveCase {
+    const char* name;
+    uint8_t mission, building_kind, floor_info;
+    uint64_t seed;
+    Keys keys;
+    bool hero_guarded;
+    bool target; // mission table B 0: character 6 is the objective
+    uint64_t budget;
+};
+
+struct Outcome {
+    size_t passes = 0, compared = 0;
+    std::string first_difference;
+};
+
+std::set<uint16_t> reported_offsets;
+
+class HeadlessMeleeLive : public testing::TestWithParam<LiveCase>, public MeleeWholeRunKit {
+  protected:
+    ~HeadlessMeleeLive() override
+    {
+        runtime_hooks.headless_trace_hook = nullptr;
+        data_segment_image = nullptr;
+    }
+
+    void record(const LiveCase& c)
+    {
+        mission = c.mission;
+        floor_info = c.floor_info;
+        hero_guarded = c.hero_guarded;
+        adjust = [c](BrawlBuilder& brawl) {
+            brawl.building_kind(c.mission, c.building_kind);
+            brawl.mission_table_b(c.mission, c.target ? 0 : 1);
+        };
+        prepare();
+        host.host()->random_seed = c.seed;
+        on_run_start = [this] { recorder.install(); };
+        // Past the recorded passes the melee is left (Alt-Q).
+        on_pass = [this, c](uint64_t p) {
+            if (p == recorder.max_passes + 1) {
+                host.script_key(0x1000, 1);
+            }
+            if (c.keys == Keys::FIGHT) {
+                fight_pass(p);
+            } else if (c.keys == Keys::WALK || c.keys == Keys::LEAVE) {
+                const uint8_t sides[4] = {2, 4, 6, 0};
+                hold(sides[p / (c.keys == Keys::WALK ? 40 : 150) % 4]);
+            }
+        };
+        if (c.keys == Keys::STAIRS) {
+            recorder.before_pass = [this](size_t k) { stairs(k); };
+        }
+        EXPECT_EQ(run(c.budget), 0);
+        recorder.uninstall();
+    }
+
+    // The form pass by pass beside the recording.
+    Outcome compare()
+    {
+        Outcome out;
+        const auto& passes = recorder.passes;
+        out.passes = passes.size();
+        if (passes.empty()) {
+            out.first_difference = "no pass recorded";
+            return out;
+        }
+        std::vector<uint8_t> image(passes[0].data);
+        std::vector<uint8_t> hand_over(pc_hand_over_block(), pc_hand_over_block() + HAND_OVER_SIZE);
+        std::copy(passes[0].hand_over.begin(), passes[0].hand_over.end(), pc_hand_over_block());
+        uint8_t* saved_image = data_segment_image;
+        static std::vector<uint16_t>* form_reports = nullptr;
+        std::vector<uint16_t> reports;
+        form_reports = &reports;
+        runtime_hooks.headless_trace_hook = [](uint32_t offset) {
+            form_reports->push_back(static_cast<uint16_t>(offset));
+        };
+        MeleePassReplay replay(passes);
+        headless_melee_init(image.data(), replay.ops());
+        for (size_t k = 0; k < passes.size(); ++k) {
+            const bool last = k + 1 == passes.size();
+            if (last && !recorder.ended) {
+                break;
+            }
+            reports.clear();
+            uint16_t ticks = replay.begin_pass(k);
+            int done = headless_melee_run(ticks);
+            std::vector<uint16_t> live;
+            for (uint16_t o : passes[k].reports) {
+                if (form_reports_it(o)) {
+                    live.push_back(o);
+                }
+            }
+            if (!last) {
+                replay.apply_pokes(k + 1, image.data());
+            }
+            const auto& live_data = last ? recorder.end_data : passes[k + 1].data;
+            const auto& live_hand_over = last ? recorder.end_hand_over : passes[k + 1].hand_over;
+            std::string diff = melee_pass_diff(k, live_data, image.data(), ALLOWED, live_hand_over,
+                                               pc_hand_over_block(), live, reports);
+            if (diff.empty() &&
+                (replay.polls_left() != 0 || replay.extra_polls != 0 || replay.wrong_kind != 0)) {
+                diff = "pass " + std::to_string(k) + ": the polls differ";
+            }
+            if (diff.empty() && (done != 0) != (last && recorder.loop_left)) {
+                diff = "pass " + std::to_string(k) + ": the form's end differs";
+            }
+            if (!diff.empty()) {
+                out.first_difference = diff;
+                break;
+            }
+            reported_offsets.insert(reports.begin(), reports.end());
+            ++out.compared;
+        }
+        runtime_hooks.headless_trace_hook = nullptr;
+        form_reports = nullptr;
+        data_segment_image = saved_image;
+        std::copy(hand_over.begin(), hand_over.end(), pc_hand_over_block());
+        return out;
+    }
+
+    // Up the stairs at pass 20, back down from floor 1 (tried every 20
+    // passes), Alt-Q once back on floor 0.
+    void stairs(size_t k)
+    {
+        uint8_t floor = ds8(MELEE_CURRENT_FLOOR);
+        if (floors_.empty() || floors_.back() != floor) {
+            floors_.push_back(floor);
+            if (floors_.size() == 3) {
+                host.script_key(0x1000, 3);
+            }
+        }
+        if (k == 20) {
+            set_hero_on(MELEE_STAIRS_UP_ROOM, [](int r) { return r >= 4; });
+        } else if (floors_.size() == 2 && floor == 1 && k % 20 == 0 && ds8(MELEE_SUB_STEP) == 0) {
+            set_hero_on(MELEE_STAIRS_DOWN_ROOM, [](int r) { return r <= 2; });
+        }
+    }
+
+    MeleePassRecorder recorder;
+    std::vector<uint8_t> floors_;
+};
+
+const LiveCase CASES[] = {
+    {"Kind2Mission21Fight", 21, 2, 0, 0x123456789ABCDEFull, Keys::FIGHT, true, false, 20000},
+    {"Kind2Mission21Wait", 21, 2, 0, 0x2468ACE013579BDull, Keys::WAIT, false, false, 20000},
+    {"Kind1Mission3Stairs", 3, 1, 2, 0x0F1E2D3C4B5A6978ull, Keys::STAIRS, true, false, 20000},
+    {"Kind1Mission1Walk", 1, 1, 0, 0x1111222233334444ull, Keys::WALK, true, false, 20000},
+    {"Kind3Mission6Fight", 6, 3, 0, 0x5555666677778888ull, Keys::FIGHT, true, false, 20000},
+    {"Kind2Mission19Walk", 19, 2, 0, 0x99990000AAAABBBBull, Keys::WALK, true, false, 20000},
+    {"Kind3Mission27Fight", 27, 3, 0, 0xCCCCDDDDEEEEFFFFull, Keys::FIGHT, true, false, 20000},
+    {"Kind2Mission5TargetFight", 5, 2, 0, 0x0123012301230123ull, Keys::FIGHT, true, true, 20000},
+    {"Kind2Mission4Leave", 4, 2, 0, 0x4444333322221111ull, Keys::LEAVE, true, false, 20000},
+    {"Kind3Mission8Leave", 8, 3, 0, 0x7777000077770000ull, Keys::LEAVE, true, false, 20000},
+};
+
+// The live melee's recording itself: passes from the first update to the
+// end, each with its reports and ticks, the polls of the hero's input.
+TEST_P(HeadlessMeleeLive, TheRecordingHoldsEveryPass)
+{
+    record(GetParam());
+    ASSERT_TRUE(recorder.ended);
+    EXPECT_EQ(recorder.pass_sp, PASS_SP);
+    EXPECT_GT(recorder.lowest_sp, STACK_FLOOR + 0x100) << "the stack's entry holds the deepest call";
+    ASSERT_GT(recorder.passes.size(), 10u);
+    std::set<uint16_t> seen;
+    for (const MeleePass& p : recorder.passes) {
+        ASSERT_EQ(p.data.size(), 65536u);
+        ASSERT_FALSE(p.reports.empty());
+        EXPECT_EQ(p.reports.front(), 0x11EA);
+        seen.insert(p.reports.begin(), p.reports.end());
+    }
+    std::printf("ss %04X sp %04X lowest %04X; %zu passes, withdrew %u, floors %zu, %zu offsets:", cpu.ss,
+                recorder.pass_sp, recorder.lowest_sp, recorder.passes.size(),
+                pc_read16(HAND_OVER_SEGMENT, 98), floors_.size(), seen.size());
+    for (uint16_t o : seen) {
+        std::printf(" %04X", o);
+    }
+    std::printf("\n");
+}
+
+// Every case's passes, to the end of the melee or the first difference.
+TEST_P(HeadlessMeleeLive, DISABLED_TheFormKeepsInStepWithTheLiveMelee)
+{
+    const LiveCase& c = GetParam();
+    record(c);
+    Outcome out = compare();
+    std::printf("%s: %zu of %zu passes compared, %zu entry offsets reported so far%s%s\n", c.name,
+                out.compared, out.passes, reported_offsets.size(), out.first_difference.empty() ? "" : "; ",
+                out.first_difference.c_str());
+    EXPECT_EQ(out.first_difference, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeadlessMeleeLive, testing::ValuesIn(CASES),
+                         [](const testing::TestParamInfo<LiveCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
