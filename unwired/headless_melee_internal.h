@@ -263,6 +263,21 @@ void headless_melee_hero_objective_step(int a);
 void headless_melee_objective_room_effect();
 // The actions step's routine for one character with an action (live 1000:0A62).
 void headless_melee_action_tick(int i);
+// Leaves of the live melee written out once, for every file of the form:
+// each reports its live offset and keeps the live one's DS writes.
+bool hm_building_has_floors();             // 1000:4E22
+bool hm_mission_has_target();              // 1000:7130: the objective is character 6
+bool hm_is_mission_character(int i);       // 1000:7158
+bool hm_kind6_target(int i);               // 1000:7108
+bool hm_fully_in_view(int i);              // 1000:B706
+void hm_play_sound();                      // 1000:08C4 (plays nothing)
+void hm_set_sound_mode(int m);             // 1000:098C (DS:9006 only)
+void hm_sound_mode_4();                    // 1000:09A4
+void hm_set_object6_flag();                // 1000:71AA
+void hm_set_alert_state(int i, int state); // 1000:AA12
+void hm_freeze(int i);                     // 1000:3B0A
+void hm_set_pending_flag(int i);           // 1000:A440
+int hm_room_of_cell(int cell);             // 1000:8A34 with room_at
 
 // ---- headless_melee_newcomers.cpp (way-out rooms, route seed, reveals, newcomers)
 int headless_melee_exit_room();
