@@ -144,17 +144,12 @@ void hm_set_alert_by_alarm(int i);           // 1000:54B8: hostile once the alar
 // ---- headless_melee_step.cpp (per-character step) ------------------------------
 void headless_melee_update_character(int i);
 // Live leaves the step writes out, for every caller in the form.
-int hm_action_phase(int i);              // 1000:38EA
-void hm_set_route_slot(int i, int s);    // 1000:B84C
-int hm_smaller(int a, int b);            // 1000:1756: of two signed words
-int hm_mission_style();                  // 1000:66B6
-uint16_t hm_object_cell(int r);          // 1000:BEEA
-bool hm_hero_noticed(int i);             // 1000:6AC8
-void hm_flip_turn_side(int i);           // 1000:7C54
-int hm_hero_or_route_direction(int i);   // 1000:AC64
-void hm_hero_or_route_step(int i);       // 1000:AE62
-bool hm_character_in_view(int i);        // 1000:B6CC: the hero always
-int hm_turn_by_preference(int i, int d); // 1000:7C84 with 1000:1C46 / 1C56
+int hm_action_phase(int i);       // 1000:38EA
+int hm_smaller(int a, int b);     // 1000:1756: of two signed words
+int hm_mission_style();           // 1000:66B6
+uint16_t hm_object_cell(int r);   // 1000:BEEA
+bool hm_hero_noticed(int i);      // 1000:6AC8
+bool hm_character_in_view(int i); // 1000:B6CC: the hero always
 
 // ---- headless_melee_behaviour.cpp (behaviour and steering) ---------------------
 void headless_melee_calm_step(int i);

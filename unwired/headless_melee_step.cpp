@@ -104,6 +104,50 @@ bool alarm_raised()
     return hm_u8(HM_ALARM_RAISED) != 0;
 }
 
+// 1000:B84C
+void set_route_slot(int i, int s)
+{
+    hm_report(0xB84C);
+    hm_set_u8(ROUTE_SLOT + i, s);
+}
+
+// 1000:7C54
+void flip_turn_side(int i)
+{
+    hm_report(0x7C54);
+    hm_set_u16(HM_TURN_COUNT + 2 * i, 0);
+    hm_set_u8(HM_TURN_SIDE + i, hm_u8(HM_TURN_SIDE + i) == 0 ? 1 : 0);
+}
+
+// 1000:AC64
+int hero_or_route_direction(int i)
+{
+    hm_report(0xAC64);
+    if (hm_u8(NOTICED_HERO + i) == 0) {
+        return headless_melee_route_direction(i);
+    }
+    return headless_melee_direction_between(i, 0);
+}
+
+// 1000:AE62
+void hero_or_route_step(int i)
+{
+    hm_report(0xAE62);
+    headless_melee_walk_unless_vetoed(i, hero_or_route_direction(i));
+}
+
+// 1000:7C84 with 1000:1C46 / 1000:1C56
+int turn_by_preference(int i, int d)
+{
+    hm_report(0x7C84);
+    if (hm_u8(HM_TURN_SIDE + i) == 0) {
+        hm_report(0x1C46);
+        return (d - 2) & 7;
+    }
+    hm_report(0x1C56);
+    return (d + 2) & 7;
+}
+
 // ---- Small state routines -----------------------------------------------------------
 
 // 1000:18B0
@@ -747,10 +791,10 @@ void maybe_flip_turn_side(int i)
     uint16_t count = hm_u16(HM_TURN_COUNT + 2 * i);
     if (headless_melee_room_tag(hm_u8(HM_HERO_ROOM + i)) != 0) {
         if (count % 20 == 0 && hm_random_below(2) != 0) {
-            hm_flip_turn_side(i);
+            flip_turn_side(i);
         }
     } else if (count % 100 == 0 && hm_random_below(8) == 0) {
-        hm_flip_turn_side(i);
+        flip_turn_side(i);
     }
 }
 
@@ -767,7 +811,7 @@ void other_turn_to_hero(int i)
     } else if (hm_u8(NOTICED_HERO + i) == 0) {
         hm_set_u8(HM_FACE_HERO + i, 0);
     } else {
-        hm_hero_or_route_step(i);
+        hero_or_route_step(i);
     }
 }
 
@@ -784,11 +828,11 @@ void kind6_target_move(int i)
     }
     hm_report(0xB85E);
     if (hm_u8(ROUTE_SLOT + i) == POSTED_SLOT) {
-        hm_hero_or_route_step(i);
+        hero_or_route_step(i);
     } else if (hm_u8(NOTICED_HERO + i) == 0) {
         headless_melee_calm_step(i);
     } else {
-        hm_set_route_slot(i, POSTED_SLOT);
+        set_route_slot(i, POSTED_SLOT);
     }
 }
 
@@ -834,7 +878,7 @@ int posted_direction(int i)
     if (kind == 3) {
         int d = headless_melee_direction_between(0, i);
         if (headless_melee_way_blocked(i, d) != 0) {
-            d = hm_turn_by_preference(i, d);
+            d = turn_by_preference(i, d);
         }
         return d;
     }
@@ -851,7 +895,7 @@ void posted_step(int i)
     if (hm_u8(HM_HERO_ROOM + i) == target) {
         headless_melee_head_for_way_out(i);
     } else if (tick_wait_count(i)) {
-        hm_set_route_slot(i, 0);
+        set_route_slot(i, 0);
         hm_set_alert_state(i, ALERT_HOSTILE);
         int d = hm_random_below(8) & 6;
         hm_set_u8(MOVE_DIR + i, d);
@@ -923,13 +967,6 @@ int hm_action_phase(int i)
     return hm_u8(ACTION_PHASE + i);
 }
 
-// 1000:B84C
-void hm_set_route_slot(int i, int s)
-{
-    hm_report(0xB84C);
-    hm_set_u8(ROUTE_SLOT + i, s);
-}
-
 // 1000:1756: the smaller of two signed words.
 int hm_smaller(int a, int b)
 {
@@ -962,31 +999,6 @@ bool hm_hero_noticed(int i)
     return hm_u8(NOTICED_HERO + i) != 0;
 }
 
-// 1000:7C54
-void hm_flip_turn_side(int i)
-{
-    hm_report(0x7C54);
-    hm_set_u16(HM_TURN_COUNT + 2 * i, 0);
-    hm_set_u8(HM_TURN_SIDE + i, hm_u8(HM_TURN_SIDE + i) == 0 ? 1 : 0);
-}
-
-// 1000:AC64
-int hm_hero_or_route_direction(int i)
-{
-    hm_report(0xAC64);
-    if (hm_u8(NOTICED_HERO + i) == 0) {
-        return headless_melee_route_direction(i);
-    }
-    return headless_melee_direction_between(i, 0);
-}
-
-// 1000:AE62
-void hm_hero_or_route_step(int i)
-{
-    hm_report(0xAE62);
-    headless_melee_walk_unless_vetoed(i, hm_hero_or_route_direction(i));
-}
-
 // 1000:B6CC: the hero always counts as in view.
 bool hm_character_in_view(int i)
 {
@@ -996,18 +1008,6 @@ bool hm_character_in_view(int i)
     }
     uint16_t y = hm_u16(PIXEL_Y + 2 * i), top = hm_u16(VIEW_TOP);
     return static_cast<uint16_t>(y + 24) > top && y < static_cast<uint16_t>(top + 200);
-}
-
-// 1000:7C84 with 1000:1C46 / 1000:1C56
-int hm_turn_by_preference(int i, int d)
-{
-    hm_report(0x7C84);
-    if (hm_u8(HM_TURN_SIDE + i) == 0) {
-        hm_report(0x1C46);
-        return (d - 2) & 7;
-    }
-    hm_report(0x1C56);
-    return (d + 2) & 7;
 }
 
 // 1000:1230: a character that is down is only taken out; a fighting one is
