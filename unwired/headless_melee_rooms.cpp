@@ -15,8 +15,6 @@ constexpr int VIEW_TOP = 80;
 constexpr int SLOW_MACHINE = 13354;
 constexpr int ALARM_FLASH_PENDING = 13365;
 constexpr int PLACING_SWITCH = 13366;
-constexpr int MISSION_TABLE_B = 13486;
-constexpr int MISSION_ALERTED_TABLE = 13598;
 constexpr int BORDER_COLOUR = 18982;
 constexpr int OBJECTIVE_FLOOR = 29540;
 constexpr int ROUTE_LAST_ROOM = 29562;
@@ -26,8 +24,6 @@ constexpr int FACING = 30102;
 constexpr int OBJECT_FLOOR = 30109;
 constexpr int ROUTE_SLOT = 30543; // by character
 constexpr int ROUTE_BUILD_SLOT = 30550;
-constexpr int ROW = 31214;
-constexpr int COLUMN = 30582;
 constexpr int ROUTE_VALID = 30590; // by slot
 constexpr int ROUTE_QUEUE_HEAD = 30594;
 constexpr int MOVE_DIR = 32128;
@@ -46,21 +42,19 @@ constexpr int FLOOR_VISITED = 40169;
 constexpr int NOTICED_HERO = 40336;
 constexpr int ROUTE_STEP_BUDGET = 40350;
 constexpr int WOUNDS = 40472;
-constexpr int ROUTE_TARGET_ROOM = 40480;
 constexpr int OBJECTIVE_ROOM = 44550;
 constexpr int OBJECTIVE_TAG = 44659;
 
-constexpr int ROOM_PRESENT = 0, ROOM_TAG = 3;
+constexpr int ROOM_TAG = 3;
 constexpr int ROOM_COUNT = 154, ROOM_COLUMNS = 11, ROOM_ROWS = 14;
 constexpr int ROUTE_TABLE_SIZE = 308;
-constexpr int MAP_CELLS = 7546, MAP_COLUMNS = 77, BUILDING_MAP = 1456;
+constexpr int MAP_CELLS = 7546, BUILDING_MAP = 1456;
 constexpr uint8_t MAP_OPEN = 255;
 constexpr uint8_t PASSAGE_OPEN = 0, PASSAGE_WALL = 1, PASSAGE_DOOR = 2, PASSAGE_GAP = 3;
 constexpr uint8_t ALERT_CALM = 1, ALERT_HOSTILE = 2;
 constexpr uint8_t FAR = 14, SHOWS_BELOW = 9, HIDDEN_MODE = 4;
 constexpr uint8_t ALARM_BORDER = 4;
 constexpr uint16_t ALARM_FLASH_TICKS = 30;
-constexpr uint16_t OCCUPIED_COST = 100;
 constexpr uint8_t RING_FULL = 255;
 // After this many draws a room search takes the first fitting room in room
 // order, else the last room drawn.
@@ -92,10 +86,6 @@ bool alarm_raised()
 {
     return hm_u8(HM_ALARM_RAISED) != 0;
 }
-uint8_t mission_entry(int table)
-{
-    return hm_u8(table + hm_u8(HM_MISSION_KIND));
-}
 int room_step(int d)
 {
     return hm_s8(HM_ROOM_STEP + ((d & 7) >> 1));
@@ -107,16 +97,6 @@ uint8_t beyond(int k, int d)
 }
 // ---- Routines written out ------------------------------------------------------------
 
-uint8_t mission_table_b() // 1000:7122
-{
-    hm_report(0x7122);
-    return mission_entry(MISSION_TABLE_B);
-}
-uint8_t mission_target_alerted() // 1000:719C
-{
-    hm_report(0x719C);
-    return mission_entry(MISSION_ALERTED_TABLE);
-}
 uint8_t objective_room_flag() // 1000:0676
 {
     hm_report(0x0676);
@@ -125,39 +105,6 @@ uint8_t objective_room_flag() // 1000:0676
         flag = hm_u8(OBJECTIVE_ROOM_FLAG);
     }
     return flag;
-}
-bool room_has_character(int r) // 1000:15E0
-{
-    hm_report(0x15E0);
-    bool found = false;
-    for (int j = 0; j < 7; ++j) {
-        if (character8(HM_ACTIVE, j) != 0 && room_of(j) == static_cast<uint8_t>(r)) {
-            found = true;
-        }
-    }
-    return found;
-}
-void set_alert_state_2(int i, uint8_t v) // 1000:AA24
-{
-    hm_report(0xAA24);
-    hm_set_u8(HM_ALERT_STATE + i, v);
-}
-void set_route_slot(int i, uint8_t s) // 1000:B84C
-{
-    hm_report(0xB84C);
-    hm_set_u8(ROUTE_SLOT + i, s);
-}
-void mark_route_map_stale() // 1000:C492
-{
-    hm_report(0xC492);
-    hm_set_u8(HM_ROUTE_MAP_STALE, 1);
-}
-void row_column_from_cell(int i) // 1000:87E8
-{
-    hm_report(0x87E8);
-    uint16_t cell = hm_u16(HM_CELL + 2 * i);
-    hm_set_u8(ROW + i, cell / MAP_COLUMNS);
-    hm_set_u8(COLUMN + i, cell % MAP_COLUMNS);
 }
 int count_doors(int r) // 1000:2A6E
 {
@@ -247,18 +194,6 @@ void enqueue(int s, uint8_t room)
     set_slot_byte(ROUTE_QUEUE_TAIL, s, static_cast<uint8_t>(tail + 1));
 }
 
-// Slot s built at once toward room r, with the budget the last caller of
-// the routes step left (1000:C722).
-void rebuild_route_slot(int s, int r)
-{
-    hm_report(0xC722);
-    hm_set_u8(ROUTE_BUILD_SLOT, static_cast<uint8_t>(s));
-    headless_melee_route_build_seed(static_cast<uint8_t>(r));
-    while (slot_byte(ROUTE_VALID, s) != 1) {
-        headless_melee_route_build_advance();
-    }
-}
-
 // Draws rooms below n until one fits; after the draw bound the first room
 // below n that fits, else the last room drawn.
 template <typename Fits>
@@ -346,15 +281,6 @@ bool room_across(uint8_t room, int d, uint8_t& next)
     return true;
 }
 
-bool hero_noticed(int j) // 1000:6AC8
-{
-    hm_report(0x6AC8);
-    if (headless_melee_sight_test(j) != 0) {
-        return true;
-    }
-    return character8(NOTICED_HERO, j) != 0;
-}
-
 // How many active others notice the hero; any marks the route map stale
 // (1000:6A82).
 int noticing_scan()
@@ -362,12 +288,12 @@ int noticing_scan()
     hm_report(0x6A82);
     int count = 0;
     for (int j = 1; j < 7; ++j) {
-        if (character8(HM_ACTIVE, j) != 0 && hero_noticed(j)) {
+        if (character8(HM_ACTIVE, j) != 0 && hm_hero_noticed(j)) {
             ++count;
         }
     }
     if (count != 0) {
-        mark_route_map_stale();
+        hm_mark_route_map_stale();
     }
     return count;
 }
@@ -561,7 +487,7 @@ int highest_free_slot()
 // scene room, not the objective's hall.
 bool guard_room_fits(uint8_t r)
 {
-    return hm_u8(headless_melee_room_record(r, ROOM_TAG)) == 0 && !room_has_character(r) &&
+    return hm_u8(headless_melee_room_record(r, ROOM_TAG)) == 0 && !hm_room_has_character(r) &&
            headless_melee_building_kind_row_test(r) == 0 && headless_melee_room_has_marked_tag(r) == 0;
 }
 
@@ -594,15 +520,14 @@ void place_others()
     if (mission == 6) {
         headless_melee_place_other();
         hm_set_u8(HM_MODE + 6, 0);
-        set_route_slot(6, 3);
+        hm_set_route_slot(6, 3);
     }
     int attempts = 3 + hm_random_below(3);
     if (mission == 5 || mission == 13) {
         attempts = 6;
     }
     if (hm_u8(SLOW_MACHINE) != 0) {
-        hm_report(0x1756);
-        attempts = static_cast<int16_t>(attempts) > 4 ? 4 : attempts;
+        attempts = hm_smaller(attempts, 4);
     }
     for (int a = 0; a < static_cast<uint16_t>(attempts); ++a) {
         if (hm_u8(PLACING_SWITCH) != 0) {
@@ -634,7 +559,7 @@ void restore_character(int k)
     for (int table : IDLE_ON_RESTORE) {
         hm_set_u8(table + k, 0);
     }
-    row_column_from_cell(k);
+    hm_row_column_from_cell(k);
     headless_melee_place_character(k);
 }
 
@@ -660,7 +585,7 @@ void build_route_slot2()
     }
     uint8_t room = bounded_room_draw(
         ROOM_COUNT, [](uint8_t r) { return headless_melee_room_tag(r) == 0 && count_doors(r) == 0; });
-    rebuild_route_slot(2, room);
+    hm_rebuild_route_slot(2, room);
 }
 
 // Slot 3 leads out: kind 2's far room, else the floor's way down
@@ -680,17 +605,17 @@ void build_route_slot3()
     } else {
         target = static_cast<uint8_t>(hm_u16(HM_STAIRS_DOWN_ROOM + 2 * hm_u8(HM_CURRENT_FLOOR)));
     }
-    rebuild_route_slot(3, target);
+    hm_rebuild_route_slot(3, target);
 }
 
 void build_start_routes() // 1000:44A4
 {
     hm_report(0x44A4);
-    rebuild_route_slot(0, room_of(0));
+    hm_rebuild_route_slot(0, room_of(0));
     build_route_slot3();
     build_route_slot2();
-    if (mission_target_alerted() != 0 && hm_u8(OBJECT_FLOOR) == hm_u8(HM_CURRENT_FLOOR)) {
-        rebuild_route_slot(1, hm_u8(MISSION_ROOM));
+    if (hm_mission_target_alerted() != 0 && hm_u8(OBJECT_FLOOR) == hm_u8(HM_CURRENT_FLOOR)) {
+        hm_rebuild_route_slot(1, hm_u8(MISSION_ROOM));
     }
 }
 
@@ -721,7 +646,7 @@ int headless_melee_room_exit_open(int k, int dir)
     uint8_t next = beyond(k, dir);
     switch (hm_u8(HM_BUILDING_KIND)) {
     case 1: {
-        bool shut = mission_table_b() != 0 && objective_room_flag() != 0 &&
+        bool shut = hm_mission_table_b() != 0 && objective_room_flag() != 0 &&
                     headless_melee_room_has_marked_tag(next) == 1;
         return !shut && kind != PASSAGE_WALL ? 1 : 0;
     }
@@ -844,7 +769,7 @@ void headless_melee_spread_alert(int i, int r)
             hm_set_alert_state(i, ALERT_HOSTILE);
         }
         if (noticing_scan() == 0) {
-            rebuild_route_slot(0, r);
+            hm_rebuild_route_slot(0, r);
         }
     }
 }
@@ -914,7 +839,7 @@ void headless_melee_place_hostile_in_room(int i, int r)
     hm_set_u8(HM_MODE + i, 0);
     hm_set_u8(MOVE_DIR + i, 4);
     hm_set_u8(FACING + i, 4);
-    set_alert_state_2(i, ALERT_HOSTILE);
+    hm_set_alert_state_2(i, ALERT_HOSTILE);
 }
 
 // One more character for a floor: the highest free slot, a room by the
@@ -950,16 +875,15 @@ void headless_melee_place_other()
             hm_set_u8(HM_MODE + i, 0);
             if (i < 6 || mission == 19) {
                 hm_set_u8(HM_HIDER + i, 1);
-            } else if (mission_target_alerted() != 0) {
-                set_route_slot(6, 1);
+            } else if (hm_mission_target_alerted() != 0) {
+                hm_set_route_slot(6, 1);
                 hm_set_u8(HM_ALERT_STATE + 6, ALERT_HOSTILE);
             }
             hm_set_u8(HM_SHOWN + i, 0);
         }
-        hm_report(0x54B8);
-        set_alert_state_2(i, alarm_raised() ? ALERT_HOSTILE : ALERT_CALM);
+        hm_set_alert_by_alarm(i);
     } else {
-        set_alert_state_2(i, ALERT_HOSTILE);
+        hm_set_alert_state_2(i, ALERT_HOSTILE);
     }
     if (mission == 19) {
         hm_set_u8(HM_HIDER + i, 1);
@@ -984,7 +908,7 @@ void headless_melee_enter_floor(int i)
         return;
     }
     hm_set_u16(HM_CELL + 2 * i, floor_entry_cell());
-    row_column_from_cell(i);
+    hm_row_column_from_cell(i);
     headless_melee_place_character(i);
     hm_report(0x4CA6);
     for (int k = 1; k < 7; ++k) {
