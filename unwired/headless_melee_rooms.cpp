@@ -97,27 +97,6 @@ uint8_t beyond(int k, int d)
 }
 // ---- Routines written out ------------------------------------------------------------
 
-uint8_t objective_room_flag() // 1000:0676
-{
-    hm_report(0x0676);
-    uint8_t flag = 0;
-    if (hm_building_has_floors() && !hm_mission_has_target()) {
-        flag = hm_u8(OBJECTIVE_ROOM_FLAG);
-    }
-    return flag;
-}
-int count_doors(int r) // 1000:2A6E
-{
-    hm_report(0x2A6E);
-    int n = 0;
-    for (int d = 0; d < 8; d += 2) {
-        if (static_cast<uint8_t>(headless_melee_passage_kind(r, d)) == PASSAGE_DOOR) {
-            ++n;
-        }
-    }
-    return n;
-}
-
 // ---- Route slots and tables --------------------------------------------------------
 
 uint8_t slot_byte(int table, int s)
@@ -131,18 +110,6 @@ void set_slot_byte(int table, int s, uint32_t v)
 int ring_place(int s, uint8_t position)
 {
     return ROUTE_QUEUE + 256 * static_cast<uint8_t>(s) + position;
-}
-uint16_t route_distance(int t, int room) // 1000:C43E
-{
-    hm_report(0xC43E);
-    return hm_u16(HM_ROUTE_TABLES + ROUTE_TABLE_SIZE * static_cast<uint8_t>(t) +
-                  2 * static_cast<uint8_t>(room));
-}
-void set_route_distance(int t, int room, uint16_t v) // 1000:C45C
-{
-    hm_report(0xC45C);
-    hm_set_u16(HM_ROUTE_TABLES + ROUTE_TABLE_SIZE * static_cast<uint8_t>(t) + 2 * static_cast<uint8_t>(room),
-               v);
 }
 uint16_t room_route_weight(int room) // 1000:32FC
 {
@@ -233,54 +200,6 @@ bool outer_side(int k, int d)
     }
 }
 
-// A look passes side d of room r (1000:2AE0); in building kind 2 not into
-// a tagged room.
-bool view_passes(int r, int d)
-{
-    hm_report(0x2AE0);
-    if (hm_u8(HM_BUILDING_KIND) == 2 && headless_melee_room_tag(beyond(r, d)) != 0) {
-        return false;
-    }
-    auto kind = static_cast<uint8_t>(headless_melee_passage_kind(r, d & 6));
-    return kind == PASSAGE_OPEN || kind == PASSAGE_GAP;
-}
-
-// The room across side d of room r when it lies on the grid in r's row or
-// column (the room step bytes agreeing); damaged step bytes cannot lead a
-// look elsewhere.
-bool room_across(uint8_t room, int d, uint8_t& next)
-{
-    if (room >= ROOM_COUNT) {
-        return false;
-    }
-    int row = room / ROOM_COLUMNS, column = room % ROOM_COLUMNS;
-    int n = static_cast<uint16_t>(room + room_step(d));
-    switch (d & 6) {
-    case 0:
-        if (row == 0 || n != room - ROOM_COLUMNS) {
-            return false;
-        }
-        break;
-    case 2:
-        if (column == ROOM_COLUMNS - 1 || n != room + 1) {
-            return false;
-        }
-        break;
-    case 4:
-        if (row == ROOM_ROWS - 1 || n != room + ROOM_COLUMNS) {
-            return false;
-        }
-        break;
-    default:
-        if (column == 0 || n != room - 1) {
-            return false;
-        }
-        break;
-    }
-    next = static_cast<uint8_t>(n);
-    return true;
-}
-
 // How many active others notice the hero; any marks the route map stale
 // (1000:6A82).
 int noticing_scan()
@@ -308,7 +227,7 @@ void raise_alarm()
     hm_set_u8(HM_ALARM_RAISED, 1);
     if (headless_melee_room_present(hm_u8(OBJECTIVE_ROOM)) != 0) {
         hm_report(0x6FE0); // the objective check
-        if (hm_u8(OBJECTIVE_FLOOR) == hm_u8(HM_CURRENT_FLOOR) && objective_room_flag() != 0) {
+        if (hm_u8(OBJECTIVE_FLOOR) == hm_u8(HM_CURRENT_FLOOR) && hm_objective_room_flag() != 0) {
             headless_melee_objective_room_effect();
         }
     }
@@ -444,7 +363,7 @@ void build_floor_rooms()
                 headless_melee_build_room(2, k);
             }
             if (hm_mission_has_target() && headless_melee_room_tag(k) == 0 && hm_u8(HM_BUILDING_KIND) == 1 &&
-                count_doors(k) == 0 && hm_random_below(3) == 0) {
+                hm_count_doors(k) == 0 && hm_random_below(3) == 0) {
                 draw_room_ornament(k);
             }
         }
@@ -536,10 +455,11 @@ void place_others()
     }
 }
 
+// A byte, as the callers take it.
 int floor_slot(int k) // 1000:725C
 {
     hm_report(0x725C);
-    return k + 7 * hm_u8(HM_CURRENT_FLOOR);
+    return static_cast<uint8_t>(k + 7 * hm_u8(HM_CURRENT_FLOOR));
 }
 
 // A restored character starts idle (1000:734A).
@@ -584,7 +504,7 @@ void build_route_slot2()
         return;
     }
     uint8_t room = bounded_room_draw(
-        ROOM_COUNT, [](uint8_t r) { return headless_melee_room_tag(r) == 0 && count_doors(r) == 0; });
+        ROOM_COUNT, [](uint8_t r) { return headless_melee_room_tag(r) == 0 && hm_count_doors(r) == 0; });
     hm_rebuild_route_slot(2, room);
 }
 
@@ -621,12 +541,98 @@ void build_start_routes() // 1000:44A4
 
 } // namespace
 
+// ---- Leaves the other files share ------------------------------------------------
+
+uint8_t hm_objective_room_flag() // 1000:0676
+{
+    hm_report(0x0676);
+    uint8_t flag = 0;
+    if (hm_building_has_floors() && !hm_mission_has_target()) {
+        flag = hm_u8(OBJECTIVE_ROOM_FLAG);
+    }
+    return flag;
+}
+
+int hm_count_doors(int r) // 1000:2A6E
+{
+    hm_report(0x2A6E);
+    int n = 0;
+    for (int d = 0; d < 8; d += 2) {
+        if (static_cast<uint8_t>(headless_melee_passage_kind(r, d)) == PASSAGE_DOOR) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+uint16_t hm_route_distance(int t, int room) // 1000:C43E
+{
+    hm_report(0xC43E);
+    return hm_u16(HM_ROUTE_TABLES + ROUTE_TABLE_SIZE * static_cast<uint8_t>(t) +
+                  2 * static_cast<uint8_t>(room));
+}
+
+void hm_set_route_distance(int t, int room, uint16_t v) // 1000:C45C
+{
+    hm_report(0xC45C);
+    hm_set_u16(HM_ROUTE_TABLES + ROUTE_TABLE_SIZE * static_cast<uint8_t>(t) + 2 * static_cast<uint8_t>(room),
+               v);
+}
+
+// A look passes side d of room r (1000:2AE0); in building kind 2 not into
+// a tagged room.
+bool hm_view_passes(int r, int d)
+{
+    hm_report(0x2AE0);
+    if (hm_u8(HM_BUILDING_KIND) == 2 && headless_melee_room_tag(beyond(r, d)) != 0) {
+        return false;
+    }
+    auto kind = static_cast<uint8_t>(headless_melee_passage_kind(r, d & 6));
+    return kind == PASSAGE_OPEN || kind == PASSAGE_GAP;
+}
+
+// The room across side d of room r when it lies on the grid in r's row or
+// column (the room step bytes agreeing); damaged step bytes cannot lead a
+// look elsewhere.
+bool hm_room_across(uint8_t room, int d, uint8_t& next)
+{
+    if (room >= ROOM_COUNT) {
+        return false;
+    }
+    int row = room / ROOM_COLUMNS, column = room % ROOM_COLUMNS;
+    int n = static_cast<uint16_t>(room + room_step(d));
+    switch (d & 6) {
+    case 0:
+        if (row == 0 || n != room - ROOM_COLUMNS) {
+            return false;
+        }
+        break;
+    case 2:
+        if (column == ROOM_COLUMNS - 1 || n != room + 1) {
+            return false;
+        }
+        break;
+    case 4:
+        if (row == ROOM_ROWS - 1 || n != room + ROOM_COLUMNS) {
+            return false;
+        }
+        break;
+    default:
+        if (column == 0 || n != room - 1) {
+            return false;
+        }
+        break;
+    }
+    next = static_cast<uint8_t>(n);
+    return true;
+}
+
 // ---- Room tests ----------------------------------------------------------------------
 
 int headless_melee_room_has_marked_tag(int k)
 {
     hm_report(0x5478);
-    if (hm_u8(HM_BUILDING_KIND) == 1 && !hm_mission_has_target() && objective_room_flag() != 0 &&
+    if (hm_u8(HM_BUILDING_KIND) == 1 && !hm_mission_has_target() && hm_objective_room_flag() != 0 &&
         hm_u8(OBJECTIVE_FLOOR) == hm_u8(HM_CURRENT_FLOOR)) {
         return headless_melee_room_tag(k) == hm_u8(OBJECTIVE_TAG) ? 1 : 0;
     }
@@ -646,7 +652,7 @@ int headless_melee_room_exit_open(int k, int dir)
     uint8_t next = beyond(k, dir);
     switch (hm_u8(HM_BUILDING_KIND)) {
     case 1: {
-        bool shut = hm_mission_table_b() != 0 && objective_room_flag() != 0 &&
+        bool shut = hm_mission_table_b() != 0 && hm_objective_room_flag() != 0 &&
                     headless_melee_room_has_marked_tag(next) == 1;
         return !shut && kind != PASSAGE_WALL ? 1 : 0;
     }
@@ -699,7 +705,7 @@ int headless_melee_route_direction(int i)
         }
         uint8_t next = beyond(room, d);
         uint8_t t = hm_u8(ROUTE_FRONT_TABLE + route_slot_of(i));
-        uint16_t dist = route_distance(t, next);
+        uint16_t dist = hm_route_distance(t, next);
         if (best == 0 || dist < best) {
             best = dist;
             best_dir = d;
@@ -726,11 +732,11 @@ void headless_melee_route_build_advance()
                 continue;
             }
             uint8_t next = beyond(room, d);
-            uint16_t from = route_distance(t, room);
+            uint16_t from = hm_route_distance(t, room);
             auto candidate = static_cast<uint16_t>(from + room_route_weight(next));
-            uint16_t known = route_distance(t, next);
+            uint16_t known = hm_route_distance(t, next);
             if (known == 0 || candidate < known) {
-                set_route_distance(t, next, candidate);
+                hm_set_route_distance(t, next, candidate);
                 enqueue(s, next);
                 set_slot_byte(ROUTE_LAST_ROOM, s, next);
                 ++count;
@@ -788,7 +794,7 @@ void headless_melee_look_around(int i, int r)
             auto room = static_cast<uint8_t>(r);
             for (int n = 0; n < ROOM_ROWS - 1; ++n) {
                 uint8_t next = 0;
-                if (!view_passes(room, d) || !room_across(room, d, next)) {
+                if (!hm_view_passes(room, d) || !hm_room_across(room, d, next)) {
                     break;
                 }
                 room = next;
