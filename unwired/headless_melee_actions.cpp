@@ -12,7 +12,6 @@ namespace {
 
 // ---- Fields of this file (DS offsets, decimal) --------------------------------
 constexpr int HM_VIEW_TOP = 80; // word
-constexpr int HM_MAP = 1456;    // 77 by 98 cells
 constexpr int HM_MODE_DELAY_TERMS = 9010;
 constexpr int HM_LEVEL_DELAY_TERMS = 9016;
 constexpr int HM_WOUND_DELAY_TERM = 9020;
@@ -41,7 +40,6 @@ constexpr int HM_FROZEN = 29533;
 constexpr int HM_SAVED_ACTIVE = 29541;
 constexpr int HM_SAVED_WOUNDS = 30182;
 constexpr int HM_SAVED_ROOM = 30513;
-constexpr int HM_ROUTE_SLOT = 30543;
 constexpr int HM_WAYPOINT_FACING = 30506;
 constexpr int HM_WAYPOINT_CELL = 30552; // words
 constexpr int HM_HERO_MODE = 30566;
@@ -70,8 +68,6 @@ constexpr int HM_OBJECTIVE_ROOM = 44550;
 constexpr int HM_WAIT_COUNT = 44613;
 constexpr int HM_NEAR_HERO = 44716;
 constexpr int HM_ROOM = HM_HERO_ROOM; // by character
-constexpr int HM_HERO_TRAIL = 13690;  // 8 words
-constexpr int HM_HERO_TRAIL_SLOT = 13706;
 
 constexpr int CHARACTERS = 7;
 constexpr int MAP_COLUMNS = 77;
@@ -279,8 +275,7 @@ bool advance_blocked(int i)
             blocked = true;
             continue;
         }
-        hm_report(0xA0DC);
-        if (hm_u8(HM_MAP + cell) == 0) {
+        if (hm_map_get_cell(cell) == 0) {
             blocked = true;
         }
     }
@@ -555,8 +550,7 @@ void headless_melee_start_action_by_mode(int i)
 void headless_melee_post_character(int i)
 {
     hm_report(0x1CE4);
-    hm_report(0xB84C);
-    set_c8(HM_ROUTE_SLOT, i, 3);
+    hm_set_route_slot(i, 3);
     set_c16(HM_ACTION_TIMER, i, 40);
     hm_set_alert_state(i, ALERT_POSTED);
     // 1000:19F8 with 1000:1746: the level's bias shortens the wait.
@@ -691,9 +685,7 @@ int headless_melee_pursuer_chance(int i)
     hm_report(0xB742);
     int mode = c8(HM_MODE, i);
     if (mode <= 1) {
-        hm_report(0x7C38);
-        int k = (hm_u8(HM_HERO_TRAIL_SLOT) + hm_u8(HM_LEVEL) - 7) & 7;
-        auto t = static_cast<uint16_t>(hm_u16(HM_HERO_TRAIL + 2 * k));
+        uint16_t t = hm_hero_trail_cell();
         int dc = headless_melee_abs_difference(c8(HM_COLUMN, i), t % MAP_COLUMNS);
         int dr = headless_melee_abs_difference(c8(HM_ROW, i), (t / MAP_COLUMNS) & 0xFF);
         if (mode == 1) {
@@ -817,7 +809,7 @@ void headless_melee_hero_objective_step(int a)
     hm_set_u8(HM_MISSION_ROOM_TAG, headless_melee_room_tag(room));
     set_c8(HM_ITEM, a, 0);
     int kind = mission_kind();
-    if (mission_entry(0x7122, HM_MISSION_TABLE_B) != 0) {
+    if (hm_mission_table_b() != 0) {
         if (kind == 9) {
             headless_melee_drop_object(a, 1);
             hm_set_object6_flag();
