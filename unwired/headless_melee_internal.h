@@ -136,9 +136,20 @@ constexpr int HM_SUB_STEP = 44796;
 
 // ---- headless_melee_frame.cpp (frame, random, stubs) ---------------------------
 // (public entries in headless_melee.h)
+// Live leaves the frame writes out, for every caller in the form.
+bool hm_room_has_character(int r);           // 1000:15E0: an active one, the hero too
+void hm_set_alert_state_2(int i, int state); // 1000:AA24
+void hm_set_alert_by_alarm(int i);           // 1000:54B8: hostile once the alarm is raised
 
 // ---- headless_melee_step.cpp (per-character step) ------------------------------
 void headless_melee_update_character(int i);
+// Live leaves the step writes out, for every caller in the form.
+int hm_action_phase(int i);       // 1000:38EA
+int hm_smaller(int a, int b);     // 1000:1756: of two signed words
+int hm_mission_style();           // 1000:66B6
+uint16_t hm_object_cell(int r);   // 1000:BEEA
+bool hm_hero_noticed(int i);      // 1000:6AC8
+bool hm_character_in_view(int i); // 1000:B6CC: the hero always
 
 // ---- headless_melee_behaviour.cpp (behaviour and steering) ---------------------
 void headless_melee_calm_step(int i);
