@@ -23,7 +23,6 @@ constexpr int HM_KIND27_ACTIONS = 13380;
 constexpr int HM_HERO_DOWN = 13480;
 constexpr int HM_DEED_DONE = 13482;
 constexpr int HM_OBJECTIVE_ARMED = 13484;
-constexpr int HM_MISSION_STYLE = 13422; // by mission kind
 constexpr int HM_MISSION_TABLE_B = 13486;
 constexpr int HM_MISSION_TABLE_C = 13514;
 constexpr int HM_MISSION_TABLE_D = 13542;
@@ -124,12 +123,6 @@ int mission_entry(uint16_t offset, int table)
     return hm_u8(table + mission_kind());
 }
 
-// 1000:66B6
-int mission_style()
-{
-    return mission_entry(0x66B6, HM_MISSION_STYLE);
-}
-
 // 1000:775C and its second entry 1000:190C.
 bool is_facing(uint16_t offset, int a, int b)
 {
@@ -157,13 +150,6 @@ void start_action(uint16_t offset, int i, int phase)
     hm_report(offset);
     headless_melee_set_destination_here(i);
     set_action_phase(i, phase);
-}
-
-// 1000:BEEA
-int object_cell(int r)
-{
-    hm_report(0xBEEA);
-    return hm_u16(HM_OBJECTS + 8 * r + 2);
 }
 
 // 1000:4DC0
@@ -748,15 +734,15 @@ void headless_melee_pick_up_mission_object(int a)
 {
     hm_report(0x69EA);
     hm_sound_mode_4();
-    mission_style();
+    hm_mission_style();
     // 1000:69B6: only the mission's record changes (taking record 2 leaves 7).
     hm_report(0x69B6);
-    int s = mission_style();
+    int s = hm_mission_style();
     hm_report(0xBEFC);
     hm_set_u8(HM_OBJECTS + 8 * s + 4, 1);
     hm_report(0xBEAE);
     hm_set_u8(HM_OBJECTS + 8 * s, 0);
-    set_c8(HM_ITEM, a, mission_style());
+    set_c8(HM_ITEM, a, hm_mission_style());
     set_c16(HM_ACTION_TIMER, a, 30);
 }
 
@@ -787,7 +773,7 @@ void headless_melee_drop_object(int i, int r)
     int floor = current_floor();
     if (mission_entry(0x7180, HM_MISSION_TABLE_D) != 0) {
         hm_play_sound();
-        int at = object_cell(5);
+        int at = hm_object_cell(5);
         headless_melee_place_object(6, floor, at, SHOWN_STATE);
         return;
     }
@@ -846,8 +832,7 @@ void headless_melee_objective_room_effect()
 void headless_melee_action_tick(int i)
 {
     hm_report(0x0A62);
-    hm_report(0x38EA);
-    if (c8(HM_ACTION_PHASE, i) == ACTION_OVER) {
+    if (hm_action_phase(i) == ACTION_OVER) {
         hm_report(0x3A8C);
         if (hm_u16(HM_REDRAW_PAUSE) == 0) {
             set_action_phase(i, 0);
