@@ -3,10 +3,13 @@
 // seven walking characters (three with missiles), the host's clock
 // virtual so that only the work counts. The time measured runs from the
 // first pass's wait to the settling of the results; a frame rate of 70
-// needs 70 passes a second.
+// needs 70 passes a second. Beside it: the characters alone on the bench
+// floor, the second form over a recorded melee, and the whole native melee
+// on the whole-run kit in frames per CPU second.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "drivers/drivers.h"
 #include "game/melee/melee.h"
@@ -177,6 +180,53 @@ void BM_HeadlessMeleePasses(benchmark::State& state)
     state.counters["passes"] = static_cast<double>(done) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_HeadlessMeleePasses)->Unit(benchmark::kMillisecond);
+
+// The process's CPU time in seconds.
+double cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The whole native melee on the whole-run kit's image, frame by frame: the
+// hero walks to the two others, fells them and the ending runs out (the
+// won run). Process CPU time from the first pass's wait to the last, less
+// the time the kit's key script takes choosing his way, so that the figure
+// is the melee's frames per CPU second; one pass is one frame.
+void BM_MeleeWholeRunFrames(benchmark::State& state)
+{
+    uint64_t frames = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        MeleeWholeRunKit kit;
+        kit.hero_guarded = true;
+        kit.others = 2;
+        kit.prepare();
+        double first = 0, last = 0, script = 0;
+        kit.on_pass = [&](uint64_t p) {
+            double now = cpu_seconds();
+            if (p == 1) {
+                first = now;
+            }
+            last = now;
+            kit.fight_pass(p);
+            script += cpu_seconds() - now;
+        };
+        if (kit.run(20000) != 0 || kit.passes < 2) {
+            state.SkipWithError("the won run did not end");
+            break;
+        }
+        double spent = last - first - script;
+        state.SetIterationTime(spent);
+        seconds += spent;
+        frames += kit.passes - 1;
+    }
+    state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["frames_per_cpu_second"] = seconds > 0 ? static_cast<double>(frames) / seconds : 0;
+    state.counters["real_time_factor"] = seconds > 0 ? static_cast<double>(frames) / seconds / 70.09 : 0;
+}
+BENCHMARK(BM_MeleeWholeRunFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -121,20 +121,6 @@ uint8_t saturating_add(int a, int b)
 
 // ---- The live routines folded in, each reporting its offset ---------------------
 
-// 1000:4E22
-bool building_has_floors()
-{
-    hm_report(0x4E22);
-    return hm_u8(HM_BUILDING_KIND) == 1;
-}
-
-// 1000:7130: the mission's objective is character 6.
-bool mission_has_target()
-{
-    hm_report(0x7130);
-    return hm_u8(HM_MISSION_TABLE_B + mission_kind()) == 0;
-}
-
 // The one-byte mission tables (7122 b, 7180 d, 718E e).
 int mission_entry(uint16_t offset, int table)
 {
@@ -148,31 +134,6 @@ int mission_style()
     return mission_entry(0x66B6, HM_MISSION_STYLE);
 }
 
-// 1000:7158
-bool is_mission_character(int i)
-{
-    hm_report(0x7158);
-    return hm_u8(HM_MISSION_TABLE_C + mission_kind()) != 0 && i == 6;
-}
-
-// 1000:7108
-bool kind6_target(int i)
-{
-    hm_report(0x7108);
-    return mission_kind() == 6 && i == 6;
-}
-
-// 1000:B706: the hero always counts as in view.
-bool fully_in_view(int i)
-{
-    hm_report(0xB706);
-    if (i == 0) {
-        return true;
-    }
-    uint16_t y = hm_u16(HM_PIXEL_Y + 2 * i), top = hm_u16(HM_VIEW_TOP);
-    return y > top && static_cast<uint16_t>(y + 8) < static_cast<uint16_t>(top + VIEW_ROWS);
-}
-
 // 1000:775C and its second entry 1000:190C.
 bool is_facing(uint16_t offset, int a, int b)
 {
@@ -180,54 +141,11 @@ bool is_facing(uint16_t offset, int a, int b)
     return headless_melee_direction_between(a, b) == c8(HM_FACING, a);
 }
 
-// 1000:08C4: the driver's command is left out.
-void play_sound()
-{
-    hm_report(0x08C4);
-}
-
-// 1000:09A4 with 1000:098C.
-void sound_mode_4()
-{
-    hm_report(0x09A4);
-    hm_report(0x098C);
-    hm_set_u8(HM_SOUND_MODE, 4);
-}
-
-// 1000:71AA
-void set_object6_flag()
-{
-    hm_report(0x71AA);
-    hm_set_u8(HM_DEED_DONE, 1);
-    sound_mode_4();
-}
-
-// 1000:AA12
-void set_alert_state(int i, int state)
-{
-    hm_report(0xAA12);
-    set_c8(HM_ALERT_STATE, i, state);
-}
-
-// 1000:3B0A
-void freeze(int i)
-{
-    hm_report(0x3B0A);
-    set_c8(HM_FROZEN, i, 1);
-}
-
 // 1000:393A
 void set_action_phase(int i, int phase)
 {
     hm_report(0x393A);
     set_c8(HM_ACTION_PHASE, i, phase);
-}
-
-// 1000:A440
-void set_pending_flag(int i)
-{
-    hm_report(0xA440);
-    set_c8(HM_PENDING_FLAG, i, 1);
 }
 
 // 1000:7B32: the hero's mode as his pending action took it.
@@ -243,14 +161,6 @@ void start_action(uint16_t offset, int i, int phase)
     hm_report(offset);
     headless_melee_set_destination_here(i);
     set_action_phase(i, phase);
-}
-
-// 1000:8A34 with the map's room_at.
-int room_of_cell(int cell)
-{
-    hm_report(0x8A34);
-    auto c = static_cast<uint16_t>(cell);
-    return headless_melee_room_at(c / MAP_COLUMNS / 7, c % MAP_COLUMNS / 7);
 }
 
 // 1000:BEEA
@@ -277,7 +187,7 @@ void target_engages(int i)
     hm_report(0x6988);
     set_c16(HM_ACTION_TIMER, i, 0);
     set_c8(HM_MODE, i, 0);
-    set_pending_flag(i);
+    hm_set_pending_flag(i);
     headless_melee_drop_object(6, 0);
 }
 
@@ -287,7 +197,7 @@ int wound_amount(int a, int b)
     hm_report(0x18C2);
     hm_report(0x1938);
     int guard = 3;
-    if (a != 0 && !is_mission_character(a)) {
+    if (a != 0 && !hm_is_mission_character(a)) {
         int facing = is_facing(0x190C, a, b) ? 1 : 0;
         int entry = hm_u8(HM_BLOW_TABLE + 5 * c8(HM_MODE, a) + c8(HM_MODE, b));
         guard = (entry & facing) * c8(HM_CHARACTER_LEVEL, a);
@@ -303,7 +213,7 @@ int wound_amount(int a, int b)
 void blow_lands(int a, int b)
 {
     hm_report(0xA7CC);
-    play_sound();
+    hm_play_sound();
     if (a != 0 || hm_u8(HM_INVULNERABLE) == 0) {
         int more = wound_amount(a, b);
         set_c8(HM_WOUNDS, a, c8(HM_WOUNDS, a) + more);
@@ -311,7 +221,7 @@ void blow_lands(int a, int b)
     if (c8(HM_WOUNDS, a) < 2) {
         set_c16(HM_HURT_TIMER, a, 44);
     }
-    if (kind6_target(a) && c8(HM_WOUNDS, a) >= 2) {
+    if (hm_kind6_target(a) && c8(HM_WOUNDS, a) >= 2) {
         headless_melee_freeze_everyone();
         hm_report(0x3B1A);
         set_c8(HM_FROZEN, a, 0);
@@ -411,7 +321,7 @@ int choose_pose(int i)
             if (c8(HM_ACTIVE, k) == 0 || c8(HM_NOTICED_HERO, k) == 0) {
                 continue;
             }
-            if (!fully_in_view(k)) {
+            if (!hm_fully_in_view(k)) {
                 continue;
             }
             hm_report(0x7956);
@@ -479,6 +389,104 @@ void alarm_objective_effect()
 constexpr uint16_t ADVANCE_TIME = 4;
 
 } // namespace
+
+// ---- Leaves of the live melee other files of the form call too --------------------
+
+// 1000:4E22
+bool hm_building_has_floors()
+{
+    hm_report(0x4E22);
+    return hm_u8(HM_BUILDING_KIND) == 1;
+}
+
+// 1000:7130: the mission's objective is character 6.
+bool hm_mission_has_target()
+{
+    hm_report(0x7130);
+    return hm_u8(HM_MISSION_TABLE_B + mission_kind()) == 0;
+}
+
+// 1000:7158
+bool hm_is_mission_character(int i)
+{
+    hm_report(0x7158);
+    return hm_u8(HM_MISSION_TABLE_C + mission_kind()) != 0 && i == 6;
+}
+
+// 1000:7108
+bool hm_kind6_target(int i)
+{
+    hm_report(0x7108);
+    return mission_kind() == 6 && i == 6;
+}
+
+// 1000:B706: the hero always counts as in view.
+bool hm_fully_in_view(int i)
+{
+    hm_report(0xB706);
+    if (i == 0) {
+        return true;
+    }
+    uint16_t y = hm_u16(HM_PIXEL_Y + 2 * i), top = hm_u16(HM_VIEW_TOP);
+    return y > top && static_cast<uint16_t>(y + 8) < static_cast<uint16_t>(top + VIEW_ROWS);
+}
+
+// 1000:08C4: the driver's command is left out.
+void hm_play_sound()
+{
+    hm_report(0x08C4);
+}
+
+// 1000:098C: the mode is kept; the driver is not told.
+void hm_set_sound_mode(int m)
+{
+    hm_report(0x098C);
+    hm_set_u8(HM_SOUND_MODE, m);
+}
+
+// 1000:09A4
+void hm_sound_mode_4()
+{
+    hm_report(0x09A4);
+    hm_set_sound_mode(4);
+}
+
+// 1000:71AA
+void hm_set_object6_flag()
+{
+    hm_report(0x71AA);
+    hm_set_u8(HM_DEED_DONE, 1);
+    hm_sound_mode_4();
+}
+
+// 1000:AA12
+void hm_set_alert_state(int i, int state)
+{
+    hm_report(0xAA12);
+    set_c8(HM_ALERT_STATE, i, state);
+}
+
+// 1000:3B0A
+void hm_freeze(int i)
+{
+    hm_report(0x3B0A);
+    set_c8(HM_FROZEN, i, 1);
+}
+
+// 1000:A440
+void hm_set_pending_flag(int i)
+{
+    hm_report(0xA440);
+    set_c8(HM_PENDING_FLAG, i, 1);
+}
+
+// 1000:8A34 with the map's room_at.
+int hm_room_of_cell(int cell)
+{
+    hm_report(0x8A34);
+    auto c = static_cast<uint16_t>(cell);
+    return headless_melee_room_at(c / MAP_COLUMNS / 7, c % MAP_COLUMNS / 7);
+}
 
 // ---- The routines of the form -----------------------------------------------------
 
@@ -550,7 +558,7 @@ void headless_melee_post_character(int i)
     hm_report(0xB84C);
     set_c8(HM_ROUTE_SLOT, i, 3);
     set_c16(HM_ACTION_TIMER, i, 40);
-    set_alert_state(i, ALERT_POSTED);
+    hm_set_alert_state(i, ALERT_POSTED);
     // 1000:19F8 with 1000:1746: the level's bias shortens the wait.
     int level = c8(HM_CHARACTER_LEVEL, i);
     hm_report(0x19F8);
@@ -565,10 +573,10 @@ void headless_melee_post_character(int i)
 void headless_melee_freeze_everyone()
 {
     hm_report(0x3AA4);
-    freeze(0);
+    hm_freeze(0);
     hm_report(0x3AD6);
     for (int k = 1; k < CHARACTERS; ++k) {
-        freeze(k);
+        hm_freeze(k);
     }
 }
 
@@ -576,10 +584,10 @@ void headless_melee_freeze_everyone()
 void headless_melee_character_leaves(int i)
 {
     hm_report(0x8014);
-    if (kind6_target(i)) {
+    if (hm_kind6_target(i)) {
         return;
     }
-    set_alert_state(i, ALERT_GONE);
+    hm_set_alert_state(i, ALERT_GONE);
     hm_set_u8(HM_OUT_COUNT, hm_u8(HM_OUT_COUNT) + 1);
     set_c8(HM_OUT_MARK, i, 2);
 }
@@ -633,7 +641,7 @@ void headless_melee_update_view_slot(int i)
 void headless_melee_exchange_blows(int a, int b)
 {
     hm_report(0xA730);
-    if (!fully_in_view(a)) {
+    if (!hm_fully_in_view(a)) {
         return;
     }
     set_c8(HM_LAST_ATTACKER_MODE, a, c8(HM_MODE, b));
@@ -641,7 +649,7 @@ void headless_melee_exchange_blows(int a, int b)
         set_c8(HM_FIGHT_STATE, a, 16);
         bool through = b == 0 && hm_random_below(3) == 0;
         if (!through) {
-            play_sound();
+            hm_play_sound();
             set_c8(HM_FIGHT_STATE, b, 15);
             return;
         }
@@ -701,13 +709,13 @@ int headless_melee_pursuer_chance(int i)
             }
         }
         if (chance_test(i, dc & 0xFF, dr & 0xFF)) {
-            set_pending_flag(i);
+            hm_set_pending_flag(i);
             return 1;
         }
         return 0;
     }
-    if (fully_in_view(i) && hm_random_below(100) < 25) {
-        set_pending_flag(i);
+    if (hm_fully_in_view(i) && hm_random_below(100) < 25) {
+        hm_set_pending_flag(i);
         return 1;
     }
     return 0;
@@ -724,8 +732,8 @@ void headless_melee_take_out_fallen(int i)
     if (i == 0) {
         hm_set_u8(HM_HERO_DOWN, 1);
     }
-    if (is_mission_character(i)) {
-        set_object6_flag();
+    if (hm_is_mission_character(i)) {
+        hm_set_object6_flag();
         hm_begin_ending();
     }
 }
@@ -736,7 +744,7 @@ void headless_melee_check_fight_over()
 {
     hm_report(0x4712);
     bool over = false;
-    if (!building_has_floors() || mission_has_target() || mission_kind() == 21) {
+    if (!hm_building_has_floors() || hm_mission_has_target() || mission_kind() == 21) {
         over = headless_melee_tagged_room_left() == 0 && count_active_others() == 0;
     }
     if (over || c8(HM_ACTIVE, 0) == 0) {
@@ -747,7 +755,7 @@ void headless_melee_check_fight_over()
 void headless_melee_pick_up_mission_object(int a)
 {
     hm_report(0x69EA);
-    sound_mode_4();
+    hm_sound_mode_4();
     mission_style();
     // 1000:69B6: only the mission's record changes (taking record 2 leaves 7).
     hm_report(0x69B6);
@@ -786,7 +794,7 @@ void headless_melee_drop_object(int i, int r)
     hm_report(0x707E);
     int floor = current_floor();
     if (mission_entry(0x7180, HM_MISSION_TABLE_D) != 0) {
-        play_sound();
+        hm_play_sound();
         int at = object_cell(5);
         headless_melee_place_object(6, floor, at, SHOWN_STATE);
         return;
@@ -804,7 +812,7 @@ void headless_melee_hero_objective_step(int a)
     hm_set_u8(HM_OBJECT_FLOOR, current_floor());
     int cell = c16(HM_CELL, 0);
     hm_set_u16(HM_MISSION_ROOM_CELL, cell);
-    int room = room_of_cell(cell);
+    int room = hm_room_of_cell(cell);
     hm_set_u8(HM_MISSION_ROOM, room);
     hm_set_u8(HM_MISSION_ROOM_TAG, headless_melee_room_tag(room));
     set_c8(HM_ITEM, a, 0);
@@ -812,14 +820,14 @@ void headless_melee_hero_objective_step(int a)
     if (mission_entry(0x7122, HM_MISSION_TABLE_B) != 0) {
         if (kind == 9) {
             headless_melee_drop_object(a, 1);
-            set_object6_flag();
+            hm_set_object6_flag();
         }
         if (mission_entry(0x718E, HM_MISSION_TABLE_E) != 0) {
             headless_melee_drop_object(a, 4);
         }
         if (mission_entry(0x7180, HM_MISSION_TABLE_D) != 0) {
             target_engages(0);
-            set_object6_flag();
+            hm_set_object6_flag();
         }
     } else {
         if (kind == 16) {

@@ -3,13 +3,12 @@
 // the sidesteps toward a reference line, the tries against walls and doors,
 // the meetings and the open directions. The small live routines these reach
 // are written out here, each reporting its own offset where the live code
-// enters it, so the reports follow the live calls one for one.
+// enters it, so the reports follow the live calls one for one; the hm_ ones
+// serve the other files of the form too.
 #include <initializer_list>
 
 #include "machine/programs/hand_over.h"
 #include "unwired/headless_melee_internal.h"
-
-namespace {
 
 // ---- Fields of this file (DS offsets, decimal) ----------------------------------
 constexpr int ROOM = 44644; // by character
@@ -22,8 +21,6 @@ constexpr int ROUTE_SLOT = 30543;
 constexpr int NOTICED_HERO = 40336;
 constexpr int NEAR_HERO = 44716;
 constexpr int CHARACTER_LEVEL = 29523;
-constexpr int PIXEL_Y = 29452; // word
-constexpr int VIEW_TOP = 80;   // word
 constexpr int BUILDING_MAP = 1456;
 constexpr int TOP_FLOOR_ROOMS = 13258;
 constexpr int TOP_FLOOR_ROOM_COUNT = 13261;
@@ -51,181 +48,144 @@ constexpr uint8_t KIND6_TARGET = 6, FLOORS_BUILDING = 1, BOTTOM_ROW = 13;
 constexpr uint8_t MODE1_REACH = 7, MODE1_KEEP = 6, BACK_OFF_REACH = 7, TRAIL_RADIUS = 5, LINE_REACH = 7;
 constexpr uint8_t MANY_FALLS = 5, ENDING_PERIOD = 60;
 constexpr uint16_t HALL_PERIOD = 240, BUMP_PERIOD = 30;
-constexpr uint8_t DOOR_SOUND = 4, GUARDED_ROOM_SOUND = 32;
 constexpr uint8_t MISSION_FETCHES_A = 13, MISSION_FETCHES_B = 14, MISSION_ACTS_A = 15, MISSION_ACTS_B = 16;
 constexpr uint8_t CALM_SLOT = 2, POSTED_SLOT = 3;
-constexpr int VIEW_ROWS = 200;
 
-uint8_t ch8(int table, int i)
+static uint8_t ch8(int table, int i)
 {
     return hm_u8(table + i);
 }
-void set_ch8(int table, int i, uint32_t v)
+static void set_ch8(int table, int i, uint32_t v)
 {
     hm_set_u8(table + i, v);
 }
-uint16_t ch16(int table, int i)
+static uint16_t ch16(int table, int i)
 {
     return hm_u16(table + 2 * i);
 }
-void set_ch16(int table, int i, uint32_t v)
+static void set_ch16(int table, int i, uint32_t v)
 {
     hm_set_u16(table + 2 * i, v);
 }
 
-int cell_step(int d)
+static int cell_step(int d)
 {
     return hm_s8(HM_CELL_STEP + (d & 7));
 }
-int room_step(int d)
+static int room_step(int d)
 {
     return hm_s8(HM_ROOM_STEP + ((d & 7) >> 1));
 }
 
 // ---- Small leaves ------------------------------------------------------------------
 
-uint8_t opposite_direction(int d)
+uint8_t hm_opposite_direction(int d)
 {
     hm_report(0x1C36);
     return static_cast<uint8_t>((d + 4) & 7);
 }
-uint8_t turn_left(int d)
+uint8_t hm_turn_left(int d)
 {
     hm_report(0x1C46);
     return static_cast<uint8_t>((d - 2) & 7);
 }
-uint8_t turn_right(int d)
+uint8_t hm_turn_right(int d)
 {
     hm_report(0x1C56);
     return static_cast<uint8_t>((d + 2) & 7);
 }
-uint8_t turn_by_preference(int i, int d)
+uint8_t hm_turn_by_preference(int i, int d)
 {
     hm_report(0x7C84);
-    return ch8(HM_TURN_SIDE, i) == 0 ? turn_left(d) : turn_right(d);
+    return ch8(HM_TURN_SIDE, i) == 0 ? hm_turn_left(d) : hm_turn_right(d);
 }
-void flip_turn_side(int i)
+void hm_flip_turn_side(int i)
 {
     hm_report(0x7C54);
     set_ch16(HM_TURN_COUNT, i, 0);
     set_ch8(HM_TURN_SIDE, i, ch8(HM_TURN_SIDE, i) == 0 ? 1 : 0);
 }
-uint8_t difference(int a, int b)
+static uint8_t difference(int a, int b)
 {
     return static_cast<uint8_t>(headless_melee_abs_difference(a & 0xFF, b & 0xFF));
 }
-uint8_t distance_term(int k)
+uint8_t hm_distance_term(int k)
 {
     hm_report(0x1A26);
     return hm_u8(DISTANCE_TERMS + (k & 0xFF));
 }
-uint16_t hero_trail_cell()
+uint16_t hm_hero_trail_cell()
 {
     hm_report(0x7C38);
     int k = (hm_u8(HERO_TRAIL_SLOT) + hm_u8(HM_LEVEL) - 7) & 7;
     return ch16(HERO_TRAIL, k);
 }
-void noop_h()
+void hm_noop_h()
 {
     hm_report(0x068E);
 }
-void play_sound(int)
-{
-    hm_report(0x08C4);
-}
 
-uint8_t room_counter(int r)
+static uint8_t room_counter(int r)
 {
     hm_report(0x2440);
     return hm_u8(headless_melee_room_record(r, ROOM_COUNTER));
 }
-uint8_t room_of_cell(int c)
-{
-    hm_report(0x8A34);
-    auto cell = static_cast<uint16_t>(c);
-    return headless_melee_room_at(static_cast<uint8_t>(cell / MAP_COLUMNS / 7),
-                                  static_cast<uint8_t>(cell % MAP_COLUMNS / 7));
-}
-uint8_t room_of_character(int i)
+static uint8_t room_of_character(int i)
 {
     hm_report(0x8A72);
-    return room_of_cell(ch16(HM_CELL, i));
+    return hm_room_of_cell(ch16(HM_CELL, i));
 }
-uint8_t room_view_mark(int r)
+// The hero's view mark of room r (0 out of his view).
+static uint8_t room_distance(int r)
 {
     hm_report(0x3356);
     return hm_u8(ROOM_VIEW_MARK + (r & 0xFF));
 }
-bool building_has_floors()
-{
-    hm_report(0x4E22);
-    return hm_u8(HM_BUILDING_KIND) == FLOORS_BUILDING;
-}
 
-uint8_t map_get_cell(int c)
+uint8_t hm_map_get_cell(int c)
 {
     hm_report(0xA0DC);
     return hm_u8(BUILDING_MAP + static_cast<uint16_t>(c));
 }
 // A cell off the map is a wall without a read.
-bool cell_is_zero(int c)
+bool hm_cell_is_zero(int c)
 {
     hm_report(0x7EB6);
     auto cell = static_cast<uint16_t>(c);
-    return cell >= MAP_CELLS || map_get_cell(cell) == 0;
+    return cell >= MAP_CELLS || hm_map_get_cell(cell) == 0;
 }
 
 // ---- Mission tables and states ----------------------------------------------------
 
-uint8_t mission_entry(int table)
+static uint8_t mission_entry(int table)
 {
     return hm_u8(table + hm_u8(HM_MISSION_KIND));
 }
-bool kind6_target_test(int i)
-{
-    hm_report(0x7108);
-    return hm_u8(HM_MISSION_KIND) == 6 && i == KIND6_TARGET;
-}
-bool is_mission_character(int i)
-{
-    hm_report(0x7158);
-    return mission_entry(MISSION_TABLE_C) != 0 && i == KIND6_TARGET;
-}
-uint8_t mission_table_b()
+uint8_t hm_mission_table_b()
 {
     hm_report(0x7122);
     return mission_entry(MISSION_TABLE_B);
 }
-bool mission_has_target()
-{
-    hm_report(0x7130);
-    return mission_entry(MISSION_TABLE_B) == 0;
-}
-uint8_t mission_target_alerted()
+uint8_t hm_mission_target_alerted()
 {
     hm_report(0x719C);
     return mission_entry(MISSION_ALERTED_TABLE);
 }
-void set_alert_state(int i, int state)
-{
-    hm_report(0xAA12);
-    set_ch8(HM_ALERT_STATE, i, state);
-}
-bool alert_state_is_3(int i)
+static bool alert_state_is_3(int i)
 {
     hm_report(0x1FB4);
     return ch8(HM_ALERT_STATE, i) == ALERT_POSTED;
 }
-void noop_d()
+static void noop_d()
 {
     hm_report(0x1FCC);
 }
-bool mode_at_least_2(int i)
+static bool mode_at_least_2(int i)
 {
     hm_report(0xB0EA);
     return ch8(HM_MODE, i) >= 2;
 }
-void mark_route_map_stale()
+void hm_mark_route_map_stale()
 {
     hm_report(0xC492);
     hm_set_u8(HM_ROUTE_MAP_STALE, 1);
@@ -233,18 +193,18 @@ void mark_route_map_stale()
 
 // ---- Routes --------------------------------------------------------------------------
 
-void set_route_slot(int i, int s)
+void hm_set_route_slot(int i, int s)
 {
     hm_report(0xB84C);
     set_ch8(ROUTE_SLOT, i, s);
 }
-bool route_target_reached(int i)
+bool hm_route_target_reached(int i)
 {
     hm_report(0xC74C);
     return ch8(ROOM, i) == hm_u8(ROUTE_TARGET_ROOM + ch8(ROUTE_SLOT, i));
 }
 // The build runs to its end at once.
-void rebuild_route_slot(int s, int room)
+void hm_rebuild_route_slot(int s, int room)
 {
     hm_report(0xC722);
     hm_set_u8(ROUTE_BUILD_SLOT, s);
@@ -253,7 +213,7 @@ void rebuild_route_slot(int s, int room)
         headless_melee_route_build_advance();
     }
 }
-uint8_t hero_or_route_direction(int i)
+uint8_t hm_hero_or_route_direction(int i)
 {
     hm_report(0xAC64);
     if (ch8(NOTICED_HERO, i) == 0) {
@@ -261,10 +221,10 @@ uint8_t hero_or_route_direction(int i)
     }
     return static_cast<uint8_t>(headless_melee_direction_between(i, 0));
 }
-void hero_or_route_step(int i)
+void hm_hero_or_route_step(int i)
 {
     hm_report(0xAE62);
-    headless_melee_walk_unless_vetoed(i, hero_or_route_direction(i));
+    headless_melee_walk_unless_vetoed(i, hm_hero_or_route_direction(i));
 }
 
 // ---- The ending ----------------------------------------------------------------------
@@ -272,7 +232,7 @@ void hero_or_route_step(int i)
 // ---- Meetings ------------------------------------------------------------------------
 
 // No wall, door or character along the line is looked at.
-bool hero_seen_in_line(int i, int column, int row)
+static bool hero_seen_in_line(int i, int column, int row)
 {
     hm_report(0x1D9C);
     uint8_t ci = ch8(COLUMN, i), ri = ch8(ROW, i);
@@ -294,17 +254,17 @@ bool hero_seen_in_line(int i, int column, int row)
 
 // Whoever meets the hero turns hostile; the posted post the ones they
 // meet; a calm character calms a hostile one.
-void meeting(int a, int b)
+static void meeting(int a, int b)
 {
     hm_report(0x1FCE);
     if (a == 0 || b == 0) {
-        set_alert_state(a == 0 ? b : a, ALERT_HOSTILE);
+        hm_set_alert_state(a == 0 ? b : a, ALERT_HOSTILE);
         return;
     }
-    if (kind6_target_test(a)) {
+    if (hm_kind6_target(a)) {
         headless_melee_post_character(b);
     }
-    if (kind6_target_test(b)) {
+    if (hm_kind6_target(b)) {
         headless_melee_post_character(a);
     }
     if (alert_state_is_3(a) || alert_state_is_3(b)) {
@@ -319,16 +279,16 @@ void meeting(int a, int b)
         headless_melee_post_character(a);
     } else {
         if (sa == ALERT_CALM && sb == ALERT_HOSTILE) {
-            set_alert_state(b, ALERT_CALM);
+            hm_set_alert_state(b, ALERT_CALM);
         }
         if (ch8(HM_ALERT_STATE, b) == ALERT_CALM && ch8(HM_ALERT_STATE, a) == ALERT_HOSTILE) {
-            set_alert_state(a, ALERT_CALM);
+            hm_set_alert_state(a, ALERT_CALM);
         }
     }
 }
 
 // The scan stops at the first meeting, in the order 0 to 6.
-bool meeting_at_cell(int i, uint16_t c)
+static bool meeting_at_cell(int i, uint16_t c)
 {
     hm_report(0x1E7C);
     auto row = static_cast<uint8_t>(c / MAP_COLUMNS), column = static_cast<uint8_t>(c % MAP_COLUMNS);
@@ -342,7 +302,7 @@ bool meeting_at_cell(int i, uint16_t c)
     return false;
 }
 
-bool step_closed(int i, int dir)
+static bool step_closed(int i, int dir)
 {
     hm_report(0x5950);
     if (headless_melee_step_meets_someone(i, dir) != 0) {
@@ -353,19 +313,19 @@ bool step_closed(int i, int dir)
 
 // ---- Walking from cell to cell ---------------------------------------------------------
 
-bool room_changed(int i)
+static bool room_changed(int i)
 {
     hm_report(0x82BE);
     return ch8(ROOM, i) != ch8(REMEMBERED_ROOM, i);
 }
-bool same_tag_as_remembered_room(int i)
+static bool same_tag_as_remembered_room(int i)
 {
     hm_report(0x82E0);
     uint8_t left = headless_melee_room_tag(ch8(REMEMBERED_ROOM, i));
     uint8_t entered = headless_melee_room_tag(ch8(ROOM, i));
     return left != entered;
 }
-void row_column_from_cell(int i)
+void hm_row_column_from_cell(int i)
 {
     hm_report(0x87E8);
     uint16_t cell = ch16(HM_CELL, i);
@@ -373,11 +333,11 @@ void row_column_from_cell(int i)
     set_ch8(COLUMN, i, cell % MAP_COLUMNS);
 }
 
-bool room_in_top_floor_list(int r)
+static bool room_in_top_floor_list(int r)
 {
     hm_report(0x2696);
     bool found = false;
-    if (building_has_floors() && hm_u8(HM_CURRENT_FLOOR) == 2) {
+    if (hm_building_has_floors() && hm_u8(HM_CURRENT_FLOOR) == 2) {
         for (int n = hm_u8(TOP_FLOOR_ROOM_COUNT) - 1; n >= 0; --n) {
             if (hm_u8(TOP_FLOOR_ROOMS + n) == (r & 0xFF)) {
                 found = true;
@@ -389,65 +349,65 @@ bool room_in_top_floor_list(int r)
 
 // The hero entering a listed top-floor room of a mission whose objective
 // is a room raises the alarm; anyone else entering one there is heard.
-void guarded_room_alarm(int i)
+static void guarded_room_alarm(int i)
 {
     hm_report(0x85E2);
     if (!room_in_top_floor_list(ch8(ROOM, i))) {
         return;
     }
-    bool room_objective = mission_table_b() != 0;
-    if ((i != 0 && mission_has_target()) || (i == 0 && room_objective)) {
-        play_sound(GUARDED_ROOM_SOUND);
+    bool room_objective = hm_mission_table_b() != 0;
+    if ((i != 0 && hm_mission_has_target()) || (i == 0 && room_objective)) {
+        hm_play_sound(); // sound 32: a guarded room
     }
     if (i == 0 && room_objective) {
         headless_melee_raise_alarm_all();
         if (hm_u8(HM_ALARM_RAISED) == 0) {
-            rebuild_route_slot(0, ch8(ROOM, 0));
+            hm_rebuild_route_slot(0, ch8(ROOM, 0));
         } else {
-            mark_route_map_stale();
+            hm_mark_route_map_stale();
         }
     }
 }
 
 // The kind-6 target calms down and then goes on like anyone else.
-void at_route_target(int i)
+static void at_route_target(int i)
 {
     hm_report(0x849A);
-    if (kind6_target_test(i)) {
-        set_route_slot(i, 0);
-        set_alert_state(i, ALERT_CALM);
+    if (hm_kind6_target(i)) {
+        hm_set_route_slot(i, 0);
+        hm_set_alert_state(i, ALERT_CALM);
     }
-    if (is_mission_character(i)) {
+    if (hm_is_mission_character(i)) {
         uint8_t mission = hm_u8(HM_MISSION_KIND);
         if (headless_melee_in_way_out_room(i) == 1) {
             hm_set_u8(WITHDRAWAL_BLOCK, 1);
             hm_begin_ending();
         } else if (mission == MISSION_ACTS_A || mission == MISSION_ACTS_B) {
             headless_melee_hero_objective_step(i);
-            set_route_slot(i, POSTED_SLOT);
+            hm_set_route_slot(i, POSTED_SLOT);
         } else if (mission == MISSION_FETCHES_A || mission == MISSION_FETCHES_B) {
             headless_melee_pick_up_mission_object(i);
-            set_route_slot(i, POSTED_SLOT);
+            hm_set_route_slot(i, POSTED_SLOT);
         }
     } else if (ch8(HM_ALERT_STATE, i) == ALERT_HOSTILE) {
         if (ch8(NOTICED_HERO, i) == 0) {
-            set_alert_state(i, ALERT_CALM);
+            hm_set_alert_state(i, ALERT_CALM);
         }
     } else {
         headless_melee_head_for_way_out(i);
     }
 }
 
-void check_route_target(int i)
+static void check_route_target(int i)
 {
     hm_report(0x83AC);
-    if (route_target_reached(i)) {
+    if (hm_route_target_reached(i)) {
         at_route_target(i);
     }
 }
 
 // The hero's room change runs only the guarded-room alarm.
-void entered_room(int i)
+static void entered_room(int i)
 {
     hm_report(0x831A);
     if (!room_changed(i)) {
@@ -467,7 +427,7 @@ void entered_room(int i)
 }
 
 // The step makes no test of its own; the facing stays.
-void take_step(int i, int dir)
+static void take_step(int i, int dir)
 {
     hm_report(0x8250);
     set_ch8(MOVE_DIR, i, dir);
@@ -477,7 +437,7 @@ void take_step(int i, int dir)
     set_ch8(HM_LAST_TAG, i, headless_melee_room_tag(room));
     set_ch16(HM_CELL, i, ch16(HM_CELL, i) + cell_step(dir));
     set_ch8(ROOM, i, room_of_character(i));
-    row_column_from_cell(i);
+    hm_row_column_from_cell(i);
     entered_room(i);
 }
 
@@ -485,7 +445,7 @@ void take_step(int i, int dir)
 
 // The centre cell of the room ahead in i's facing; an outer-ring room
 // facing out has no room ahead on the grid, so its own centre is taken.
-uint16_t room_ahead_centre(int i)
+static uint16_t room_ahead_centre(int i)
 {
     uint8_t room = ch8(ROOM, i);
     int side = ch8(FACING, i) / 2;
@@ -497,7 +457,7 @@ uint16_t room_ahead_centre(int i)
 }
 
 // Across the facing toward the line of cell x; on it, nothing.
-void line_up(int i, uint16_t x)
+static void line_up(int i, uint16_t x)
 {
     uint8_t row = ch8(ROW, i), column = ch8(COLUMN, i);
     int x_row = x / MAP_COLUMNS, x_column = x % MAP_COLUMNS;
@@ -517,7 +477,7 @@ void line_up(int i, uint16_t x)
 }
 
 // Away from the line of cell x, turning back only at the room's edge line.
-void step_off(int i, uint16_t x)
+static void step_off(int i, uint16_t x)
 {
     uint8_t row = ch8(ROW, i), column = ch8(COLUMN, i);
     int x_row = x / MAP_COLUMNS, x_column = x % MAP_COLUMNS;
@@ -534,13 +494,13 @@ void step_off(int i, uint16_t x)
     headless_melee_sidestep(i, d);
 }
 
-void step_off_trail_line(int i)
+static void step_off_trail_line(int i)
 {
     hm_report(0x55FC);
-    step_off(i, hero_trail_cell());
+    step_off(i, hm_hero_trail_cell());
 }
 
-void step_off_room_ahead_line(int i)
+static void step_off_room_ahead_line(int i)
 {
     hm_report(0x57EA);
     set_ch8(HM_FACE_HERO, i, 0);
@@ -550,7 +510,7 @@ void step_off_room_ahead_line(int i)
 // ---- Walking on ------------------------------------------------------------------------
 
 // The sweep: the turn one way, then back the other way four times.
-int sweep(int i, uint8_t (*first)(int), uint8_t (*then)(int))
+static int sweep(int i, uint8_t (*first)(int), uint8_t (*then)(int))
 {
     set_ch8(FACING, i, first(ch8(FACING, i)));
     for (int tries = 4;; --tries) {
@@ -561,17 +521,17 @@ int sweep(int i, uint8_t (*first)(int), uint8_t (*then)(int))
         set_ch8(FACING, i, then(ch8(FACING, i)));
     }
 }
-int turn_open_from_right(int i)
+static int turn_open_from_right(int i)
 {
     hm_report(0x7D0E);
-    return sweep(i, turn_right, turn_left);
+    return sweep(i, hm_turn_right, hm_turn_left);
 }
-int turn_open_from_left(int i)
+static int turn_open_from_left(int i)
 {
     hm_report(0x7D6E);
-    return sweep(i, turn_left, turn_right);
+    return sweep(i, hm_turn_left, hm_turn_right);
 }
-int turn_to_open_side(int i)
+static int turn_to_open_side(int i)
 {
     hm_report(0x7CE2);
     return ch8(HM_TURN_SIDE, i) != 0 ? turn_open_from_right(i) : turn_open_from_left(i);
@@ -579,7 +539,7 @@ int turn_to_open_side(int i)
 
 // Blocked ahead, the walker stops at the centre line; open, it re-decides
 // on it.
-int walk_must_turn(int i)
+static int walk_must_turn(int i)
 {
     hm_report(0x869E);
     uint8_t d = ch8(MOVE_DIR, i);
@@ -598,7 +558,7 @@ int walk_must_turn(int i)
     return ((d == 0 || d == 4) && rr == CENTRE) || ((d == 2 || d == 6) && cr == CENTRE);
 }
 
-void patrol_step(int i)
+static void patrol_step(int i)
 {
     hm_report(0x7CAC);
     if (walk_must_turn(i) != 0) {
@@ -609,7 +569,7 @@ void patrol_step(int i)
 
 // A hunter about to step from outside the hero's view into it, toward a
 // room where many have fallen. A neighbour off the grid is not in view.
-bool room_across(int room, int d, int& next)
+static bool room_across(int room, int d, int& next)
 {
     if (room >= ROOM_COUNT) {
         return false;
@@ -642,20 +602,20 @@ bool room_across(int room, int d, int& next)
     return true;
 }
 
-bool route_towards_hero(int i, int d)
+static bool route_towards_hero(int i, int d)
 {
     hm_report(0x5B78);
     uint8_t room = ch8(ROOM, i);
     int next = 0;
-    if (ch8(HM_ALERT_STATE, i) != ALERT_HOSTILE || room_view_mark(room) != 0 || !room_across(room, d, next) ||
-        room_view_mark(next) == 0) {
+    if (ch8(HM_ALERT_STATE, i) != ALERT_HOSTILE || room_distance(room) != 0 || !room_across(room, d, next) ||
+        room_distance(next) == 0) {
         return false;
     }
-    uint8_t ahead = room_of_cell(ch16(HM_CELL, i) + cell_step(d));
+    uint8_t ahead = hm_room_of_cell(ch16(HM_CELL, i) + cell_step(d));
     return room_counter(ahead) >= MANY_FALLS;
 }
 
-void wander_turn(int i)
+static void wander_turn(int i)
 {
     hm_report(0xAC36);
     if (hm_random_below(100) >= 75) {
@@ -665,7 +625,7 @@ void wander_turn(int i)
     }
 }
 
-void wander_step(int i)
+static void wander_step(int i)
 {
     hm_report(0xABEE);
     uint8_t d = ch8(MOVE_DIR, i);
@@ -679,7 +639,7 @@ void wander_step(int i)
 
 // Off the centre line across the heading, the character first steers
 // toward the centre of the room ahead.
-void walk_direction(int i, int dir)
+static void walk_direction(int i, int dir)
 {
     hm_report(0xAB3C);
     set_ch8(MOVE_DIR, i, dir);
@@ -710,7 +670,7 @@ void walk_direction(int i, int dir)
 // ---- Walls and doors -------------------------------------------------------------------
 
 // The straight parts of a diagonal, the horizontal one first.
-void straight_parts(int d, int& first, int& second)
+static void straight_parts(int d, int& first, int& second)
 {
     first = (d == 1 || d == 3) ? 2 : 6;
     second = (d == 1 || d == 7) ? 0 : 4;
@@ -718,7 +678,7 @@ void straight_parts(int d, int& first, int& second)
 
 // A diagonal is at the edge only where one of its straight parts is, so
 // no character leaves from mid-map.
-bool at_map_edge(int i, int dir)
+static bool at_map_edge(int i, int dir)
 {
     hm_report(0x7F28);
     uint8_t row = ch8(ROW, i), column = ch8(COLUMN, i);
@@ -742,23 +702,23 @@ bool at_map_edge(int i, int dir)
     return at_edge(dir & 6);
 }
 
-bool facing_way_out(int i)
+static bool facing_way_out(int i)
 {
     hm_report(0x8462);
     return headless_melee_in_way_out_room(i) == 1 && ch8(FACING, i) == headless_melee_way_out_direction(i);
 }
 
-bool door_ahead(int i, int d)
+static bool door_ahead(int i, int d)
 {
     hm_report(0x3064);
     return (d & 1) == 0 && headless_melee_passage_kind(ch8(ROOM, i), d) == PASSAGE_DOOR;
 }
 
-void noop_e()
+static void noop_e()
 {
     hm_report(0x21DC);
 }
-uint8_t neighbour_room(int r, int d)
+static uint8_t neighbour_room(int r, int d)
 {
     hm_report(0x21DE);
     int side = d & 6;
@@ -767,7 +727,7 @@ uint8_t neighbour_room(int r, int d)
 
 // The doorway's passage byte becomes a gap; the sides that have a setter
 // of their own go through it.
-void set_passage_gap(int r, int d)
+static void set_passage_gap(int r, int d)
 {
     switch (d) {
     case 2:
@@ -794,7 +754,7 @@ void set_passage_gap(int r, int d)
 // into it is a withdrawal. The entry door below the bottom row ends the
 // melee. After the ending has begun only this room's side of the doorway
 // is opened.
-void move_into_room(int r, int d)
+static void move_into_room(int r, int d)
 {
     hm_report(0x6006);
     if (hm_u8(HM_BUILDING_KIND) != FLOORS_BUILDING) {
@@ -806,7 +766,7 @@ void move_into_room(int r, int d)
         hm_begin_ending();
         return;
     }
-    uint8_t opp = opposite_direction(d);
+    uint8_t opp = hm_opposite_direction(d);
     auto next = static_cast<uint8_t>(r + room_step(d));
     bool far_side = hm_u8(HM_ENDING_STARTED) == 0;
     set_passage_gap(r, d);
@@ -830,7 +790,7 @@ void move_into_room(int r, int d)
     }
 }
 
-void wall_ahead(int i, int dir)
+static void wall_ahead(int i, int dir)
 {
     hm_report(0x8040);
     if (i != 0 && facing_way_out(i)) {
@@ -839,14 +799,14 @@ void wall_ahead(int i, int dir)
     }
     uint8_t back = difference(dir, ch8(FACING, i));
     if (back >= 3 && back <= 5) {
-        set_ch8(FACING, i, opposite_direction(ch8(FACING, i)));
+        set_ch8(FACING, i, hm_opposite_direction(ch8(FACING, i)));
     }
     uint16_t cell = ch16(HM_CELL, i);
     if ((dir & 1) != 0) {
         int first = 0, second = 0;
         straight_parts(dir, first, second);
         for (int part : {first, second}) {
-            if (!cell_is_zero(cell + cell_step(part))) {
+            if (!hm_cell_is_zero(cell + cell_step(part))) {
                 headless_melee_turn_if_open(i, part);
                 return;
             }
@@ -857,8 +817,8 @@ void wall_ahead(int i, int dir)
         return;
     }
     set_ch8(FACING, i, dir);
-    if (building_has_floors()) {
-        play_sound(DOOR_SOUND);
+    if (hm_building_has_floors()) {
+        hm_play_sound(); // sound 4: a door
     }
     move_into_room(ch8(ROOM, i), dir);
     if (hm_u8(HM_END_FLAG) == 0) {
@@ -868,23 +828,25 @@ void wall_ahead(int i, int dir)
 
 // ---- Pursuit ---------------------------------------------------------------------------
 
-bool hero_faces(int i)
+static bool hero_faces(int i)
 {
     return headless_melee_direction_between(0, i) == ch8(FACING, 0);
 }
-void face_hero(int i)
+static void face_hero(int i)
 {
     int d = headless_melee_direction_between(i, 0);
     set_ch8(FACING, i, d);
     set_ch8(MOVE_DIR, i, d);
 }
 
+namespace {
 struct TrailOffset {
     uint8_t column, row, dc, dr;
 };
-TrailOffset trail_offset(int i)
+} // namespace
+static TrailOffset trail_offset(int i)
 {
-    uint16_t t = hero_trail_cell();
+    uint16_t t = hm_hero_trail_cell();
     TrailOffset o{};
     o.column = static_cast<uint8_t>(t % MAP_COLUMNS);
     o.row = static_cast<uint8_t>(t / MAP_COLUMNS);
@@ -893,36 +855,26 @@ TrailOffset trail_offset(int i)
     return o;
 }
 
-bool mode1_near_trail(int i)
+static bool mode1_near_trail(int i)
 {
     hm_report(0xAF30);
     return ch8(HM_MODE, i) == 1 && headless_melee_near_hero_trail(MODE1_REACH, i) != 0;
 }
 
-bool pursuer_near_trail(int i)
+static bool pursuer_near_trail(int i)
 {
     hm_report(0xAF0C);
     return mode_at_least_2(i) && headless_melee_near_hero_trail(TRAIL_RADIUS, i) != 0;
 }
 
-bool character_fully_in_view(int i)
-{
-    hm_report(0xB706);
-    if (i == 0) {
-        return true;
-    }
-    uint16_t y = ch16(PIXEL_Y, i), top = hm_u16(VIEW_TOP);
-    return y > top && static_cast<uint16_t>(y + 8) < static_cast<uint16_t>(top + VIEW_ROWS);
-}
-
 // 1 when the fields of a and b differ by less than 2.
-bool adjacent(uint16_t id, int table, int a, int b)
+static bool adjacent(uint16_t id, int table, int a, int b)
 {
     hm_report(id);
     return difference(ch8(table, a), ch8(table, b)) < 2;
 }
 // 1 when b's field lies strictly between a's and c's.
-bool between(uint16_t id, int table, int a, int b, int c)
+static bool between(uint16_t id, int table, int a, int b, int c)
 {
     hm_report(id);
     uint8_t fa = ch8(table, a), fb = ch8(table, b), fc = ch8(table, c);
@@ -930,7 +882,7 @@ bool between(uint16_t id, int table, int a, int b, int c)
 }
 
 // The hero himself is never in the way.
-bool someone_in_the_way_clear(int i)
+static bool someone_in_the_way(int i)
 {
     hm_report(0x0FF4);
     bool clear = true;
@@ -946,21 +898,21 @@ bool someone_in_the_way_clear(int i)
             clear = false;
         }
     }
-    return clear;
+    return !clear;
 }
 
-bool hero_attackable(int i)
+static bool hero_attackable(int i)
 {
     hm_report(0xB084);
     return ch8(NOTICED_HERO, i) != 0 && headless_melee_direction_between(i, 0) == ch8(FACING, i) &&
-           character_fully_in_view(i) && someone_in_the_way_clear(i) && !pursuer_near_trail(i);
+           hm_fully_in_view(i) && !someone_in_the_way(i) && !pursuer_near_trail(i);
 }
 
-void approach_step(int i)
+static void approach_step(int i)
 {
     hm_report(0xB490);
     if (ch8(HM_MODE, i) <= 1) {
-        uint16_t t = hero_trail_cell();
+        uint16_t t = hm_hero_trail_cell();
         if (ch8(COLUMN, i) == t % MAP_COLUMNS || ch8(ROW, i) == t / MAP_COLUMNS) {
             headless_melee_step_if_clear(i, ch8(FACING, i));
             return;
@@ -969,24 +921,24 @@ void approach_step(int i)
     headless_melee_line_up_with_trail(i);
 }
 
-void back_off_or_sidestep(int i)
+static void back_off_or_sidestep(int i)
 {
     hm_report(0xB526);
     TrailOffset o = trail_offset(i);
-    int sum = distance_term(o.dc);
-    sum += distance_term(o.dr);
-    if (sum >= distance_term(BACK_OFF_REACH)) {
+    int sum = hm_distance_term(o.dc);
+    sum += hm_distance_term(o.dr);
+    if (sum >= hm_distance_term(BACK_OFF_REACH)) {
         return;
     }
     if (hm_random_below(100) < 75) {
-        headless_melee_step_if_clear(i, opposite_direction(ch8(FACING, i)));
+        headless_melee_step_if_clear(i, hm_opposite_direction(ch8(FACING, i)));
     } else {
         step_off_trail_line(i);
     }
 }
 
 // Modes above 1 do nothing here.
-void pursuer_move(int i)
+static void pursuer_move(int i)
 {
     hm_report(0xB334);
     uint8_t mode = ch8(HM_MODE, i);
@@ -1007,7 +959,7 @@ void pursuer_move(int i)
             back_off_or_sidestep(i);
         }
     } else if (mode == 1) {
-        uint16_t t = hero_trail_cell();
+        uint16_t t = hm_hero_trail_cell();
         int column = t % MAP_COLUMNS, row = t / MAP_COLUMNS;
         uint8_t c = ch8(COLUMN, i), w = ch8(ROW, i);
         if (c != column && w != row) {
@@ -1017,11 +969,11 @@ void pursuer_move(int i)
         uint8_t rows = difference(w, row);
         auto s = static_cast<uint8_t>(rows + difference(c, column));
         uint8_t facing = ch8(FACING, i);
-        headless_melee_step_if_clear(i, s < MODE1_REACH ? opposite_direction(facing) : facing);
+        headless_melee_step_if_clear(i, s < MODE1_REACH ? hm_opposite_direction(facing) : facing);
     }
 }
 
-void other_chase(int i)
+static void other_chase(int i)
 {
     hm_report(0xB1C0);
     if (ch8(NOTICED_HERO, i) != 0 && !hero_faces(i)) {
@@ -1032,7 +984,7 @@ void other_chase(int i)
         set_ch8(NEAR_HERO, i, 1);
         face_hero(i);
         if (mode1_near_trail(i)) {
-            headless_melee_step_or_sidestep(i, opposite_direction(ch8(FACING, i)));
+            headless_melee_step_or_sidestep(i, hm_opposite_direction(ch8(FACING, i)));
         } else {
             headless_melee_pursuer_chance(i);
             if (ch8(HM_IN_FIGHT, i) == 0) {
@@ -1041,17 +993,17 @@ void other_chase(int i)
         }
     } else {
         set_ch8(NEAR_HERO, i, 0);
-        hero_or_route_step(i);
+        hm_hero_or_route_step(i);
     }
 }
 
 // Closing in against the hero's own cell, backing away near his trail.
-void other_close_in(int i)
+static void other_close_in(int i)
 {
     hm_report(0xAF4E);
     int dh = headless_melee_direction_between(0, i);
     if (pursuer_near_trail(i)) {
-        set_ch8(FACING, i, opposite_direction(dh));
+        set_ch8(FACING, i, hm_opposite_direction(dh));
         headless_melee_step_or_sidestep(i, dh);
         return;
     }
@@ -1062,12 +1014,12 @@ void other_close_in(int i)
     int d = column == hero_column ? v : row == hero_row ? h : ch8(HM_TURN_SIDE, i) == 0 ? v : h;
     d &= 6;
     if (headless_melee_way_blocked(i, headless_melee_direction_between(i, 0)) != 0) {
-        d = turn_by_preference(i, d);
+        d = hm_turn_by_preference(i, d);
     }
     headless_melee_walk_unless_vetoed(i, d);
 }
 
-void other_engage(int i)
+static void other_engage(int i)
 {
     hm_report(0xB2AE);
     if (hero_attackable(i)) {
@@ -1079,13 +1031,11 @@ void other_engage(int i)
     }
     headless_melee_set_action_delay(i);
     if (ch8(NOTICED_HERO, i) == 0) {
-        hero_or_route_step(i);
+        hm_hero_or_route_step(i);
     } else {
         other_close_in(i);
     }
 }
-
-} // namespace
 
 void hm_begin_ending()
 {
@@ -1119,10 +1069,10 @@ void hm_record_withdrawal()
 void headless_melee_calm_step(int i)
 {
     hm_report(0xAA36);
-    set_route_slot(i, CALM_SLOT);
+    hm_set_route_slot(i, CALM_SLOT);
     headless_melee_look_around(i, ch8(ROOM, i));
     if (headless_melee_room_tag(ch8(ROOM, i)) != 0 && ch16(HM_HALL_TIMER, i) == 0) {
-        headless_melee_walk_unless_vetoed(i, hero_or_route_direction(i));
+        headless_melee_walk_unless_vetoed(i, hm_hero_or_route_direction(i));
     } else {
         patrol_step(i);
     }
@@ -1133,13 +1083,13 @@ void headless_melee_calm_step(int i)
 void headless_melee_hostile_step(int i)
 {
     hm_report(0xB11A);
-    if (i != KIND6_TARGET || mission_target_alerted() == 0) {
-        set_route_slot(i, 0);
+    if (i != KIND6_TARGET || hm_mission_target_alerted() == 0) {
+        hm_set_route_slot(i, 0);
     }
     headless_melee_look_around(i, ch8(ROOM, i));
-    if (ch8(NOTICED_HERO, i) == 0 && route_target_reached(i)) {
+    if (ch8(NOTICED_HERO, i) == 0 && hm_route_target_reached(i)) {
         set_ch8(HM_HALL_COUNT, i, 0);
-        set_alert_state(i, ALERT_CALM);
+        hm_set_alert_state(i, ALERT_CALM);
         return;
     }
     uint8_t mode = ch8(HM_MODE, i);
@@ -1148,7 +1098,7 @@ void headless_melee_hostile_step(int i)
         return;
     }
     if (mode > 4) {
-        noop_h();
+        hm_noop_h();
     }
     other_chase(i);
 }
@@ -1160,10 +1110,10 @@ int headless_melee_step_or_sidestep(int i, int dir)
         headless_melee_step_if_clear(i, dir);
         return 0;
     }
-    uint8_t d2 = turn_by_preference(i, dir);
+    uint8_t d2 = hm_turn_by_preference(i, dir);
     if (step_closed(i, d2)) {
         if (hm_random_below(ch8(CHARACTER_LEVEL, i) + 2) != 0) {
-            flip_turn_side(i);
+            hm_flip_turn_side(i);
         }
     } else {
         headless_melee_step_if_clear(i, d2);
@@ -1215,7 +1165,7 @@ int headless_melee_sidestep(int i, int dir)
     int d = dir;
     if ((dir == 0 && row == 0) || (dir == 4 && row == EDGE) || (dir == 6 && column == 0) ||
         (dir == 2 && column == EDGE)) {
-        d = opposite_direction(dir);
+        d = hm_opposite_direction(dir);
     }
     headless_melee_step_if_clear(i, d);
     return 0;
@@ -1232,7 +1182,7 @@ int headless_melee_line_up_with_room_ahead(int i)
 int headless_melee_line_up_with_trail(int i)
 {
     hm_report(0x54DA);
-    line_up(i, hero_trail_cell());
+    line_up(i, hm_hero_trail_cell());
     return 0;
 }
 
@@ -1241,7 +1191,7 @@ int headless_melee_try_step(int i, int dir)
 {
     hm_report(0x7F78);
     if (i == 0 || hm_u8(HM_BUILDING_KIND) == FLOORS_BUILDING) {
-        if (cell_is_zero(ch16(HM_CELL, i) + cell_step(dir))) {
+        if (hm_cell_is_zero(ch16(HM_CELL, i) + cell_step(dir))) {
             if (ch8(HM_WALL_BUMP, i) == 0) {
                 set_ch16(HM_BUMP_TIMER, i, BUMP_PERIOD);
                 set_ch8(HM_WALL_BUMP, i, 1);

@@ -63,8 +63,6 @@ constexpr int FALLEN_COUNT = 30204, FALLEN_FACING = 30206, FALLEN_CELL = 30614, 
 constexpr int FALLEN_KIND = 34316;
 constexpr int FALLEN_LIST_ENTRIES = 300;
 
-constexpr int ROOM_ROW = 40172, ROOM_COLUMN = 35164, ROOM_KIND = 35646;
-constexpr int ROOM_RECORDS = 40700;
 constexpr int MAP_COLUMNS = 77;
 constexpr int ROOM_COUNT = 154;
 constexpr int ROOM_PIXELS = 28;
@@ -89,46 +87,31 @@ bool on_shown_page(int page)
     return static_cast<uint16_t>(page) == 0 && graphics_kind() != 2;
 }
 
-// The room leaves of the current floor, each reporting its live routine.
-uint8_t row_of_room(int k)
-{
-    hm_report(0xC380);
-    return hm_u8(ROOM_ROW + static_cast<uint8_t>(k));
-}
-uint8_t column_of_room(int k)
-{
-    hm_report(0xC390);
-    return hm_u8(ROOM_COLUMN + static_cast<uint8_t>(k));
-}
-uint8_t room_at_place(int row, int column)
-{
-    hm_report(0xC3A0);
-    return hm_u8(HM_ROOM_INDEX_TABLE + 11 * static_cast<uint8_t>(row) + static_cast<uint8_t>(column));
-}
-uint8_t kind_of_room(int k)
-{
-    hm_report(0x3334);
-    return hm_u8(ROOM_KIND + static_cast<uint8_t>(k));
-}
+// RoomRecord byte +field of room k, read through its live routine.
 uint8_t room_byte(int k, int field, uint16_t offset)
 {
     hm_report(offset);
-    return hm_u8(ROOM_RECORDS + 7 * (180 * hm_u8(HM_CURRENT_FLOOR) + static_cast<uint8_t>(k)) + field);
+    return hm_u8(headless_melee_room_record(k, field));
 }
 uint8_t present(int k)
 {
-    return room_byte(k, 0, 0x221C);
+    return static_cast<uint8_t>(headless_melee_room_present(k));
+}
+uint8_t row_of_room(int k)
+{
+    return static_cast<uint8_t>(headless_melee_room_row(k));
+}
+uint8_t column_of_room(int k)
+{
+    return static_cast<uint8_t>(headless_melee_room_column(k));
+}
+uint8_t room_at_place(int row, int column)
+{
+    return static_cast<uint8_t>(headless_melee_room_at(row, column));
 }
 uint8_t room_of_cell(int cell)
 {
-    hm_report(0x8A34);
-    auto c = static_cast<uint16_t>(cell);
-    return room_at_place(c / MAP_COLUMNS / 7, c % MAP_COLUMNS / 7);
-}
-bool building_has_floors()
-{
-    hm_report(0x4E22);
-    return hm_u8(HM_BUILDING_KIND) == 1;
+    return static_cast<uint8_t>(hm_room_of_cell(cell));
 }
 uint8_t action_phase(int i)
 {
@@ -176,24 +159,6 @@ void copy_view_band()
     }
 }
 
-// The display start follows the view top; only its reports remain.
-void set_view_start()
-{
-    hm_report(0x075A);
-    switch (graphics_kind()) {
-    case 0:
-    case 1:
-        hm_report(0x0776);
-        break;
-    case 2:
-        hm_report(0x078E);
-        hm_report(0x0776);
-        break;
-    default:
-        break;
-    }
-}
-
 void scroll_view_to_hero()
 {
     hm_report(0x0834);
@@ -203,9 +168,9 @@ void scroll_view_to_hero()
     if (old > now) {
         hm_report(0xD766);
         copy_view_band();
-        set_view_start();
+        headless_melee_set_view_start();
     } else if (old < now) {
-        set_view_start();
+        headless_melee_set_view_start();
         hm_report(0xD770);
         copy_view_band();
     }
@@ -215,7 +180,7 @@ int room_in_top_floor_list(int r)
 {
     hm_report(0x2696);
     int found = 0;
-    if (building_has_floors() && hm_u8(HM_CURRENT_FLOOR) == 2) {
+    if (hm_building_has_floors() && hm_u8(HM_CURRENT_FLOOR) == 2) {
         for (int n = hm_u8(TOP_FLOOR_ROOM_COUNT) - 1; n >= 0; --n) {
             if (hm_u8(TOP_FLOOR_ROOMS + n) == static_cast<uint8_t>(r)) {
                 found = 1;
@@ -634,7 +599,7 @@ int headless_melee_character_shown(int i)
 int headless_melee_room_floor_picture(int r)
 {
     hm_report(0xC148);
-    uint8_t tag = room_byte(r, 3, 0x2276);
+    auto tag = static_cast<uint8_t>(headless_melee_room_tag(r));
     if (tag != 0) {
         return 381 + (tag & 3);
     }
@@ -751,10 +716,10 @@ void headless_melee_draw_edge_piece(int page, int row, int column, int kind, int
     hm_report(0xCCD6);
     auto rw = static_cast<uint8_t>(row), col = static_cast<uint8_t>(column), kd = static_cast<uint8_t>(kind);
     uint8_t k = room_at_place(rw, col);
-    bool up = rw != 0 && kind_of_room(k - 11) == kd;
-    bool down = rw != 13 && kind_of_room(k + 11) == kd;
-    bool left = col != 0 && kind_of_room(k - 1) == kd;
-    bool right = col != 10 && kind_of_room(k + 1) == kd;
+    bool up = rw != 0 && headless_melee_room_kind(k - 11) == kd;
+    bool down = rw != 13 && headless_melee_room_kind(k + 11) == kd;
+    bool left = col != 0 && headless_melee_room_kind(k - 1) == kd;
+    bool right = col != 10 && headless_melee_room_kind(k + 1) == kd;
     int vertical = !up ? 0 : down ? 1 : 2;
     int horizontal = !left ? 0 : right ? 1 : 2;
     headless_melee_draw_room_figure(static_cast<uint8_t>(page), rw,
@@ -826,10 +791,10 @@ int headless_melee_view_top_for_y(int y)
     auto row = static_cast<uint16_t>(y);
     uint16_t t = row <= 100 ? 0 : static_cast<uint16_t>(row - 100);
     hm_report(0x08B4);
-    uint16_t limit = 192 + (building_has_floors() ? 6 : 0);
+    uint16_t limit = 192 + (hm_building_has_floors() ? 6 : 0);
     if (limit <= t) {
         hm_report(0x08B4);
-        t = static_cast<uint16_t>(192 + (building_has_floors() ? 6 : 0));
+        t = static_cast<uint16_t>(192 + (hm_building_has_floors() ? 6 : 0));
     }
     return static_cast<uint16_t>(t & hm_u8(VIEW_TOP_MASKS + graphics_kind()));
 }
@@ -843,6 +808,23 @@ void headless_melee_show_page(int page)
         hm_report(0xD6C2);
         hm_report(0xD620);
         headless_melee_copy_rect(2, 0, 400, 0);
+    }
+}
+
+void headless_melee_set_view_start()
+{
+    hm_report(0x075A);
+    switch (graphics_kind()) {
+    case 0:
+    case 1:
+        hm_report(0x0776);
+        break;
+    case 2:
+        hm_report(0x078E);
+        hm_report(0x0776);
+        break;
+    default:
+        break;
     }
 }
 

@@ -5,28 +5,19 @@
 
 namespace {
 
-constexpr int ROOM_ROW = 40172;    // byte by room
-constexpr int ROOM_COLUMN = 35164; // byte by room
-constexpr int ROOM_KIND = 35646;   // byte by room
-constexpr int ROOM_RECORDS = 40700;
-constexpr int ROOM_RECORD_SIZE = 7;
-constexpr int ROOM_RECORDS_PER_FLOOR = 180;
-constexpr int ROOM_PRESENT = 0;
+constexpr int ROOM_KIND = 35646; // byte by room
 constexpr int ROOM_PASSAGE_TOP = 1;
 constexpr int ROOM_PASSAGE_LEFT = 2;
-constexpr int ROOM_TAG = 3;
 constexpr int FLOOR_PEOPLE_PLACED = 13368; // word by floor
 constexpr int FLOOR_PEOPLE_LIMIT = 13374;  // word by floor
 constexpr int DISTANCE_TERMS = 9120;       // byte by difference
 constexpr int SIGHT_RANGE = 14784;         // byte by mode & 1
 constexpr int HERO_TRAIL = 13690;          // 8 words
 constexpr int HERO_TRAIL_SLOT = 13706;
-constexpr int MISSION_TABLE_C = 13514; // byte by mission kind
 constexpr int BUILDING_MAP = 1456;
 constexpr int MAP_COLUMNS = 77;
 constexpr int MAP_CELLS = 7546;
 constexpr int ROOM_COUNT = 154;
-constexpr int ROOM_COLUMNS = 11;
 
 constexpr int COLUMN = 30582; // byte by character
 constexpr int ROW = 31214;
@@ -48,37 +39,6 @@ constexpr uint8_t FLOORS_BUILDING = 1;
 uint8_t character8(int table, int i)
 {
     return hm_u8(table + i);
-}
-
-// The room's row and column through their tables (1000:C380, 1000:C390).
-uint8_t row_of(int k)
-{
-    hm_report(0xC380);
-    return hm_u8(ROOM_ROW + static_cast<uint8_t>(k));
-}
-uint8_t column_of(int k)
-{
-    hm_report(0xC390);
-    return hm_u8(ROOM_COLUMN + static_cast<uint8_t>(k));
-}
-
-int room_field(int k, int field)
-{
-    return ROOM_RECORDS +
-           ROOM_RECORD_SIZE * (ROOM_RECORDS_PER_FLOOR * hm_u8(HM_CURRENT_FLOOR) + static_cast<uint8_t>(k)) +
-           field;
-}
-
-uint8_t room_tag(int k)
-{
-    hm_report(0x2276);
-    return hm_u8(room_field(k, ROOM_TAG));
-}
-
-uint8_t room_present(int k)
-{
-    hm_report(0x221C);
-    return hm_u8(room_field(k, ROOM_PRESENT));
 }
 
 uint8_t term(int k)
@@ -126,35 +86,7 @@ void set_passage(int r, int d, int v)
         hm_report(0x21DC);
     }
     uint8_t q = neighbour_room(r, d);
-    hm_set_u8(room_field(q, 1 + ((d >> 1) & 1)), static_cast<uint8_t>(v));
-}
-
-void set_alert_state(int i, uint8_t v)
-{
-    hm_report(0xAA12);
-    hm_set_u8(HM_ALERT_STATE + i, v);
-}
-
-bool kind6_target(int i)
-{
-    hm_report(0x7108);
-    return hm_u8(HM_MISSION_KIND) == 6 && i == 6;
-}
-
-bool mission_character(int i)
-{
-    hm_report(0x7158);
-    return hm_u8(MISSION_TABLE_C + hm_u8(HM_MISSION_KIND)) != 0 && i == 6;
-}
-
-uint8_t room_of_cell(int cell)
-{
-    hm_report(0x8A34);
-    auto c = static_cast<uint16_t>(cell);
-    int row = static_cast<uint8_t>(c / MAP_COLUMNS / 7);
-    int column = static_cast<uint8_t>(c % MAP_COLUMNS / 7);
-    hm_report(0xC3A0);
-    return hm_u8(HM_ROOM_INDEX_TABLE + ROOM_COLUMNS * row + column);
+    hm_set_u8(headless_melee_room_record(q, 1 + ((d >> 1) & 1)), static_cast<uint8_t>(v));
 }
 
 // Another character blocks room r for i (1000:1658); a calm one meeting a
@@ -171,10 +103,10 @@ bool room_occupied(int i, uint8_t r)
         }
         found = true;
         if (character8(HM_ALERT_STATE, i) == ALERT_CALM && character8(HM_ALERT_STATE, j) == ALERT_HOSTILE) {
-            set_alert_state(j, ALERT_CALM);
+            hm_set_alert_state(j, ALERT_CALM);
         }
         if (character8(HM_ALERT_STATE, j) == ALERT_CALM && character8(HM_ALERT_STATE, i) == ALERT_HOSTILE) {
-            set_alert_state(i, ALERT_CALM);
+            hm_set_alert_state(i, ALERT_CALM);
         }
     }
     return found;
@@ -228,7 +160,7 @@ int headless_melee_tagged_room_left()
     if (hm_u8(HM_MISSION_KIND) == 21) {
         bool found = false;
         for (int r = 0; r < ROOM_COUNT; ++r) {
-            if (room_tag(r) != 0 && room_present(r) == 0) {
+            if (headless_melee_room_tag(r) != 0 && headless_melee_room_present(r) == 0) {
                 hm_report(0x4DBE);
                 found = true;
             }
@@ -242,23 +174,23 @@ int headless_melee_tagged_room_left()
 int headless_melee_rooms_same_tag(int a, int b)
 {
     hm_report(0x6B42);
-    uint8_t ta = room_tag(a);
-    return ta == room_tag(b) ? 1 : 0;
+    uint8_t ta = headless_melee_room_tag(a);
+    return ta == headless_melee_room_tag(b) ? 1 : 0;
 }
 
 int headless_melee_room_centre_cell(int k)
 {
     hm_report(0x8A88);
-    int row = row_of(k);
-    int column = column_of(k);
+    int row = headless_melee_room_row(k);
+    int column = headless_melee_room_column(k);
     return static_cast<uint16_t>(row * 539 + column * 7 + 234);
 }
 
 int headless_melee_room_on_border(int k)
 {
     hm_report(0xAD2C);
-    uint8_t row = row_of(k);
-    uint8_t column = column_of(k);
+    uint8_t row = headless_melee_room_row(k);
+    uint8_t column = headless_melee_room_column(k);
     return row == 0 || row == 13 || column == 0 || column == 10 ? 1 : 0;
 }
 
@@ -266,8 +198,8 @@ int headless_melee_room_on_border(int k)
 int headless_melee_room_border_side(int k)
 {
     hm_report(0xAD7A);
-    uint8_t row = row_of(k);
-    uint8_t column = column_of(k);
+    uint8_t row = headless_melee_room_row(k);
+    uint8_t column = headless_melee_room_column(k);
     if (row == 0) {
         return 0;
     }
@@ -288,11 +220,11 @@ int headless_melee_sight_test(int i)
 {
     hm_report(0x6AF2);
     uint8_t ra = character8(HM_HERO_ROOM, 0), rb = character8(HM_HERO_ROOM, i);
-    if (room_tag(ra) == 0) {
+    if (headless_melee_room_tag(ra) == 0) {
         return 0;
     }
-    uint8_t tb = room_tag(rb);
-    return room_tag(ra) == tb ? 1 : 0;
+    uint8_t tb = headless_melee_room_tag(rb);
+    return headless_melee_room_tag(ra) == tb ? 1 : 0;
 }
 
 // An odd direction reads the side d & 6.
@@ -301,7 +233,7 @@ int headless_melee_passage_kind(int r, int dir)
     hm_report(0x20F2);
     int side = dir & 6;
     uint8_t q = neighbour_room(r, side);
-    return hm_u8(room_field(q, passage_field(side)));
+    return hm_u8(headless_melee_room_record(q, passage_field(side)));
 }
 
 void headless_melee_close_passage(int r, int dir)
@@ -456,16 +388,16 @@ int headless_melee_special_character_test(int a, int b)
     hm_report(0x1F1E);
     hm_report(0x1FB0);
     int s = 0;
-    if (kind6_target(a) && b != 0) {
+    if (hm_kind6_target(a) && b != 0) {
         s = 1;
     }
-    if (kind6_target(b) && a != 0) {
+    if (hm_kind6_target(b) && a != 0) {
         s = 1;
     }
-    if (mission_character(a) && character8(HM_HIDER, b) != 0) {
+    if (hm_is_mission_character(a) && character8(HM_HIDER, b) != 0) {
         s = 1;
     }
-    if (mission_character(b) && character8(HM_HIDER, a) != 0) {
+    if (hm_is_mission_character(b) && character8(HM_HIDER, a) != 0) {
         s = 1;
     }
     if (s == 1) {
@@ -480,7 +412,8 @@ int headless_melee_step_possible(int i, int cell, int dir)
     hm_report(0x7ECE);
     auto next = static_cast<uint16_t>(cell + hm_s8(HM_CELL_STEP + (dir & 7)));
     if (i != 0 && hm_u8(HM_BUILDING_KIND) == FLOORS_BUILDING) {
-        uint8_t r = next < MAP_CELLS ? room_of_cell(next) : static_cast<uint8_t>(ROOM_COUNT);
+        uint8_t r =
+            next < MAP_CELLS ? static_cast<uint8_t>(hm_room_of_cell(next)) : static_cast<uint8_t>(ROOM_COUNT);
         if (room_occupied(i, r)) {
             return 0;
         }

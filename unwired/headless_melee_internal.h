@@ -158,6 +158,27 @@ int headless_melee_head_for_way_out(int i);
 // (1000:05BA, the hand-over word +98), for every caller in the form.
 void hm_begin_ending();
 void hm_record_withdrawal();
+// Live leaves the steering writes out, for every caller in the form (each
+// reports its offset).
+uint8_t hm_opposite_direction(int d);        // 1000:1C36
+uint8_t hm_turn_left(int d);                 // 1000:1C46
+uint8_t hm_turn_right(int d);                // 1000:1C56
+uint8_t hm_turn_by_preference(int i, int d); // 1000:7C84
+void hm_flip_turn_side(int i);               // 1000:7C54
+uint8_t hm_distance_term(int k);             // 1000:1A26
+uint16_t hm_hero_trail_cell();               // 1000:7C38
+void hm_noop_h();                            // 1000:068E
+uint8_t hm_map_get_cell(int c);              // 1000:A0DC
+bool hm_cell_is_zero(int c);                 // 1000:7EB6: a cell off the map is a wall, unread
+uint8_t hm_mission_table_b();                // 1000:7122
+uint8_t hm_mission_target_alerted();         // 1000:719C
+void hm_mark_route_map_stale();              // 1000:C492
+void hm_set_route_slot(int i, int s);        // 1000:B84C
+bool hm_route_target_reached(int i);         // 1000:C74C
+void hm_rebuild_route_slot(int s, int room); // 1000:C722: seed, then advance until published
+uint8_t hm_hero_or_route_direction(int i);   // 1000:AC64
+void hm_hero_or_route_step(int i);           // 1000:AE62
+void hm_row_column_from_cell(int i);         // 1000:87E8
 
 // ---- headless_melee_rooms.cpp (rooms, routes, alarm and floor change) ----------
 int headless_melee_room_has_marked_tag(int k);
@@ -218,6 +239,8 @@ void headless_melee_draw_room_items(int page, int r);
 int headless_melee_view_top_for_y(int y);
 void headless_melee_show_page(int page);
 void headless_melee_redraw_view();
+// The display start follows the view top (1000:075A): only its reports remain.
+void headless_melee_set_view_start();
 
 // ---- headless_melee_map.cpp (building map and room construction) ---------------
 void headless_melee_map_put_border();
@@ -263,6 +286,21 @@ void headless_melee_hero_objective_step(int a);
 void headless_melee_objective_room_effect();
 // The actions step's routine for one character with an action (live 1000:0A62).
 void headless_melee_action_tick(int i);
+// Leaves of the live melee written out once, for every file of the form:
+// each reports its live offset and keeps the live one's DS writes.
+bool hm_building_has_floors();             // 1000:4E22
+bool hm_mission_has_target();              // 1000:7130: the objective is character 6
+bool hm_is_mission_character(int i);       // 1000:7158
+bool hm_kind6_target(int i);               // 1000:7108
+bool hm_fully_in_view(int i);              // 1000:B706
+void hm_play_sound();                      // 1000:08C4 (plays nothing)
+void hm_set_sound_mode(int m);             // 1000:098C (DS:9006 only)
+void hm_sound_mode_4();                    // 1000:09A4
+void hm_set_object6_flag();                // 1000:71AA
+void hm_set_alert_state(int i, int state); // 1000:AA12
+void hm_freeze(int i);                     // 1000:3B0A
+void hm_set_pending_flag(int i);           // 1000:A440
+int hm_room_of_cell(int cell);             // 1000:8A34 with room_at
 
 // ---- headless_melee_newcomers.cpp (way-out rooms, route seed, reveals, newcomers)
 int headless_melee_exit_room();

@@ -11,7 +11,6 @@ namespace {
 // ---- Fields ------------------------------------------------------------------------
 constexpr int DISPLAY_KIND = 68;
 constexpr int OBJECTIVE_ROOM_FLAG = 72;
-constexpr int GRAPHICS_KIND = 76;
 constexpr int VIEW_TOP = 80;
 constexpr int SLOW_MACHINE = 13354;
 constexpr int ALARM_FLASH_PENDING = 13365;
@@ -108,43 +107,21 @@ uint8_t beyond(int k, int d)
 }
 // ---- Routines written out ------------------------------------------------------------
 
-uint8_t room_of_cell(int cell) // 1000:8A34
-{
-    hm_report(0x8A34);
-    auto c = static_cast<uint16_t>(cell);
-    return headless_melee_room_at(static_cast<uint8_t>(c / MAP_COLUMNS / 7),
-                                  static_cast<uint8_t>(c % MAP_COLUMNS / 7));
-}
-bool building_has_floors() // 1000:4E22
-{
-    hm_report(0x4E22);
-    return hm_u8(HM_BUILDING_KIND) == 1;
-}
 uint8_t mission_table_b() // 1000:7122
 {
     hm_report(0x7122);
     return mission_entry(MISSION_TABLE_B);
-}
-bool mission_has_target() // 1000:7130: the objective is character 6
-{
-    hm_report(0x7130);
-    return mission_entry(MISSION_TABLE_B) == 0;
 }
 uint8_t mission_target_alerted() // 1000:719C
 {
     hm_report(0x719C);
     return mission_entry(MISSION_ALERTED_TABLE);
 }
-bool kind6_target(int i) // 1000:7108
-{
-    hm_report(0x7108);
-    return hm_u8(HM_MISSION_KIND) == 6 && i == 6;
-}
 uint8_t objective_room_flag() // 1000:0676
 {
     hm_report(0x0676);
     uint8_t flag = 0;
-    if (building_has_floors() && !mission_has_target()) {
+    if (hm_building_has_floors() && !hm_mission_has_target()) {
         flag = hm_u8(OBJECTIVE_ROOM_FLAG);
     }
     return flag;
@@ -159,11 +136,6 @@ bool room_has_character(int r) // 1000:15E0
         }
     }
     return found;
-}
-void set_alert_state(int i, uint8_t v) // 1000:AA12
-{
-    hm_report(0xAA12);
-    hm_set_u8(HM_ALERT_STATE + i, v);
 }
 void set_alert_state_2(int i, uint8_t v) // 1000:AA24
 {
@@ -414,7 +386,7 @@ void raise_alarm()
             headless_melee_objective_room_effect();
         }
     }
-    hm_report(0x08C4); // the alarm sound
+    hm_play_sound(); // the alarm
     if (hm_u8(DISPLAY_KIND) == 0) {
         hm_report(0x081A); // CGA palette 0
         hm_set_u8(ALARM_FLASH_PENDING, 1);
@@ -500,25 +472,6 @@ void set_border_passages()
     }
 }
 
-// The display start follows the view top; only its reports remain
-// (1000:075A with its second entries 0776h and 078Eh).
-void set_view_start()
-{
-    hm_report(0x075A);
-    switch (hm_u8(GRAPHICS_KIND)) {
-    case 0:
-    case 1:
-        hm_report(0x0776);
-        break;
-    case 2:
-        hm_report(0x078E);
-        hm_report(0x0776);
-        break;
-    default:
-        break;
-    }
-}
-
 // A fresh map: every cell open, the border, the ring's passages
 // (1000:C798 with 1000:A02A).
 void new_floor_map()
@@ -556,7 +509,7 @@ void build_floor_rooms()
     for (int row = 0; row < ROOM_ROWS; ++row) {
         for (int column = ROOM_COLUMNS - 1; column >= 0; --column) {
             uint8_t k = headless_melee_room_at(row, column);
-            bool mark = with_floors ? mission_has_target() : true;
+            bool mark = with_floors ? hm_mission_has_target() : true;
             if (mark) {
                 headless_melee_set_room_present(k, 1);
             }
@@ -564,7 +517,7 @@ void build_floor_rooms()
             if (headless_melee_room_present(k) != 0) {
                 headless_melee_build_room(2, k);
             }
-            if (mission_has_target() && headless_melee_room_tag(k) == 0 && hm_u8(HM_BUILDING_KIND) == 1 &&
+            if (hm_mission_has_target() && headless_melee_room_tag(k) == 0 && hm_u8(HM_BUILDING_KIND) == 1 &&
                 count_doors(k) == 0 && hm_random_below(3) == 0) {
                 draw_room_ornament(k);
             }
@@ -583,7 +536,7 @@ void build_floor()
     headless_melee_show_page(4);
     hm_report(0xD6F0);
     hm_set_u16(VIEW_TOP, headless_melee_view_top_for_y(hm_u16(PIXEL_Y)));
-    set_view_start();
+    headless_melee_set_view_start();
     build_floor_rooms();
     for (int to : {2, 0}) {
         hm_report(0xD620);
@@ -748,7 +701,7 @@ void build_start_routes() // 1000:44A4
 int headless_melee_room_has_marked_tag(int k)
 {
     hm_report(0x5478);
-    if (hm_u8(HM_BUILDING_KIND) == 1 && !mission_has_target() && objective_room_flag() != 0 &&
+    if (hm_u8(HM_BUILDING_KIND) == 1 && !hm_mission_has_target() && objective_room_flag() != 0 &&
         hm_u8(OBJECTIVE_FLOOR) == hm_u8(HM_CURRENT_FLOOR)) {
         return headless_melee_room_tag(k) == hm_u8(OBJECTIVE_TAG) ? 1 : 0;
     }
@@ -882,13 +835,13 @@ void headless_melee_spread_alert(int i, int r)
     uint16_t count = hm_u16(HM_FALL_COUNT);
     for (uint16_t n = 0; n < count; ++n) {
         if (hm_u8(HM_FALL_FLOOR + n) != hm_u8(HM_CURRENT_FLOOR) ||
-            room_of_cell(hm_u16(HM_FALL_CELL + 2 * n)) != static_cast<uint8_t>(r) ||
+            hm_room_of_cell(hm_u16(HM_FALL_CELL + 2 * n)) != static_cast<uint8_t>(r) ||
             character8(HM_WITNESS, i) != 0) {
             continue;
         }
         hm_set_u8(HM_WITNESS + i, 1);
         if (character8(HM_ALERT_STATE, i) == ALERT_CALM) {
-            set_alert_state(i, ALERT_HOSTILE);
+            hm_set_alert_state(i, ALERT_HOSTILE);
         }
         if (noticing_scan() == 0) {
             rebuild_route_slot(0, r);
@@ -945,7 +898,7 @@ void headless_melee_raise_alarm_all()
     raise_alarm();
     for (int i = 1; i < 7; ++i) {
         if (character8(HM_ACTIVE, i) != 0 && character8(HM_ALERT_STATE, i) == ALERT_CALM) {
-            set_alert_state(i, ALERT_HOSTILE);
+            hm_set_alert_state(i, ALERT_HOSTILE);
         }
     }
 }
@@ -974,7 +927,7 @@ void headless_melee_place_other()
     if (i == 0) {
         return;
     }
-    bool target = kind6_target(i);
+    bool target = hm_kind6_target(i);
     uint8_t r = 0;
     if (target) {
         hm_report(0x5400);
@@ -982,7 +935,7 @@ void headless_melee_place_other()
     } else {
         hm_report(0x5382);
         int n = ROOM_COUNT;
-        if ((hm_u8(HM_CURRENT_FLOOR) == 0 && hm_u8(HM_MISSION_KIND) != 5) || mission_has_target()) {
+        if ((hm_u8(HM_CURRENT_FLOOR) == 0 && hm_u8(HM_MISSION_KIND) != 5) || hm_mission_has_target()) {
             n = 77;
         }
         r = bounded_room_draw(n, guard_room_fits);
@@ -993,7 +946,7 @@ void headless_melee_place_other()
     }
     uint8_t mission = hm_u8(HM_MISSION_KIND);
     if (hm_u8(HM_BUILDING_KIND) == 1 || mission == 19) {
-        if (mission_has_target()) {
+        if (hm_mission_has_target()) {
             hm_set_u8(HM_MODE + i, 0);
             if (i < 6 || mission == 19) {
                 hm_set_u8(HM_HIDER + i, 1);
@@ -1023,7 +976,7 @@ void headless_melee_place_other()
 void headless_melee_enter_floor(int i)
 {
     hm_report(0x3E14);
-    if (mission_has_target()) {
+    if (hm_mission_has_target()) {
         if (i == 0) {
             hm_record_withdrawal();
         }

@@ -11,6 +11,7 @@
 #include "game/melee/melee.h"
 #include "game/melee/melee_data.h"
 #include "game/melee/melee_registration.h"
+#include "machine/pc/cpu.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
@@ -56,6 +57,16 @@ MeleeWholeRunKit::MeleeWholeRunKit()
     stand_ins.before = [this](TraceId id) {
         if (id == MAIN_LOOP) {
             at_main_loop = true;
+        } else if (id == PLACE_ONE_OTHER && !at_main_loop && others != 0) {
+            uint8_t standing = 0;
+            for (uint16_t i = 1; i < 7; ++i) {
+                standing =
+                    static_cast<uint8_t>(standing + (ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) != 0));
+            }
+            if (standing >= others) {
+                pc_pop();
+                return 1;
+            }
         } else if ((id == SAVE_FLOOR || id == BUILD_FLOOR) && on_floor) {
             on_floor(id);
         } else if (id == WAIT_STEP && at_main_loop) {

@@ -25,7 +25,7 @@ struct MeleeWholeRunReset {
 class MeleeWholeRunKit : private MeleeWholeRunReset {
   public:
     static constexpr TraceId MAIN_LOOP = 0x10000062, WAIT_STEP = 0x10003BB8, SAVE_FLOOR = 0x100071FC,
-                             BUILD_FLOOR = 0x1000C7A8;
+                             BUILD_FLOOR = 0x1000C7A8, PLACE_ONE_OTHER = 0x10004E9A;
     static constexpr std::array<uint16_t, 14> EXIT_MASKS = {15, 5, 10, 0, 0, 0, 0, 15, 15, 3, 12, 6, 9, 0};
     static constexpr std::array<uint16_t, 28> GROWN_KINDS = {1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0,
                                                              1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0};
@@ -75,6 +75,11 @@ class MeleeWholeRunKit : private MeleeWholeRunReset {
     std::function<void(BrawlBuilder&)> adjust;
     bool hero_guarded = false;
     uint8_t mission = MISSION, floor_info = 0;
+    // The others the scene set-up places (0: as many as its attempts give).
+    // Its attempts are 3 + a draw below 3 whatever the floor's quota, which
+    // bounds only the newcomers; once `others` stand, the further attempts
+    // are taken without a placing.
+    uint8_t others = 0;
     std::function<void(uint64_t)> on_pass;
     std::function<void(TraceId)> on_floor;
     // Once the run has reset the machine, before the strategic game asks

@@ -19,6 +19,8 @@
 namespace {
 
 constexpr uint16_t STACK_LOW = 0xE000, STACK_HIGH = 0xF010;
+// The form's count of rectangle copies, a word the live melee does not keep.
+constexpr uint16_t COPY_COUNT = 35636;
 constexpr uint16_t RANDOM_SEED = 20908;
 
 std::vector<uint16_t>* form_reports = nullptr;
@@ -117,7 +119,7 @@ class FormActions : public MeleeCharacterRig {
         EXPECT_EQ(out.reports, expected) << what;
         int shown = 0;
         for (uint32_t o = 0; o < 65536 && shown < 8; ++o) {
-            if (o >= STACK_LOW && o < STACK_HIGH) {
+            if ((o >= STACK_LOW && o < STACK_HIGH) || o == COPY_COUNT || o == COPY_COUNT + 1u) {
                 continue;
             }
             if (out.segment[o] != after[o]) {
@@ -742,7 +744,7 @@ TEST_F(FormActions, FightOverByTheOthersAndTheTaggedRooms)
 }
 
 // The fallen are taken out through the view's redraw.
-TEST_F(FormActions, DISABLED_TakesOutTheFallenAsTheLiveOne) // waits for the form's redraw_view
+TEST_F(FormActions, TakesOutTheFallenAsTheLiveOne)
 {
     struct Case {
         uint8_t i, mission, table_c;
@@ -761,7 +763,7 @@ TEST_F(FormActions, DISABLED_TakesOutTheFallenAsTheLiveOne) // waits for the for
 }
 
 // The records hold 300 falls: the 301st falls all the same, unrecorded.
-TEST_F(FormActions, DISABLED_AFallPastTheRecordsAsTheLiveOne) // waits for the form's redraw_view
+TEST_F(FormActions, AFallPastTheRecordsAsTheLiveOne)
 {
     for (uint16_t count : {299, 300, 301}) {
         put(0, 20, 20);

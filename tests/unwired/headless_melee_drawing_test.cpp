@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "game/melee/melee.h"
@@ -229,6 +230,15 @@ TEST_F(HeadlessMeleeDrawing, TheEngagedCharacterIsDrawnLast)
 
 // ---- Against the live routines --------------------------------------------------
 
+// A form routine without an answer, for the comparer.
+std::function<int()> no_answer(std::function<void()> run)
+{
+    return [run] {
+        run();
+        return 0;
+    };
+}
+
 class HeadlessMeleeDrawingLive : public HeadlessMeleeLeafLive {
   protected:
     uint32_t next()
@@ -310,37 +320,30 @@ TEST_F(HeadlessMeleeDrawingLive, FiguresAndRectanglesAgreeWithTheLiveRoutines)
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(seed);
         std::vector<uint8_t> s = scrambled(seed);
-        // The live routine leaves no count: the form's is looked at alone.
-        auto uncounted = [](const std::function<void()>& run) {
-            return [run] {
-                uint16_t count = hm_u16(COPY_COUNT);
-                run();
-                hm_set_u16(COPY_COUNT, count);
-                return 0;
-            };
-        };
         uint16_t page = static_cast<uint16_t>(below(5)), d = static_cast<uint16_t>(below(26));
         uint16_t n = static_cast<uint16_t>(below(8) == 0 ? below(600) : below(453));
         uint16_t y = static_cast<uint16_t>(below(400)), i = static_cast<uint16_t>(below(7));
         expect_same(s, melee_copy_rect, {page, 0, y, 30, 30, 0, 0, y},
-                    uncounted([=] { headless_melee_copy_rect(page, y, 30, 0); }), false);
+                    no_answer([=] { headless_melee_copy_rect(page, y, 30, 0); }), false);
         expect_same(s, melee_copy_slot_rect, {d, 4, page},
-                    uncounted([=] { headless_melee_copy_character_rect(d, 4, page); }), false);
+                    no_answer([=] { headless_melee_copy_character_rect(d, 4, page); }), false);
         expect_same(
             s, melee_mark_character_rect, {d}, [=] { return headless_melee_mark_character_rect(d), 0; },
             false);
         expect_same(s, melee_draw_figure, {page, n, 0, y},
-                    uncounted([=] { headless_melee_draw_figure(page, n, y); }), false);
+                    no_answer([=] { headless_melee_draw_figure(page, n, y); }), false);
         uint16_t row = static_cast<uint16_t>(below(14));
         expect_same(s, melee_draw_room_figure, {page, row, 3, n},
-                    uncounted([=] { headless_melee_draw_room_figure(page, row, n); }), false);
+                    no_answer([=] { headless_melee_draw_room_figure(page, row, n); }), false);
         expect_same(s, melee_draw_character, {page, i},
-                    uncounted([=] { headless_melee_draw_character(page, i); }), false);
+                    no_answer([=] { headless_melee_draw_character(page, i); }), false);
         expect_same(s, melee_draw_missile, {page, i, n},
-                    uncounted([=] { headless_melee_draw_action_figure(page, i, n); }), false);
+                    no_answer([=] { headless_melee_draw_action_figure(page, i, n); }), false);
         expect_same(s, melee_character_shown, {i}, [=] { return headless_melee_character_shown(i); });
         expect_same(s, melee_view_top_for_y, {y}, [=] { return headless_melee_view_top_for_y(y); });
-        expect_same(s, melee_clear_page, {page}, uncounted([=] { headless_melee_show_page(page); }), false);
+        expect_same(s, melee_clear_page, {page}, no_answer([=] { headless_melee_show_page(page); }), false);
+        expect_same(
+            s, melee_set_view_start, {}, [] { return headless_melee_set_view_start(), 0; }, false);
     }
 }
 
@@ -349,37 +352,29 @@ TEST_F(HeadlessMeleeDrawingLive, RoomPicturesAgreeWithTheLiveRoutines)
     for (uint32_t seed = 100; seed < 160; ++seed) {
         SCOPED_TRACE(seed);
         std::vector<uint8_t> s = scrambled(seed);
-        auto uncounted = [](const std::function<void()>& run) {
-            return [run] {
-                uint16_t count = hm_u16(COPY_COUNT);
-                run();
-                hm_set_u16(COPY_COUNT, count);
-                return 0;
-            };
-        };
         uint16_t page = static_cast<uint16_t>(below(5)), r = static_cast<uint16_t>(room());
         uint16_t d = static_cast<uint16_t>(below(8));
         expect_same(s, melee_room_floor_picture, {r}, [=] { return headless_melee_room_floor_picture(r); });
         uint16_t x = static_cast<uint16_t>(below(320)), y = static_cast<uint16_t>(below(400));
         uint16_t w = static_cast<uint16_t>(below(30)), h = static_cast<uint16_t>(below(30));
         expect_same(s, melee_draw_room_floor, {page, r, x, y, w, h},
-                    uncounted([=] { headless_melee_draw_floor_picture(page, r, x, y, w, h); }), false);
+                    no_answer([=] { headless_melee_draw_floor_picture(page, r, x, y, w, h); }), false);
         expect_same(s, melee_wall_picture, {r, d}, [=] { return headless_melee_wall_picture(r, d); });
         expect_same(s, melee_draw_room_side, {page, r, d},
-                    uncounted([=] { headless_melee_draw_wall(page, r, d); }), false);
+                    no_answer([=] { headless_melee_draw_wall(page, r, d); }), false);
         expect_same(s, melee_draw_door, {page, r, d},
-                    uncounted([=] { headless_melee_draw_passage(page, r, d); }), false);
+                    no_answer([=] { headless_melee_draw_passage(page, r, d); }), false);
         expect_same(s, melee_draw_room_mark, {page, r},
-                    uncounted([=] { headless_melee_draw_room_mark(page, r); }), false);
+                    no_answer([=] { headless_melee_draw_room_mark(page, r); }), false);
         uint16_t row = static_cast<uint16_t>(below(14)), column = static_cast<uint16_t>(below(11));
         uint16_t kind = static_cast<uint16_t>(below(4)), base = static_cast<uint16_t>(400 + below(40));
         expect_same(s, melee_draw_hall_figure, {page, row, column, kind, base},
-                    uncounted([=] { headless_melee_draw_edge_piece(page, row, column, kind, base); }), false);
+                    no_answer([=] { headless_melee_draw_edge_piece(page, row, column, kind, base); }), false);
         uint16_t j = static_cast<uint16_t>(below(12));
-        expect_same(s, melee_draw_fallen, {page, j}, uncounted([=] { headless_melee_draw_item(page, j); }),
+        expect_same(s, melee_draw_fallen, {page, j}, no_answer([=] { headless_melee_draw_item(page, j); }),
                     false);
         // The caller reports the live routine of the room's fallen.
-        expect_same(s, melee_draw_fallen_near_room, {page, r}, uncounted([=] {
+        expect_same(s, melee_draw_fallen_near_room, {page, r}, no_answer([=] {
                         hm_report(0x96BC);
                         headless_melee_draw_room_items(page, r);
                     }),
@@ -392,15 +387,7 @@ TEST_F(HeadlessMeleeDrawingLive, TheViewsRedrawAgreesWithTheLiveRoutine)
     for (uint32_t seed = 200; seed < 300; ++seed) {
         SCOPED_TRACE(seed);
         std::vector<uint8_t> s = scrambled(seed);
-        expect_same(
-            s, melee_redraw_view, {},
-            [] {
-                uint16_t count = hm_u16(COPY_COUNT);
-                headless_melee_redraw_view();
-                hm_set_u16(COPY_COUNT, count);
-                return 0;
-            },
-            false);
+        expect_same(s, melee_redraw_view, {}, no_answer(headless_melee_redraw_view), false);
     }
 }
 
@@ -417,15 +404,7 @@ TEST_F(HeadlessMeleeDrawingLive, AGoneCharacterLeavesWithTheRedraw)
                 s[HM_ALERT_STATE + i] = 4;
             }
         }
-        expect_same(
-            s, melee_redraw_view, {},
-            [] {
-                uint16_t count = hm_u16(COPY_COUNT);
-                headless_melee_redraw_view();
-                hm_set_u16(COPY_COUNT, count);
-                return 0;
-            },
-            false);
+        expect_same(s, melee_redraw_view, {}, no_answer(headless_melee_redraw_view), false);
     }
 }
 

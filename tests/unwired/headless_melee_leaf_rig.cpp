@@ -19,6 +19,8 @@ void record(uint32_t offset)
 
 // The rig's stack: the live calls leave their frames here.
 constexpr uint32_t STACK_LOW = 0xE000, STACK_HIGH = 0xF000;
+// The form's count of rectangle copies, a word the live melee does not keep.
+constexpr uint32_t COPY_COUNT = 35636;
 
 } // namespace
 
@@ -108,7 +110,7 @@ void HeadlessMeleeLeafLive::expect_same(const std::vector<uint8_t>& start, void 
     }
     EXPECT_EQ(h.reports, l.reports) << "reports";
     for (uint32_t k = 0; k < HEADLESS_MELEE_IMAGE_BYTES; ++k) {
-        if (k >= STACK_LOW && k < STACK_HIGH) {
+        if ((k >= STACK_LOW && k < STACK_HIGH) || k == COPY_COUNT || k == COPY_COUNT + 1) {
             continue;
         }
         if (h.image[k] != l.image[k]) {

@@ -58,8 +58,9 @@ class HeadlessMeleeLeafLive : public MeleeRig {
                      std::initializer_list<uint16_t> args);
     // The form's routine from `start`, on its own copy.
     static LeafOutcome form(const std::vector<uint8_t>& start, const std::function<int()>& routine);
-    // Both from `start`: the same segment outside the stack, the same
-    // reports and (when `answers`) the same answer.
+    // Both from `start`: the same segment outside the stack and the form's
+    // copy count (DS:35636), the same reports and (when `answers`) the
+    // same answer.
     void expect_same(const std::vector<uint8_t>& start, void (*routine)(),
                      std::initializer_list<uint16_t> args, const std::function<int()>& form_routine,
                      bool answers = true);

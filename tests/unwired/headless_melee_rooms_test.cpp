@@ -3,6 +3,7 @@
 // the routines against the live ones on scrambled data segments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -246,6 +247,34 @@ TEST_F(HeadlessMeleeRooms, PlaceOtherTakesTheHighestFreeSlot)
     EXPECT_EQ(get8(HM_ACTIVE + 3), 0);
     EXPECT_EQ(count(reports, 0x54B8), 1u);
     EXPECT_EQ(reports.back(), 0xAA24);
+}
+
+// No room fits: the search stops after 10,000 draws, finds none in room
+// order, and offers the last room drawn, which the placing accepts here.
+TEST_F(HeadlessMeleeRooms, PlaceOtherGivesUpOnTheLastRoomDrawn)
+{
+    put8(HM_BUILDING_KIND, 1);
+    put8(MISSION_TABLE_B, 1);
+    for (int k = 0; k < 154; ++k) {
+        record(k, 3, 1);
+        put16(HM_ROUTE_TABLES + 2 * k, 1);
+    }
+    put16(HM_RANDOM_SEED, 1234);
+    std::vector<uint8_t> replay = image;
+    headless_melee_init(replay.data(), nullptr);
+    int last = 0;
+    for (int n = 0; n < 10000; ++n) {
+        last = hm_random_below(77);
+    }
+    headless_melee_init(image.data(), nullptr);
+    take_reports();
+    headless_melee_place_other();
+    Reports reports = take_reports();
+    Reports drawn(reports.begin(), std::find(reports.begin(), reports.end(), 0x475E));
+    EXPECT_EQ(count(drawn, 0x170E), 10000u);
+    EXPECT_EQ(drawn.size(), 3u + 10000u); // 4E9A, 7108, 5382 and the draws
+    EXPECT_EQ(get8(HM_ACTIVE + 6), 1);
+    EXPECT_EQ(get8(HM_HERO_ROOM + 6), last);
 }
 
 // ---- The floor change ----------------------------------------------------------------
@@ -595,6 +624,10 @@ TEST_F(HeadlessMeleeRoomsLive, EnteringAFloorAgreesWithTheLiveRoutine)
         std::vector<uint8_t> s = scrambled(seed);
         s[HM_BUILDING_KIND] = static_cast<uint8_t>(1 + below(3));
         s[13366] = static_cast<uint8_t>(below(4) != 0); // placing switch
+        s[13354] = static_cast<uint8_t>(below(2));      // a slow machine places fewer
+        s[76] = static_cast<uint8_t>(below(3));         // graphics kind
+        const uint8_t missions[] = {6, 27, 5, 13, s[HM_MISSION_KIND]};
+        s[HM_MISSION_KIND] = missions[below(5)];
         if (below(4) != 0) {
             s[MISSION_TABLE_B + s[HM_MISSION_KIND]] = 1; // the floor is built
         }

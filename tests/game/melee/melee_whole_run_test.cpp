@@ -23,6 +23,19 @@ namespace {
 
 class MeleeWholeRun : public testing::Test, public MeleeWholeRunKit {};
 
+// The next fight state after s: engaging starts at 1; the begin goes on to
+// 2 or, turned to the hero, through 8 to 9; the end returns to 0.
+bool follows(uint8_t s, uint8_t n)
+{
+    return n == s || (s == 0 && n == 1) || (s == 1 && (n == 2 || n == 9)) ||
+           (s >= 2 && s < 16 && n == s + 1) || (s == 16 && n == 0);
+}
+
+uint16_t weight(uint8_t room)
+{
+    return MeleeWholeRunKit::ds16(static_cast<uint16_t>(MELEE_ROOM_FALL_WEIGHT + 2 * room));
+}
+
 // Every pass waits for its frame: one frame presented and one sleep between
 // two entries of the wait step, the frame's deadline 1/70.09 s after the one
 // before, a few clock reads a frame; the frame count is the pass count.
@@ -90,35 +103,161 @@ TEST_F(MeleeWholeRun, DISABLED_TenSecondsOnTheRealClock)
 TEST_F(MeleeWholeRun, TheHeroFellsEveryOtherAndTheMeleeIsWon)
 {
     hero_guarded = true;
+    others = 2;
     prepare();
-    uint16_t others = 0;
+    uint16_t standing = 0;
     on_pass = [&](uint64_t p) {
         if (p == 1) {
             for (int i = 1; i < 7; ++i) {
-                others = static_cast<uint16_t>(others + ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)));
+                standing = static_cast<uint16_t>(standing + ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)));
             }
         }
         fight_pass(p);
     };
     EXPECT_EQ(run(20000), 0);
     EXPECT_EQ(fakes.log, (std::vector<std::string>{"title", "realm", "resume"}));
-    ASSERT_GE(others, 2);
+    ASSERT_EQ(standing, 2) << "the two others asked for";
     EXPECT_EQ(ds8(MELEE_END_FLAG), 5);
-    EXPECT_EQ(ds16(MELEE_FALLEN_COUNT), others);
-    EXPECT_EQ(ds8(MELEE_OUT_COUNT), others);
+    EXPECT_EQ(ds16(MELEE_FALLEN_COUNT), 2);
+    EXPECT_EQ(ds8(MELEE_OUT_COUNT), 2);
     EXPECT_EQ(ds8(MELEE_HERO_DOWN), 0);
     EXPECT_EQ(ds8(MELEE_DEED_DONE), 1) << "mission 21: nobody is left standing";
     for (int i = 1; i < 7; ++i) {
         EXPECT_EQ(ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)), 0) << i;
     }
-    for (uint16_t n = 0; n < others; ++n) {
+    for (uint16_t n = 0; n < 2; ++n) {
         EXPECT_EQ(ds8(static_cast<uint16_t>(MELEE_FALLEN_FLOOR + n)), 0);
     }
     EXPECT_EQ(ds16(MELEE_RESULT_WORD), 3);
     EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 76), 1);
     EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 78), 0);
     EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 84), 0);
-    EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 86), others) << "the fallen";
+    EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, 86), 2) << "the fallen";
+}
+
+// The fighting hero's melee checked at chosen passes against what the
+// routines' rules make of the scene set-up's state: the two others start
+// hostile, unhurt and out of any fight in the rooms of their cells; the
+// hero moves one straight step at a time over open cells, his room always
+// his cell's, and is never wounded; everyone's fight state moves only
+// along the sequence; each blow of his lands two wounds, and the struck
+// falls at its next update: recorded where and as it stood, its room 10
+// heavier, one more out, taken off at once; the second fall ends the
+// fight, and the ending runs its two frozen periods of 60 passes.
+TEST_F(MeleeWholeRun, TheFightingHerosMeleeAtChosenPasses)
+{
+    hero_guarded = true;
+    others = 2;
+    prepare();
+    // What each one was at the pass before: the fall is read against it.
+    struct Seen {
+        uint8_t active, wounds, facing, mode, room;
+        uint16_t cell, weight;
+    };
+    std::array<Seen, 7> seen{};
+    std::array<uint8_t, 7> state{};
+    uint16_t hero_cell = 0, fallen = 0;
+    std::vector<uint64_t> falls;
+    std::vector<std::pair<uint64_t, uint8_t>> stages;
+    std::vector<std::string> faults;
+    auto fault = [&](uint64_t p, const std::string& what) {
+        faults.push_back(std::to_string(p) + ": " + what);
+    };
+    on_pass = [&](uint64_t p) {
+        uint16_t at = ds16(MELEE_CELL);
+        if (p == 1) {
+            for (uint16_t i = 1; i < 7; ++i) {
+                if (ds8(MELEE_ACTIVE + i) == 0) {
+                    continue;
+                }
+                auto c = ds16(static_cast<uint16_t>(MELEE_CELL + 2 * i));
+                if (ds8(MELEE_ALERT_STATE + i) != ALERT_HOSTILE || ds8(MELEE_ROOM + i) != room_of(c) ||
+                    ds8(MELEE_WOUNDS + i) != 0 || ds8(MELEE_FIGHT_STATE + i) != 0 ||
+                    ds8(MELEE_IN_FIGHT + i) != 0 || ds8(MELEE_NOTICED_HERO + i) != 0) {
+                    fault(p, "other " + std::to_string(i) + " starts hostile, unhurt and out of any fight");
+                }
+            }
+            if (ds16(MELEE_FALLEN_COUNT) != 0 || ds8(MELEE_OUT_COUNT) != 0 ||
+                ds8(MELEE_ENDING_STARTED) != 0 || ds8(MELEE_END_FLAG) != 0 || ds8(MELEE_ALARM_RAISED) != 1) {
+                fault(p, "nothing fallen or ended, the alarm up in a building without floors");
+            }
+        } else if (at != hero_cell) {
+            int d = at - hero_cell;
+            if ((d != 1 && d != -1 && d != 77 && d != -77) ||
+                ds8(static_cast<uint16_t>(MELEE_BUILDING_MAP + at)) == MELEE_MAP_WALL) {
+                fault(p, "the hero steps one straight cell onto an open one");
+            }
+        }
+        hero_cell = at;
+        if (ds8(MELEE_ROOM) != room_of(at) || ds8(MELEE_WOUNDS) != 0 || ds8(MELEE_ACTIVE) == 0) {
+            fault(p, "the hero stands unhurt in his cell's room");
+        }
+        for (uint16_t i = 0; i < 7; ++i) {
+            uint8_t n = ds8(MELEE_FIGHT_STATE + i);
+            if (!follows(state[i], n)) {
+                fault(p, std::to_string(i) + ": fight state " + std::to_string(state[i]) + " to " +
+                             std::to_string(n));
+            }
+            state[i] = n;
+        }
+        for (uint16_t i = 1; i < 7; ++i) {
+            uint8_t w = ds8(MELEE_WOUNDS + i);
+            if (seen[i].active != 0 && w != seen[i].wounds && (seen[i].wounds != 0 || w != 2)) {
+                fault(p, std::to_string(i) + ": one blow of two wounds");
+            }
+        }
+        // The hero's update strikes; the struck one's update, later in the
+        // same step, fells it.
+        if (ds16(MELEE_FALLEN_COUNT) != fallen) {
+            falls.push_back(p);
+            uint16_t n = fallen;
+            int i = 0;
+            for (uint16_t k = 1; k < 7; ++k) {
+                i = seen[k].active != 0 && ds8(MELEE_ACTIVE + k) == 0 ? k : i;
+            }
+            const Seen& s = seen[static_cast<size_t>(i)];
+            if (i == 0 || ds16(MELEE_FALLEN_COUNT) != n + 1 ||
+                ds8(static_cast<uint16_t>(MELEE_WOUNDS + i)) != 2 ||
+                ds16(static_cast<uint16_t>(MELEE_FALLEN_CELL + 2 * n)) != s.cell ||
+                ds8(static_cast<uint16_t>(MELEE_FALLEN_FACING + n)) != s.facing ||
+                ds8(static_cast<uint16_t>(MELEE_KIND + n)) != s.mode ||
+                ds8(static_cast<uint16_t>(MELEE_FALLEN_FLOOR + n)) != 0) {
+                fault(p, "one blow fells one other, recorded where and as it stood");
+            } else if (weight(s.room) != s.weight + 10 || ds8(MELEE_OUT_COUNT) != n + 1 ||
+                       ds8(static_cast<uint16_t>(MELEE_ALERT_STATE + i)) != ALERT_NONE) {
+                fault(p, "its room 10 heavier, one more out, taken off at once");
+            }
+            fallen = ds16(MELEE_FALLEN_COUNT);
+        }
+        for (uint16_t i = 1; i < 7; ++i) {
+            seen[i] = {ds8(MELEE_ACTIVE + i),      ds8(MELEE_WOUNDS + i),
+                       ds8(MELEE_FACING + i),      ds8(MELEE_MODE + i),
+                       ds8(MELEE_ROOM + i),        ds16(static_cast<uint16_t>(MELEE_CELL + 2 * i)),
+                       weight(ds8(MELEE_ROOM + i))};
+        }
+        if (falls.size() == 2 && (stages.empty() || stages.back().second != ds8(MELEE_ENDING_STAGE))) {
+            stages.emplace_back(p, ds8(MELEE_ENDING_STAGE));
+        }
+        if (ds8(MELEE_ENDING_STARTED) != (falls.size() == 2 ? 1 : 0)) {
+            fault(p, "the ending begins with the second fall");
+        }
+        fight_pass(p);
+    };
+    testing::internal::CaptureStderr();
+    int code = run(20000);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(errors.find("recode: "), std::string::npos) << errors;
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    ASSERT_EQ(falls.size(), 2u);
+    // The stage stands at 2 from the set-up on; the second fall begins the
+    // ending, which counts 60 ticks, one a frame, twice.
+    ASSERT_EQ(stages.size(), 3u);
+    EXPECT_EQ(stages[0], (std::pair<uint64_t, uint8_t>{falls[1], 2}));
+    EXPECT_EQ(stages[1], (std::pair<uint64_t, uint8_t>{falls[1] + 60, 1}));
+    EXPECT_EQ(stages[2], (std::pair<uint64_t, uint8_t>{falls[1] + 120, 0}));
+    EXPECT_LE(passes, falls[1] + 121);
+    EXPECT_EQ(ds8(MELEE_END_FLAG), 5);
 }
 
 // A kind-1 building of two floors, its rooms open to one another. The
@@ -226,13 +365,6 @@ TEST_F(MeleeWholeRun, TheWaitingHerosMeleeAtChosenPasses)
     auto fault = [&](uint64_t p, const std::string& what) {
         faults.push_back(std::to_string(p) + ": " + what);
     };
-    // The next fight state after s: engaging starts at 1; the begin goes on
-    // to 2 or, turned to the hero, through 8 to 9; the end returns to 0.
-    auto follows = [](uint8_t s, uint8_t n) {
-        return n == s || (s == 0 && n == 1) || (s == 1 && (n == 2 || n == 9)) ||
-               (s >= 2 && s < 16 && n == s + 1) || (s == 16 && n == 0);
-    };
-    auto weight = [](uint8_t room) { return ds16(static_cast<uint16_t>(MELEE_ROOM_FALL_WEIGHT + 2 * room)); };
     on_pass = [&](uint64_t p) {
         if (p == 1) {
             hero_cell = ds16(MELEE_CELL);
