@@ -31,7 +31,6 @@ constexpr int ALARM_FLASH_PENDING = 13365;
 constexpr int SLOT_FLOOR_BY_SPEED = 13390; // 2 bytes, by the slow-machine byte
 constexpr int SLOW_MACHINE = 13354;
 constexpr int DEED_DONE = 13482;
-constexpr int MISSION_TABLE_B = 13486; // by mission kind
 constexpr int LAST_TICK_COUNT = 30100; // word
 constexpr int ROUTE_BUILD_SLOT = 30550;
 constexpr int ROUTE_VALID = 30590;   // by slot
@@ -205,9 +204,7 @@ void arrivals_step()
     if (delay != 0) {
         hm_set_u16(ARRIVAL_DELAY, delay - 1u);
     }
-    hm_report(0x7122);
-    int mission = hm_u8(HM_MISSION_KIND);
-    bool arrivals = hm_u8(MISSION_TABLE_B + mission) != 0 || mission == 19;
+    bool arrivals = hm_mission_table_b() != 0 || hm_u8(HM_MISSION_KIND) == 19;
     if (!arrivals || headless_melee_tagged_room_left() == 0) {
         return;
     }
@@ -257,8 +254,7 @@ void noticing_pass()
             if (hm_u8(HM_ALERT_STATE + j) == ALERT_CALM) {
                 hm_set_alert_state(j, ALERT_HOSTILE);
             }
-            hm_report(0xC492);
-            hm_set_u8(HM_ROUTE_MAP_STALE, 1);
+            hm_mark_route_map_stale();
         }
     }
 }

@@ -32,7 +32,6 @@ constexpr int ACTION_PHASE = 39664;
 constexpr int STICK_PRESENT = 82;
 constexpr int VIEW_TOP = 80; // word
 constexpr int BASE_STEP_DELAY = 9008;
-constexpr int BUILDING_MAP = 1456;
 constexpr int SLOW_MACHINE = 13354;
 constexpr int KIND27_ACTION_COUNT = 13380;
 constexpr int HERO_TRAIL = 13690; // 8 words
@@ -47,9 +46,6 @@ constexpr int OBJECTIVE_FLOOR = 29540;
 constexpr int OBJECTIVE_ROOM = 44550;
 constexpr int OBJECTIVE_ROOM_ARMED = 13484;
 constexpr int DEED_DONE = 13482;
-constexpr int MISSION_TABLE_B = 13486;
-constexpr int MISSION_TABLE_C = 13514;
-constexpr int MISSION_ALERTED_TABLE = 13598;
 constexpr int MISSION_STYLE_TABLE = 13422;
 constexpr int STYLE_TABLE_A = 13450;
 constexpr int STYLE_TABLE_B = 13470;
@@ -61,7 +57,6 @@ constexpr int REACTION_BIAS = 16628;
 constexpr int REACTION_TABLE = 16612;   // 2 rows of 8
 constexpr int ROOM_FALL_WEIGHT = 35326; // words by room
 constexpr int ROOM_COUNTER = 6;
-constexpr int ROUTE_TARGET_ROOM = 40480; // by slot
 constexpr int HERO_MODE = 30566;
 
 constexpr int MAP_COLUMNS = 77;
@@ -102,50 +97,6 @@ int room_step(int d)
 bool alarm_raised()
 {
     return hm_u8(HM_ALARM_RAISED) != 0;
-}
-
-// 1000:B84C
-void set_route_slot(int i, int s)
-{
-    hm_report(0xB84C);
-    hm_set_u8(ROUTE_SLOT + i, s);
-}
-
-// 1000:7C54
-void flip_turn_side(int i)
-{
-    hm_report(0x7C54);
-    hm_set_u16(HM_TURN_COUNT + 2 * i, 0);
-    hm_set_u8(HM_TURN_SIDE + i, hm_u8(HM_TURN_SIDE + i) == 0 ? 1 : 0);
-}
-
-// 1000:AC64
-int hero_or_route_direction(int i)
-{
-    hm_report(0xAC64);
-    if (hm_u8(NOTICED_HERO + i) == 0) {
-        return headless_melee_route_direction(i);
-    }
-    return headless_melee_direction_between(i, 0);
-}
-
-// 1000:AE62
-void hero_or_route_step(int i)
-{
-    hm_report(0xAE62);
-    headless_melee_walk_unless_vetoed(i, hero_or_route_direction(i));
-}
-
-// 1000:7C84 with 1000:1C46 / 1000:1C56
-int turn_by_preference(int i, int d)
-{
-    hm_report(0x7C84);
-    if (hm_u8(HM_TURN_SIDE + i) == 0) {
-        hm_report(0x1C46);
-        return (d - 2) & 7;
-    }
-    hm_report(0x1C56);
-    return (d + 2) & 7;
 }
 
 // ---- Small state routines -----------------------------------------------------------
@@ -383,9 +334,7 @@ bool hero_reaches_target_check(int i)
         refused = hm_mission_has_target() && i == 0;
     }
     if (!refused) {
-        hm_report(0x7122);
-        refused =
-            (mission_entry(MISSION_TABLE_B) != 0 && i != 0) || hm_u8(HM_ITEM + i) != 0 || !on_object_floor();
+        refused = (hm_mission_table_b() != 0 && i != 0) || hm_u8(HM_ITEM + i) != 0 || !on_object_floor();
     }
     int r = 0;
     if (!refused) {
@@ -443,8 +392,7 @@ void other_engage_check(int i)
     }
     bool willing = hm_u8(HM_ALERT_STATE + i) == ALERT_HOSTILE;
     if (!willing && i == 6) {
-        hm_report(0x719C);
-        willing = mission_entry(MISSION_ALERTED_TABLE) != 0;
+        willing = hm_mission_target_alerted() != 0;
     }
     if (willing) {
         headless_melee_engage(i);
@@ -565,8 +513,7 @@ int step_delay(int i)
     hm_report(0x1792);
     int base = hm_u8(BASE_STEP_DELAY);
     int d = base;
-    hm_report(0xA0DC);
-    if (hm_u8(BUILDING_MAP + hm_u16(HM_CELL + 2 * i)) == SLOW_GROUND) {
+    if (hm_map_get_cell(hm_u16(HM_CELL + 2 * i)) == SLOW_GROUND) {
         d = 3 * base;
     }
     int move_dir = hm_u8(MOVE_DIR + i);
@@ -791,10 +738,10 @@ void maybe_flip_turn_side(int i)
     uint16_t count = hm_u16(HM_TURN_COUNT + 2 * i);
     if (headless_melee_room_tag(hm_u8(HM_HERO_ROOM + i)) != 0) {
         if (count % 20 == 0 && hm_random_below(2) != 0) {
-            flip_turn_side(i);
+            hm_flip_turn_side(i);
         }
     } else if (count % 100 == 0 && hm_random_below(8) == 0) {
-        flip_turn_side(i);
+        hm_flip_turn_side(i);
     }
 }
 
@@ -811,7 +758,7 @@ void other_turn_to_hero(int i)
     } else if (hm_u8(NOTICED_HERO + i) == 0) {
         hm_set_u8(HM_FACE_HERO + i, 0);
     } else {
-        hero_or_route_step(i);
+        hm_hero_or_route_step(i);
     }
 }
 
@@ -828,11 +775,11 @@ void kind6_target_move(int i)
     }
     hm_report(0xB85E);
     if (hm_u8(ROUTE_SLOT + i) == POSTED_SLOT) {
-        hero_or_route_step(i);
+        hm_hero_or_route_step(i);
     } else if (hm_u8(NOTICED_HERO + i) == 0) {
         headless_melee_calm_step(i);
     } else {
-        set_route_slot(i, POSTED_SLOT);
+        hm_set_route_slot(i, POSTED_SLOT);
     }
 }
 
@@ -843,7 +790,7 @@ void kind6_target_step(int i)
     if (hm_kind6_target(i)) {
         kind6_target_move(i);
     } else {
-        hm_report(0x068E);
+        hm_noop_h();
     }
 }
 
@@ -878,7 +825,7 @@ int posted_direction(int i)
     if (kind == 3) {
         int d = headless_melee_direction_between(0, i);
         if (headless_melee_way_blocked(i, d) != 0) {
-            d = turn_by_preference(i, d);
+            d = hm_turn_by_preference(i, d);
         }
         return d;
     }
@@ -890,12 +837,10 @@ int posted_direction(int i)
 void posted_step(int i)
 {
     hm_report(0xB5EC);
-    hm_report(0xC74C);
-    int target = hm_u8(ROUTE_TARGET_ROOM + hm_u8(ROUTE_SLOT + i));
-    if (hm_u8(HM_HERO_ROOM + i) == target) {
+    if (hm_route_target_reached(i)) {
         headless_melee_head_for_way_out(i);
     } else if (tick_wait_count(i)) {
-        set_route_slot(i, 0);
+        hm_set_route_slot(i, 0);
         hm_set_alert_state(i, ALERT_HOSTILE);
         int d = hm_random_below(8) & 6;
         hm_set_u8(MOVE_DIR + i, d);
@@ -926,7 +871,7 @@ void other_step_by_alert(int i)
         hm_report(0xAAAC);
         break;
     default:
-        hm_report(0x068E);
+        hm_noop_h();
         headless_melee_calm_step(i);
         break;
     }
