@@ -237,6 +237,7 @@ int headless_melee_hero_within_8(int i);
 int headless_melee_sees_character(int a, int b, int extra);
 int headless_melee_special_character_test(int a, int b);
 int headless_melee_step_possible(int i, int cell, int dir);
+int hm_larger(int a, int b); // 1000:1746: of two signed words
 
 // ---- headless_melee_drawing.cpp (drawing without a display) --------------------
 void headless_melee_copy_rect(int from, int y, int height, int to);
