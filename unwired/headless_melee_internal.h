@@ -203,6 +203,15 @@ void headless_melee_raise_alarm_all();
 void headless_melee_place_hostile_in_room(int i, int r);
 void headless_melee_place_other();
 void headless_melee_enter_floor(int i);
+// Leaves the rooms file writes out, for every caller in the form.
+uint8_t hm_objective_room_flag();                        // 1000:0676 with 4E22, 7130
+int hm_count_doors(int r);                               // 1000:2A6E
+uint16_t hm_route_distance(int t, int room);             // 1000:C43E
+void hm_set_route_distance(int t, int room, uint16_t v); // 1000:C45C
+bool hm_view_passes(int r, int d);                       // 1000:2AE0: open or a gap, kind 2 not into a hall
+// The room across side d of room r on the grid in r's row or column;
+// false at the grid's edge or where the room step bytes disagree.
+bool hm_room_across(uint8_t room, int d, uint8_t& next);
 
 // ---- headless_melee_grid.cpp (room grid, geometry and distance tests) ----------
 int headless_melee_abs_difference(int a, int b);
