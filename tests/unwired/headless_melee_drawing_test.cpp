@@ -12,6 +12,7 @@
 #include "game/melee/melee.h"
 #include "game/melee/melee_data.h"
 #include "tests/unwired/headless_melee_leaf_rig.h"
+#include "tests/unwired/headless_melee_room_scene.h"
 #include "unwired/headless_melee_internal.h"
 
 namespace {
@@ -29,7 +30,7 @@ constexpr int PREV_RECT_Y = 34250;
 constexpr int OUT_MARK = 30078, OBJECTS = 30110, ENGAGED = 13681;
 constexpr int ROOM_RECORDS = 40700;
 
-size_t count_of(const Reports& r, uint16_t offset)
+size_t times(const Reports& r, uint16_t offset)
 {
     return static_cast<size_t>(std::count(r.begin(), r.end(), offset));
 }
@@ -38,7 +39,7 @@ class HeadlessMeleeDrawing : public HeadlessMeleeImage {
   protected:
     HeadlessMeleeDrawing()
     {
-        headless_melee_put_grid_tables(image);
+        lay_out_grid();
         put16(IMAGE_COUNT, 453);
     }
     // Figure n shows image g, w by h pixels.
@@ -80,7 +81,7 @@ TEST_F(HeadlessMeleeDrawing, EveryRectangleCopyIsCountedOnce)
         c.run();
         Reports r = take_reports();
         EXPECT_EQ(get16(COPY_COUNT), 1000 + c.copies);
-        EXPECT_EQ(count_of(r, 0x902E), static_cast<size_t>(c.copies));
+        EXPECT_EQ(times(r, 0x902E), static_cast<size_t>(c.copies));
     }
     EXPECT_EQ(get16(COPY_SOURCE), 2);
     EXPECT_EQ(get16(COPY_DEST), 0);
@@ -97,8 +98,8 @@ TEST_F(HeadlessMeleeDrawing, TheViewFollowingTheHeroCountsItsBandCopy)
     headless_melee_redraw_view();
     Reports r = take_reports();
     EXPECT_EQ(get16(80), 150);
-    EXPECT_EQ(count_of(r, 0x9168), 1u);
-    EXPECT_EQ(get16(COPY_COUNT), count_of(r, 0x902E) + count_of(r, 0x9168));
+    EXPECT_EQ(times(r, 0x9168), 1u);
+    EXPECT_EQ(get16(COPY_COUNT), times(r, 0x902E) + times(r, 0x9168));
     // Graphics kind 2 scrolls without a band copy.
     put8(76, 2);
     put8(9004, 0xFF);
@@ -108,8 +109,8 @@ TEST_F(HeadlessMeleeDrawing, TheViewFollowingTheHeroCountsItsBandCopy)
     headless_melee_redraw_view();
     r = take_reports();
     EXPECT_EQ(get16(80), 10);
-    EXPECT_EQ(count_of(r, 0x9168), 0u);
-    EXPECT_EQ(get16(COPY_COUNT), before + count_of(r, 0x902E));
+    EXPECT_EQ(times(r, 0x9168), 0u);
+    EXPECT_EQ(get16(COPY_COUNT), before + times(r, 0x902E));
 }
 
 // Nothing is drawn above figure 452, nor for an image past the cut ones.
@@ -183,12 +184,12 @@ TEST_F(HeadlessMeleeDrawing, AnObjectInStateOneIsCopiedOnceThenHoldsStateZero)
     Reports first = take_reports();
     EXPECT_EQ(get8(OBJECTS + 8 * 3 + 4), 0);
     EXPECT_EQ(get8(OBJECTS + 8 * 5 + 4), 2);
-    EXPECT_EQ(count_of(first, 0xBEFC), 1u);
-    EXPECT_EQ(count_of(first, 0xA19E), 2u); // records 3 and 5 to the displayed page
+    EXPECT_EQ(times(first, 0xBEFC), 1u);
+    EXPECT_EQ(times(first, 0xA19E), 2u); // records 3 and 5 to the displayed page
     headless_melee_redraw_view();
     Reports second = take_reports();
-    EXPECT_EQ(count_of(second, 0xBEFC), 0u);
-    EXPECT_EQ(count_of(second, 0xA19E), 1u);
+    EXPECT_EQ(times(second, 0xBEFC), 0u);
+    EXPECT_EQ(times(second, 0xA19E), 1u);
 }
 
 // The engaged character (byte 13681) is drawn after the others, even the
@@ -221,7 +222,7 @@ TEST_F(HeadlessMeleeDrawing, TheEngagedCharacterIsDrawnLast)
         }
         EXPECT_EQ(tests, 7u);
         EXPECT_EQ(hero, (std::vector<size_t>{c.hero_place}));
-        EXPECT_EQ(count_of(r, 0x929C), 7u);
+        EXPECT_EQ(times(r, 0x929C), 7u);
         for (int i = 0; i < 7; ++i) {
             EXPECT_EQ(get8(OUT_MARK + i), 2) << i;
         }
@@ -239,26 +240,13 @@ std::function<int()> no_answer(std::function<void()> run)
     };
 }
 
-class HeadlessMeleeDrawingLive : public HeadlessMeleeLeafLive {
+class HeadlessMeleeDrawingLive : public HeadlessMeleeRoomScene {
   protected:
-    uint32_t next()
+    // The room scene with the drawing's fields shaped so that both sides of
+    // its tests meet.
+    std::vector<uint8_t> drawing_scene(uint32_t seed)
     {
-        state_ = state_ * 1103515245u + 12345u;
-        return state_ >> 8;
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-
-    // Noise with the grid's tables in place and the drawing's fields shaped
-    // so that both sides of its tests meet; nobody has left (the fight's
-    // end is another part's).
-    std::vector<uint8_t> scrambled(uint32_t seed)
-    {
-        state_ = seed;
-        std::vector<uint8_t> s(HEADLESS_MELEE_IMAGE_BYTES, 0);
-        for (uint32_t k = 0; k < 0xE000; ++k) {
-            s[k] = static_cast<uint8_t>(next());
-        }
-        headless_melee_put_grid_tables(s);
+        std::vector<uint8_t> s = scrambled(seed);
         auto w16 = [&s](int offset, int v) {
             s[static_cast<uint16_t>(offset)] = static_cast<uint8_t>(v);
             s[static_cast<uint16_t>(offset + 1)] = static_cast<uint8_t>(v >> 8);
@@ -309,17 +297,13 @@ class HeadlessMeleeDrawingLive : public HeadlessMeleeLeafLive {
         }
         return s;
     }
-    int room() { return below(8) == 0 ? below(256) : below(154); }
-
-  private:
-    uint32_t state_ = 1;
 };
 
 TEST_F(HeadlessMeleeDrawingLive, FiguresAndRectanglesAgreeWithTheLiveRoutines)
 {
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(seed);
-        std::vector<uint8_t> s = scrambled(seed);
+        std::vector<uint8_t> s = drawing_scene(seed);
         uint16_t page = static_cast<uint16_t>(below(5)), d = static_cast<uint16_t>(below(26));
         uint16_t n = static_cast<uint16_t>(below(8) == 0 ? below(600) : below(453));
         uint16_t y = static_cast<uint16_t>(below(400)), i = static_cast<uint16_t>(below(7));
@@ -351,7 +335,7 @@ TEST_F(HeadlessMeleeDrawingLive, RoomPicturesAgreeWithTheLiveRoutines)
 {
     for (uint32_t seed = 100; seed < 160; ++seed) {
         SCOPED_TRACE(seed);
-        std::vector<uint8_t> s = scrambled(seed);
+        std::vector<uint8_t> s = drawing_scene(seed);
         uint16_t page = static_cast<uint16_t>(below(5)), r = static_cast<uint16_t>(room());
         uint16_t d = static_cast<uint16_t>(below(8));
         expect_same(s, melee_room_floor_picture, {r}, [=] { return headless_melee_room_floor_picture(r); });
@@ -386,7 +370,7 @@ TEST_F(HeadlessMeleeDrawingLive, TheViewsRedrawAgreesWithTheLiveRoutine)
 {
     for (uint32_t seed = 200; seed < 300; ++seed) {
         SCOPED_TRACE(seed);
-        std::vector<uint8_t> s = scrambled(seed);
+        std::vector<uint8_t> s = drawing_scene(seed);
         expect_same(s, melee_redraw_view, {}, no_answer(headless_melee_redraw_view), false);
     }
 }
@@ -396,7 +380,7 @@ TEST_F(HeadlessMeleeDrawingLive, AGoneCharacterLeavesWithTheRedraw)
 {
     for (uint32_t seed = 300; seed < 330; ++seed) {
         SCOPED_TRACE(seed);
-        std::vector<uint8_t> s = scrambled(seed);
+        std::vector<uint8_t> s = drawing_scene(seed);
         for (int i = 0; i < 7; ++i) {
             if (below(2) == 0) {
                 s[HM_ACTIVE + i] = 1;

@@ -10,6 +10,7 @@
 #include "game/melee/melee.h"
 #include "game/melee/melee_data.h"
 #include "tests/unwired/headless_melee_leaf_rig.h"
+#include "tests/unwired/headless_melee_room_scene.h"
 #include "unwired/headless_melee_internal.h"
 
 namespace {
@@ -35,7 +36,7 @@ Reports join(std::initializer_list<Reports> parts)
 
 class HeadlessMeleeGrid : public HeadlessMeleeImage {
   protected:
-    HeadlessMeleeGrid() { headless_melee_put_grid_tables(image); }
+    HeadlessMeleeGrid() { lay_out_grid(); }
     void place(int i, int column, int row)
     {
         put8(COLUMN + i, static_cast<uint8_t>(column));
@@ -264,25 +265,13 @@ TEST_F(HeadlessMeleeGrid, PlacingDrawsTheCharacterShortOfItsCell)
 
 // ---- Against the live routines --------------------------------------------------
 
-class HeadlessMeleeGridLive : public HeadlessMeleeLeafLive {
+class HeadlessMeleeGridLive : public HeadlessMeleeRoomScene {
   protected:
-    uint32_t next()
+    // The room scene with the characters, rooms and terms shaped so that
+    // the grid's branches meet.
+    std::vector<uint8_t> grid_scene(uint32_t seed)
     {
-        state_ = state_ * 1103515245u + 12345u;
-        return state_ >> 8;
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-
-    // A data segment of noise with the grid's tables in place and the
-    // characters, rooms and terms shaped so that the tests' branches meet.
-    std::vector<uint8_t> scrambled(uint32_t seed)
-    {
-        state_ = seed;
-        std::vector<uint8_t> s(HEADLESS_MELEE_IMAGE_BYTES, 0);
-        for (uint32_t k = 0; k < 0xE000; ++k) {
-            s[k] = static_cast<uint8_t>(next());
-        }
-        headless_melee_put_grid_tables(s);
+        std::vector<uint8_t> s = scrambled(seed);
         const uint8_t buildings[] = {1, 1, 2, 3, 7};
         s[HM_BUILDING_KIND] = buildings[below(5)];
         const uint8_t missions[] = {6, 19, 21, 21, 0, 12};
@@ -320,22 +309,18 @@ class HeadlessMeleeGridLive : public HeadlessMeleeLeafLive {
         return s;
     }
     int character() { return below(7); }
-    int room() { return below(8) == 0 ? below(256) : below(154); }
     int cell()
     {
         const int edges[] = {0, 1, 76, 77, 7468, 7469, 7545, 7546, 65535};
         return below(4) == 0 ? edges[below(9)] : below(7546);
     }
-
-  private:
-    uint32_t state_ = 1;
 };
 
 TEST_F(HeadlessMeleeGridLive, RoomLookUpsAgreeWithTheLiveRoutines)
 {
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(seed);
-        std::vector<uint8_t> s = scrambled(seed);
+        std::vector<uint8_t> s = grid_scene(seed);
         uint16_t a = static_cast<uint16_t>(next() & 0x1FF), b = static_cast<uint16_t>(next() & 0x1FF);
         expect_same(s, melee_abs_difference, {a, b}, [=] { return headless_melee_abs_difference(a, b); });
         uint16_t k = static_cast<uint16_t>(room());
@@ -375,7 +360,7 @@ TEST_F(HeadlessMeleeGridLive, CharacterGeometryAgreesWithTheLiveRoutines)
 {
     for (uint32_t seed = 100; seed < 160; ++seed) {
         SCOPED_TRACE(seed);
-        std::vector<uint8_t> s = scrambled(seed);
+        std::vector<uint8_t> s = grid_scene(seed);
         uint16_t i = static_cast<uint16_t>(character()), j = static_cast<uint16_t>(character());
         expect_same(
             s, melee_place_character, {i}, [=] { return headless_melee_place_character(i), 0; }, false);

@@ -25,8 +25,10 @@ constexpr uint32_t COPY_COUNT = 35636;
 } // namespace
 
 HeadlessMeleeImage::HeadlessMeleeImage()
-    : saved_image_(data_segment_image), saved_hook_(runtime_hooks.headless_trace_hook)
+    : saved_image_(data_segment_image), saved_hook_(runtime_hooks.headless_trace_hook),
+      saved_block_(pc_hand_over_block(), pc_hand_over_block() + HAND_OVER_SIZE)
 {
+    std::memset(pc_hand_over_block(), 0, HAND_OVER_SIZE);
     headless_melee_init(image.data(), nullptr);
     recording = &reports;
     runtime_hooks.headless_trace_hook = record;
@@ -36,8 +38,14 @@ HeadlessMeleeImage::~HeadlessMeleeImage()
 {
     recording = nullptr;
     runtime_hooks.headless_trace_hook = saved_hook_;
-    data_segment_image = saved_image_;
     headless_melee_init(saved_image_, nullptr);
+    std::memcpy(pc_hand_over_block(), saved_block_.data(), HAND_OVER_SIZE);
+    headless_pass_count = 0;
+}
+
+void HeadlessMeleeImage::lay_out_grid()
+{
+    headless_melee_put_grid_tables(image);
 }
 
 std::vector<uint16_t> HeadlessMeleeImage::take_reports()
@@ -45,6 +53,15 @@ std::vector<uint16_t> HeadlessMeleeImage::take_reports()
     std::vector<uint16_t> out;
     out.swap(reports);
     return out;
+}
+
+int HeadlessMeleeImage::count_of(uint16_t offset) const
+{
+    int n = 0;
+    for (uint16_t o : reports) {
+        n += o == offset ? 1 : 0;
+    }
+    return n;
 }
 
 HeadlessMeleeLeafLive::HeadlessMeleeLeafLive()
@@ -136,4 +153,23 @@ void headless_melee_put_grid_tables(std::vector<uint8_t>& image)
         image[MELEE_ROOM_COLUMN_TABLE + k] = static_cast<uint8_t>(k % 11);
         image[MELEE_ROOM_INDEX_TABLE + k] = static_cast<uint8_t>(k);
     }
+}
+
+void headless_melee_put_character(std::vector<uint8_t>& image, int i, int row, int column, uint8_t alert,
+                                  uint8_t facing)
+{
+    auto put16 = [&image](int offset, uint16_t v) {
+        image[static_cast<uint16_t>(offset)] = static_cast<uint8_t>(v);
+        image[static_cast<uint16_t>(offset + 1)] = static_cast<uint8_t>(v >> 8);
+    };
+    put16(MELEE_CELL + 2 * i, static_cast<uint16_t>(row * 77 + column));
+    image[MELEE_ROW + i] = static_cast<uint8_t>(row);
+    image[MELEE_COLUMN + i] = static_cast<uint8_t>(column);
+    image[MELEE_ROOM + i] = static_cast<uint8_t>(11 * (row / 7) + column / 7);
+    image[MELEE_ACTIVE + i] = 1;
+    image[MELEE_ALERT_STATE + i] = alert;
+    image[MELEE_FACING + i] = facing;
+    image[MELEE_MOVE_DIR + i] = facing;
+    put16(MELEE_PIXEL_X + 2 * i, static_cast<uint16_t>(4 * column));
+    put16(MELEE_PIXEL_Y + 2 * i, static_cast<uint16_t>(4 * row));
 }

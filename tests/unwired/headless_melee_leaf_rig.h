@@ -14,21 +14,43 @@
 #include "unwired/headless_melee.h"
 
 // A zeroed image the form works on, with its reports as bare offsets. The
-// machine's image pointer and the trace hook are restored afterwards.
+// machine's image pointer, the trace hook, the hand-over block and the
+// pass count are restored afterwards.
 class HeadlessMeleeImage : public testing::Test {
   protected:
     HeadlessMeleeImage();
     ~HeadlessMeleeImage() override;
+    // The step tables and the room grid, as the live melee lays them out.
+    void lay_out_grid();
     void put8(int offset, uint8_t v) { image[static_cast<uint16_t>(offset)] = v; }
     void put16(int offset, uint16_t v)
     {
         put8(offset, static_cast<uint8_t>(v));
         put8(offset + 1, static_cast<uint8_t>(v >> 8));
     }
+    void put32(int offset, uint32_t v)
+    {
+        put16(offset, static_cast<uint16_t>(v));
+        put16(offset + 2, static_cast<uint16_t>(v >> 16));
+    }
     uint8_t get8(int offset) const { return image[static_cast<uint16_t>(offset)]; }
     uint16_t get16(int offset) const { return static_cast<uint16_t>(get8(offset) | get8(offset + 1) << 8); }
+    uint32_t get32(int offset) const
+    {
+        return get16(offset) | static_cast<uint32_t>(get16(offset + 2)) << 16;
+    }
+    uint8_t u8(int offset) const { return get8(offset); }
+    uint16_t u16(int offset) const { return get16(offset); }
+    uint32_t u32(int offset) const { return get32(offset); }
+    // RoomRecord byte +field of room k on floor f.
+    void set_record(int f, int k, int field, uint8_t v) { put8(40700 + 7 * (180 * f + k) + field, v); }
+    uint8_t record_of(int f, int k, int field) const { return get8(40700 + 7 * (180 * f + k) + field); }
     // The reports since the last call, then cleared.
     std::vector<uint16_t> take_reports();
+    // Forgets the reports so far.
+    void trace() { reports.clear(); }
+    // How often offset was reported since the last clear.
+    int count_of(uint16_t offset) const;
 
     std::vector<uint8_t> image = std::vector<uint8_t>(HEADLESS_MELEE_IMAGE_BYTES, 0);
     std::vector<uint16_t> reports;
@@ -36,6 +58,7 @@ class HeadlessMeleeImage : public testing::Test {
   private:
     uint8_t* saved_image_ = nullptr;
     void (*saved_hook_)(uint32_t) = nullptr;
+    std::vector<uint8_t> saved_block_;
 };
 
 // What a routine left: the data segment, the routines entered (segment
@@ -69,3 +92,8 @@ class HeadlessMeleeLeafLive : public MeleeRig {
 // The melee's step tables, room tables and index table as the live melee
 // lays them out, for images the tests fill.
 void headless_melee_put_grid_tables(std::vector<uint8_t>& image);
+
+// Character i active on (row, column): its cell, room, alert state, facing
+// and step direction, and its pixel place.
+void headless_melee_put_character(std::vector<uint8_t>& image, int i, int row, int column, uint8_t alert,
+                                  uint8_t facing);
