@@ -12,7 +12,6 @@ namespace {
 
 // ---- Fields of this file (DS offsets, decimal) --------------------------------
 constexpr int HM_VIEW_TOP = 80; // word
-constexpr int HM_MAP = 1456;    // 77 by 98 cells
 constexpr int HM_MODE_DELAY_TERMS = 9010;
 constexpr int HM_LEVEL_DELAY_TERMS = 9016;
 constexpr int HM_WOUND_DELAY_TERM = 9020;
@@ -24,7 +23,6 @@ constexpr int HM_KIND27_ACTIONS = 13380;
 constexpr int HM_HERO_DOWN = 13480;
 constexpr int HM_DEED_DONE = 13482;
 constexpr int HM_OBJECTIVE_ARMED = 13484;
-constexpr int HM_MISSION_STYLE = 13422; // by mission kind
 constexpr int HM_MISSION_TABLE_B = 13486;
 constexpr int HM_MISSION_TABLE_C = 13514;
 constexpr int HM_MISSION_TABLE_D = 13542;
@@ -41,7 +39,6 @@ constexpr int HM_FROZEN = 29533;
 constexpr int HM_SAVED_ACTIVE = 29541;
 constexpr int HM_SAVED_WOUNDS = 30182;
 constexpr int HM_SAVED_ROOM = 30513;
-constexpr int HM_ROUTE_SLOT = 30543;
 constexpr int HM_WAYPOINT_FACING = 30506;
 constexpr int HM_WAYPOINT_CELL = 30552; // words
 constexpr int HM_HERO_MODE = 30566;
@@ -70,8 +67,6 @@ constexpr int HM_OBJECTIVE_ROOM = 44550;
 constexpr int HM_WAIT_COUNT = 44613;
 constexpr int HM_NEAR_HERO = 44716;
 constexpr int HM_ROOM = HM_HERO_ROOM; // by character
-constexpr int HM_HERO_TRAIL = 13690;  // 8 words
-constexpr int HM_HERO_TRAIL_SLOT = 13706;
 
 constexpr int CHARACTERS = 7;
 constexpr int MAP_COLUMNS = 77;
@@ -128,12 +123,6 @@ int mission_entry(uint16_t offset, int table)
     return hm_u8(table + mission_kind());
 }
 
-// 1000:66B6
-int mission_style()
-{
-    return mission_entry(0x66B6, HM_MISSION_STYLE);
-}
-
 // 1000:775C and its second entry 1000:190C.
 bool is_facing(uint16_t offset, int a, int b)
 {
@@ -161,13 +150,6 @@ void start_action(uint16_t offset, int i, int phase)
     hm_report(offset);
     headless_melee_set_destination_here(i);
     set_action_phase(i, phase);
-}
-
-// 1000:BEEA
-int object_cell(int r)
-{
-    hm_report(0xBEEA);
-    return hm_u16(HM_OBJECTS + 8 * r + 2);
 }
 
 // 1000:4DC0
@@ -279,8 +261,7 @@ bool advance_blocked(int i)
             blocked = true;
             continue;
         }
-        hm_report(0xA0DC);
-        if (hm_u8(HM_MAP + cell) == 0) {
+        if (hm_map_get_cell(cell) == 0) {
             blocked = true;
         }
     }
@@ -555,8 +536,7 @@ void headless_melee_start_action_by_mode(int i)
 void headless_melee_post_character(int i)
 {
     hm_report(0x1CE4);
-    hm_report(0xB84C);
-    set_c8(HM_ROUTE_SLOT, i, 3);
+    hm_set_route_slot(i, 3);
     set_c16(HM_ACTION_TIMER, i, 40);
     hm_set_alert_state(i, ALERT_POSTED);
     // 1000:19F8 with 1000:1746: the level's bias shortens the wait.
@@ -691,9 +671,7 @@ int headless_melee_pursuer_chance(int i)
     hm_report(0xB742);
     int mode = c8(HM_MODE, i);
     if (mode <= 1) {
-        hm_report(0x7C38);
-        int k = (hm_u8(HM_HERO_TRAIL_SLOT) + hm_u8(HM_LEVEL) - 7) & 7;
-        auto t = static_cast<uint16_t>(hm_u16(HM_HERO_TRAIL + 2 * k));
+        uint16_t t = hm_hero_trail_cell();
         int dc = headless_melee_abs_difference(c8(HM_COLUMN, i), t % MAP_COLUMNS);
         int dr = headless_melee_abs_difference(c8(HM_ROW, i), (t / MAP_COLUMNS) & 0xFF);
         if (mode == 1) {
@@ -756,15 +734,15 @@ void headless_melee_pick_up_mission_object(int a)
 {
     hm_report(0x69EA);
     hm_sound_mode_4();
-    mission_style();
+    hm_mission_style();
     // 1000:69B6: only the mission's record changes (taking record 2 leaves 7).
     hm_report(0x69B6);
-    int s = mission_style();
+    int s = hm_mission_style();
     hm_report(0xBEFC);
     hm_set_u8(HM_OBJECTS + 8 * s + 4, 1);
     hm_report(0xBEAE);
     hm_set_u8(HM_OBJECTS + 8 * s, 0);
-    set_c8(HM_ITEM, a, mission_style());
+    set_c8(HM_ITEM, a, hm_mission_style());
     set_c16(HM_ACTION_TIMER, a, 30);
 }
 
@@ -795,7 +773,7 @@ void headless_melee_drop_object(int i, int r)
     int floor = current_floor();
     if (mission_entry(0x7180, HM_MISSION_TABLE_D) != 0) {
         hm_play_sound();
-        int at = object_cell(5);
+        int at = hm_object_cell(5);
         headless_melee_place_object(6, floor, at, SHOWN_STATE);
         return;
     }
@@ -817,7 +795,7 @@ void headless_melee_hero_objective_step(int a)
     hm_set_u8(HM_MISSION_ROOM_TAG, headless_melee_room_tag(room));
     set_c8(HM_ITEM, a, 0);
     int kind = mission_kind();
-    if (mission_entry(0x7122, HM_MISSION_TABLE_B) != 0) {
+    if (hm_mission_table_b() != 0) {
         if (kind == 9) {
             headless_melee_drop_object(a, 1);
             hm_set_object6_flag();
@@ -854,8 +832,7 @@ void headless_melee_objective_room_effect()
 void headless_melee_action_tick(int i)
 {
     hm_report(0x0A62);
-    hm_report(0x38EA);
-    if (c8(HM_ACTION_PHASE, i) == ACTION_OVER) {
+    if (hm_action_phase(i) == ACTION_OVER) {
         hm_report(0x3A8C);
         if (hm_u16(HM_REDRAW_PAUSE) == 0) {
             set_action_phase(i, 0);

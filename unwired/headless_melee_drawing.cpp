@@ -12,7 +12,7 @@ constexpr int VIEW_TOP = 80; // word
 constexpr int VIEW_TOP_MASKS = 9002;
 constexpr int PAUSE_SHOWN = 13362;
 constexpr int PENDING_RECT_FLAG = 13659;
-constexpr int PENDING_LEFT = 35820, PENDING_TOP = 39660, PENDING_RIGHT = 36130, PENDING_BOTTOM = 39662;
+constexpr int PENDING_TOP = 39660, PENDING_BOTTOM = 39662; // the rectangle's rows
 constexpr int ENGAGED_CHARACTER = 13681;
 constexpr int IMAGE_COUNT = 13664; // word
 
@@ -49,7 +49,6 @@ constexpr int SLOT_RECT_LIMIT = 32;
 
 constexpr int COLUMN = 30582, ROW = 31214, FACING = 30102;
 constexpr int OUT_MARK = 30078;
-constexpr int ACTION_PHASE = 39664;
 constexpr int WAYPOINT_X = 39830, WAYPOINT_Y = 39844, WAYPOINT_FACING = 30506;
 constexpr int BLINK_PHASE = 39693;
 constexpr int FALL_TIMER = 186; // word: the hero's own figures while bit 3 is clear
@@ -58,7 +57,6 @@ constexpr int TOP_FLOOR_ROOMS = 13258, TOP_FLOOR_ROOM_COUNT = 13261;
 
 constexpr int OBJECTS = 30110; // 9 records of 8 bytes
 constexpr int OBJECT_COUNT = 9;
-constexpr int MISSION_OBJECT_TABLE = 13422;
 constexpr int FALLEN_COUNT = 30204, FALLEN_FACING = 30206, FALLEN_CELL = 30614, FALLEN_FLOOR = 39862;
 constexpr int FALLEN_KIND = 34316;
 constexpr int FALLEN_LIST_ENTRIES = 300;
@@ -112,11 +110,6 @@ uint8_t room_at_place(int row, int column)
 uint8_t room_of_cell(int cell)
 {
     return static_cast<uint8_t>(hm_room_of_cell(cell));
-}
-uint8_t action_phase(int i)
-{
-    hm_report(0x38EA);
-    return hm_u8(ACTION_PHASE + static_cast<uint8_t>(i));
 }
 uint8_t object_field(int r, int field, uint16_t offset)
 {
@@ -296,9 +289,7 @@ void draw_object_if_shown(int page, int r)
     if (object_field(r, 0, 0xBE1A) == 0 || object_field(r, 1, 0xBED6) != hm_u8(HM_CURRENT_FLOOR)) {
         return;
     }
-    hm_report(0xBEEA);
-    uint16_t cell = hm_u16(OBJECTS + 8 * r + 2);
-    uint8_t room = room_of_cell(cell);
+    uint8_t room = room_of_cell(hm_object_cell(r));
     if (present(room) != 0 && object_field(r, 4, 0xBEC2) == 2) {
         draw_object(page, r);
     }
@@ -314,7 +305,7 @@ void draw_missiles(int page)
         if (present(room) == 0) {
             continue;
         }
-        uint8_t phase = action_phase(i);
+        uint8_t phase = hm_action_phase(i);
         if (phase == 3) {
             hm_report(0x92E4);
             hm_report(0x38FA);
@@ -360,8 +351,6 @@ void redraw_walls_near_characters(int page)
 
 void copy_pending(int from, int to)
 {
-    (void)hm_u16(PENDING_LEFT);
-    (void)hm_u16(PENDING_RIGHT);
     int top = hm_u16(PENDING_TOP);
     headless_melee_copy_rect(from, top, static_cast<uint16_t>(hm_u16(PENDING_BOTTOM) - top), to);
 }
@@ -373,7 +362,7 @@ void copy_pause_box(int from, int to)
 
 bool missile_in_play(int i)
 {
-    return static_cast<int8_t>(action_phase(i)) > 1;
+    return static_cast<int8_t>(hm_action_phase(i)) > 1;
 }
 
 void copy_slot_prev_rect(int d, int from, int to)
@@ -390,19 +379,15 @@ void copy_slot_prev_rect(int d, int from, int to)
 void copy_drawable_rects(int k, int from, int to)
 {
     hm_report(0x8AD0);
-    // The four smaller and larger choices of the union's edges.
-    hm_report(0x1756);
-    hm_report(0x1746);
-    hm_report(0x1756);
-    hm_report(0x1746);
-    hm_report(0x1746);
-    hm_report(0x1746);
-    auto y = static_cast<int16_t>(word_of(RECT_Y, k)), py = static_cast<int16_t>(word_of(PREV_RECT_Y, k));
-    int16_t top = y < py ? y : py;
-    top = top < 1 ? int16_t{1} : top;
-    auto bottom_prev = static_cast<int16_t>(py + static_cast<int16_t>(word_of(PREV_RECT_HEIGHT, k)));
-    auto bottom_now = static_cast<int16_t>(y + static_cast<int16_t>(word_of(RECT_HEIGHT, k)));
-    int16_t bottom = bottom_prev < bottom_now ? bottom_now : bottom_prev;
+    uint16_t x = word_of(RECT_X, k), px = word_of(PREV_RECT_X, k);
+    uint16_t y = word_of(RECT_Y, k), py = word_of(PREV_RECT_Y, k);
+    // The left and right edges go to the driver alone.
+    hm_larger(1, hm_smaller(x, px));
+    int top = hm_larger(1, hm_smaller(y, py));
+    hm_larger(static_cast<uint16_t>(px + word_of(PREV_RECT_WIDTH, k)),
+              static_cast<uint16_t>(x + word_of(RECT_WIDTH, k)));
+    int bottom = hm_larger(static_cast<uint16_t>(py + word_of(PREV_RECT_HEIGHT, k)),
+                           static_cast<uint16_t>(y + word_of(RECT_HEIGHT, k)));
     headless_melee_copy_rect(from, static_cast<uint16_t>(top), static_cast<uint16_t>(bottom - top), to);
     if (k == 0) {
         scroll_view_to_hero();
@@ -580,12 +565,8 @@ int headless_melee_character_shown(int i)
     if (hm_u8(HM_ACTIVE + i) == 0 || alert == ALERT_GONE || present(room) == 0) {
         return 0;
     }
-    hm_report(0xB6CC);
-    if (i != 0) {
-        uint16_t y = word_of(PIXEL_Y, i), top = hm_u16(VIEW_TOP);
-        if (!(static_cast<uint16_t>(y + 24) > top && y < static_cast<uint16_t>(top + 200))) {
-            return 0;
-        }
+    if (!hm_character_in_view(i)) {
+        return 0;
     }
     if (hm_u8(HM_HIDER + i) == 0 || room_in_top_floor_list(room) == 1 ||
         (hm_u8(HM_FIGHT_STATE + i) > 1 && hm_u8(HM_MODE + i) == 4) || alert == ALERT_NONE) {
@@ -856,8 +837,7 @@ void headless_melee_redraw_view()
     hm_report(0xBD96);
     for (int r = 0; r < OBJECT_COUNT; ++r) {
         hm_report(0xBD5C);
-        hm_report(0x66B6);
-        if (hm_u8(MISSION_OBJECT_TABLE + hm_u8(HM_MISSION_KIND)) == r && object_field(r, 0, 0xBE1A) == 0) {
+        if (static_cast<uint8_t>(hm_mission_style()) == r && object_field(r, 0, 0xBE1A) == 0) {
             headless_melee_copy_character_rect(OBJECT_SLOT + r, BACKGROUND, COMPOSITION);
         }
     }

@@ -31,7 +31,6 @@ constexpr int ALARM_FLASH_PENDING = 13365;
 constexpr int SLOT_FLOOR_BY_SPEED = 13390; // 2 bytes, by the slow-machine byte
 constexpr int SLOW_MACHINE = 13354;
 constexpr int DEED_DONE = 13482;
-constexpr int MISSION_TABLE_B = 13486; // by mission kind
 constexpr int LAST_TICK_COUNT = 30100; // word
 constexpr int ROUTE_BUILD_SLOT = 30550;
 constexpr int ROUTE_VALID = 30590;   // by slot
@@ -54,26 +53,6 @@ int draw(int n)
     return hm_random_below(n) & 0xFF;
 }
 
-// 1000:15E0: an active character, the hero included, stands in room r.
-bool room_has_character(int r)
-{
-    hm_report(0x15E0);
-    bool found = false;
-    for (int j = 0; j < CHARACTERS; ++j) {
-        if (hm_u8(HM_ACTIVE + j) != 0 && hm_u8(HM_HERO_ROOM + j) == r) {
-            found = true;
-        }
-    }
-    return found;
-}
-
-// 1000:AA24: the second entry of the alert-state setter.
-void set_alert_state_2(int i, int state)
-{
-    hm_report(0xAA24);
-    hm_set_u8(HM_ALERT_STATE + i, state);
-}
-
 // The highest free slot above the machine's slot floor; 0 when none.
 int newcomer_slot()
 {
@@ -85,18 +64,11 @@ int newcomer_slot()
     return floor < i ? i : 0;
 }
 
-// 1000:54B8
-void set_alert_by_alarm(int i)
-{
-    hm_report(0x54B8);
-    set_alert_state_2(i, hm_u8(HM_ALARM_RAISED) != 0 ? ALERT_HOSTILE : ALERT_CALM);
-}
-
 // A hall room, dark, empty, without stairs, outside the objective's hall.
 bool free_room_fits(int r)
 {
     if (hm_u8(headless_melee_room_record(r, ROOM_TAG)) == 0 ||
-        hm_u8(headless_melee_room_record(r, ROOM_PRESENT)) != 0 || room_has_character(r)) {
+        hm_u8(headless_melee_room_record(r, ROOM_PRESENT)) != 0 || hm_room_has_character(r)) {
         return false;
     }
     hm_report(0x3D56); // the floor's stairs rooms
@@ -133,13 +105,13 @@ void bring_in_character()
     int r = pick_free_room(i);
     if (r != NO_ROOM) {
         headless_melee_place_in_room(i, r);
-        set_alert_by_alarm(i);
+        hm_set_alert_by_alarm(i);
     }
 }
 
 bool room_takes_newcomer(int r)
 {
-    return hm_u8(headless_melee_room_record(r, ROOM_TAG)) == 0 && !room_has_character(r);
+    return hm_u8(headless_melee_room_record(r, ROOM_TAG)) == 0 && !hm_room_has_character(r);
 }
 
 // 1000:512E: the last drawn room is tested once more without the room-kind
@@ -189,9 +161,8 @@ void bring_in_at_border()
     } else {
         headless_melee_place_in_room(i, r);
     }
-    set_alert_by_alarm(i);
-    hm_report(0x7108); // the kind-6 target
-    if (mission == 6 && i == 6) {
+    hm_set_alert_by_alarm(i);
+    if (hm_kind6_target(i)) {
         hm_set_u8(HM_MODE + i, 1);
     }
     if (mission == 19) {
@@ -233,15 +204,12 @@ void arrivals_step()
     if (delay != 0) {
         hm_set_u16(ARRIVAL_DELAY, delay - 1u);
     }
-    hm_report(0x7122);
-    int mission = hm_u8(HM_MISSION_KIND);
-    bool arrivals = hm_u8(MISSION_TABLE_B + mission) != 0 || mission == 19;
+    bool arrivals = hm_mission_table_b() != 0 || hm_u8(HM_MISSION_KIND) == 19;
     if (!arrivals || headless_melee_tagged_room_left() == 0) {
         return;
     }
     if (hm_u16(ARRIVAL_DELAY) != 0) {
-        hm_report(0x4E22);
-        if (hm_u8(HM_BUILDING_KIND) == 1) {
+        if (hm_building_has_floors()) {
             return;
         }
         hm_report(0x4DC0);
@@ -274,8 +242,7 @@ void sound_mode_step()
         }
         mode = hostile / 2 + 1;
     }
-    hm_report(0x098C);
-    hm_set_u8(HM_SOUND_MODE, mode);
+    hm_set_sound_mode(mode);
 }
 
 // 1000:BA00
@@ -285,11 +252,9 @@ void noticing_pass()
     for (int j = 1; j < CHARACTERS; ++j) {
         if (headless_melee_sight_test(j) != 0) {
             if (hm_u8(HM_ALERT_STATE + j) == ALERT_CALM) {
-                hm_report(0xAA12);
-                hm_set_u8(HM_ALERT_STATE + j, ALERT_HOSTILE);
+                hm_set_alert_state(j, ALERT_HOSTILE);
             }
-            hm_report(0xC492);
-            hm_set_u8(HM_ROUTE_MAP_STALE, 1);
+            hm_mark_route_map_stale();
         }
     }
 }
@@ -316,6 +281,35 @@ void ending_step(int elapsed)
 }
 
 } // namespace
+
+// ---- The leaves shared with the other files ---------------------------------
+
+// 1000:15E0: an active character, the hero included, stands in room r.
+bool hm_room_has_character(int r)
+{
+    hm_report(0x15E0);
+    bool found = false;
+    for (int j = 0; j < CHARACTERS; ++j) {
+        if (hm_u8(HM_ACTIVE + j) != 0 && hm_u8(HM_HERO_ROOM + j) == r) {
+            found = true;
+        }
+    }
+    return found;
+}
+
+// 1000:AA24: the second entry of the alert-state setter.
+void hm_set_alert_state_2(int i, int state)
+{
+    hm_report(0xAA24);
+    hm_set_u8(HM_ALERT_STATE + i, state);
+}
+
+// 1000:54B8
+void hm_set_alert_by_alarm(int i)
+{
+    hm_report(0x54B8);
+    hm_set_alert_state_2(i, hm_u8(HM_ALARM_RAISED) != 0 ? ALERT_HOSTILE : ALERT_CALM);
+}
 
 int headless_melee_run(uint16_t elapsed)
 {

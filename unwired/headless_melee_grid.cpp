@@ -131,11 +131,16 @@ int headless_melee_abs_difference(int a, int b)
 {
     hm_report(0x1766);
     auto x = static_cast<uint8_t>(a), y = static_cast<uint8_t>(b);
-    hm_report(0x1746);
-    int high = x < y ? y : x;
-    hm_report(0x1756);
-    int low = x > y ? y : x;
+    int high = hm_larger(x, y);
+    int low = hm_smaller(x, y);
     return static_cast<uint8_t>(high - low);
+}
+
+int hm_larger(int a, int b)
+{
+    hm_report(0x1746);
+    auto x = static_cast<int16_t>(a), y = static_cast<int16_t>(b);
+    return x < y ? y : x;
 }
 
 // Room kinds 128-255 count as below 3: the test is signed.

@@ -136,9 +136,20 @@ constexpr int HM_SUB_STEP = 44796;
 
 // ---- headless_melee_frame.cpp (frame, random, stubs) ---------------------------
 // (public entries in headless_melee.h)
+// Live leaves the frame writes out, for every caller in the form.
+bool hm_room_has_character(int r);           // 1000:15E0: an active one, the hero too
+void hm_set_alert_state_2(int i, int state); // 1000:AA24
+void hm_set_alert_by_alarm(int i);           // 1000:54B8: hostile once the alarm is raised
 
 // ---- headless_melee_step.cpp (per-character step) ------------------------------
 void headless_melee_update_character(int i);
+// Live leaves the step writes out, for every caller in the form.
+int hm_action_phase(int i);       // 1000:38EA
+int hm_smaller(int a, int b);     // 1000:1756: of two signed words
+int hm_mission_style();           // 1000:66B6
+uint16_t hm_object_cell(int r);   // 1000:BEEA
+bool hm_hero_noticed(int i);      // 1000:6AC8
+bool hm_character_in_view(int i); // 1000:B6CC: the hero always
 
 // ---- headless_melee_behaviour.cpp (behaviour and steering) ---------------------
 void headless_melee_calm_step(int i);
@@ -192,6 +203,15 @@ void headless_melee_raise_alarm_all();
 void headless_melee_place_hostile_in_room(int i, int r);
 void headless_melee_place_other();
 void headless_melee_enter_floor(int i);
+// Leaves the rooms file writes out, for every caller in the form.
+uint8_t hm_objective_room_flag();                        // 1000:0676 with 4E22, 7130
+int hm_count_doors(int r);                               // 1000:2A6E
+uint16_t hm_route_distance(int t, int room);             // 1000:C43E
+void hm_set_route_distance(int t, int room, uint16_t v); // 1000:C45C
+bool hm_view_passes(int r, int d);                       // 1000:2AE0: open or a gap, kind 2 not into a hall
+// The room across side d of room r on the grid in r's row or column;
+// false at the grid's edge or where the room step bytes disagree.
+bool hm_room_across(uint8_t room, int d, uint8_t& next);
 
 // ---- headless_melee_grid.cpp (room grid, geometry and distance tests) ----------
 int headless_melee_abs_difference(int a, int b);
@@ -217,6 +237,7 @@ int headless_melee_hero_within_8(int i);
 int headless_melee_sees_character(int a, int b, int extra);
 int headless_melee_special_character_test(int a, int b);
 int headless_melee_step_possible(int i, int cell, int dir);
+int hm_larger(int a, int b); // 1000:1746: of two signed words
 
 // ---- headless_melee_drawing.cpp (drawing without a display) --------------------
 void headless_melee_copy_rect(int from, int y, int height, int to);

@@ -21,7 +21,6 @@ constexpr int ROOM_PATTERNS = 17352; // room kinds 1-15
 constexpr int PATTERN_BYTES = 49;
 constexpr int OBJECTIVE_FLOOR = 29540;
 constexpr int OBJECTIVE_ROOM_FLAG = 72;
-constexpr int MISSION_TABLE_B = 13486;
 constexpr int OBJECTIVE_ROOM = 44550;
 constexpr int ROOM_RECORDS = 40700; // 7 bytes a room, 180 rooms a floor
 constexpr int ROOM_ROW_TABLE = 40172;
@@ -132,13 +131,9 @@ void alarm_objective_check()
         return;
     }
     hm_report(0x0676);
-    hm_report(0x4E22);
     uint8_t flag = 0;
-    if (hm_u8(HM_BUILDING_KIND) == 1) {
-        hm_report(0x7130);
-        if (hm_u8(MISSION_TABLE_B + hm_u8(HM_MISSION_KIND)) != 0) {
-            flag = hm_u8(OBJECTIVE_ROOM_FLAG);
-        }
+    if (hm_building_has_floors() && !hm_mission_has_target()) {
+        flag = hm_u8(OBJECTIVE_ROOM_FLAG);
     }
     if (flag != 0) {
         headless_melee_objective_room_effect();

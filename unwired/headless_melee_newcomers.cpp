@@ -72,24 +72,6 @@ uint16_t stairs_word(int table)
 
 // ---- Small live routines written out -------------------------------------------------
 
-bool mission_has_target()
-{
-    hm_report(0x7130);
-    return hm_u8(MISSION_TABLE_B + mission()) == 0;
-}
-
-bool kind6_target(int i)
-{
-    hm_report(0x7108);
-    return mission() == 6 && i == 6;
-}
-
-bool mission_character(int i)
-{
-    hm_report(0x7158);
-    return hm_u8(MISSION_TABLE_C + mission()) != 0 && i == 6;
-}
-
 void set_alert_state(uint16_t offset, int i, uint8_t v)
 {
     hm_report(offset);
@@ -241,7 +223,7 @@ void alert_character(int first, int i)
         return;
     }
     if (hm_u8(HM_ALERT_STATE + i) == ALERT_CALM) {
-        set_alert_state(0xAA12, i, ALERT_HOSTILE);
+        hm_set_alert_state(i, ALERT_HOSTILE);
     }
     if (hm_u8(NOTICED_HERO + i) == 0) {
         hm_set_u8(SOMEONE_NOTICED, 1);
@@ -249,16 +231,6 @@ void alert_character(int first, int i)
     hm_set_u8(NOTICED_HERO + i, 1);
     hm_report(0xC492);
     hm_set_u8(HM_ROUTE_MAP_STALE, 1);
-}
-
-bool fully_in_view(int i)
-{
-    hm_report(0xB706);
-    if (i == 0) {
-        return true;
-    }
-    uint16_t y = hm_u16(PIXEL_Y + 2 * i), top = hm_u16(VIEW_TOP);
-    return y > top && static_cast<uint16_t>(y + 8) < static_cast<uint16_t>(top + 200);
 }
 
 void look_along(int n, uint8_t cur, int d)
@@ -364,7 +336,7 @@ void set_pending_rect(const Hall& h)
 void pick_level(int i)
 {
     hm_report(0x4A1A);
-    if (mission_character(i) || kind6_target(i)) {
+    if (hm_is_mission_character(i) || hm_kind6_target(i)) {
         hm_set_u8(LEVEL_OF + i, 3);
         return;
     }
@@ -378,7 +350,7 @@ void pick_mode(int i)
     auto c = static_cast<uint8_t>(hm_random_below(8));
     uint8_t mode = hm_u8(PEOPLE_TABLE + 64 * building() + 8 * hm_u8(HM_LEVEL) + c);
     if (mission() == 6) {
-        if (kind6_target(i)) {
+        if (hm_kind6_target(i)) {
             mode = 0;
         } else if (mode == 0) {
             mode = 1;
@@ -392,7 +364,7 @@ void init_character_flag(int i)
     hm_report(0xBC26);
     uint8_t flag = 1;
     if (mission() != 5 && building() == 1) {
-        flag = mission_has_target() ? 1 : 0;
+        flag = hm_mission_has_target() ? 1 : 0;
     }
     hm_set_u8(HM_ALARM_GIVEN + i, flag);
 }
@@ -405,7 +377,7 @@ void reset_character_timers(int i)
         hm_set_u16(group + 2 * i, 0);
     }
     hm_report(0x4A80);
-    bool alarmed = mission_has_target() || mission() == 5;
+    bool alarmed = hm_mission_has_target() || mission() == 5;
     hm_report(alarmed ? 0xBB6A : 0xBB7E);
     auto delay = static_cast<uint16_t>(30 * (7 - hm_u8(HM_LEVEL)) + (alarmed ? 60 : 180));
     hm_set_u16(HM_ALARM_TIMER + 2 * i, delay);
@@ -514,7 +486,7 @@ void headless_melee_route_build_seed(int r)
         hm_set_u16(ROUTE_WEIGHT + 2 * k, weight);
     }
     for (int k = 1; k < CHARACTERS; ++k) {
-        if (hm_u8(HM_ACTIVE + k) != 0 && !kind6_target(k)) {
+        if (hm_u8(HM_ACTIVE + k) != 0 && !hm_kind6_target(k)) {
             hm_report(0x3320);
             int place = ROUTE_WEIGHT + 2 * room_of(k);
             hm_set_u16(place, hm_u16(place) + static_cast<uint32_t>(OCCUPIED_COST));
@@ -617,7 +589,7 @@ void headless_melee_reveal_and_alert(int n, int b)
         }
     }
     for (int i = 0; i < CHARACTERS; ++i) {
-        if (hm_u8(HM_ACTIVE + i) != 0 && fully_in_view(i) && i != n && room_of(i) == r) {
+        if (hm_u8(HM_ACTIVE + i) != 0 && hm_fully_in_view(i) && i != n && room_of(i) == r) {
             alert_character(std::min(n, i), std::max(n, i));
         }
     }

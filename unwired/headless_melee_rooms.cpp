@@ -15,8 +15,6 @@ constexpr int VIEW_TOP = 80;
 constexpr int SLOW_MACHINE = 13354;
 constexpr int ALARM_FLASH_PENDING = 13365;
 constexpr int PLACING_SWITCH = 13366;
-constexpr int MISSION_TABLE_B = 13486;
-constexpr int MISSION_ALERTED_TABLE = 13598;
 constexpr int BORDER_COLOUR = 18982;
 constexpr int OBJECTIVE_FLOOR = 29540;
 constexpr int ROUTE_LAST_ROOM = 29562;
@@ -26,8 +24,6 @@ constexpr int FACING = 30102;
 constexpr int OBJECT_FLOOR = 30109;
 constexpr int ROUTE_SLOT = 30543; // by character
 constexpr int ROUTE_BUILD_SLOT = 30550;
-constexpr int ROW = 31214;
-constexpr int COLUMN = 30582;
 constexpr int ROUTE_VALID = 30590; // by slot
 constexpr int ROUTE_QUEUE_HEAD = 30594;
 constexpr int MOVE_DIR = 32128;
@@ -46,21 +42,19 @@ constexpr int FLOOR_VISITED = 40169;
 constexpr int NOTICED_HERO = 40336;
 constexpr int ROUTE_STEP_BUDGET = 40350;
 constexpr int WOUNDS = 40472;
-constexpr int ROUTE_TARGET_ROOM = 40480;
 constexpr int OBJECTIVE_ROOM = 44550;
 constexpr int OBJECTIVE_TAG = 44659;
 
-constexpr int ROOM_PRESENT = 0, ROOM_TAG = 3;
+constexpr int ROOM_TAG = 3;
 constexpr int ROOM_COUNT = 154, ROOM_COLUMNS = 11, ROOM_ROWS = 14;
 constexpr int ROUTE_TABLE_SIZE = 308;
-constexpr int MAP_CELLS = 7546, MAP_COLUMNS = 77, BUILDING_MAP = 1456;
+constexpr int MAP_CELLS = 7546, BUILDING_MAP = 1456;
 constexpr uint8_t MAP_OPEN = 255;
 constexpr uint8_t PASSAGE_OPEN = 0, PASSAGE_WALL = 1, PASSAGE_DOOR = 2, PASSAGE_GAP = 3;
 constexpr uint8_t ALERT_CALM = 1, ALERT_HOSTILE = 2;
 constexpr uint8_t FAR = 14, SHOWS_BELOW = 9, HIDDEN_MODE = 4;
 constexpr uint8_t ALARM_BORDER = 4;
 constexpr uint16_t ALARM_FLASH_TICKS = 30;
-constexpr uint16_t OCCUPIED_COST = 100;
 constexpr uint8_t RING_FULL = 255;
 // After this many draws a room search takes the first fitting room in room
 // order, else the last room drawn.
@@ -92,10 +86,6 @@ bool alarm_raised()
 {
     return hm_u8(HM_ALARM_RAISED) != 0;
 }
-uint8_t mission_entry(int table)
-{
-    return hm_u8(table + hm_u8(HM_MISSION_KIND));
-}
 int room_step(int d)
 {
     return hm_s8(HM_ROOM_STEP + ((d & 7) >> 1));
@@ -106,70 +96,6 @@ uint8_t beyond(int k, int d)
     return static_cast<uint8_t>(k + room_step(d & 6));
 }
 // ---- Routines written out ------------------------------------------------------------
-
-uint8_t mission_table_b() // 1000:7122
-{
-    hm_report(0x7122);
-    return mission_entry(MISSION_TABLE_B);
-}
-uint8_t mission_target_alerted() // 1000:719C
-{
-    hm_report(0x719C);
-    return mission_entry(MISSION_ALERTED_TABLE);
-}
-uint8_t objective_room_flag() // 1000:0676
-{
-    hm_report(0x0676);
-    uint8_t flag = 0;
-    if (hm_building_has_floors() && !hm_mission_has_target()) {
-        flag = hm_u8(OBJECTIVE_ROOM_FLAG);
-    }
-    return flag;
-}
-bool room_has_character(int r) // 1000:15E0
-{
-    hm_report(0x15E0);
-    bool found = false;
-    for (int j = 0; j < 7; ++j) {
-        if (character8(HM_ACTIVE, j) != 0 && room_of(j) == static_cast<uint8_t>(r)) {
-            found = true;
-        }
-    }
-    return found;
-}
-void set_alert_state_2(int i, uint8_t v) // 1000:AA24
-{
-    hm_report(0xAA24);
-    hm_set_u8(HM_ALERT_STATE + i, v);
-}
-void set_route_slot(int i, uint8_t s) // 1000:B84C
-{
-    hm_report(0xB84C);
-    hm_set_u8(ROUTE_SLOT + i, s);
-}
-void mark_route_map_stale() // 1000:C492
-{
-    hm_report(0xC492);
-    hm_set_u8(HM_ROUTE_MAP_STALE, 1);
-}
-void row_column_from_cell(int i) // 1000:87E8
-{
-    hm_report(0x87E8);
-    uint16_t cell = hm_u16(HM_CELL + 2 * i);
-    hm_set_u8(ROW + i, cell / MAP_COLUMNS);
-    hm_set_u8(COLUMN + i, cell % MAP_COLUMNS);
-}
-int count_doors(int r) // 1000:2A6E
-{
-    hm_report(0x2A6E);
-    int n = 0;
-    for (int d = 0; d < 8; d += 2) {
-        if (static_cast<uint8_t>(headless_melee_passage_kind(r, d)) == PASSAGE_DOOR) {
-            ++n;
-        }
-    }
-    return n;
-}
 
 // ---- Route slots and tables --------------------------------------------------------
 
@@ -184,18 +110,6 @@ void set_slot_byte(int table, int s, uint32_t v)
 int ring_place(int s, uint8_t position)
 {
     return ROUTE_QUEUE + 256 * static_cast<uint8_t>(s) + position;
-}
-uint16_t route_distance(int t, int room) // 1000:C43E
-{
-    hm_report(0xC43E);
-    return hm_u16(HM_ROUTE_TABLES + ROUTE_TABLE_SIZE * static_cast<uint8_t>(t) +
-                  2 * static_cast<uint8_t>(room));
-}
-void set_route_distance(int t, int room, uint16_t v) // 1000:C45C
-{
-    hm_report(0xC45C);
-    hm_set_u16(HM_ROUTE_TABLES + ROUTE_TABLE_SIZE * static_cast<uint8_t>(t) + 2 * static_cast<uint8_t>(room),
-               v);
 }
 uint16_t room_route_weight(int room) // 1000:32FC
 {
@@ -247,18 +161,6 @@ void enqueue(int s, uint8_t room)
     set_slot_byte(ROUTE_QUEUE_TAIL, s, static_cast<uint8_t>(tail + 1));
 }
 
-// Slot s built at once toward room r, with the budget the last caller of
-// the routes step left (1000:C722).
-void rebuild_route_slot(int s, int r)
-{
-    hm_report(0xC722);
-    hm_set_u8(ROUTE_BUILD_SLOT, static_cast<uint8_t>(s));
-    headless_melee_route_build_seed(static_cast<uint8_t>(r));
-    while (slot_byte(ROUTE_VALID, s) != 1) {
-        headless_melee_route_build_advance();
-    }
-}
-
 // Draws rooms below n until one fits; after the draw bound the first room
 // below n that fits, else the last room drawn.
 template <typename Fits>
@@ -298,63 +200,6 @@ bool outer_side(int k, int d)
     }
 }
 
-// A look passes side d of room r (1000:2AE0); in building kind 2 not into
-// a tagged room.
-bool view_passes(int r, int d)
-{
-    hm_report(0x2AE0);
-    if (hm_u8(HM_BUILDING_KIND) == 2 && headless_melee_room_tag(beyond(r, d)) != 0) {
-        return false;
-    }
-    auto kind = static_cast<uint8_t>(headless_melee_passage_kind(r, d & 6));
-    return kind == PASSAGE_OPEN || kind == PASSAGE_GAP;
-}
-
-// The room across side d of room r when it lies on the grid in r's row or
-// column (the room step bytes agreeing); damaged step bytes cannot lead a
-// look elsewhere.
-bool room_across(uint8_t room, int d, uint8_t& next)
-{
-    if (room >= ROOM_COUNT) {
-        return false;
-    }
-    int row = room / ROOM_COLUMNS, column = room % ROOM_COLUMNS;
-    int n = static_cast<uint16_t>(room + room_step(d));
-    switch (d & 6) {
-    case 0:
-        if (row == 0 || n != room - ROOM_COLUMNS) {
-            return false;
-        }
-        break;
-    case 2:
-        if (column == ROOM_COLUMNS - 1 || n != room + 1) {
-            return false;
-        }
-        break;
-    case 4:
-        if (row == ROOM_ROWS - 1 || n != room + ROOM_COLUMNS) {
-            return false;
-        }
-        break;
-    default:
-        if (column == 0 || n != room - 1) {
-            return false;
-        }
-        break;
-    }
-    next = static_cast<uint8_t>(n);
-    return true;
-}
-
-bool hero_noticed(int j) // 1000:6AC8
-{
-    hm_report(0x6AC8);
-    if (headless_melee_sight_test(j) != 0) {
-        return true;
-    }
-    return character8(NOTICED_HERO, j) != 0;
-}
-
 // How many active others notice the hero; any marks the route map stale
 // (1000:6A82).
 int noticing_scan()
@@ -362,12 +207,12 @@ int noticing_scan()
     hm_report(0x6A82);
     int count = 0;
     for (int j = 1; j < 7; ++j) {
-        if (character8(HM_ACTIVE, j) != 0 && hero_noticed(j)) {
+        if (character8(HM_ACTIVE, j) != 0 && hm_hero_noticed(j)) {
             ++count;
         }
     }
     if (count != 0) {
-        mark_route_map_stale();
+        hm_mark_route_map_stale();
     }
     return count;
 }
@@ -382,7 +227,7 @@ void raise_alarm()
     hm_set_u8(HM_ALARM_RAISED, 1);
     if (headless_melee_room_present(hm_u8(OBJECTIVE_ROOM)) != 0) {
         hm_report(0x6FE0); // the objective check
-        if (hm_u8(OBJECTIVE_FLOOR) == hm_u8(HM_CURRENT_FLOOR) && objective_room_flag() != 0) {
+        if (hm_u8(OBJECTIVE_FLOOR) == hm_u8(HM_CURRENT_FLOOR) && hm_objective_room_flag() != 0) {
             headless_melee_objective_room_effect();
         }
     }
@@ -518,7 +363,7 @@ void build_floor_rooms()
                 headless_melee_build_room(2, k);
             }
             if (hm_mission_has_target() && headless_melee_room_tag(k) == 0 && hm_u8(HM_BUILDING_KIND) == 1 &&
-                count_doors(k) == 0 && hm_random_below(3) == 0) {
+                hm_count_doors(k) == 0 && hm_random_below(3) == 0) {
                 draw_room_ornament(k);
             }
         }
@@ -561,7 +406,7 @@ int highest_free_slot()
 // scene room, not the objective's hall.
 bool guard_room_fits(uint8_t r)
 {
-    return hm_u8(headless_melee_room_record(r, ROOM_TAG)) == 0 && !room_has_character(r) &&
+    return hm_u8(headless_melee_room_record(r, ROOM_TAG)) == 0 && !hm_room_has_character(r) &&
            headless_melee_building_kind_row_test(r) == 0 && headless_melee_room_has_marked_tag(r) == 0;
 }
 
@@ -594,15 +439,14 @@ void place_others()
     if (mission == 6) {
         headless_melee_place_other();
         hm_set_u8(HM_MODE + 6, 0);
-        set_route_slot(6, 3);
+        hm_set_route_slot(6, 3);
     }
     int attempts = 3 + hm_random_below(3);
     if (mission == 5 || mission == 13) {
         attempts = 6;
     }
     if (hm_u8(SLOW_MACHINE) != 0) {
-        hm_report(0x1756);
-        attempts = static_cast<int16_t>(attempts) > 4 ? 4 : attempts;
+        attempts = hm_smaller(attempts, 4);
     }
     for (int a = 0; a < static_cast<uint16_t>(attempts); ++a) {
         if (hm_u8(PLACING_SWITCH) != 0) {
@@ -611,10 +455,11 @@ void place_others()
     }
 }
 
+// A byte, as the callers take it.
 int floor_slot(int k) // 1000:725C
 {
     hm_report(0x725C);
-    return k + 7 * hm_u8(HM_CURRENT_FLOOR);
+    return static_cast<uint8_t>(k + 7 * hm_u8(HM_CURRENT_FLOOR));
 }
 
 // A restored character starts idle (1000:734A).
@@ -634,7 +479,7 @@ void restore_character(int k)
     for (int table : IDLE_ON_RESTORE) {
         hm_set_u8(table + k, 0);
     }
-    row_column_from_cell(k);
+    hm_row_column_from_cell(k);
     headless_melee_place_character(k);
 }
 
@@ -659,8 +504,8 @@ void build_route_slot2()
         return;
     }
     uint8_t room = bounded_room_draw(
-        ROOM_COUNT, [](uint8_t r) { return headless_melee_room_tag(r) == 0 && count_doors(r) == 0; });
-    rebuild_route_slot(2, room);
+        ROOM_COUNT, [](uint8_t r) { return headless_melee_room_tag(r) == 0 && hm_count_doors(r) == 0; });
+    hm_rebuild_route_slot(2, room);
 }
 
 // Slot 3 leads out: kind 2's far room, else the floor's way down
@@ -680,28 +525,114 @@ void build_route_slot3()
     } else {
         target = static_cast<uint8_t>(hm_u16(HM_STAIRS_DOWN_ROOM + 2 * hm_u8(HM_CURRENT_FLOOR)));
     }
-    rebuild_route_slot(3, target);
+    hm_rebuild_route_slot(3, target);
 }
 
 void build_start_routes() // 1000:44A4
 {
     hm_report(0x44A4);
-    rebuild_route_slot(0, room_of(0));
+    hm_rebuild_route_slot(0, room_of(0));
     build_route_slot3();
     build_route_slot2();
-    if (mission_target_alerted() != 0 && hm_u8(OBJECT_FLOOR) == hm_u8(HM_CURRENT_FLOOR)) {
-        rebuild_route_slot(1, hm_u8(MISSION_ROOM));
+    if (hm_mission_target_alerted() != 0 && hm_u8(OBJECT_FLOOR) == hm_u8(HM_CURRENT_FLOOR)) {
+        hm_rebuild_route_slot(1, hm_u8(MISSION_ROOM));
     }
 }
 
 } // namespace
+
+// ---- Leaves the other files share ------------------------------------------------
+
+uint8_t hm_objective_room_flag() // 1000:0676
+{
+    hm_report(0x0676);
+    uint8_t flag = 0;
+    if (hm_building_has_floors() && !hm_mission_has_target()) {
+        flag = hm_u8(OBJECTIVE_ROOM_FLAG);
+    }
+    return flag;
+}
+
+int hm_count_doors(int r) // 1000:2A6E
+{
+    hm_report(0x2A6E);
+    int n = 0;
+    for (int d = 0; d < 8; d += 2) {
+        if (static_cast<uint8_t>(headless_melee_passage_kind(r, d)) == PASSAGE_DOOR) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+uint16_t hm_route_distance(int t, int room) // 1000:C43E
+{
+    hm_report(0xC43E);
+    return hm_u16(HM_ROUTE_TABLES + ROUTE_TABLE_SIZE * static_cast<uint8_t>(t) +
+                  2 * static_cast<uint8_t>(room));
+}
+
+void hm_set_route_distance(int t, int room, uint16_t v) // 1000:C45C
+{
+    hm_report(0xC45C);
+    hm_set_u16(HM_ROUTE_TABLES + ROUTE_TABLE_SIZE * static_cast<uint8_t>(t) + 2 * static_cast<uint8_t>(room),
+               v);
+}
+
+// A look passes side d of room r (1000:2AE0); in building kind 2 not into
+// a tagged room.
+bool hm_view_passes(int r, int d)
+{
+    hm_report(0x2AE0);
+    if (hm_u8(HM_BUILDING_KIND) == 2 && headless_melee_room_tag(beyond(r, d)) != 0) {
+        return false;
+    }
+    auto kind = static_cast<uint8_t>(headless_melee_passage_kind(r, d & 6));
+    return kind == PASSAGE_OPEN || kind == PASSAGE_GAP;
+}
+
+// The room across side d of room r when it lies on the grid in r's row or
+// column (the room step bytes agreeing); damaged step bytes cannot lead a
+// look elsewhere.
+bool hm_room_across(uint8_t room, int d, uint8_t& next)
+{
+    if (room >= ROOM_COUNT) {
+        return false;
+    }
+    int row = room / ROOM_COLUMNS, column = room % ROOM_COLUMNS;
+    int n = static_cast<uint16_t>(room + room_step(d));
+    switch (d & 6) {
+    case 0:
+        if (row == 0 || n != room - ROOM_COLUMNS) {
+            return false;
+        }
+        break;
+    case 2:
+        if (column == ROOM_COLUMNS - 1 || n != room + 1) {
+            return false;
+        }
+        break;
+    case 4:
+        if (row == ROOM_ROWS - 1 || n != room + ROOM_COLUMNS) {
+            return false;
+        }
+        break;
+    default:
+        if (column == 0 || n != room - 1) {
+            return false;
+        }
+        break;
+    }
+    next = static_cast<uint8_t>(n);
+    return true;
+}
 
 // ---- Room tests ----------------------------------------------------------------------
 
 int headless_melee_room_has_marked_tag(int k)
 {
     hm_report(0x5478);
-    if (hm_u8(HM_BUILDING_KIND) == 1 && !hm_mission_has_target() && objective_room_flag() != 0 &&
+    if (hm_u8(HM_BUILDING_KIND) == 1 && !hm_mission_has_target() && hm_objective_room_flag() != 0 &&
         hm_u8(OBJECTIVE_FLOOR) == hm_u8(HM_CURRENT_FLOOR)) {
         return headless_melee_room_tag(k) == hm_u8(OBJECTIVE_TAG) ? 1 : 0;
     }
@@ -721,7 +652,7 @@ int headless_melee_room_exit_open(int k, int dir)
     uint8_t next = beyond(k, dir);
     switch (hm_u8(HM_BUILDING_KIND)) {
     case 1: {
-        bool shut = mission_table_b() != 0 && objective_room_flag() != 0 &&
+        bool shut = hm_mission_table_b() != 0 && hm_objective_room_flag() != 0 &&
                     headless_melee_room_has_marked_tag(next) == 1;
         return !shut && kind != PASSAGE_WALL ? 1 : 0;
     }
@@ -774,7 +705,7 @@ int headless_melee_route_direction(int i)
         }
         uint8_t next = beyond(room, d);
         uint8_t t = hm_u8(ROUTE_FRONT_TABLE + route_slot_of(i));
-        uint16_t dist = route_distance(t, next);
+        uint16_t dist = hm_route_distance(t, next);
         if (best == 0 || dist < best) {
             best = dist;
             best_dir = d;
@@ -801,11 +732,11 @@ void headless_melee_route_build_advance()
                 continue;
             }
             uint8_t next = beyond(room, d);
-            uint16_t from = route_distance(t, room);
+            uint16_t from = hm_route_distance(t, room);
             auto candidate = static_cast<uint16_t>(from + room_route_weight(next));
-            uint16_t known = route_distance(t, next);
+            uint16_t known = hm_route_distance(t, next);
             if (known == 0 || candidate < known) {
-                set_route_distance(t, next, candidate);
+                hm_set_route_distance(t, next, candidate);
                 enqueue(s, next);
                 set_slot_byte(ROUTE_LAST_ROOM, s, next);
                 ++count;
@@ -844,7 +775,7 @@ void headless_melee_spread_alert(int i, int r)
             hm_set_alert_state(i, ALERT_HOSTILE);
         }
         if (noticing_scan() == 0) {
-            rebuild_route_slot(0, r);
+            hm_rebuild_route_slot(0, r);
         }
     }
 }
@@ -863,7 +794,7 @@ void headless_melee_look_around(int i, int r)
             auto room = static_cast<uint8_t>(r);
             for (int n = 0; n < ROOM_ROWS - 1; ++n) {
                 uint8_t next = 0;
-                if (!view_passes(room, d) || !room_across(room, d, next)) {
+                if (!hm_view_passes(room, d) || !hm_room_across(room, d, next)) {
                     break;
                 }
                 room = next;
@@ -914,7 +845,7 @@ void headless_melee_place_hostile_in_room(int i, int r)
     hm_set_u8(HM_MODE + i, 0);
     hm_set_u8(MOVE_DIR + i, 4);
     hm_set_u8(FACING + i, 4);
-    set_alert_state_2(i, ALERT_HOSTILE);
+    hm_set_alert_state_2(i, ALERT_HOSTILE);
 }
 
 // One more character for a floor: the highest free slot, a room by the
@@ -950,16 +881,15 @@ void headless_melee_place_other()
             hm_set_u8(HM_MODE + i, 0);
             if (i < 6 || mission == 19) {
                 hm_set_u8(HM_HIDER + i, 1);
-            } else if (mission_target_alerted() != 0) {
-                set_route_slot(6, 1);
+            } else if (hm_mission_target_alerted() != 0) {
+                hm_set_route_slot(6, 1);
                 hm_set_u8(HM_ALERT_STATE + 6, ALERT_HOSTILE);
             }
             hm_set_u8(HM_SHOWN + i, 0);
         }
-        hm_report(0x54B8);
-        set_alert_state_2(i, alarm_raised() ? ALERT_HOSTILE : ALERT_CALM);
+        hm_set_alert_by_alarm(i);
     } else {
-        set_alert_state_2(i, ALERT_HOSTILE);
+        hm_set_alert_state_2(i, ALERT_HOSTILE);
     }
     if (mission == 19) {
         hm_set_u8(HM_HIDER + i, 1);
@@ -984,7 +914,7 @@ void headless_melee_enter_floor(int i)
         return;
     }
     hm_set_u16(HM_CELL + 2 * i, floor_entry_cell());
-    row_column_from_cell(i);
+    hm_row_column_from_cell(i);
     headless_melee_place_character(i);
     hm_report(0x4CA6);
     for (int k = 1; k < 7; ++k) {

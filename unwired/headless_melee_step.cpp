@@ -32,7 +32,6 @@ constexpr int ACTION_PHASE = 39664;
 constexpr int STICK_PRESENT = 82;
 constexpr int VIEW_TOP = 80; // word
 constexpr int BASE_STEP_DELAY = 9008;
-constexpr int BUILDING_MAP = 1456;
 constexpr int SLOW_MACHINE = 13354;
 constexpr int KIND27_ACTION_COUNT = 13380;
 constexpr int HERO_TRAIL = 13690; // 8 words
@@ -47,9 +46,6 @@ constexpr int OBJECTIVE_FLOOR = 29540;
 constexpr int OBJECTIVE_ROOM = 44550;
 constexpr int OBJECTIVE_ROOM_ARMED = 13484;
 constexpr int DEED_DONE = 13482;
-constexpr int MISSION_TABLE_B = 13486;
-constexpr int MISSION_TABLE_C = 13514;
-constexpr int MISSION_ALERTED_TABLE = 13598;
 constexpr int MISSION_STYLE_TABLE = 13422;
 constexpr int STYLE_TABLE_A = 13450;
 constexpr int STYLE_TABLE_B = 13470;
@@ -61,7 +57,6 @@ constexpr int REACTION_BIAS = 16628;
 constexpr int REACTION_TABLE = 16612;   // 2 rows of 8
 constexpr int ROOM_FALL_WEIGHT = 35326; // words by room
 constexpr int ROOM_COUNTER = 6;
-constexpr int ROUTE_TARGET_ROOM = 40480; // by slot
 constexpr int HERO_MODE = 30566;
 
 constexpr int MAP_COLUMNS = 77;
@@ -106,27 +101,6 @@ bool alarm_raised()
 
 // ---- Small state routines -----------------------------------------------------------
 
-// 1000:AA12
-void set_alert_state(int i, int state)
-{
-    hm_report(0xAA12);
-    hm_set_u8(HM_ALERT_STATE + i, state);
-}
-
-// 1000:A440
-void set_pending_flag(int i)
-{
-    hm_report(0xA440);
-    hm_set_u8(HM_PENDING_FLAG + i, 1);
-}
-
-// 1000:38EA
-int action_phase(int i)
-{
-    hm_report(0x38EA);
-    return hm_u8(ACTION_PHASE + i);
-}
-
 // 1000:18B0
 void set_action_timer(int i)
 {
@@ -134,51 +108,13 @@ void set_action_timer(int i)
     hm_set_u16(HM_ACTION_TIMER + 2 * i, ACTION_TIME);
 }
 
-// 1000:B84C
-void set_route_slot(int i, int s)
-{
-    hm_report(0xB84C);
-    hm_set_u8(ROUTE_SLOT + i, s);
-}
-
-// 1000:1756: the smaller of two signed words.
-int smaller(int a, int b)
-{
-    hm_report(0x1756);
-    auto x = static_cast<int16_t>(a), y = static_cast<int16_t>(b);
-    return x > y ? y : x;
-}
-
-// 1000:8A34
-int room_of_cell(uint16_t c)
-{
-    hm_report(0x8A34);
-    return headless_melee_room_at(c / MAP_COLUMNS / 7, c % MAP_COLUMNS / 7);
-}
-
 // 1000:0948 with 1000:08C4: the sound itself leaves the data segment.
 void play_step_sound(int i)
 {
     hm_report(0x0948);
     if (hm_u8(HM_MODE + i) <= 3) {
-        hm_report(0x08C4);
+        hm_play_sound();
     }
-}
-
-// 1000:09A4 with 1000:098C
-void sound_mode_4()
-{
-    hm_report(0x09A4);
-    hm_report(0x098C);
-    hm_set_u8(HM_SOUND_MODE, 4);
-}
-
-// 1000:71AA
-void set_object6_flag()
-{
-    hm_report(0x71AA);
-    hm_set_u8(DEED_DONE, 1);
-    sound_mode_4();
 }
 
 // ---- The mission's tables ----------------------------------------------------------
@@ -188,39 +124,11 @@ int mission_entry(int table)
     return hm_u8(table + hm_u8(HM_MISSION_KIND));
 }
 
-// 1000:7130: the objective is character 6.
-bool mission_has_target()
+// 1000:A948: the second entry of the kind-6 target test.
+bool kind6_target_test_b(int i)
 {
-    hm_report(0x7130);
-    return mission_entry(MISSION_TABLE_B) == 0;
-}
-
-// 1000:7108, and its second entry 1000:A948
-bool kind6_target_test(int i, uint16_t offset = 0x7108)
-{
-    hm_report(offset);
+    hm_report(0xA948);
     return hm_u8(HM_MISSION_KIND) == 6 && i == 6;
-}
-
-// 1000:7158
-bool is_mission_character(int i)
-{
-    hm_report(0x7158);
-    return mission_entry(MISSION_TABLE_C) != 0 && i == 6;
-}
-
-// 1000:66B6
-int mission_style()
-{
-    hm_report(0x66B6);
-    return mission_entry(MISSION_STYLE_TABLE);
-}
-
-// 1000:BEEA
-uint16_t object_cell(int r)
-{
-    hm_report(0xBEEA);
-    return hm_u16(OBJECTS + 8 * (r & 0xFF) + 2);
 }
 
 bool on_object_floor()
@@ -262,7 +170,7 @@ bool objective_beside(int h, int d)
 bool objective_test()
 {
     hm_report(0xD78E);
-    if (mission_has_target()) {
+    if (hm_mission_has_target()) {
         return headless_melee_hero_within_8(6) != 0;
     }
     if (hm_u8(OBJECTIVE_ROOM_ARMED) == 0 || (hm_u8(HM_MISSION_KIND) == 1 && hm_u8(DEED_DONE) != 0)) {
@@ -280,11 +188,10 @@ bool objective_test()
 void check_objective()
 {
     hm_report(0xD858);
-    hm_report(0x4E22);
-    if (hm_u8(HM_BUILDING_KIND) != 1) {
+    if (!hm_building_has_floors()) {
         return;
     }
-    if (hm_u8(HM_CURRENT_FLOOR) != hm_u8(OBJECTIVE_FLOOR) && !mission_has_target()) {
+    if (hm_u8(HM_CURRENT_FLOOR) != hm_u8(OBJECTIVE_FLOOR) && !hm_mission_has_target()) {
         return;
     }
     if (objective_test()) {
@@ -303,7 +210,7 @@ int reaction_choice(int level)
     int row = hm_u8(OUT_COUNT) != 0 ? 1 : 0;
     int r = hm_random_below(8);
     int sum = (hm_u8(REACTION_BIAS + level) + r) & 0xFFFF;
-    int column = smaller(7, sum) & 0xFFFF;
+    int column = hm_smaller(7, sum) & 0xFFFF;
     return hm_u8(REACTION_TABLE + 8 * row + column);
 }
 
@@ -316,7 +223,7 @@ void react_to_fall(int k)
         return;
     }
     int c = reaction_choice(hm_u8(CHARACTER_LEVEL + k));
-    if (c == POST_REACTION && !mission_has_target()) {
+    if (c == POST_REACTION && !hm_mission_has_target()) {
         headless_melee_post_character(k);
     }
 }
@@ -329,17 +236,17 @@ void character_falls(int i)
     if (hm_u8(WOUNDS + i) < 2) {
         return;
     }
-    if (kind6_target_test(i)) {
+    if (hm_kind6_target(i)) {
         hm_set_u8(HM_ENDING_STARTED, 1);
-        set_object6_flag();
+        hm_set_object6_flag();
     }
-    set_alert_state(i, ALERT_NONE);
+    hm_set_alert_state(i, ALERT_NONE);
     if (hm_u8(HM_ITEM + i) == DROPPED_ITEM) {
         headless_melee_drop_object(i, DROPPED_ITEM);
         headless_melee_redraw_view();
     }
-    if (is_mission_character(i)) {
-        set_object6_flag();
+    if (hm_is_mission_character(i)) {
+        hm_set_object6_flag();
     }
     int room = hm_u8(HM_HERO_ROOM + i);
     hm_report(0x2420);
@@ -401,7 +308,7 @@ bool hero_fire_check(int i)
     if (item != 1 || !on_object_floor()) {
         return false;
     }
-    int room = room_of_cell(hm_u16(HM_CELL));
+    int room = hm_room_of_cell(hm_u16(HM_CELL));
     return headless_melee_room_tag(room) == hm_u8(MISSION_ROOM_TAG);
 }
 
@@ -409,13 +316,13 @@ bool hero_fire_check(int i)
 bool hero_reaches_object_check()
 {
     hm_report(0x687E);
-    int r = mission_style();
+    int r = hm_mission_style();
     hm_report(0x66E4);
     if (hm_u8(STYLE_TABLE_B + r) == 0 || hm_u8(DEED_DONE) != 0 || !on_object_floor()) {
         return false;
     }
     auto p = static_cast<uint16_t>(hm_u16(HM_CELL) + 3 * cell_step(hm_u8(FACING)));
-    return cells_near(p, object_cell(r));
+    return cells_near(p, hm_object_cell(r));
 }
 
 // 1000:6766
@@ -424,17 +331,15 @@ bool hero_reaches_target_check(int i)
     hm_report(0x6766);
     bool refused = i == 0 && hm_u8(NEAR_HERO) != 0;
     if (!refused) {
-        refused = mission_has_target() && i == 0;
+        refused = hm_mission_has_target() && i == 0;
     }
     if (!refused) {
-        hm_report(0x7122);
-        refused =
-            (mission_entry(MISSION_TABLE_B) != 0 && i != 0) || hm_u8(HM_ITEM + i) != 0 || !on_object_floor();
+        refused = (hm_mission_table_b() != 0 && i != 0) || hm_u8(HM_ITEM + i) != 0 || !on_object_floor();
     }
     int r = 0;
     if (!refused) {
-        r = mission_style();
-        refused = !cells_near(hm_u16(HM_CELL), object_cell(r));
+        r = hm_mission_style();
+        refused = !cells_near(hm_u16(HM_CELL), hm_object_cell(r));
     }
     if (refused) {
         return false;
@@ -454,21 +359,11 @@ void hero_fire()
     } else if (hero_reaches_target_check(0)) {
         headless_melee_pick_up_mission_object(0);
     } else {
-        set_pending_flag(0);
+        hm_set_pending_flag(0);
     }
 }
 
 // ---- Engaging -----------------------------------------------------------------------
-
-// 1000:6AC8
-bool hero_noticed(int i)
-{
-    hm_report(0x6AC8);
-    if (headless_melee_sight_test(i) != 0) {
-        return true;
-    }
-    return hm_u8(NOTICED_HERO + i) != 0;
-}
 
 // 1000:A50E: the hero's engage makes witnesses of the others that see him.
 void hero_engage(int i)
@@ -477,11 +372,12 @@ void hero_engage(int i)
     hm_set_u8(HERO_MODE, hm_u8(HM_MODE));
     for (int k = 1; k < CHARACTERS; ++k) {
         int alert = hm_u8(HM_ALERT_STATE + k);
-        if (hm_u8(HM_ACTIVE + k) != 0 && (alert == ALERT_HOSTILE || alert == ALERT_CALM) && hero_noticed(k)) {
+        if (hm_u8(HM_ACTIVE + k) != 0 && (alert == ALERT_HOSTILE || alert == ALERT_CALM) &&
+            hm_hero_noticed(k)) {
             hm_set_u8(HM_WITNESS + k, 1);
         }
     }
-    if (hm_u16(HM_ACTION_TIMER + 2 * i) == 0 && action_phase(i) == 0) {
+    if (hm_u16(HM_ACTION_TIMER + 2 * i) == 0 && hm_action_phase(i) == 0) {
         headless_melee_engage(i);
     }
 }
@@ -490,13 +386,13 @@ void hero_engage(int i)
 void other_engage_check(int i)
 {
     hm_report(0xA476);
-    if (hm_u16(HM_ACTION_TIMER + 2 * i) != 0 || action_phase(i) != 0 || hm_u16(HM_ALARM_TIMER + 2 * i) != 0) {
+    if (hm_u16(HM_ACTION_TIMER + 2 * i) != 0 || hm_action_phase(i) != 0 ||
+        hm_u16(HM_ALARM_TIMER + 2 * i) != 0) {
         return;
     }
     bool willing = hm_u8(HM_ALERT_STATE + i) == ALERT_HOSTILE;
     if (!willing && i == 6) {
-        hm_report(0x719C);
-        willing = mission_entry(MISSION_ALERTED_TABLE) != 0;
+        willing = hm_mission_target_alerted() != 0;
     }
     if (willing) {
         headless_melee_engage(i);
@@ -559,7 +455,7 @@ void attack_step(int i)
     } else if (headless_melee_sees_character(i, 0, STRIKE_EXTRA_REACH) != 0) {
         t = 0;
     }
-    if (t < NOBODY && !is_mission_character(t)) {
+    if (t < NOBODY && !hm_is_mission_character(t)) {
         headless_melee_exchange_blows(t, i);
     }
 }
@@ -617,8 +513,7 @@ int step_delay(int i)
     hm_report(0x1792);
     int base = hm_u8(BASE_STEP_DELAY);
     int d = base;
-    hm_report(0xA0DC);
-    if (hm_u8(BUILDING_MAP + hm_u16(HM_CELL + 2 * i)) == SLOW_GROUND) {
+    if (hm_map_get_cell(hm_u16(HM_CELL + 2 * i)) == SLOW_GROUND) {
         d = 3 * base;
     }
     int move_dir = hm_u8(MOVE_DIR + i);
@@ -712,7 +607,7 @@ void watchers_pass()
         }
         if (hm_u8(NOTICED_HERO + j) != 0) {
             int d = headless_melee_distance_to_hero(j) & 0xFF;
-            best = smaller(d, best) & 0xFF;
+            best = hm_smaller(d, best) & 0xFF;
             if ((headless_melee_distance_to_hero(j) & 0xFF) == best) {
                 nearest = j;
             }
@@ -761,9 +656,9 @@ void notice_hero_pass()
         if (hm_u8(HM_ACTIVE + i) == 0 || (state != ALERT_HOSTILE && state != ALERT_CALM)) {
             continue;
         }
-        if (hero_noticed(i)) {
+        if (hm_hero_noticed(i)) {
             if (!alarm_raised()) {
-                set_alert_state(i, ALERT_HOSTILE);
+                hm_set_alert_state(i, ALERT_HOSTILE);
             } else {
                 headless_melee_raise_alarm_all();
             }
@@ -836,14 +731,6 @@ void hero_turn(int i)
 
 // ---- The others' turn ---------------------------------------------------------------------
 
-// 1000:7C54
-void flip_turn_side(int i)
-{
-    hm_report(0x7C54);
-    hm_set_u16(HM_TURN_COUNT + 2 * i, 0);
-    hm_set_u8(HM_TURN_SIDE + i, hm_u8(HM_TURN_SIDE + i) == 0 ? 1 : 0);
-}
-
 // 1000:7E44: in a hall now and then, elsewhere seldom.
 void maybe_flip_turn_side(int i)
 {
@@ -851,28 +738,11 @@ void maybe_flip_turn_side(int i)
     uint16_t count = hm_u16(HM_TURN_COUNT + 2 * i);
     if (headless_melee_room_tag(hm_u8(HM_HERO_ROOM + i)) != 0) {
         if (count % 20 == 0 && hm_random_below(2) != 0) {
-            flip_turn_side(i);
+            hm_flip_turn_side(i);
         }
     } else if (count % 100 == 0 && hm_random_below(8) == 0) {
-        flip_turn_side(i);
+        hm_flip_turn_side(i);
     }
-}
-
-// 1000:AC64
-int hero_or_route_direction(int i)
-{
-    hm_report(0xAC64);
-    if (hm_u8(NOTICED_HERO + i) == 0) {
-        return headless_melee_route_direction(i);
-    }
-    return headless_melee_direction_between(i, 0);
-}
-
-// 1000:AE62
-void hero_or_route_step(int i)
-{
-    hm_report(0xAE62);
-    headless_melee_walk_unless_vetoed(i, hero_or_route_direction(i));
 }
 
 // 1000:1D36
@@ -884,30 +754,19 @@ void other_turn_to_hero(int i)
     hm_set_u8(FACING + i, d);
     hm_report(0xA716);
     if (headless_melee_sees_character(i, 0, 1) != 0) {
-        set_pending_flag(i);
+        hm_set_pending_flag(i);
     } else if (hm_u8(NOTICED_HERO + i) == 0) {
         hm_set_u8(HM_FACE_HERO + i, 0);
     } else {
-        hero_or_route_step(i);
+        hm_hero_or_route_step(i);
     }
-}
-
-// 1000:B6CC: the hero always counts as in view.
-bool character_in_view(int i)
-{
-    hm_report(0xB6CC);
-    if (i == 0) {
-        return true;
-    }
-    uint16_t y = hm_u16(PIXEL_Y + 2 * i), top = hm_u16(VIEW_TOP);
-    return static_cast<uint16_t>(y + 24) > top && y < static_cast<uint16_t>(top + 200);
 }
 
 // 1000:A998: off the screen the target stands still.
 void kind6_target_move(int i)
 {
     hm_report(0xA998);
-    if (!character_in_view(i)) {
+    if (!hm_character_in_view(i)) {
         return;
     }
     if (headless_melee_hero_within_8(i) != 0) {
@@ -916,11 +775,11 @@ void kind6_target_move(int i)
     }
     hm_report(0xB85E);
     if (hm_u8(ROUTE_SLOT + i) == POSTED_SLOT) {
-        hero_or_route_step(i);
+        hm_hero_or_route_step(i);
     } else if (hm_u8(NOTICED_HERO + i) == 0) {
         headless_melee_calm_step(i);
     } else {
-        set_route_slot(i, POSTED_SLOT);
+        hm_set_route_slot(i, POSTED_SLOT);
     }
 }
 
@@ -928,10 +787,10 @@ void kind6_target_move(int i)
 void kind6_target_step(int i)
 {
     hm_report(0xA970);
-    if (kind6_target_test(i)) {
+    if (hm_kind6_target(i)) {
         kind6_target_move(i);
     } else {
-        hm_report(0x068E);
+        hm_noop_h();
     }
 }
 
@@ -951,18 +810,6 @@ bool tick_wait_count(int i)
     return false;
 }
 
-// 1000:7C84 with 1000:1C46 / 1000:1C56
-int turn_by_preference(int i, int d)
-{
-    hm_report(0x7C84);
-    if (hm_u8(HM_TURN_SIDE + i) == 0) {
-        hm_report(0x1C46);
-        return (d - 2) & 7;
-    }
-    hm_report(0x1C56);
-    return (d + 2) & 7;
-}
-
 // 1000:ADD4
 int posted_direction(int i)
 {
@@ -978,7 +825,7 @@ int posted_direction(int i)
     if (kind == 3) {
         int d = headless_melee_direction_between(0, i);
         if (headless_melee_way_blocked(i, d) != 0) {
-            d = turn_by_preference(i, d);
+            d = hm_turn_by_preference(i, d);
         }
         return d;
     }
@@ -990,13 +837,11 @@ int posted_direction(int i)
 void posted_step(int i)
 {
     hm_report(0xB5EC);
-    hm_report(0xC74C);
-    int target = hm_u8(ROUTE_TARGET_ROOM + hm_u8(ROUTE_SLOT + i));
-    if (hm_u8(HM_HERO_ROOM + i) == target) {
+    if (hm_route_target_reached(i)) {
         headless_melee_head_for_way_out(i);
     } else if (tick_wait_count(i)) {
-        set_route_slot(i, 0);
-        set_alert_state(i, ALERT_HOSTILE);
+        hm_set_route_slot(i, 0);
+        hm_set_alert_state(i, ALERT_HOSTILE);
         int d = hm_random_below(8) & 6;
         hm_set_u8(MOVE_DIR + i, d);
         hm_set_u8(FACING + i, d);
@@ -1026,7 +871,7 @@ void other_step_by_alert(int i)
         hm_report(0xAAAC);
         break;
     default:
-        hm_report(0x068E);
+        hm_noop_h();
         headless_melee_calm_step(i);
         break;
     }
@@ -1036,7 +881,7 @@ void other_step_by_alert(int i)
 void other_choose_step(int i)
 {
     hm_report(0xA8B2);
-    if (kind6_target_test(i, 0xA948)) {
+    if (kind6_target_test_b(i)) {
         kind6_target_step(i);
     } else {
         other_step_by_alert(i);
@@ -1057,6 +902,58 @@ void other_turn(int i)
 }
 
 } // namespace
+
+// ---- The leaves shared with the other files ---------------------------------
+
+// 1000:38EA
+int hm_action_phase(int i)
+{
+    hm_report(0x38EA);
+    return hm_u8(ACTION_PHASE + i);
+}
+
+// 1000:1756: the smaller of two signed words.
+int hm_smaller(int a, int b)
+{
+    hm_report(0x1756);
+    auto x = static_cast<int16_t>(a), y = static_cast<int16_t>(b);
+    return x > y ? y : x;
+}
+
+// 1000:66B6
+int hm_mission_style()
+{
+    hm_report(0x66B6);
+    return mission_entry(MISSION_STYLE_TABLE);
+}
+
+// 1000:BEEA
+uint16_t hm_object_cell(int r)
+{
+    hm_report(0xBEEA);
+    return hm_u16(OBJECTS + 8 * (r & 0xFF) + 2);
+}
+
+// 1000:6AC8
+bool hm_hero_noticed(int i)
+{
+    hm_report(0x6AC8);
+    if (headless_melee_sight_test(i) != 0) {
+        return true;
+    }
+    return hm_u8(NOTICED_HERO + i) != 0;
+}
+
+// 1000:B6CC: the hero always counts as in view.
+bool hm_character_in_view(int i)
+{
+    hm_report(0xB6CC);
+    if (i == 0) {
+        return true;
+    }
+    uint16_t y = hm_u16(PIXEL_Y + 2 * i), top = hm_u16(VIEW_TOP);
+    return static_cast<uint16_t>(y + 24) > top && y < static_cast<uint16_t>(top + 200);
+}
 
 // 1000:1230: a character that is down is only taken out; a fighting one is
 // placed without a new pose.

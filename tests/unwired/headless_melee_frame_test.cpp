@@ -62,6 +62,7 @@ class HeadlessMeleeFrame : public testing::Test {
         return n;
     }
     uint8_t u8(int at) const { return image[static_cast<size_t>(at)]; }
+    uint32_t u32(int at) const { return u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16; }
     uint16_t u16(int at) const
     {
         return static_cast<uint16_t>(image[static_cast<size_t>(at)] |
@@ -505,6 +506,61 @@ TEST_F(HeadlessMeleeFrame, PendingEngageWaitsUntilTheCharacterIsReady)
     offsets.clear();
     headless_melee_update_character(3);
     EXPECT_EQ(offsets, (std::vector<uint32_t>{0x1230, 0x3AFA, 0x13B8}));
+}
+
+// The hero's direction code from the host's bytes: 60 either side of the
+// centre is the centre; the four bytes are the last poll's.
+TEST_F(HeadlessMeleeFrame, HeroReadsFireAndDirectionFromTheHostRecord)
+{
+    struct Host {
+        uint32_t direction, fire;
+    };
+    struct Case {
+        bool record;
+        int x, y, fire;
+        int code;
+        const char* what;
+    };
+    const Case cases[] = {
+        {false, 0, 0, 0, 8, "no record: the centre"},
+        {true, 0, 0, 0, 8, "at rest"},
+        {true, 61, -61, 0, 1, "x 61, y -61: entry 2"},
+        {true, 60, -61, 0, 0, "x 60 is the centre column"},
+        {true, -61, 61, 0, 5, "entry 6"},
+        {true, 127, 0, 1, 2, "entry 5, with fire"},
+        {true, -128, -128, 0, 7, "entry 0"},
+    };
+    constexpr int DIRECTION_TABLE = 14722, DIRECTION_CODE = 39796, LAST_DIRECTION = 14720;
+    const uint8_t codes[9] = {7, 0, 1, 6, 8, 2, 5, 4, 3};
+    for (const Case& c : cases) {
+        std::fill(image.begin(), image.end(), 0);
+        for (int k = 0; k < 9; ++k) {
+            put8(DIRECTION_TABLE + k, codes[k]);
+        }
+        put8(HM_ACTIVE, 1);
+        put8(HM_ALERT_STATE, 2);
+        put8(HM_BUILDING_KIND, 2);
+        put8(LAST_DIRECTION, 8);
+        put16(HM_INPUT, 0xFFFF);
+        put16(HM_INPUT + 2, 0xFFFF);
+        Host host{static_cast<uint32_t>((c.x & 0xFF) | (c.y & 0xFF) << 8), c.fire != 0 ? 0x01000000u : 0u};
+        HeadlessMeleeOps ops{};
+        ops.poll_direction = [](uint64_t u) { return reinterpret_cast<Host*>(u)->direction; };
+        ops.poll_fire = [](uint64_t u) { return reinterpret_cast<Host*>(u)->fire; };
+        ops.user_data = reinterpret_cast<uint64_t>(&host);
+        headless_melee_init(image.data(), c.record ? &ops : nullptr);
+        offsets.clear();
+        trace();
+        headless_melee_update_character(0);
+        EXPECT_EQ(u16(DIRECTION_CODE), c.code) << c.what;
+        EXPECT_EQ(u8(LAST_DIRECTION), c.code) << c.what;
+        EXPECT_EQ(u32(HM_INPUT), c.record ? host.direction : 0u)
+            << c.what << ": the direction poll is the last";
+        EXPECT_EQ(count_of(0x7F78), c.code == 8 ? 0 : 1) << c.what << ": the step tried";
+        EXPECT_EQ(count_of(0xA440), c.fire) << c.what << ": the wish to engage";
+        EXPECT_EQ(count_of(0x9F4E), 1) << c.what;
+        EXPECT_EQ(count_of(0x9F8A), 1) << c.what;
+    }
 }
 
 TEST_F(HeadlessMeleeFrame, StubsAnswerTheirConstants)

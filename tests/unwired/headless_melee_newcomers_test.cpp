@@ -377,6 +377,38 @@ TEST_F(HeadlessMeleeReveal, TheHerosLookAlertsTheOthersInTheRoomsHeSees)
     EXPECT_EQ(u8(ROOM_RECORDS + 7 * 105), 0);
 }
 
+TEST_F(HeadlessMeleeReveal, SomeoneComesWhenTheChanceDrawIsAtMostTenTimesTheLevelPlus19)
+{
+    // A seed whose second draw (the chance, after the pick) is 49 modulo 100.
+    auto draw = [](uint32_t& seed) {
+        seed = seed * 214013u + 2531011u;
+        return static_cast<int>((seed >> 16) & 0x7FFF);
+    };
+    uint32_t found = 0;
+    for (uint32_t start = 1; start < 100000 && found == 0; ++start) {
+        uint32_t seed = start;
+        draw(seed);
+        if (draw(seed) % 100 == 49) {
+            found = start;
+        }
+    }
+    ASSERT_NE(found, 0u);
+    struct Case {
+        uint8_t level;
+        size_t comes;
+    } cases[] = {{3, 1}, {2, 0}};
+    for (const Case& c : cases) {
+        put16(HM_RANDOM_SEED, static_cast<uint16_t>(found));
+        put16(HM_RANDOM_SEED + 2, static_cast<uint16_t>(found >> 16));
+        put8(HM_LEVEL, c.level);
+        put8(REVEALED_THIS_PASS, 0);
+        trace();
+        headless_melee_reveal_room(1);
+        EXPECT_EQ(count(RANDOM), 2u);
+        EXPECT_EQ(count(0x4FAC), c.comes) << int(c.level);
+    }
+}
+
 // ---- Against the live routines ---------------------------------------------------------
 
 TEST_F(HeadlessMeleeRoomScene, WayOutAndRouteSeedAgreeWithTheLiveRoutines)

@@ -631,6 +631,9 @@ TEST_F(HeadlessMeleeRoomsLive, EnteringAFloorAgreesWithTheLiveRoutine)
         if (below(4) != 0) {
             s[MISSION_TABLE_B + s[HM_MISSION_KIND]] = 1; // the floor is built
         }
+        if (below(6) == 0) {
+            s[HM_CURRENT_FLOOR] = static_cast<uint8_t>(37 + below(3)); // a damaged floor byte
+        }
         int f = s[HM_CURRENT_FLOOR];
         s[40169 + f] = static_cast<uint8_t>(below(2)); // visited
         for (int slot = 0; slot < 21; ++slot) {

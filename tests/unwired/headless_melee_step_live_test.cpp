@@ -1,11 +1,13 @@
-// The melee form's per-character step against the live update: from the
-// same data segment both leave the same bytes and enter the same routines in
-// the same order, for the hero's input, walking, fights, falls, the others'
-// turns by alert state and the noticing of the hero.
+// The melee form's per-character step and its whole passes against the live
+// update and main-loop steps: from the same data segment both leave the same
+// bytes and enter the same routines in the same order, for the hero's input,
+// walking, fights, falls, the others' turns by alert state, the noticing of
+// the hero, routes, actions, the ending and the arrivals.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 #include "game/melee/characters/melee_characters.h"
@@ -17,12 +19,16 @@
 namespace {
 
 constexpr int ROW = 31214, COLUMN = 30582, FACING = 30102, MOVE_DIR = 32128, ROOM = 44644;
-constexpr int LEVEL_OF = 29523, WOUNDS = 40472, NOTICED_HERO = 40336, ROOM_RECORDS = 40700;
+constexpr int FROZEN = 29533, LEVEL_OF = 29523, WOUNDS = 40472, NOTICED_HERO = 40336, ROOM_RECORDS = 40700;
 constexpr int DIRECTION_TABLE = 14722, BASE_STEP_DELAY = 9008, PIXEL_X = 29400, PIXEL_Y = 29452;
 
 // The run-time's members start here; the rig's stack lies in this range.
 constexpr uint16_t RUN_TIME_FIRST = 0xE0D6;
 constexpr uint32_t STACK_LOW = 0xE000, STACK_HIGH = 0xF000;
+// The form counts its rectangle copies here; the live melee leaves the word.
+// The tick counter is the live timer's; the form takes it from its caller.
+constexpr uint32_t COPY_COUNT = 35636;
+constexpr int LAST_TICK_COUNT = 30100;
 
 // The four input bytes the host gives the form: the ones the live melee
 // finds in its segment.
@@ -83,23 +89,71 @@ class HeadlessMeleeStepLive : public HeadlessMeleeLeafLive {
     }
     void expect_same_update(const std::vector<uint8_t>& start, int i)
     {
-        input_bytes = static_cast<uint32_t>(start[HM_INPUT] | start[HM_INPUT + 1] << 8 |
-                                            start[HM_INPUT + 2] << 16 | start[HM_INPUT + 3] << 24);
+        set_input(start);
         LeafOutcome l = live(start, melee_update_character, {static_cast<uint16_t>(i)});
         LeafOutcome h = form(start, [i] {
             headless_melee_init(data_segment_image, &INPUT_OPS);
             headless_melee_update_character(i);
             return 0;
         });
+        expect_same(start, l, h);
+    }
+    // One pass of the live main loop's steps against headless_melee_run.
+    void expect_same_pass(const std::vector<uint8_t>& start, uint16_t elapsed)
+    {
+        set_input(start);
+        auto last = static_cast<uint16_t>(start[LAST_TICK_COUNT] | start[LAST_TICK_COUNT + 1] << 8);
+        wait_answer = [last, elapsed](uint16_t) { return static_cast<uint16_t>(last + elapsed); };
+        LeafOutcome l{start, {}, 0};
+        for (void (*step)() : {melee_update_characters, melee_routes_step, melee_actions_step,
+                               melee_redraw_step, melee_wait_step, melee_update_music_mode,
+                               melee_arrivals_step, melee_noticing_pass, melee_keyboard_commands}) {
+            LeafOutcome part = live(l.image, step, {});
+            l.image = part.image;
+            l.reports.insert(l.reports.end(), part.reports.begin(), part.reports.end());
+        }
+        int ended = -1;
+        LeafOutcome h = form(start, [elapsed, &ended] {
+            headless_melee_init(data_segment_image, &INPUT_OPS);
+            ended = headless_melee_run(elapsed);
+            return 0;
+        });
+        expect_same(start, l, h);
+        EXPECT_EQ(ended, l.image[HM_END_FLAG] != 0 ? 1 : 0) << "run's answer";
+    }
+
+  private:
+    static void set_input(const std::vector<uint8_t>& start)
+    {
+        input_bytes = static_cast<uint32_t>(start[HM_INPUT] | start[HM_INPUT + 1] << 8 |
+                                            start[HM_INPUT + 2] << 16 | start[HM_INPUT + 3] << 24);
+    }
+    static void expect_same(const std::vector<uint8_t>& start, const LeafOutcome& l, const LeafOutcome& h)
+    {
         std::vector<uint16_t> entered;
         for (uint16_t offset : l.reports) {
             if (offset < RUN_TIME_FIRST) {
                 entered.push_back(offset);
             }
         }
-        EXPECT_EQ(h.reports, entered) << "reports";
+        if (h.reports != entered) {
+            size_t k = 0;
+            while (k < h.reports.size() && k < entered.size() && h.reports[k] == entered[k]) {
+                ++k;
+            }
+            std::ostringstream around;
+            around << std::hex;
+            for (size_t n = k >= 3 ? k - 3 : 0; n < k + 4; ++n) {
+                around << " " << (n < h.reports.size() ? h.reports[n] : 0) << "/"
+                       << (n < entered.size() ? entered[n] : 0);
+            }
+            ADD_FAILURE() << "reports differ at " << k << " of " << h.reports.size() << "/" << entered.size()
+                          << " (form/live):" << around.str();
+        }
         for (uint32_t k = 0; k < HEADLESS_MELEE_IMAGE_BYTES; ++k) {
-            if ((k < STACK_LOW || k >= STACK_HIGH) && h.image[k] != l.image[k]) {
+            bool kept = (k >= STACK_LOW && k < STACK_HIGH) || k == COPY_COUNT || k == COPY_COUNT + 1 ||
+                        k == HM_TICK_COUNTER || k == HM_TICK_COUNTER + 1;
+            if (!kept && h.image[k] != l.image[k]) {
                 ADD_FAILURE() << "DS:" << k << " form " << int{h.image[k]} << " live " << int{l.image[k]}
                               << " (was " << int{start[k]} << ")";
                 break;
@@ -120,8 +174,7 @@ void put_word(std::vector<uint8_t>& s, int at, uint16_t v)
     s[static_cast<size_t>(at) + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-// The hero's turn and a fall draw; they wait for the drawing.
-TEST_F(HeadlessMeleeStepLive, DISABLED_TheHerosTurnAndFallsAgreeWithTheLiveUpdate)
+TEST_F(HeadlessMeleeStepLive, TheHerosTurnAndFallsAgreeWithTheLiveUpdate)
 {
     const std::vector<StepCase> cases = {
         {"standing, no input", 0, [](auto& s) { place(s, 0, 3, 3, 2, 2); }},
@@ -348,6 +401,309 @@ TEST_F(HeadlessMeleeStepLive, FightsAndTheOthersTurnsAgreeWithTheLiveUpdate)
         std::vector<uint8_t> s = scene();
         c.set_up(s);
         expect_same_update(s, c.i);
+    }
+}
+
+// The building with floors, a room objective and an outcome, so that an
+// ending freezes everyone.
+void floors(std::vector<uint8_t>& s)
+{
+    s[HM_BUILDING_KIND] = 1;
+    for (int f = 0; f < 3; ++f) {
+        put_word(s, HM_STAIRS_UP_ROOM + 2 * f, 255);
+        put_word(s, HM_STAIRS_DOWN_ROOM + 2 * f, 255);
+    }
+    s[HM_MISSION_KIND] = 3;
+    s[13486 + 3] = 1; // a room objective
+    s[74] = 1;        // an outcome: the ending freezes everyone
+}
+
+// In the building with floors: the stairs room, the objective and the hero's
+// fire on the mission's object.
+TEST_F(HeadlessMeleeStepLive, StairsObjectiveAndFireAgreeWithTheLiveUpdate)
+{
+    const std::vector<StepCase> cases = {
+        {"in the stairs room, away from the stairs", 0,
+         [](auto& s) {
+             floors(s);
+             place(s, 0, 3, 3, 2, 4);
+             put_word(s, HM_STAIRS_UP_ROOM, 0);
+         }},
+        {"the objective's hall reached", 0,
+         [](auto& s) {
+             floors(s);
+             place(s, 0, 3, 3, 2, 2);
+             s[13484] = 1;
+             s[44550] = 1;
+             tag_room(s, 0, 7);
+             tag_room(s, 1, 7);
+         }},
+        {"the objective's hall beside, through an open side", 0,
+         [](auto& s) {
+             floors(s);
+             place(s, 0, 3, 6, 2, 2);
+             s[13484] = 1;
+             s[44550] = 1;
+             tag_room(s, 1, 7);
+         }},
+        {"the objective on another floor", 0,
+         [](auto& s) {
+             floors(s);
+             place(s, 0, 3, 3, 2, 2);
+             s[13484] = 1;
+             s[29540] = 1;
+             tag_room(s, 0, 7);
+         }},
+        {"the mission's target beside the hero", 0,
+         [](auto& s) {
+             floors(s);
+             s[13486 + 3] = 0;
+             place(s, 0, 3, 3, 2, 2);
+             place(s, 6, 3, 5, 1, 6);
+             s[NOTICED_HERO + 6] = 1;
+             s[FROZEN + 6] = 1;
+         }},
+        {"fire while carrying the object", 0,
+         [&](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[HM_ITEM] = 4;
+             s[HM_INPUT + 2] = 1;
+         }},
+        {"fire with the object in the mission's hall", 0,
+         [&](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[HM_ITEM] = 1;
+             s[39828] = 3;
+             tag_room(s, 0, 3);
+             s[HM_INPUT + 3] = 1;
+         }},
+        {"fire facing the object", 0,
+         [&](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[HM_MISSION_KIND] = 2;
+             s[13422 + 2] = 1;
+             s[13470 + 1] = 1;
+             put_word(s, 30110 + 8 + 2, 3 * 77 + 7);
+             s[HM_INPUT + 2] = 1;
+         }},
+        {"fire beside the object to pick up", 0,
+         [&](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[HM_MISSION_KIND] = 2;
+             s[13486 + 2] = 1;
+             s[13422 + 2] = 1;
+             s[13450 + 1] = 1;
+             put_word(s, 30110 + 8 + 2, 4 * 77 + 4);
+             s[HM_INPUT + 2] = 1;
+         }},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> s = scene();
+        c.set_up(s);
+        expect_same_update(s, c.i);
+    }
+}
+
+// Up and down with the floor left saved and the new one built.
+TEST_F(HeadlessMeleeStepLive, TheStairsAgreeWithTheLiveUpdate)
+{
+    const std::vector<StepCase> cases = {
+        {"up the stairs", 0,
+         [](auto& s) {
+             floors(s);
+             place(s, 0, 5, 3, 2, 4);
+             put_word(s, HM_STAIRS_UP_ROOM, 0);
+             put_word(s, HM_STAIRS_DOWN_ROOM + 2, 12);
+             place(s, 2, 10, 10, 1, 0);
+         }},
+        {"down the stairs", 0,
+         [](auto& s) {
+             floors(s);
+             s[HM_CURRENT_FLOOR] = 1;
+             place(s, 0, 1, 3, 2, 0);
+             put_word(s, HM_STAIRS_DOWN_ROOM + 2, 0);
+             put_word(s, HM_STAIRS_UP_ROOM, 13);
+         }},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> s = scene();
+        c.set_up(s);
+        expect_same_update(s, c.i);
+    }
+}
+
+// ---- Whole passes ---------------------------------------------------------------------
+
+struct PassCase {
+    const char* what;
+    uint16_t elapsed;
+    std::function<void(std::vector<uint8_t>&)> set_up;
+};
+
+// Arrivals on: a mission that brings people in, rooms left to fill.
+void arrivals(std::vector<uint8_t>& s, uint8_t mission)
+{
+    s[HM_MISSION_KIND] = mission;
+    s[13486 + mission] = 1;
+    put_word(s, 13374, 10);
+    s[13390] = 2; // slots 3 to 6 take newcomers
+    s[HM_LEVEL] = 4;
+}
+
+TEST_F(HeadlessMeleeStepLive, PassesAgreeWithTheLiveMainLoopSteps)
+{
+    const std::vector<PassCase> cases = {
+        {"a quiet pass", 3, [](auto& s) { place(s, 0, 3, 3, 2, 2); }},
+        {"no tick", 0,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[HM_ENDING_STAGE] = 2;
+             s[HM_ENDING_COUNTER] = 5;
+         }},
+        {"300 ticks count 44", 300,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             put_word(s, LAST_TICK_COUNT, 0xFFF0);
+             put_word(s, HM_TIMERS + 2 * 30, 50);
+             s[HM_ENDING_STAGE] = 2;
+             s[HM_ENDING_COUNTER] = 50;
+         }},
+        {"the ending's counter runs out", 7,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[HM_ENDING_STAGE] = 2;
+             s[HM_ENDING_STARTED] = 1;
+             s[HM_ENDING_COUNTER] = 5;
+         }},
+        {"stage 0 ends the melee", 1,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[HM_ENDING_STARTED] = 1;
+         }},
+        {"a route build in progress", 2,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             place(s, 1, 3, 10, 1, 6);
+             s[HM_ENDING_STAGE] = 2;
+         }},
+        {"the route map stale", 2,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             s[30590] = 1;
+             s[HM_ROUTE_MAP_STALE] = 1;
+             s[HM_ROUTE_MAP_ROOM] = 5;
+             s[HM_ENDING_STAGE] = 2;
+         }},
+        {"an action in flight and one waiting for the redraw", 4,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             place(s, 2, 3, 10, 2, 6);
+             s[39664 + 0] = 3;
+             s[39664 + 2] = 2;
+             s[30590] = 1;
+             s[HM_ENDING_STAGE] = 2;
+         }},
+        {"others in sight and an alarm flash pending", 2,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             place(s, 1, 3, 9, 1, 6);
+             place(s, 2, 10, 3, 2, 0);
+             tag_room(s, 0, 5);
+             tag_room(s, 1, 5);
+             s[30590] = 1;
+             s[HM_ENDING_STAGE] = 2;
+             s[13365] = 1;
+             s[68] = 1;
+         }},
+        {"an arrival at the border", 2,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             arrivals(s, 3);
+             s[30590] = 1;
+             s[HM_ENDING_STAGE] = 2;
+         }},
+        {"a guard at the border in mission 27", 2,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             arrivals(s, 27);
+             s[30590] = 1;
+             s[HM_ENDING_STAGE] = 2;
+         }},
+        {"a hider in mission 19", 2,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             arrivals(s, 19);
+             s[13486 + 19] = 0;
+             s[30590] = 1;
+             s[HM_ENDING_STAGE] = 2;
+         }},
+        {"the delay running, nobody about", 2,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             arrivals(s, 3);
+             put_word(s, 40334, 40);
+             s[30590] = 1;
+             s[HM_ENDING_STAGE] = 2;
+         }},
+        {"the delay running, someone about", 2,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             place(s, 1, 10, 10, 1, 6);
+             arrivals(s, 3);
+             put_word(s, 40334, 40);
+             s[30590] = 1;
+             s[HM_ENDING_STAGE] = 2;
+         }},
+        {"a level above 8", 2,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             arrivals(s, 3);
+             s[HM_LEVEL] = 12;
+             s[30590] = 1;
+             s[HM_ENDING_STAGE] = 2;
+         }},
+        {"every slot taken", 2,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             for (int k = 3; k < 7; ++k) {
+                 place(s, k, 10, 3 + k, 4, 0);
+             }
+             arrivals(s, 3);
+             s[30590] = 1;
+             s[HM_ENDING_STAGE] = 2;
+         }},
+        {"a newcomer in the building with floors, the alarm raised", 2,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             floors(s);
+             arrivals(s, 3);
+             s[HM_ALARM_RAISED] = 1;
+             for (int r : {2, 12, 13}) {
+                 tag_room(s, r, 9);
+             }
+             s[30590] = 1;
+             s[HM_ENDING_STAGE] = 2;
+         }},
+        {"a newcomer in the building with floors by chance", 2,
+         [](auto& s) {
+             place(s, 0, 3, 3, 2, 2);
+             floors(s);
+             arrivals(s, 3);
+             s[HM_LEVEL] = 8;
+             for (int r : {2, 12, 13}) {
+                 tag_room(s, r, 9);
+             }
+             s[30590] = 1;
+             s[HM_ENDING_STAGE] = 2;
+         }},
+    };
+    for (const PassCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> s = scene();
+        c.set_up(s);
+        expect_same_pass(s, c.elapsed);
     }
 }
 
