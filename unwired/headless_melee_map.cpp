@@ -20,7 +20,6 @@ constexpr int HALL_PATTERNS = 16910;
 constexpr int ROOM_PATTERNS = 17352; // room kinds 1-15
 constexpr int PATTERN_BYTES = 49;
 constexpr int OBJECTIVE_FLOOR = 29540;
-constexpr int OBJECTIVE_ROOM_FLAG = 72;
 constexpr int OBJECTIVE_ROOM = 44550;
 constexpr int ROOM_RECORDS = 40700; // 7 bytes a room, 180 rooms a floor
 constexpr int ROOM_ROW_TABLE = 40172;
@@ -130,12 +129,7 @@ void alarm_objective_check()
     if (hm_u8(OBJECTIVE_FLOOR) != hm_u8(HM_CURRENT_FLOOR)) {
         return;
     }
-    hm_report(0x0676);
-    uint8_t flag = 0;
-    if (hm_building_has_floors() && !hm_mission_has_target()) {
-        flag = hm_u8(OBJECTIVE_ROOM_FLAG);
-    }
-    if (flag != 0) {
+    if (hm_objective_room_flag() != 0) {
         headless_melee_objective_room_effect();
     }
 }

@@ -15,18 +15,11 @@ constexpr int CHARACTERS = 7;
 
 constexpr int FACING = 30102;
 constexpr int MOVE_DIR = 32128;
-constexpr int ROW = 31214;
-constexpr int COLUMN = 30582;
-constexpr int PIXEL_Y = 29452; // word + 2i
-constexpr int VIEW_TOP = 80;   // word
 constexpr int NOTICED_HERO = 40336;
 constexpr int WOUNDS = 40472;
-constexpr int LEVEL_OF = 29523; // by character
-constexpr int ROUTE_SLOT_OF = 30543;
+constexpr int LEVEL_OF = 29523;      // by character
 constexpr int PEOPLE_TABLE = 16654;  // levels by level byte, modes by building kind
 constexpr int PEOPLE_PLACED = 13368; // word + 2f
-constexpr int MISSION_TABLE_B = 13486;
-constexpr int MISSION_TABLE_C = 13514;
 constexpr int KIND2_ENTRY_ROOM = 44658;
 constexpr int ROOM_MARK = 5; // RoomRecord byte
 
@@ -72,37 +65,6 @@ uint16_t stairs_word(int table)
 
 // ---- Small live routines written out -------------------------------------------------
 
-void set_alert_state(uint16_t offset, int i, uint8_t v)
-{
-    hm_report(offset);
-    hm_set_u8(HM_ALERT_STATE + i, v);
-}
-
-bool room_has_character(int r)
-{
-    hm_report(0x15E0);
-    bool found = false;
-    for (int j = 0; j < CHARACTERS; ++j) {
-        if (hm_u8(HM_ACTIVE + j) != 0 && room_of(j) == static_cast<uint8_t>(r)) {
-            found = true;
-        }
-    }
-    return found;
-}
-
-int route_distance(int table, int room)
-{
-    hm_report(0xC43E);
-    return hm_u16(HM_ROUTE_TABLES + 308 * static_cast<uint8_t>(table) + 2 * static_cast<uint8_t>(room));
-}
-
-void set_route_distance(int table, int room, int v)
-{
-    hm_report(0xC45C);
-    hm_set_u16(HM_ROUTE_TABLES + 308 * static_cast<uint8_t>(table) + 2 * static_cast<uint8_t>(room),
-               static_cast<uint32_t>(v));
-}
-
 bool in_stairs_up_room(int i)
 {
     hm_report(0x4252);
@@ -119,55 +81,6 @@ bool in_exit_room(int i)
 {
     hm_report(0x83FA);
     return hm_u8(HM_CURRENT_FLOOR) == 0 && room_of(i) == headless_melee_exit_room();
-}
-
-// Whether sight (and a route's marks) pass side d of room r: open or a
-// gap; in building kind 2 a hall beyond hides what lies behind it.
-bool view_passes(int r, int d)
-{
-    hm_report(0x2AE0);
-    if (building() == 2) {
-        auto next = static_cast<uint8_t>(r + hm_s8(HM_ROOM_STEP + ((d & 7) >> 1)));
-        if (headless_melee_room_tag(next) != 0) {
-            return false;
-        }
-    }
-    int kind = headless_melee_passage_kind(r, d & 6);
-    return kind == 0 || kind == 3;
-}
-
-// The room beyond side d along the room grid (the hero's view marks).
-bool room_across(uint8_t room, int d, uint8_t& next)
-{
-    if (room >= ROOM_COUNT) {
-        return false;
-    }
-    int row = room / ROOM_COLUMNS, column = room % ROOM_COLUMNS;
-    int n = room + hm_s8(HM_ROOM_STEP + ((d & 7) >> 1));
-    switch (d & 6) {
-    case 0:
-        if (row == 0 || n != room - ROOM_COLUMNS) {
-            return false;
-        }
-        break;
-    case 2:
-        if (column == ROOM_COLUMNS - 1 || n != room + 1) {
-            return false;
-        }
-        break;
-    case 4:
-        if (row == BOTTOM_ROW || n != room + ROOM_COLUMNS) {
-            return false;
-        }
-        break;
-    default:
-        if (column == 0 || n != room - 1) {
-            return false;
-        }
-        break;
-    }
-    next = static_cast<uint8_t>(n);
-    return true;
 }
 
 // The room beyond side d for a look, or none where the step leaves the
@@ -207,7 +120,7 @@ void mark_hero_view()
         uint8_t room = room_of(0);
         for (int n = 0; n < BOTTOM_ROW; ++n) {
             uint8_t next = 0;
-            if (!view_passes(room, d) || !room_across(room, d, next)) {
+            if (!hm_view_passes(room, d) || !hm_room_across(room, d, next)) {
                 break;
             }
             room = next;
@@ -229,8 +142,7 @@ void alert_character(int first, int i)
         hm_set_u8(SOMEONE_NOTICED, 1);
     }
     hm_set_u8(NOTICED_HERO + i, 1);
-    hm_report(0xC492);
-    hm_set_u8(HM_ROUTE_MAP_STALE, 1);
+    hm_mark_route_map_stale();
 }
 
 void look_along(int n, uint8_t cur, int d)
@@ -238,7 +150,7 @@ void look_along(int n, uint8_t cur, int d)
     hm_report(0xB8DA);
     for (int steps = 0; steps < ROOM_COUNT; ++steps) {
         uint8_t next = 0;
-        if (!view_passes(cur, d) || !room_beyond(cur, d, next)) {
+        if (!hm_view_passes(cur, d) || !room_beyond(cur, d, next)) {
             return;
         }
         cur = next;
@@ -282,14 +194,13 @@ Hall reveal_hall(uint8_t b, int tag)
 void bring_in_at_room(int r)
 {
     hm_report(0x4FAC);
-    hm_report(0x7122);
-    if (hm_u8(MISSION_TABLE_B + mission()) == 0 || headless_melee_tagged_room_left() == 0) {
+    if (hm_mission_table_b() == 0 || headless_melee_tagged_room_left() == 0) {
         return;
     }
     for (int i = CHARACTERS - 1; i >= 1; --i) {
         if (hm_u8(HM_ACTIVE + i) == 0) {
             headless_melee_place_in_room(i, r);
-            set_alert_state(0xAA24, i, ALERT_HOSTILE);
+            hm_set_alert_state_2(i, ALERT_HOSTILE);
             return;
         }
     }
@@ -308,7 +219,8 @@ void maybe_bring_in(const Hall& h, int tag)
             auto chance = static_cast<uint16_t>(10 * hm_u8(HM_LEVEL) + 20);
             if (static_cast<uint16_t>(hm_random_below(100)) < chance) {
                 uint8_t hero_room = room_of(0);
-                if (j != hero_room && !room_has_character(j) && headless_melee_room_tag(hero_room) != tag) {
+                if (j != hero_room && !hm_room_has_character(static_cast<uint8_t>(j)) &&
+                    headless_melee_room_tag(hero_room) != tag) {
                     bring_in_at_room(j);
                 }
                 return;
@@ -474,7 +386,7 @@ void headless_melee_route_build_seed(int r)
     hm_set_u8(ROUTE_VALID + s, 0);
     mark_hero_view();
     for (int k = 0; k < ROOM_COUNT; ++k) {
-        set_route_distance(back, k, 0);
+        hm_set_route_distance(back, k, 0);
         uint16_t weight = 1;
         if (s == 0) {
             hm_report(0x3356);
@@ -496,7 +408,7 @@ void headless_melee_route_build_seed(int r)
     hm_set_u8(TARGET_ROOM + s, target);
     hm_set_u8(QUEUE + 256 * s, target);
     hm_set_u8(QUEUE_TAIL + s, 1);
-    set_route_distance(back, target, 1);
+    hm_set_route_distance(back, target, 1);
 }
 
 // ---- Newcomers ------------------------------------------------------------------------------
@@ -521,18 +433,14 @@ void headless_melee_set_up_character(int i, int b)
     pick_mode(i);
     hm_report(0x2346);
     hm_set_u8(headless_melee_room_record(r, ROOM_MARK), 0);
-    set_alert_state(0xAA24, i, ALERT_CALM);
+    hm_set_alert_state_2(i, ALERT_CALM);
     headless_melee_update_view_slot(i);
     init_character_flag(i);
     reset_character_timers(i);
     headless_melee_set_action_delay(i);
-    hm_report(0xB84C);
-    hm_set_u8(ROUTE_SLOT_OF + i, 2);
+    hm_set_route_slot(i, 2);
     place_character_in_room(i);
-    hm_report(0x87E8);
-    uint16_t cell = hm_u16(HM_CELL + 2 * i);
-    hm_set_u8(ROW + i, static_cast<uint8_t>(cell / 77));
-    hm_set_u8(COLUMN + i, static_cast<uint8_t>(cell % 77));
+    hm_row_column_from_cell(i);
     headless_melee_place_character(i);
     int placed = PEOPLE_PLACED + 2 * hm_u8(HM_CURRENT_FLOOR);
     hm_set_u16(placed, hm_u16(placed) + 1u);
@@ -543,11 +451,11 @@ void headless_melee_set_up_character(int i, int b)
 void headless_melee_place_in_room(int i, int b)
 {
     hm_report(0x475E);
-    if (room_has_character(b)) {
+    if (hm_room_has_character(static_cast<uint8_t>(b))) {
         return;
     }
     hm_report(0xC776);
-    if (route_distance(hm_u8(FRONT_TABLE), b) == 0) {
+    if (hm_route_distance(hm_u8(FRONT_TABLE), b) == 0) {
         return;
     }
     headless_melee_set_up_character(i, b);
