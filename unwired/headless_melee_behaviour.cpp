@@ -569,46 +569,13 @@ static void patrol_step(int i)
 
 // A hunter about to step from outside the hero's view into it, toward a
 // room where many have fallen. A neighbour off the grid is not in view.
-static bool room_across(int room, int d, int& next)
-{
-    if (room >= ROOM_COUNT) {
-        return false;
-    }
-    int row = room / ROOM_COLUMNS, column = room % ROOM_COLUMNS;
-    int n = room + room_step(d);
-    switch (d & 6) {
-    case 0:
-        if (row == 0 || n != room - ROOM_COLUMNS) {
-            return false;
-        }
-        break;
-    case 2:
-        if (column == ROOM_COLUMNS - 1 || n != room + 1) {
-            return false;
-        }
-        break;
-    case 4:
-        if (row == ROOM_ROWS - 1 || n != room + ROOM_COLUMNS) {
-            return false;
-        }
-        break;
-    default:
-        if (column == 0 || n != room - 1) {
-            return false;
-        }
-        break;
-    }
-    next = n;
-    return true;
-}
-
 static bool route_towards_hero(int i, int d)
 {
     hm_report(0x5B78);
     uint8_t room = ch8(ROOM, i);
-    int next = 0;
-    if (ch8(HM_ALERT_STATE, i) != ALERT_HOSTILE || room_distance(room) != 0 || !room_across(room, d, next) ||
-        room_distance(next) == 0) {
+    uint8_t next = 0;
+    if (ch8(HM_ALERT_STATE, i) != ALERT_HOSTILE || room_distance(room) != 0 ||
+        !hm_room_across(room, d, next) || room_distance(next) == 0) {
         return false;
     }
     uint8_t ahead = hm_room_of_cell(ch16(HM_CELL, i) + cell_step(d));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,6 +64,12 @@ struct LiveCase {
     bool target; // mission table B 0: character 6 is the objective
     uint64_t budget;
 };
+
+// A case is named by its name in test listings and failures.
+void PrintTo(const LiveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 struct Outcome {
     size_t passes = 0, compared = 0;
