@@ -11,17 +11,12 @@
 #include <chrono>
 #include <ctime>
 
-#include "drivers/drivers.h"
 #include "game/melee/melee.h"
 #include "game/melee/melee_data.h"
-#include "game/melee/melee_registration.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
 #include "machine/programs/run.h"
-#include "rtl/rtl_entry_points.h"
-#include "rtl/rtl_melee.h"
-#include "sound/sound_entry_points.h"
 #include "tests/support/brawl_builder.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/fake_programs.h"
@@ -68,13 +63,7 @@ double one_melee()
     melee_image_set_write(folder, true);
     host.host()->sound_letter = 'A';
     host.now_step = 10;
-    int (*fake_title)() = entry_points.rtl_title_startup;
-    drivers_register_entry_points();
-    rtl_register_entry_points();
-    sound_register_entry_points();
-    melee_register_entry_points();
-    entry_points.rtl_title_startup = fake_title;
-    entry_points.rtl_melee_startup = rtl_melee_startup;
+    melee_whole_run_register();
     recorder.install();
     entry_points.opl_render = [](uint64_t, int, int16_t*, int) {};
     entry_points.opl_port_write = [](uint16_t, uint8_t, uint64_t) { return 1; };

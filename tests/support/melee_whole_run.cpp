@@ -27,6 +27,17 @@
 #include "tests/support/melee_image_set.h"
 #include "tests/support/title_kit.h"
 
+void melee_whole_run_register()
+{
+    int (*fake_title)() = entry_points.rtl_title_startup;
+    drivers_register_entry_points();
+    rtl_register_entry_points();
+    sound_register_entry_points();
+    melee_register_entry_points();
+    entry_points.rtl_title_startup = fake_title;
+    entry_points.rtl_melee_startup = rtl_melee_startup;
+}
+
 MeleeWholeRunReset::MeleeWholeRunReset()
 {
     machine_test_reset();
@@ -121,13 +132,7 @@ void MeleeWholeRunKit::prepare()
     folder.write(BrawlBuilder::REALM_FILE, {1});
     host.host()->sound_letter = 'N';
     host.now_step = 10;
-    int (*fake_title)() = entry_points.rtl_title_startup;
-    drivers_register_entry_points();
-    rtl_register_entry_points();
-    sound_register_entry_points();
-    melee_register_entry_points();
-    entry_points.rtl_title_startup = fake_title;
-    entry_points.rtl_melee_startup = rtl_melee_startup;
+    melee_whole_run_register();
     stand_ins.install_as_cheat_slot();
 }
 

@@ -17,6 +17,10 @@
 #include "tests/support/game_folder.h"
 #include "tests/support/melee_stand_ins.h"
 
+// The entry points of a melee run whole: the drivers, the run-time, sound
+// and the melee with its real start-up, the fake title start-up kept.
+void melee_whole_run_register();
+
 // Resets the machine before any member of the run is built.
 struct MeleeWholeRunReset {
     MeleeWholeRunReset();

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int ROW = 31214, COLUMN = 30582, FACING = 30102, MOVE_DIR = 32128, ROOM = 44644;
+constexpr int MOVE_DIR = 32128, ROOM = 44644;
 constexpr int MODE = 35638, LEVEL_OF = 29523, ROOM_RECORDS = 40700;
 
 using FormCall = std::function<int()>;
@@ -26,6 +26,9 @@ using FormCall = std::function<int()>;
 // The live run-time's members start here; the rig's stack lies in this range.
 constexpr uint16_t RUN_TIME_FIRST = 0xE0D6;
 constexpr uint32_t STACK_LOW = 0xE000, STACK_HIGH = 0xF000;
+
+// Character i active on (row, column), facing and stepping one way.
+constexpr auto& place = headless_melee_put_character;
 
 class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
   protected:
@@ -172,19 +175,6 @@ class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
         state_ ^= state_ >> 17;
         state_ ^= state_ << 5;
         return state_;
-    }
-    static void place(std::vector<uint8_t>& s, int i, int row, int column, uint8_t alert, uint8_t facing)
-    {
-        auto cell = static_cast<uint16_t>(row * 77 + column);
-        s[HM_CELL + 2 * i] = static_cast<uint8_t>(cell);
-        s[HM_CELL + 2 * i + 1] = static_cast<uint8_t>(cell >> 8);
-        s[ROW + i] = static_cast<uint8_t>(row);
-        s[COLUMN + i] = static_cast<uint8_t>(column);
-        s[ROOM + i] = static_cast<uint8_t>(11 * (row / 7) + column / 7);
-        s[HM_ACTIVE + i] = 1;
-        s[HM_ALERT_STATE + i] = alert;
-        s[FACING + i] = facing;
-        s[MOVE_DIR + i] = facing;
     }
 
   private:

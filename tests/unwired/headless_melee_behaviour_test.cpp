@@ -10,84 +10,29 @@
 #include <vector>
 
 #include "machine/programs/hand_over.h"
+#include "tests/unwired/headless_melee_leaf_rig.h"
 #include "unwired/headless_melee_internal.h"
 
 namespace {
 
-constexpr int ROOM = 44644, ROW = 31214, COLUMN = 30582, FACING = 30102, MOVE_DIR = 32128;
-constexpr int ROOM_ROW_TABLE = 40172, ROOM_COLUMN_TABLE = 35164, ROOM_RECORDS = 40700;
+constexpr int FACING = 30102, MOVE_DIR = 32128, ROOM_RECORDS = 40700;
 constexpr int BUILDING_MAP = 1456, RESULT_WORD = 74, FROZEN = 29533;
 constexpr int MAP_COLUMNS = 77;
 
-std::vector<uint32_t>* reported = nullptr;
-
-void record_report(uint32_t offset)
-{
-    reported->push_back(offset);
-}
-
-class HeadlessMeleeBehaviour : public testing::Test {
+class HeadlessMeleeBehaviour : public HeadlessMeleeImage {
   protected:
-    HeadlessMeleeBehaviour() : image(HEADLESS_MELEE_IMAGE_BYTES, 0)
-    {
-        saved_image = data_segment_image;
-        saved_hook = runtime_hooks.headless_trace_hook;
-        std::memcpy(saved_block, pc_hand_over_block(), sizeof saved_block);
-        std::memset(pc_hand_over_block(), 0, HAND_OVER_SIZE);
-        headless_melee_init(image.data(), nullptr);
-        lay_out();
-    }
+    HeadlessMeleeBehaviour() { lay_out_grid(); }
     // A zeroed image with the step tables and the room grid.
     void lay_out()
     {
         std::fill(image.begin(), image.end(), 0);
-        const int8_t cell_steps[8] = {-77, -76, 1, 78, 77, 76, -1, -78};
-        for (int d = 0; d < 8; ++d) {
-            put8(HM_CELL_STEP + d, static_cast<uint8_t>(cell_steps[d]));
-        }
-        const int8_t room_steps[4] = {-11, 1, 11, -1};
-        for (int s = 0; s < 4; ++s) {
-            put8(HM_ROOM_STEP + s, static_cast<uint8_t>(room_steps[s]));
-        }
-        for (int k = 0; k < 154; ++k) {
-            put8(HM_ROOM_INDEX_TABLE + k, static_cast<uint8_t>(k));
-            put8(ROOM_ROW_TABLE + k, static_cast<uint8_t>(k / 11));
-            put8(ROOM_COLUMN_TABLE + k, static_cast<uint8_t>(k % 11));
-        }
-    }
-    ~HeadlessMeleeBehaviour() override
-    {
-        data_segment_image = saved_image;
-        runtime_hooks.headless_trace_hook = saved_hook;
-        std::memcpy(pc_hand_over_block(), saved_block, sizeof saved_block);
-        reported = nullptr;
-    }
-    void trace()
-    {
-        offsets.clear();
-        reported = &offsets;
-        runtime_hooks.headless_trace_hook = record_report;
-    }
-    uint8_t u8(int at) const { return image[static_cast<uint16_t>(at)]; }
-    uint16_t u16(int at) const { return static_cast<uint16_t>(u8(at) | (u8(at + 1) << 8)); }
-    void put8(int at, uint8_t v) { image[static_cast<uint16_t>(at)] = v; }
-    void put16(int at, uint16_t v)
-    {
-        put8(at, static_cast<uint8_t>(v));
-        put8(at + 1, static_cast<uint8_t>(v >> 8));
+        lay_out_grid();
     }
     static int cell_at(int row, int column) { return row * MAP_COLUMNS + column; }
     // Character i active on the cell, in the room that holds it.
     void place(int i, int row, int column, uint8_t alert, uint8_t facing)
     {
-        put16(HM_CELL + 2 * i, static_cast<uint16_t>(cell_at(row, column)));
-        put8(ROW + i, static_cast<uint8_t>(row));
-        put8(COLUMN + i, static_cast<uint8_t>(column));
-        put8(ROOM + i, static_cast<uint8_t>(11 * (row / 7) + column / 7));
-        put8(HM_ACTIVE + i, 1);
-        put8(HM_ALERT_STATE + i, alert);
-        put8(FACING + i, facing);
-        put8(MOVE_DIR + i, facing);
+        headless_melee_put_character(image, i, row, column, alert, facing);
     }
     // The cells of room k walkable, its border included.
     void open_room(int k)
@@ -100,22 +45,16 @@ class HeadlessMeleeBehaviour : public testing::Test {
     }
     int room_field(int k, int field) const { return ROOM_RECORDS + 7 * k + field; }
     // The offsets reported up to and including the first `last`.
-    std::vector<uint32_t> reports_through(uint32_t last) const
+    std::vector<uint16_t> reports_through(uint16_t last) const
     {
-        auto end = std::find(offsets.begin(), offsets.end(), last);
-        return {offsets.begin(), end == offsets.end() ? end : end + 1};
+        auto end = std::find(reports.begin(), reports.end(), last);
+        return {reports.begin(), end == reports.end() ? end : end + 1};
     }
-    bool reported_after(uint32_t first, uint32_t then) const
+    bool reported_after(uint16_t first, uint16_t then) const
     {
-        auto at = std::find(offsets.begin(), offsets.end(), first);
-        return at != offsets.end() && std::find(at, offsets.end(), then) != offsets.end();
+        auto at = std::find(reports.begin(), reports.end(), first);
+        return at != reports.end() && std::find(at, reports.end(), then) != reports.end();
     }
-
-    std::vector<uint8_t> image;
-    std::vector<uint32_t> offsets;
-    uint8_t* saved_image = nullptr;
-    void (*saved_hook)(uint32_t) = nullptr;
-    uint8_t saved_block[HAND_OVER_SIZE]{};
 };
 
 // ---- Bumps and doors -------------------------------------------------------------
@@ -126,7 +65,7 @@ TEST_F(HeadlessMeleeBehaviour, FirstBumpStartsTheBumpTimerAndTheMapsEndReadsAsWa
 {
     struct Case {
         int i, building, row, column, dir;
-        std::vector<uint32_t> reports;
+        std::vector<uint16_t> reports;
     };
     const Case cases[] = {
         {0, 2, 38, 38, 0, {0x7F78, 0x7EB6, 0xA0DC}},
@@ -141,7 +80,7 @@ TEST_F(HeadlessMeleeBehaviour, FirstBumpStartsTheBumpTimerAndTheMapsEndReadsAsWa
         put16(HM_BUMP_TIMER + 2 * c.i, 0);
         trace();
         headless_melee_try_step(c.i, c.dir);
-        EXPECT_EQ(offsets, c.reports) << c.i;
+        EXPECT_EQ(reports, c.reports) << c.i;
         EXPECT_EQ(u16(HM_BUMP_TIMER + 2 * c.i), 30) << c.i;
         EXPECT_EQ(u8(HM_WALL_BUMP + c.i), 1) << c.i;
         EXPECT_EQ(u16(HM_CELL + 2 * c.i), cell_at(c.row, c.column)) << c.i;
@@ -170,7 +109,7 @@ TEST_F(HeadlessMeleeBehaviour, DoorStepOutOfBuildingKinds2And3Withdraws)
         trace();
         headless_melee_try_step(0, 0);
 
-        const std::vector<uint32_t> door = {0x7F78, 0x7EB6, 0xA0DC, 0x8040, 0x1766, 0x1746, 0x1756,
+        const std::vector<uint16_t> door = {0x7F78, 0x7EB6, 0xA0DC, 0x8040, 0x1766, 0x1746, 0x1756,
                                             0x3064, 0x20F2, 0x21DE, 0x4E22, 0x6006, 0x05BA, 0xA864};
         EXPECT_EQ(reports_through(0xA864), door) << c.building;
         EXPECT_TRUE(reported_after(0xA864, 0x81A2)) << c.building;
@@ -203,7 +142,7 @@ TEST_F(HeadlessMeleeBehaviour, NoDoorStepWhileTheBumpTimerRuns)
     headless_melee_try_step(0, 0);
     EXPECT_EQ(pc_hand_over_block()[hand_over::FIGHT_WITHDREW], 0);
     EXPECT_EQ(u8(HM_ENDING_STARTED), 0);
-    EXPECT_EQ(std::count(offsets.begin(), offsets.end(), 0x6006u), 0);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), 0x6006u), 0);
 }
 
 // ---- Sidesteps and blocked steps -----------------------------------------------------
@@ -231,15 +170,15 @@ TEST_F(HeadlessMeleeBehaviour, SidestepTurnsBackOnlyAtTheEdgeLines)
         EXPECT_EQ(u8(HM_SUB_STEP + 1), 4) << c.dir;
         EXPECT_EQ(u8(FACING + 1), 0) << "the facing stays";
         bool turned = c.stepped != c.dir;
-        std::vector<uint32_t> head = {0x5562};
+        std::vector<uint16_t> head = {0x5562};
         if (turned) {
             head.push_back(0x1C36);
         }
         head.push_back(0x8654);
-        EXPECT_EQ(std::vector<uint32_t>(offsets.begin(), offsets.begin() + static_cast<long>(head.size())),
+        EXPECT_EQ(std::vector<uint16_t>(reports.begin(), reports.begin() + static_cast<long>(head.size())),
                   head);
         EXPECT_TRUE(reported_after(0x8654, 0x8250)) << c.dir;
-        EXPECT_EQ(offsets.back(), 0x82BEu) << "the same room: no room entry";
+        EXPECT_EQ(reports.back(), 0x82BEu) << "the same room: no room entry";
     }
 }
 
@@ -287,12 +226,12 @@ TEST_F(HeadlessMeleeBehaviour, BlockedStepAndMeetings)
         if (c.other_state != 0) {
             EXPECT_EQ(u8(HM_ALERT_STATE + other), c.other_after) << c.what;
         }
-        EXPECT_EQ((std::vector<uint32_t>(offsets.begin(), offsets.begin() + 3)),
-                  (std::vector<uint32_t>{0x8654, 0x599A, 0x1E7C}))
+        EXPECT_EQ((std::vector<uint16_t>(reports.begin(), reports.begin() + 3)),
+                  (std::vector<uint16_t>{0x8654, 0x599A, 0x1E7C}))
             << c.what;
-        EXPECT_EQ(std::count(offsets.begin(), offsets.end(), 0x1FCEu), c.met ? 1 : 0) << c.what;
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), 0x1FCEu), c.met ? 1 : 0) << c.what;
         if (c.met) {
-            EXPECT_EQ(std::count(offsets.begin(), offsets.end(), 0x7ECEu), 0) << c.what << ": no step test";
+            EXPECT_EQ(std::count(reports.begin(), reports.end(), 0x7ECEu), 0) << c.what << ": no step test";
         }
     }
 }
@@ -316,14 +255,14 @@ TEST_F(HeadlessMeleeBehaviour, DirectionClosedByDoorNeighbourAndGrid)
     place(2, 38, 45, 1, 0); // room 61, to the right
     trace();
     EXPECT_EQ(headless_melee_direction_closed(1, 2), 1);
-    EXPECT_EQ(offsets.back(), 0x161Cu);
+    EXPECT_EQ(reports.back(), 0x161Cu);
 
     put8(HM_ACTIVE + 1, 0);
     put8(HM_ACTIVE + 2, 0);
     place(0, 3, 3, 1, 0); // the hero in room 0, open above: nothing beyond the grid
     trace();
     EXPECT_EQ(headless_melee_direction_closed(0, 0), 0);
-    EXPECT_EQ(std::count(offsets.begin(), offsets.end(), 0x161Cu), 0);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), 0x161Cu), 0);
 }
 
 } // namespace

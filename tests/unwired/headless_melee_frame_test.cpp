@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/programs/hand_over.h"
+#include "tests/unwired/headless_melee_leaf_rig.h"
 #include "unwired/headless_melee_internal.h"
 
 namespace {
@@ -15,33 +15,8 @@ namespace {
 constexpr int FRAME_COUNT = 13358, TICK_TOTAL = 13360, LAST_TICK_COUNT = 30100, PERIOD_COUNT = 44642;
 constexpr int ROUTE_VALID = 30590, ALARM_FLASH_PENDING = 13365, DEED_DONE = 13482, ARRIVAL_DELAY = 40334;
 
-std::vector<uint32_t>* reported = nullptr;
-
-void record_report(uint32_t offset)
-{
-    reported->push_back(offset);
-}
-
-class HeadlessMeleeFrame : public testing::Test {
+class HeadlessMeleeFrame : public HeadlessMeleeImage {
   protected:
-    HeadlessMeleeFrame() : image(HEADLESS_MELEE_IMAGE_BYTES, 0)
-    {
-        saved_image = data_segment_image;
-        saved_hook = runtime_hooks.headless_trace_hook;
-        headless_melee_init(image.data(), nullptr);
-    }
-    ~HeadlessMeleeFrame() override
-    {
-        data_segment_image = saved_image;
-        runtime_hooks.headless_trace_hook = saved_hook;
-        reported = nullptr;
-        headless_pass_count = 0;
-    }
-    void trace()
-    {
-        reported = &offsets;
-        runtime_hooks.headless_trace_hook = record_report;
-    }
     // Everyone out, the route slot built, a redraw pause running, the ending
     // counting down, no arrivals: a pass touches only the frame's own fields.
     void quiet()
@@ -53,32 +28,6 @@ class HeadlessMeleeFrame : public testing::Test {
         put8(HM_ENDING_COUNTER, 200);
         put8(HM_BUILDING_KIND, 2);
     }
-    int count_of(uint32_t offset) const
-    {
-        int n = 0;
-        for (uint32_t o : offsets) {
-            n += o == offset ? 1 : 0;
-        }
-        return n;
-    }
-    uint8_t u8(int at) const { return image[static_cast<size_t>(at)]; }
-    uint32_t u32(int at) const { return u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16; }
-    uint16_t u16(int at) const
-    {
-        return static_cast<uint16_t>(image[static_cast<size_t>(at)] |
-                                     (image[static_cast<size_t>(at) + 1] << 8));
-    }
-    void put8(int at, uint8_t v) { image[static_cast<size_t>(at)] = v; }
-    void put16(int at, uint16_t v)
-    {
-        image[static_cast<size_t>(at)] = static_cast<uint8_t>(v);
-        image[static_cast<size_t>(at) + 1] = static_cast<uint8_t>(v >> 8);
-    }
-
-    std::vector<uint8_t> image;
-    std::vector<uint32_t> offsets;
-    uint8_t* saved_image = nullptr;
-    void (*saved_hook)(uint32_t) = nullptr;
 };
 
 // ---- Random numbers ---------------------------------------------------------------
@@ -112,10 +61,10 @@ TEST_F(HeadlessMeleeFrame, RandomBelowTakesTheSignedRemainderAndDrawsEvenForZero
         int draw = static_cast<int>((seed >> 16) & 0x7FFF);
         int16_t divisor = static_cast<int16_t>(static_cast<uint16_t>(c.n));
         int want = divisor == 0 ? 0 : draw % (divisor < 0 ? -divisor : divisor);
-        offsets.clear();
+        reports.clear();
         trace();
         EXPECT_EQ(hm_random_below(c.n), want) << c.what;
-        EXPECT_EQ(offsets, std::vector<uint32_t>{0x170E}) << c.what;
+        EXPECT_EQ(reports, std::vector<uint16_t>{0x170E}) << c.what;
         EXPECT_EQ(u16(HM_RANDOM_SEED + 2), seed >> 16) << c.what << ": the seed moved";
     }
 }
@@ -220,7 +169,7 @@ TEST_F(HeadlessMeleeFrame, RunCountsTheElapsedTicksAsAByte)
         put16(HM_TIMERS + 2 * 20, 100);
         put16(HM_TIMERS + 2 * 76, 2);
         put16(HM_TIMERS + 2 * 77, 9); // beyond the 77 words
-        offsets.clear();
+        reports.clear();
         trace();
         EXPECT_EQ(headless_melee_run(c.elapsed), 0) << c.elapsed;
         auto now = static_cast<uint16_t>(c.last + c.elapsed);
@@ -296,7 +245,7 @@ TEST_F(HeadlessMeleeFrame, QuietPassReportsTheLiveStepsInOrder)
     quiet();
     trace();
     headless_melee_run(2);
-    std::vector<uint32_t> want = {0x11EA};
+    std::vector<uint16_t> want = {0x11EA};
     for (int i = 0; i < 7; ++i) {
         want.push_back(0x1230);
     }
@@ -313,7 +262,7 @@ TEST_F(HeadlessMeleeFrame, QuietPassReportsTheLiveStepsInOrder)
         want.insert(want.end(), {0x6AF2, 0x2276});
     }
     want.push_back(0xBC52);
-    EXPECT_EQ(offsets, want);
+    EXPECT_EQ(reports, want);
     EXPECT_EQ(u16(HM_REDRAW_PAUSE), 4);
     EXPECT_EQ(u8(HM_SOUND_MODE), 1);
 }
@@ -365,7 +314,7 @@ TEST_F(HeadlessMeleeFrame, AlarmFlashEndsOnlyOnTheCgaWithItsTimerOut)
         put8(68, c.display);
         put8(ALARM_FLASH_PENDING, 1);
         put16(HM_ALARM_FLASH_TIMER, c.timer);
-        offsets.clear();
+        reports.clear();
         trace();
         headless_melee_run(0);
         EXPECT_EQ(u8(ALARM_FLASH_PENDING), c.cleared ? 0 : 1) << c.display << c.timer;
@@ -404,13 +353,13 @@ TEST_F(HeadlessMeleeFrame, AnInactiveOrFrozenCharacterOnlyReportsItsChecks)
 {
     trace();
     headless_melee_update_character(3);
-    EXPECT_EQ(offsets, (std::vector<uint32_t>{0x1230}));
+    EXPECT_EQ(reports, (std::vector<uint16_t>{0x1230}));
     put8(HM_ACTIVE + 3, 1);
     put8(FROZEN + 3, 1);
     put8(HM_WALK_FRAME + 3, 2);
-    offsets.clear();
+    reports.clear();
     headless_melee_update_character(3);
-    EXPECT_EQ(offsets, (std::vector<uint32_t>{0x1230, 0x3AFA}));
+    EXPECT_EQ(reports, (std::vector<uint16_t>{0x1230, 0x3AFA}));
     EXPECT_EQ(u8(HM_WALK_FRAME + 3), 2);
 }
 
@@ -420,7 +369,7 @@ TEST_F(HeadlessMeleeFrame, FightSequenceCountsOnPlaysAndEnds)
     struct Case {
         int i, state, mode, mission, kind27;
         int want_state, want_in_fight, want_hero_mode;
-        std::vector<uint32_t> reports;
+        std::vector<uint16_t> reports;
         const char* what;
     };
     const Case cases[] = {
@@ -447,12 +396,12 @@ TEST_F(HeadlessMeleeFrame, FightSequenceCountsOnPlaysAndEnds)
         put8(KIND27_ACTION_COUNT, c.kind27);
         put16(HM_STEP_TIMER + 2 * c.i, 3);
         put16(HM_ACTION_TIMER + 2 * c.i, 1); // no fire input
-        offsets.clear();
+        reports.clear();
         trace();
         headless_melee_update_character(c.i);
-        std::vector<uint32_t> want = {0x1230, 0x3AFA, 0x13B8};
+        std::vector<uint16_t> want = {0x1230, 0x3AFA, 0x13B8};
         want.insert(want.end(), c.reports.begin(), c.reports.end());
-        EXPECT_EQ(offsets, want) << c.what;
+        EXPECT_EQ(reports, want) << c.what;
         EXPECT_EQ(u8(HM_FIGHT_STATE + c.i), c.want_state) << c.what;
         EXPECT_EQ(u8(HM_IN_FIGHT + c.i), c.want_in_fight) << c.what;
         EXPECT_EQ(u8(HM_POSE + c.i), c.want_in_fight ? 3 : 0) << c.what;
@@ -468,7 +417,7 @@ TEST_F(HeadlessMeleeFrame, PendingEngageWaitsUntilTheCharacterIsReady)
 {
     struct Case {
         int i, action_timer, phase, alarm_timer, alert, mission, alerted;
-        std::vector<uint32_t> reports;
+        std::vector<uint16_t> reports;
         const char* what;
     };
     const Case cases[] = {
@@ -487,12 +436,12 @@ TEST_F(HeadlessMeleeFrame, PendingEngageWaitsUntilTheCharacterIsReady)
         put8(HM_MISSION_KIND, c.mission);
         put8(MISSION_ALERTED_TABLE + c.mission, c.alerted);
         put16(HM_STEP_TIMER + 2 * c.i, 3);
-        offsets.clear();
+        reports.clear();
         trace();
         headless_melee_update_character(c.i);
-        std::vector<uint32_t> want = {0x1230, 0x3AFA, 0x13B8};
+        std::vector<uint16_t> want = {0x1230, 0x3AFA, 0x13B8};
         want.insert(want.end(), c.reports.begin(), c.reports.end());
-        EXPECT_EQ(offsets, want) << c.what;
+        EXPECT_EQ(reports, want) << c.what;
         EXPECT_EQ(u8(HM_PENDING_FLAG + c.i), 1) << c.what;
         EXPECT_EQ(u8(HM_FIGHT_STATE + c.i), 0) << c.what;
     }
@@ -503,9 +452,9 @@ TEST_F(HeadlessMeleeFrame, PendingEngageWaitsUntilTheCharacterIsReady)
     put8(HM_PENDING_FLAG + 3, 1);
     put16(HM_ACTION_TIMER + 6, 4);
     put16(HM_STEP_TIMER + 6, 3);
-    offsets.clear();
+    reports.clear();
     headless_melee_update_character(3);
-    EXPECT_EQ(offsets, (std::vector<uint32_t>{0x1230, 0x3AFA, 0x13B8}));
+    EXPECT_EQ(reports, (std::vector<uint16_t>{0x1230, 0x3AFA, 0x13B8}));
 }
 
 // The hero's direction code from the host's bytes: 60 either side of the
@@ -549,7 +498,7 @@ TEST_F(HeadlessMeleeFrame, HeroReadsFireAndDirectionFromTheHostRecord)
         ops.poll_fire = [](uint64_t u) { return reinterpret_cast<Host*>(u)->fire; };
         ops.user_data = reinterpret_cast<uint64_t>(&host);
         headless_melee_init(image.data(), c.record ? &ops : nullptr);
-        offsets.clear();
+        reports.clear();
         trace();
         headless_melee_update_character(0);
         EXPECT_EQ(u16(DIRECTION_CODE), c.code) << c.what;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/melee/melee.h"
+#include "tests/unwired/headless_melee_leaf_rig.h"
 #include "tests/unwired/headless_melee_room_scene.h"
 #include "unwired/headless_melee_internal.h"
 
@@ -21,50 +22,10 @@ constexpr int ROOM_RECORDS = 40700;
 constexpr int FIGURE_PICTURE = 13814; // word + 2n: picture index, 453 draws nothing
 constexpr uint32_t BAD_CELL = 0xA146, FIGURE_DRAWN = 0x8DDE;
 
-std::vector<uint32_t>* reported = nullptr;
-
-void record_report(uint32_t offset)
-{
-    reported->push_back(offset);
-}
-
-class HeadlessMeleeMap : public testing::Test {
+class HeadlessMeleeMap : public HeadlessMeleeImage {
   protected:
-    HeadlessMeleeMap() : image(HEADLESS_MELEE_IMAGE_BYTES, 0)
-    {
-        saved_image = data_segment_image;
-        saved_hook = runtime_hooks.headless_trace_hook;
-        headless_melee_init(image.data(), nullptr);
-        for (int k = 0; k < 154; ++k) {
-            put8(40172 + k, static_cast<uint8_t>(k / 11));
-            put8(35164 + k, static_cast<uint8_t>(k % 11));
-            put8(HM_ROOM_INDEX_TABLE + k, static_cast<uint8_t>(k));
-        }
-        const int8_t steps[] = {-11, 1, 11, -1};
-        for (int d = 0; d < 4; ++d) {
-            put8(HM_ROOM_STEP + d, static_cast<uint8_t>(steps[d]));
-        }
-    }
-    ~HeadlessMeleeMap() override
-    {
-        data_segment_image = saved_image;
-        runtime_hooks.headless_trace_hook = saved_hook;
-        reported = nullptr;
-    }
-    void trace()
-    {
-        offsets.clear();
-        reported = &offsets;
-        runtime_hooks.headless_trace_hook = record_report;
-    }
-    void put8(int at, uint8_t v) { image[static_cast<size_t>(at)] = v; }
-    void put16(int at, uint16_t v)
-    {
-        put8(at, static_cast<uint8_t>(v));
-        put8(at + 1, static_cast<uint8_t>(v >> 8));
-    }
-    void record(int room, int field, uint8_t v) { put8(ROOM_RECORDS + 7 * room + field, v); }
-    uint8_t cell(int c) const { return image[static_cast<size_t>(MAP + c)]; }
+    HeadlessMeleeMap() { lay_out_grid(); }
+    uint8_t cell(int c) const { return get8(MAP + c); }
     void fill_map(uint8_t v) { std::fill(image.begin() + MAP, image.begin() + MAP + CELLS, v); }
     // The offsets of the image that differ from a copy taken before.
     std::set<int> changed_cells(const std::vector<uint8_t>& before) const
@@ -77,15 +38,6 @@ class HeadlessMeleeMap : public testing::Test {
         }
         return out;
     }
-    size_t count(uint32_t offset) const
-    {
-        return static_cast<size_t>(std::count(offsets.begin(), offsets.end(), offset));
-    }
-
-    std::vector<uint8_t> image;
-    std::vector<uint32_t> offsets;
-    uint8_t* saved_image = nullptr;
-    void (*saved_hook)(uint32_t) = nullptr;
 };
 
 // ---- The cell writers ---------------------------------------------------------------
@@ -95,7 +47,7 @@ TEST_F(HeadlessMeleeMap, PostsWriteTheirSixteenCellsAndReportThoseOffTheMap)
     struct Case {
         int row, column;
         std::set<int> written;
-        size_t off_map;
+        int off_map;
     } cases[] = {
         // Left of column 0 is the end of the row above; above row 0 is off the map.
         {0, 0, {0, 1, 75, 76, 77, 78}, 10},
@@ -120,13 +72,13 @@ TEST_F(HeadlessMeleeMap, PostsWriteTheirSixteenCellsAndReportThoseOffTheMap)
         for (int w : expected) {
             EXPECT_EQ(cell(w), 0) << w;
         }
-        EXPECT_EQ(count(BAD_CELL), c.off_map);
+        EXPECT_EQ(count_of(BAD_CELL), c.off_map);
         // Each cell goes through the wall writer, the wall cell and the setter.
-        EXPECT_EQ(offsets.size(), 1 + 16 * 3 + c.off_map);
-        ASSERT_GE(offsets.size(), 5u);
-        EXPECT_EQ(offsets[0], 0x5CAEu);
-        EXPECT_EQ((std::vector<uint32_t>(offsets.begin() + 1, offsets.begin() + 4)),
-                  (std::vector<uint32_t>{0xA0FC, 0xA0EA, 0xA0BA}));
+        EXPECT_EQ(reports.size(), static_cast<size_t>(1 + 16 * 3 + c.off_map));
+        ASSERT_GE(reports.size(), 5u);
+        EXPECT_EQ(reports[0], 0x5CAEu);
+        EXPECT_EQ((std::vector<uint16_t>(reports.begin() + 1, reports.begin() + 4)),
+                  (std::vector<uint16_t>{0xA0FC, 0xA0EA, 0xA0BA}));
     }
 }
 
@@ -159,11 +111,11 @@ TEST_F(HeadlessMeleeMap, WallLinesAndOpeningsTakeTheirSideOfTheSquare)
         headless_melee_map_wall_side(2, 3, c.side);
         EXPECT_EQ(changed_cells(before), c.wall) << c.side;
         if (c.wall_report != 0) {
-            ASSERT_GE(offsets.size(), 3u);
-            EXPECT_EQ(offsets[1], c.wall_report);
-            EXPECT_EQ(offsets[2], 0xA122u);
+            ASSERT_GE(reports.size(), 3u);
+            EXPECT_EQ(reports[1], c.wall_report);
+            EXPECT_EQ(reports[2], 0xA122u);
         } else {
-            EXPECT_EQ(offsets, std::vector<uint32_t>{0x6408});
+            EXPECT_EQ(reports, std::vector<uint16_t>{0x6408});
         }
 
         before = image;
@@ -173,14 +125,14 @@ TEST_F(HeadlessMeleeMap, WallLinesAndOpeningsTakeTheirSideOfTheSquare)
         for (int o : c.opening) {
             EXPECT_EQ(cell(o), 255) << o;
         }
-        std::vector<uint32_t> head = {0x5F82, 0xC380, 0xC390};
+        std::vector<uint16_t> head = {0x5F82, 0xC380, 0xC390};
         if (c.open_report != 0) {
             head.push_back(c.open_report);
             head.push_back(0xA122);
             head.push_back(0xA0A8);
         }
-        ASSERT_GE(offsets.size(), head.size());
-        EXPECT_EQ(std::vector<uint32_t>(offsets.begin(), offsets.begin() + static_cast<long>(head.size())),
+        ASSERT_GE(reports.size(), head.size());
+        EXPECT_EQ(std::vector<uint16_t>(reports.begin(), reports.begin() + static_cast<long>(head.size())),
                   head);
     }
 }
@@ -203,13 +155,13 @@ TEST_F(HeadlessMeleeMap, ClosingASideWallsItsLineThenPutsItsTwoCornerPosts)
         }
     }
     EXPECT_EQ(changed_cells(before), expected);
-    std::vector<uint32_t> calls;
-    for (uint32_t o : offsets) {
+    std::vector<uint16_t> calls;
+    for (uint16_t o : reports) {
         if (o != 0xA0FC && o != 0xA0EA && o != 0xA0BA) {
             calls.push_back(o);
         }
     }
-    EXPECT_EQ(calls, (std::vector<uint32_t>{0x6468, 0xC380, 0xC390, 0x6408, 0x5DF4, 0xA122, 0x64B6, 0x5CAE,
+    EXPECT_EQ(calls, (std::vector<uint16_t>{0x6468, 0xC380, 0xC390, 0x6408, 0x5DF4, 0xA122, 0x64B6, 0x5CAE,
                                             0x5CAE}));
 }
 
@@ -229,8 +181,8 @@ TEST_F(HeadlessMeleeMap, TheBorderWallsTheOuterCellsOnly)
         expected.insert(77 * r + 76);
     }
     EXPECT_EQ(changed_cells(before), expected);
-    EXPECT_EQ(count(BAD_CELL), 0u);
-    EXPECT_EQ(count(0xA0EA), 2u * 77 + 2u * 98);
+    EXPECT_EQ(count_of(BAD_CELL), 0);
+    EXPECT_EQ(count_of(0xA0EA), 2 * 77 + 2 * 98);
 }
 
 // ---- Room leaves ----------------------------------------------------------------------
@@ -266,7 +218,7 @@ TEST_F(HeadlessMeleeMap, BuildingARoomAboveTheGridOrOfAnUnknownKindDoesNothing)
     headless_melee_build_room(4, 154);
     put8(HM_BUILDING_KIND, 0);
     headless_melee_build_room(4, 3);
-    EXPECT_EQ(offsets, (std::vector<uint32_t>{0xBF7C, 0xBF7C}));
+    EXPECT_EQ(reports, (std::vector<uint16_t>{0xBF7C, 0xBF7C}));
     put8(HM_BUILDING_KIND, 1);
     EXPECT_EQ(image, before);
 }
@@ -277,11 +229,11 @@ TEST_F(HeadlessMeleeMap, BuildingARoomAboveTheGridOrOfAnUnknownKindDoesNothing)
 TEST_F(HeadlessMeleeMap, AnAbsentRoomIsWalledAndPostedButNotDrawn)
 {
     put8(HM_BUILDING_KIND, 1);
-    int k = 25;           // row 2, column 3
-    record(k, 1, 1);      // up: wall
-    record(k + 1, 2, 0);  // right: open
-    record(k + 11, 1, 2); // down: door
-    record(k, 2, 3);      // left: gap
+    int k = 25;                  // row 2, column 3
+    set_record(0, k, 1, 1);      // up: wall
+    set_record(0, k + 1, 2, 0);  // right: open
+    set_record(0, k + 11, 1, 2); // down: door
+    set_record(0, k, 2, 3);      // left: gap
     fill_map(0x55);
     trace();
     headless_melee_show_room(4, k);
@@ -292,9 +244,9 @@ TEST_F(HeadlessMeleeMap, AnAbsentRoomIsWalledAndPostedButNotDrawn)
     }
     EXPECT_EQ(cell(e + 5 + 77 * 3), 0x55); // column 5 stays open
     EXPECT_EQ(cell(e + 1 + 77 * 3), 0x55); // so does column 1
-    EXPECT_EQ(count(0x5CAE), 4u);
+    EXPECT_EQ(count_of(0x5CAE), 4);
     for (uint32_t drawing : {0x8D3Cu, 0x6148u, 0xC054u, 0x96BCu, FIGURE_DRAWN}) {
-        EXPECT_EQ(count(drawing), 0u) << std::hex << drawing;
+        EXPECT_EQ(count_of(drawing), 0) << std::hex << drawing;
     }
 }
 
@@ -318,8 +270,8 @@ TEST_F(HeadlessMeleeMap, ACorridorYardRoomShowsItsPictureByTheCorridorsAboveAndB
         }
         trace();
         headless_melee_show_yard_room(4, k);
-        EXPECT_EQ(count(0xCC6A), 1u);
-        EXPECT_EQ(count(FIGURE_DRAWN), 1u) << c.picture;
+        EXPECT_EQ(count_of(0xCC6A), 1);
+        EXPECT_EQ(count_of(FIGURE_DRAWN), 1) << c.picture;
         // Its left and right passages become walls.
         EXPECT_EQ(image[static_cast<size_t>(ROOM_RECORDS + 7 * (k + 1) + 2)], 1);
         EXPECT_EQ(image[static_cast<size_t>(ROOM_RECORDS + 7 * k + 2)], 1);

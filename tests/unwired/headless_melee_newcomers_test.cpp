@@ -8,6 +8,7 @@
 
 #include "game/melee/characters/melee_characters.h"
 #include "game/melee/melee.h"
+#include "tests/unwired/headless_melee_leaf_rig.h"
 #include "tests/unwired/headless_melee_room_scene.h"
 #include "unwired/headless_melee_internal.h"
 
@@ -20,64 +21,13 @@ constexpr int REVEALED_THIS_PASS = 44605;
 constexpr int NOTICED_HERO = 40336;
 constexpr uint32_t RANDOM = 0x170E;
 
-std::vector<uint32_t>* reported = nullptr;
-
-void record_report(uint32_t offset)
-{
-    reported->push_back(offset);
-}
-
-class HeadlessMeleeNewcomers : public testing::Test {
+class HeadlessMeleeNewcomers : public HeadlessMeleeImage {
   protected:
-    HeadlessMeleeNewcomers() : image(HEADLESS_MELEE_IMAGE_BYTES, 0)
+    HeadlessMeleeNewcomers()
     {
-        saved_image = data_segment_image;
-        saved_hook = runtime_hooks.headless_trace_hook;
-        headless_melee_init(image.data(), nullptr);
-        for (int k = 0; k < 154; ++k) {
-            put8(40172 + k, static_cast<uint8_t>(k / 11));
-            put8(35164 + k, static_cast<uint8_t>(k % 11));
-            put8(HM_ROOM_INDEX_TABLE + k, static_cast<uint8_t>(k));
-        }
-        const int8_t steps[] = {-11, 1, 11, -1};
-        for (int d = 0; d < 4; ++d) {
-            put8(HM_ROOM_STEP + d, static_cast<uint8_t>(steps[d]));
-        }
+        lay_out_grid();
         put16(HM_RANDOM_SEED, 0x2468);
     }
-    ~HeadlessMeleeNewcomers() override
-    {
-        data_segment_image = saved_image;
-        runtime_hooks.headless_trace_hook = saved_hook;
-        reported = nullptr;
-    }
-    void trace()
-    {
-        offsets.clear();
-        reported = &offsets;
-        runtime_hooks.headless_trace_hook = record_report;
-    }
-    uint8_t u8(int at) const { return image[static_cast<size_t>(at)]; }
-    uint16_t u16(int at) const { return static_cast<uint16_t>(u8(at) | (u8(at + 1) << 8)); }
-    void put8(int at, uint8_t v) { image[static_cast<size_t>(at)] = v; }
-    void put16(int at, uint16_t v)
-    {
-        put8(at, static_cast<uint8_t>(v));
-        put8(at + 1, static_cast<uint8_t>(v >> 8));
-    }
-    void record(int room, int field, uint8_t v, int floor = 0)
-    {
-        put8(ROOM_RECORDS + 7 * (180 * floor + room) + field, v);
-    }
-    size_t count(uint32_t offset) const
-    {
-        return static_cast<size_t>(std::count(offsets.begin(), offsets.end(), offset));
-    }
-
-    std::vector<uint8_t> image;
-    std::vector<uint32_t> offsets;
-    uint8_t* saved_image = nullptr;
-    void (*saved_hook)(uint32_t) = nullptr;
 };
 
 // ---- Way out -----------------------------------------------------------------------------
@@ -89,7 +39,7 @@ TEST_F(HeadlessMeleeNewcomers, TheExitRoomByBuildingKind)
         int tagged_up_to; // rooms 143 .. 143 + n - 1 of the bottom row are tagged
         bool all_shut;    // every bottom-row room of kind 7
         int room;
-        size_t draws;
+        int draws;
     } cases[] = {
         {1, 0, 0, false, 143, 0},  {1, 0, 4, false, 147, 0},
         {1, 0, 11, false, 143, 0},                          // none untagged: the row's first room
@@ -100,7 +50,7 @@ TEST_F(HeadlessMeleeNewcomers, TheExitRoomByBuildingKind)
         put8(HM_BUILDING_KIND, c.kind);
         put8(HM_MISSION_KIND, c.mission);
         for (int k = 0; k < 11; ++k) {
-            record(143 + k, 3, k < c.tagged_up_to ? 2 : 0);
+            set_record(0, 143 + k, 3, k < c.tagged_up_to ? 2 : 0);
             put8(ROOM_KIND + 143 + k, c.all_shut ? 7 : 1);
         }
         trace();
@@ -111,8 +61,8 @@ TEST_F(HeadlessMeleeNewcomers, TheExitRoomByBuildingKind)
             EXPECT_GE(room, 143);
             EXPECT_LE(room, 153);
         }
-        EXPECT_EQ(count(RANDOM), c.draws);
-        EXPECT_EQ(offsets[0], 0x4BDCu);
+        EXPECT_EQ(count_of(RANDOM), c.draws);
+        EXPECT_EQ(reports[0], 0x4BDCu);
     }
     put8(HM_BUILDING_KIND, 2);
     put8(44658, 77);
@@ -159,7 +109,7 @@ TEST_F(HeadlessMeleeNewcomers, ASeedWeighsRoomsByTheHerosViewTheFallenAndTheOccu
     put8(HM_MISSION_KIND, 6);
     put8(HM_HERO_ROOM, 60); // row 5, column 5, facing right
     put8(30102, 2);
-    record(63, 2, 1);         // a wall between rooms 62 and 63
+    set_record(0, 63, 2, 1);  // a wall between rooms 62 and 63
     put16(35326 + 2 * 61, 7); // fallen weight
     for (int i : {0, 2, 6}) {
         put8(HM_ACTIVE + i, 1);
@@ -213,7 +163,7 @@ TEST_F(HeadlessMeleeNewcomers, PlacingRefusesAnOccupiedOrUnreachableRoom)
     headless_melee_place_in_room(2, 30); // someone stands there
     headless_melee_place_in_room(2, 31); // the route never reached it
     EXPECT_EQ(image, before);
-    EXPECT_EQ(offsets, (std::vector<uint32_t>{0x475E, 0x15E0, 0x475E, 0x15E0, 0xC776, 0xC43E}));
+    EXPECT_EQ(reports, (std::vector<uint16_t>{0x475E, 0x15E0, 0x475E, 0x15E0, 0xC776, 0xC43E}));
 }
 
 // Needs the view slot, the action delay and the placing of a character: enabled with them.
@@ -240,14 +190,14 @@ TEST_F(HeadlessMeleeNewcomers, ANewcomersAlarmDelayFlagAndPlace)
         put8(MISSION_TABLE_B + c.mission, c.table_b);
         put8(HM_CURRENT_FLOOR, 1);
         put16(13368 + 2, 4);
-        record(c.room, 5, 9, 1);
+        set_record(1, c.room, 5, 9);
         put16(HM_STEP_TIMER + 2 * 4, 11);
         put16(HM_BUMP_TIMER + 2 * 4, 11);
         put8(NOTICED_HERO + 4, 1);
         trace();
         headless_melee_set_up_character(4, c.room);
         EXPECT_EQ(u16(HM_ALARM_TIMER + 2 * 4), c.delay) << int(c.building) << " " << int(c.mission);
-        EXPECT_EQ(count(c.delay_report), 1u);
+        EXPECT_EQ(count_of(c.delay_report), 1);
         EXPECT_EQ(u8(HM_ALARM_GIVEN + 4), c.flag);
         EXPECT_EQ(u16(HM_CELL + 2 * 4), c.cell);
         EXPECT_EQ(u8(31214 + 4), c.cell / 77);
@@ -261,8 +211,8 @@ TEST_F(HeadlessMeleeNewcomers, ANewcomersAlarmDelayFlagAndPlace)
         EXPECT_EQ(u16(HM_BUMP_TIMER + 2 * 4), 0);
         EXPECT_EQ(u8(ROOM_RECORDS + 7 * (180 + c.room) + 5), 0);
         EXPECT_EQ(u16(13368 + 2), 5);
-        EXPECT_EQ(offsets[0], 0x4794u);
-        EXPECT_EQ(offsets[1], RANDOM); // the move direction is drawn first
+        EXPECT_EQ(reports[0], 0x4794u);
+        EXPECT_EQ(reports[1], RANDOM); // the move direction is drawn first
     }
 }
 
@@ -275,7 +225,7 @@ class HeadlessMeleeReveal : public HeadlessMeleeNewcomers {
     HeadlessMeleeReveal()
     {
         for (int k : {1, 2, 12}) {
-            record(k, 3, 5);
+            set_record(0, k, 3, 5);
         }
         put8(HM_HERO_ROOM, 100);
         put8(HM_ACTIVE, 1);
@@ -296,22 +246,22 @@ TEST_F(HeadlessMeleeReveal, ASecondRevealInAPassOnlyChecksTheFightOver)
     trace();
     headless_melee_reveal_room(1);
     EXPECT_EQ(image, before);
-    ASSERT_GE(offsets.size(), 2u);
-    EXPECT_EQ(offsets[0], 0x2B38u);
-    EXPECT_EQ(offsets[1], 0x4712u);
-    EXPECT_EQ(count(0x2276), 0u);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[0], 0x2B38u);
+    EXPECT_EQ(reports[1], 0x4712u);
+    EXPECT_EQ(count_of(0x2276), 0);
 }
 
 // Needs the fight-over check: enabled with it.
 TEST_F(HeadlessMeleeReveal, APickedRoomWithStairsShowsNobody)
 {
     for (int k : {1, 2, 12}) {
-        record(k, 4, 1);
+        set_record(0, k, 4, 1);
     }
     trace();
     headless_melee_reveal_room(2);
-    EXPECT_EQ(count(RANDOM), 1u); // the pick, and no chance drawn
-    EXPECT_EQ(count(0x4FAC), 0u);
+    EXPECT_EQ(count_of(RANDOM), 1); // the pick, and no chance drawn
+    EXPECT_EQ(count_of(0x4FAC), 0);
     for (int i = 1; i < 7; ++i) {
         EXPECT_EQ(u8(HM_ACTIVE + i), 0);
     }
@@ -338,10 +288,10 @@ TEST_F(HeadlessMeleeReveal, WithEveryOtherActiveARevealPlacesNobody)
     }
     trace();
     headless_melee_reveal_room(12);
-    EXPECT_EQ(count(RANDOM), 2u);
-    EXPECT_EQ(count(0x4FAC), 1u);
-    EXPECT_EQ(count(0x475E), 0u);
-    EXPECT_EQ(count(0xAA24), 0u);
+    EXPECT_EQ(count_of(RANDOM), 2);
+    EXPECT_EQ(count_of(0x4FAC), 1);
+    EXPECT_EQ(count_of(0x475E), 0);
+    EXPECT_EQ(count_of(0xAA24), 0);
     for (int i = 1; i < 7; ++i) {
         EXPECT_EQ(u8(HM_HERO_ROOM + i), 120);
         EXPECT_EQ(u8(HM_ALERT_STATE + i), 1);
@@ -353,7 +303,7 @@ TEST_F(HeadlessMeleeReveal, TheHerosLookAlertsTheOthersInTheRoomsHeSees)
 {
     // Room 100 (row 9, column 1) looks right along open rooms 101-104; a
     // wall stands between 104 and 105.
-    record(105, 2, 1);
+    set_record(0, 105, 2, 1);
     put8(HM_ACTIVE + 2, 1);
     put8(HM_HERO_ROOM + 2, 103);
     put8(HM_ALERT_STATE + 2, 1);
@@ -395,7 +345,7 @@ TEST_F(HeadlessMeleeReveal, SomeoneComesWhenTheChanceDrawIsAtMostTenTimesTheLeve
     ASSERT_NE(found, 0u);
     struct Case {
         uint8_t level;
-        size_t comes;
+        int comes;
     } cases[] = {{3, 1}, {2, 0}};
     for (const Case& c : cases) {
         put16(HM_RANDOM_SEED, static_cast<uint16_t>(found));
@@ -404,8 +354,8 @@ TEST_F(HeadlessMeleeReveal, SomeoneComesWhenTheChanceDrawIsAtMostTenTimesTheLeve
         put8(REVEALED_THIS_PASS, 0);
         trace();
         headless_melee_reveal_room(1);
-        EXPECT_EQ(count(RANDOM), 2u);
-        EXPECT_EQ(count(0x4FAC), c.comes) << int(c.level);
+        EXPECT_EQ(count_of(RANDOM), 2);
+        EXPECT_EQ(count_of(0x4FAC), c.comes) << int(c.level);
     }
 }
 

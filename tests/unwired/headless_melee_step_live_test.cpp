@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr int ROW = 31214, COLUMN = 30582, FACING = 30102, MOVE_DIR = 32128, ROOM = 44644;
+constexpr int MOVE_DIR = 32128;
 constexpr int FROZEN = 29533, LEVEL_OF = 29523, WOUNDS = 40472, NOTICED_HERO = 40336, ROOM_RECORDS = 40700;
-constexpr int DIRECTION_TABLE = 14722, BASE_STEP_DELAY = 9008, PIXEL_X = 29400, PIXEL_Y = 29452;
+constexpr int DIRECTION_TABLE = 14722, BASE_STEP_DELAY = 9008;
 
 // The run-time's members start here; the rig's stack lies in this range.
 constexpr uint16_t RUN_TIME_FIRST = 0xE0D6;
@@ -38,6 +38,9 @@ uint32_t poll_bytes(uint64_t)
     return input_bytes;
 }
 const HeadlessMeleeOps INPUT_OPS = {poll_bytes, poll_bytes, nullptr, nullptr, 0};
+
+// Character i active on (row, column), facing and stepping one way.
+constexpr auto& place = headless_melee_put_character;
 
 class HeadlessMeleeStepLive : public HeadlessMeleeLeafLive {
   protected:
@@ -67,21 +70,6 @@ class HeadlessMeleeStepLive : public HeadlessMeleeLeafLive {
             }
         }
         return s;
-    }
-    static void place(std::vector<uint8_t>& s, int i, int row, int column, uint8_t alert, uint8_t facing)
-    {
-        auto cell = static_cast<uint16_t>(row * 77 + column);
-        s[HM_CELL + 2 * i] = static_cast<uint8_t>(cell);
-        s[HM_CELL + 2 * i + 1] = static_cast<uint8_t>(cell >> 8);
-        s[ROW + i] = static_cast<uint8_t>(row);
-        s[COLUMN + i] = static_cast<uint8_t>(column);
-        s[ROOM + i] = static_cast<uint8_t>(11 * (row / 7) + column / 7);
-        s[HM_ACTIVE + i] = 1;
-        s[HM_ALERT_STATE + i] = alert;
-        s[FACING + i] = facing;
-        s[MOVE_DIR + i] = facing;
-        s[PIXEL_X + 2 * i] = static_cast<uint8_t>(4 * column);
-        s[PIXEL_Y + 2 * i] = static_cast<uint8_t>(4 * row);
     }
     static void tag_room(std::vector<uint8_t>& s, int room, uint8_t tag)
     {

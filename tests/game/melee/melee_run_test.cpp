@@ -10,17 +10,12 @@
 #include <map>
 #include <string>
 
-#include "drivers/drivers.h"
 #include "game/melee/melee_data.h"
-#include "game/melee/melee_registration.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/pit.h"
 #include "machine/programs/hand_over.h"
 #include "machine/programs/run.h"
-#include "rtl/rtl_entry_points.h"
-#include "rtl/rtl_melee.h"
-#include "sound/sound_entry_points.h"
 #include "tests/support/brawl_builder.h"
 #include "tests/support/fake_adlib.h"
 #include "tests/support/fake_host.h"
@@ -30,6 +25,7 @@
 #include "tests/support/machine_fixture.h"
 #include "tests/support/melee_image_set.h"
 #include "tests/support/melee_stand_ins.h"
+#include "tests/support/melee_whole_run.h"
 #include "tests/support/mrv_builder.h"
 #include "tests/support/mz_builder.h"
 #include "tests/support/planar_page.h"
@@ -91,14 +87,8 @@ class MeleeRun : public MachineTest {
         folder.write("EPLATES.BRL", eplates_overlay());
         host.host()->sound_letter = letter;
         host.now_step = 10;
-        int (*fake_title)() = entry_points.rtl_title_startup;
-        drivers_register_entry_points();
-        rtl_register_entry_points();
-        sound_register_entry_points();
-        melee_register_entry_points();
         // The real melee start-up; the title and the strategic game are fakes.
-        entry_points.rtl_title_startup = fake_title;
-        entry_points.rtl_melee_startup = rtl_melee_startup;
+        melee_whole_run_register();
         if (!fake_adlib) {
             folder.write("AAUDIO.MRV", MzBuilder().image(AdlibMrvBuilder().bytes()).build());
         }

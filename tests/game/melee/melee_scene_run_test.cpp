@@ -11,18 +11,13 @@
 #include <set>
 #include <string>
 
-#include "drivers/drivers.h"
 #include "game/common/program_calls.h"
 #include "game/melee/melee.h"
 #include "game/melee/melee_data.h"
-#include "game/melee/melee_registration.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
 #include "machine/programs/run.h"
-#include "rtl/rtl_entry_points.h"
-#include "rtl/rtl_melee.h"
-#include "sound/sound_entry_points.h"
 #include "tests/support/brawl_builder.h"
 #include "tests/support/brawl_building_tables.h"
 #include "tests/support/brawl_character_tables.h"
@@ -36,6 +31,7 @@
 #include "tests/support/machine_fixture.h"
 #include "tests/support/melee_image_set.h"
 #include "tests/support/melee_stand_ins.h"
+#include "tests/support/melee_whole_run.h"
 #include "tests/support/planar_page.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/sha256.h"
@@ -133,13 +129,7 @@ class MeleeSceneSetUpRun : public MachineTest {
         melee_image_set_write(folder, true);
         folder.write(BrawlBuilder::REALM_FILE, {1});
         host.now_step = 10;
-        int (*fake_title)() = entry_points.rtl_title_startup;
-        drivers_register_entry_points();
-        rtl_register_entry_points();
-        sound_register_entry_points();
-        melee_register_entry_points();
-        entry_points.rtl_title_startup = fake_title;
-        entry_points.rtl_melee_startup = rtl_melee_startup;
+        melee_whole_run_register();
         recorder.install();
         fake_adlib_install();
         stand_ins.install_as_cheat_slot();
