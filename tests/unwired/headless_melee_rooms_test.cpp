@@ -14,6 +14,7 @@
 #include "game/melee/melee_data.h"
 #include "machine/programs/hand_over.h"
 #include "tests/unwired/headless_melee_leaf_rig.h"
+#include "tests/unwired/headless_melee_room_scene.h"
 #include "unwired/headless_melee_internal.h"
 
 namespace {
@@ -26,7 +27,6 @@ constexpr int ROUTE_TAIL = 35808, ROUTE_QUEUE = 33120, ROUTE_FAR = 35132, ROUTE_
 constexpr int ROUTE_WEIGHT = 35822, ROUTE_BUILD_SLOT = 30550, ROUTE_SLOT = 30543;
 constexpr int DISPLAY_KIND = 68, BORDER_COLOUR = 18982, FLASH_PENDING = 13365;
 constexpr int OBJECTIVE_ROOM = 44550, OBJECTIVE_FLOOR = 29540, MISSION_TABLE_B = 13486;
-constexpr uint32_t COPY_COUNT = 35636;
 constexpr int FACING = 30102, MOVE_DIR = 32128, NOTICED = 40336, DISTANCE_TERMS = 9120;
 
 size_t count(const Reports& reports, uint16_t offset)
@@ -416,22 +416,14 @@ TEST_F(HeadlessMeleeFloors, AFloorChangeUpAndBack)
 
 // ---- Against the live routines -------------------------------------------------------
 
-class HeadlessMeleeRoomsLive : public HeadlessMeleeLeafLive {
+class HeadlessMeleeRoomsLive : public HeadlessMeleeRoomScene {
   protected:
-    uint32_t next()
+    // The room scene as a building of any kind on any floor: passages,
+    // tags, kinds, people, falls, route tables and a build in progress,
+    // all drawn.
+    std::vector<uint8_t> rooms_scene(uint32_t seed)
     {
-        state_ = state_ * 1103515245u + 12345u;
-        return state_ >> 8;
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-
-    // A building of any kind on any floor: passages, tags, kinds, people,
-    // falls, route tables and a build in progress, all drawn.
-    std::vector<uint8_t> scrambled(uint32_t seed)
-    {
-        state_ = seed;
-        std::vector<uint8_t> s = segment();
-        headless_melee_put_grid_tables(s);
+        std::vector<uint8_t> s = scrambled(seed);
         s[HM_BUILDING_KIND] = static_cast<uint8_t>(below(5));
         s[HM_MISSION_KIND] = static_cast<uint8_t>(below(28));
         for (int m = 0; m < 28; ++m) {
@@ -501,38 +493,20 @@ class HeadlessMeleeRoomsLive : public HeadlessMeleeLeafLive {
         s[ROUTE_BUDGET] = static_cast<uint8_t>(below(2) == 0 ? below(8) : 255);
         return s;
     }
-    int room() { return below(8) == 0 ? below(256) : below(154); }
 
-    // Both from `start`: the same segment outside the rig's stack and the
-    // form's count of rectangle copies (DS:35636), and the same reports,
-    // the run-time's members (from E000h) left out of the live ones as the
-    // form does not report them.
+    // The scene's comparison for routines without an answer.
     void expect_alike(const std::vector<uint8_t>& start, void (*routine)(),
                       std::initializer_list<uint16_t> args, const std::function<void()>& form_routine)
     {
-        LeafOutcome l = live(start, routine, args);
-        LeafOutcome h = form(start, [&] { return form_routine(), 0; });
-        std::erase_if(l.reports, [](uint16_t offset) { return offset >= 0xE000; });
-        EXPECT_EQ(h.reports, l.reports) << "reports";
-        for (uint32_t k = 0; k < HEADLESS_MELEE_IMAGE_BYTES; ++k) {
-            bool kept = (k < 0xE000 || k >= 0xF000) && k != COPY_COUNT && k != COPY_COUNT + 1;
-            if (kept && h.image[k] != l.image[k]) {
-                ADD_FAILURE() << "DS:" << k << " form " << int{h.image[k]} << " live " << int{l.image[k]}
-                              << " (was " << int{start[k]} << ")";
-                break;
-            }
-        }
+        agree(start, routine, args, [&] { return form_routine(), 0; });
     }
-
-  private:
-    uint32_t state_ = 1;
 };
 
 TEST_F(HeadlessMeleeRoomsLive, RoomTestsAgreeWithTheLiveRoutines)
 {
     for (uint32_t seed = 1; seed <= 80; ++seed) {
         SCOPED_TRACE(seed);
-        std::vector<uint8_t> s = scrambled(seed);
+        std::vector<uint8_t> s = rooms_scene(seed);
         uint16_t k = static_cast<uint16_t>(room());
         expect_same(s, melee_room_has_marked_tag, {k}, [=] { return headless_melee_room_has_marked_tag(k); });
         for (uint16_t d = 0; d < 8; ++d) {
@@ -549,7 +523,7 @@ TEST_F(HeadlessMeleeRoomsLive, RouteBuildAndAlarmAgreeWithTheLiveRoutines)
 {
     for (uint32_t seed = 200; seed < 260; ++seed) {
         SCOPED_TRACE(seed);
-        std::vector<uint8_t> s = scrambled(seed);
+        std::vector<uint8_t> s = rooms_scene(seed);
         expect_alike(s, melee_route_build_advance, {}, [] { headless_melee_route_build_advance(); });
         // Half of the time the objective room is there to be armed.
         uint8_t objective = static_cast<uint8_t>(below(154));
@@ -570,7 +544,7 @@ TEST_F(HeadlessMeleeRoomsLive, LookingAroundAgreesWithTheLiveRoutine)
 {
     for (uint32_t seed = 300; seed < 380; ++seed) {
         SCOPED_TRACE(seed);
-        std::vector<uint8_t> s = scrambled(seed);
+        std::vector<uint8_t> s = rooms_scene(seed);
         uint16_t i = static_cast<uint16_t>(below(7)), r = static_cast<uint16_t>(room());
         // Mostly a fall on this floor in the room looked at, unseen yet.
         if (below(4) != 0) {
@@ -604,7 +578,7 @@ TEST_F(HeadlessMeleeRoomsLive, PlacingAgreesWithTheLiveRoutines)
 {
     for (uint32_t seed = 400; seed < 460; ++seed) {
         SCOPED_TRACE(seed);
-        std::vector<uint8_t> s = scrambled(seed);
+        std::vector<uint8_t> s = rooms_scene(seed);
         // Now and then every slot taken, or a mission with rules of its own.
         const uint8_t missions[] = {6, 19, 5, 27, s[HM_MISSION_KIND]};
         s[HM_MISSION_KIND] = missions[below(5)];
@@ -621,7 +595,7 @@ TEST_F(HeadlessMeleeRoomsLive, EnteringAFloorAgreesWithTheLiveRoutine)
 {
     for (uint32_t seed = 500; seed < 530; ++seed) {
         SCOPED_TRACE(seed);
-        std::vector<uint8_t> s = scrambled(seed);
+        std::vector<uint8_t> s = rooms_scene(seed);
         s[HM_BUILDING_KIND] = static_cast<uint8_t>(1 + below(3));
         s[13366] = static_cast<uint8_t>(below(4) != 0); // placing switch
         s[13354] = static_cast<uint8_t>(below(2));      // a slow machine places fewer
