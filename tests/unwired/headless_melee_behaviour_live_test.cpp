@@ -27,9 +27,6 @@ using FormCall = std::function<int()>;
 constexpr uint16_t RUN_TIME_FIRST = 0xE0D6;
 constexpr uint32_t STACK_LOW = 0xE000, STACK_HIGH = 0xF000;
 
-// Character i active on (row, column), facing and stepping one way.
-constexpr auto& place = headless_melee_put_character;
-
 class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
   protected:
     // Building kind 2 with rooms 0, 1 and 11 open, sound off.
@@ -136,7 +133,8 @@ class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
         for (int i = 0; i < 7; ++i) {
             int row = i == 0 ? hero_row : std::clamp(hero_row + below(17) - 8, 1, 96);
             int column = i == 0 ? hero_column : std::clamp(hero_column + below(17) - 8, 1, 75);
-            place(s, i, row, column, static_cast<uint8_t>(below(5)), static_cast<uint8_t>(below(8)));
+            headless_melee_put_character(s, i, row, column, static_cast<uint8_t>(below(5)),
+                                         static_cast<uint8_t>(below(8)));
             s[HM_ACTIVE + i] = below(4) == 0 ? 0 : 1;
             s[MOVE_DIR + i] = static_cast<uint8_t>(below(8));
             s[MODE + i] = static_cast<uint8_t>(below(6));
@@ -181,250 +179,174 @@ class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
     uint32_t state_ = 1;
 };
 
+// A live routine and the form's, on the same one or two arguments.
+struct Routine {
+    void (*live)();
+    int (*form)(uint16_t, uint16_t);
+};
+const Routine STEP_IF_CLEAR = {melee_step_if_clear,
+                               [](uint16_t i, uint16_t d) { return headless_melee_step_if_clear(i, d); }};
+const Routine STEP_MEETS_SOMEONE = {
+    melee_step_meets_someone, [](uint16_t i, uint16_t d) { return headless_melee_step_meets_someone(i, d); }};
+const Routine SIDESTEP = {melee_sidestep,
+                          [](uint16_t i, uint16_t d) { return headless_melee_sidestep(i, d); }};
+const Routine LINE_UP_WITH_TRAIL = {
+    melee_line_up_with_trail, [](uint16_t i, uint16_t) { return headless_melee_line_up_with_trail(i); }};
+const Routine LINE_UP_WITH_ROOM_AHEAD = {melee_line_up_with_room_ahead, [](uint16_t i, uint16_t) {
+                                             return headless_melee_line_up_with_room_ahead(i);
+                                         }};
+const Routine TRY_STEP = {melee_try_step,
+                          [](uint16_t i, uint16_t d) { return headless_melee_try_step(i, d); }};
+const Routine HOSTILE_STEP = {melee_hostile_step,
+                              [](uint16_t i, uint16_t) { return headless_melee_hostile_step(i), 0; }};
+const Routine STEP_OR_SIDESTEP = {
+    melee_step_or_sidestep, [](uint16_t i, uint16_t d) { return headless_melee_step_or_sidestep(i, d); }};
+
+// The hero's trail: all eight entries on one cell.
+std::vector<ScenePoke> trail(int cell)
+{
+    std::vector<ScenePoke> pokes;
+    for (int k = 0; k < 8; ++k) {
+        pokes.push_back(scene_word(13690 + 2 * k, cell));
+    }
+    return pokes;
+}
+
+// The distance terms: k * k for k below 15.
+std::vector<ScenePoke> distance_terms()
+{
+    std::vector<ScenePoke> pokes;
+    for (int k = 0; k < 15; ++k) {
+        pokes.push_back({9120 + k, k * k});
+    }
+    return pokes;
+}
+
 TEST_F(HeadlessMeleeBehaviourLive, StepsSidestepsAndMeetingsAgreeWithTheLiveRoutines)
 {
     struct Case {
         const char* what;
-        std::function<void(std::vector<uint8_t>&)> set_up;
-        void (*live)();
+        std::vector<ScenePlace> places;
+        std::vector<ScenePoke> pokes;
+        Routine routine;
         std::vector<uint16_t> args;
-        FormCall form;
     };
     const Case cases[] = {
-        {"step into the open",
-         [](auto& s) { place(s, 1, 3, 3, 2, 2); },
-         melee_step_if_clear,
-         {1, 2},
-         [] { return headless_melee_step_if_clear(1, 2); }},
-        {"step into the next room",
-         [](auto& s) { place(s, 1, 3, 6, 1, 2); },
-         melee_step_if_clear,
-         {1, 2},
-         [] { return headless_melee_step_if_clear(1, 2); }},
-        {"step against a wall",
-         [](auto& s) { place(s, 1, 3, 13, 1, 2); },
-         melee_step_if_clear,
-         {1, 2},
-         [] { return headless_melee_step_if_clear(1, 2); }},
-        {"calm meets hostile",
-         [](auto& s) {
-             place(s, 1, 3, 3, 1, 2);
-             place(s, 2, 3, 5, 2, 6);
-         },
-         melee_step_if_clear,
-         {1, 2},
-         [] { return headless_melee_step_if_clear(1, 2); }},
-        {"hero meets a calm one",
-         [](auto& s) {
-             place(s, 0, 3, 3, 1, 2);
-             place(s, 3, 4, 4, 1, 6);
-         },
-         melee_step_if_clear,
-         {0, 2},
-         [] { return headless_melee_step_if_clear(0, 2); }},
+        {"step into the open", {{1, 3, 3, 2, 2}}, {}, STEP_IF_CLEAR, {1, 2}},
+        {"step into the next room", {{1, 3, 6, 1, 2}}, {}, STEP_IF_CLEAR, {1, 2}},
+        {"step against a wall", {{1, 3, 13, 1, 2}}, {}, STEP_IF_CLEAR, {1, 2}},
+        {"calm meets hostile", {{1, 3, 3, 1, 2}, {2, 3, 5, 2, 6}}, {}, STEP_IF_CLEAR, {1, 2}},
+        {"hero meets a calm one", {{0, 3, 3, 1, 2}, {3, 4, 4, 1, 6}}, {}, STEP_IF_CLEAR, {0, 2}},
         {"a fighter in mode 1 sees the hero along his line",
-         [](auto& s) {
-             place(s, 0, 1, 3, 1, 4);
-             place(s, 2, 6, 3, 2, 0);
-             s[MODE + 2] = 1;
-             s[HM_POSE + 2] = 2;
-         },
-         melee_step_meets_someone,
-         {1, 2},
-         [] { return headless_melee_step_meets_someone(1, 2); }},
-        {"sidestep off the top line",
-         [](auto& s) { place(s, 1, 0, 3, 1, 2); },
-         melee_sidestep,
-         {1, 0},
-         [] { return headless_melee_sidestep(1, 0); }},
-        {"sidestep across",
-         [](auto& s) { place(s, 1, 3, 3, 1, 0); },
-         melee_sidestep,
-         {1, 6},
-         [] { return headless_melee_sidestep(1, 6); }},
+         {{0, 1, 3, 1, 4}, {2, 6, 3, 2, 0}},
+         {{MODE + 2, 1}, {HM_POSE + 2, 2}},
+         STEP_MEETS_SOMEONE,
+         {1, 2}},
+        {"sidestep off the top line", {{1, 0, 3, 1, 2}}, {}, SIDESTEP, {1, 0}},
+        {"sidestep across", {{1, 3, 3, 1, 0}}, {}, SIDESTEP, {1, 6}},
         {"line up with the trail",
-         [](auto& s) {
-             place(s, 0, 5, 10, 1, 2);
-             place(s, 1, 3, 3, 2, 2);
-             for (int k = 0; k < 8; ++k) {
-                 s[13690 + 2 * k] = static_cast<uint8_t>(5 * 77 + 10);
-                 s[13690 + 2 * k + 1] = static_cast<uint8_t>((5 * 77 + 10) >> 8);
-             }
-         },
-         melee_line_up_with_trail,
-         {1},
-         [] { return headless_melee_line_up_with_trail(1); }},
-        {"line up with the room ahead",
-         [](auto& s) { place(s, 1, 1, 2, 1, 2); },
-         melee_line_up_with_room_ahead,
-         {1},
-         [] { return headless_melee_line_up_with_room_ahead(1); }},
+         {{0, 5, 10, 1, 2}, {1, 3, 3, 2, 2}},
+         trail(5 * 77 + 10),
+         LINE_UP_WITH_TRAIL,
+         {1}},
+        {"line up with the room ahead", {{1, 1, 2, 1, 2}}, {}, LINE_UP_WITH_ROOM_AHEAD, {1}},
         {"the hero leaves building kind 2 through a door",
-         [](auto& s) {
-             place(s, 0, 3, 3, 1, 0);
-             s[MELEE_BUILDING_MAP + 2 * 77 + 3] = 0;
-             s[HM_WALL_BUMP] = 1;
-             s[ROOM_RECORDS + 1] = 2;
-         },
-         melee_try_step,
-         {0, 0},
-         [] { return headless_melee_try_step(0, 0); }},
+         {{0, 3, 3, 1, 0}},
+         {{MELEE_BUILDING_MAP + 2 * 77 + 3, 0}, {HM_WALL_BUMP, 1}, {ROOM_RECORDS + 1, 2}},
+         TRY_STEP,
+         {0, 0}},
         {"the hero leaves building kind 3 with a result pending",
-         [](auto& s) {
-             s[HM_BUILDING_KIND] = 3;
-             s[MELEE_RESULT_WORD] = 1;
-             place(s, 0, 3, 3, 1, 0);
-             s[MELEE_BUILDING_MAP + 2 * 77 + 3] = 0;
-             s[HM_WALL_BUMP] = 1;
-             s[ROOM_RECORDS + 1] = 2;
-         },
-         melee_try_step,
-         {0, 0},
-         [] { return headless_melee_try_step(0, 0); }},
+         {{0, 3, 3, 1, 0}},
+         {{HM_BUILDING_KIND, 3},
+          {MELEE_RESULT_WORD, 1},
+          {MELEE_BUILDING_MAP + 2 * 77 + 3, 0},
+          {HM_WALL_BUMP, 1},
+          {ROOM_RECORDS + 1, 2}},
+         TRY_STEP,
+         {0, 0}},
         {"the hero opens the door above room 32",
-         [](auto& s) {
-             s[HM_BUILDING_KIND] = 1;
-             place(s, 0, 17, 73, 1, 0);
-             s[MELEE_BUILDING_MAP + 17 * 77 + 73] = 1;
-             s[HM_WALL_BUMP] = 1;
-             s[ROOM_RECORDS + 7 * 32 + 1] = 2;
-             s[ROOM_RECORDS + 7 * 32] = 1;
-         },
-         melee_try_step,
-         {0, 0},
-         [] { return headless_melee_try_step(0, 0); }},
+         {{0, 17, 73, 1, 0}},
+         {{HM_BUILDING_KIND, 1},
+          {MELEE_BUILDING_MAP + 17 * 77 + 73, 1},
+          {HM_WALL_BUMP, 1},
+          {ROOM_RECORDS + 7 * 32 + 1, 2},
+          {ROOM_RECORDS + 7 * 32, 1}},
+         TRY_STEP,
+         {0, 0}},
         {"a calm one reaches its route's target and heads out",
-         [](auto& s) {
-             place(s, 1, 3, 6, 1, 2);
-             s[30543 + 1] = 2;
-             s[40480 + 2] = 1;
-         },
-         melee_step_if_clear,
-         {1, 2},
-         [] { return headless_melee_step_if_clear(1, 2); }},
+         {{1, 3, 6, 1, 2}},
+         {{30543 + 1, 2}, {40480 + 2, 1}},
+         STEP_IF_CLEAR,
+         {1, 2}},
         {"a hunter that has not seen the hero gives up at the target",
-         [](auto& s) {
-             place(s, 1, 3, 6, 2, 2);
-             s[40480] = 1;
-         },
-         melee_step_if_clear,
-         {1, 2},
-         [] { return headless_melee_step_if_clear(1, 2); }},
+         {{1, 3, 6, 2, 2}},
+         {{40480, 1}},
+         STEP_IF_CLEAR,
+         {1, 2}},
         {"the mission's character reaches the stairs and the melee ends",
-         [](auto& s) {
-             s[HM_BUILDING_KIND] = 1;
-             s[HM_CURRENT_FLOOR] = 1;
-             s[HM_MISSION_KIND] = 5;
-             s[13514 + 5] = 1;
-             s[HM_STAIRS_UP_ROOM + 2] = 1;
-             place(s, 6, 3, 6, 1, 2);
-             s[40480] = 1;
-         },
-         melee_step_if_clear,
-         {6, 2},
-         [] { return headless_melee_step_if_clear(6, 2); }},
+         {{6, 3, 6, 1, 2}},
+         {{HM_BUILDING_KIND, 1},
+          {HM_CURRENT_FLOOR, 1},
+          {HM_MISSION_KIND, 5},
+          {13514 + 5, 1},
+          {HM_STAIRS_UP_ROOM + 2, 1},
+          {40480, 1}},
+         STEP_IF_CLEAR,
+         {6, 2}},
         {"the mission's character acts at its target",
-         [](auto& s) {
-             s[HM_MISSION_KIND] = 15;
-             s[13514 + 15] = 1;
-             place(s, 0, 10, 10, 1, 0);
-             place(s, 6, 3, 6, 1, 2);
-             s[40480] = 1;
-         },
-         melee_step_if_clear,
-         {6, 2},
-         [] { return headless_melee_step_if_clear(6, 2); }},
+         {{0, 10, 10, 1, 0}, {6, 3, 6, 1, 2}},
+         {{HM_MISSION_KIND, 15}, {13514 + 15, 1}, {40480, 1}},
+         STEP_IF_CLEAR,
+         {6, 2}},
         {"the hero enters a guarded room of the top floor",
-         [](auto& s) {
-             s[HM_BUILDING_KIND] = 1;
-             s[HM_CURRENT_FLOOR] = 2;
-             s[HM_MISSION_KIND] = 3;
-             s[13486 + 3] = 1;
-             s[13258] = 1;
-             s[13261] = 1;
-             place(s, 0, 3, 6, 1, 2);
-         },
-         melee_step_if_clear,
-         {0, 2},
-         [] { return headless_melee_step_if_clear(0, 2); }},
+         {{0, 3, 6, 1, 2}},
+         {{HM_BUILDING_KIND, 1},
+          {HM_CURRENT_FLOOR, 2},
+          {HM_MISSION_KIND, 3},
+          {13486 + 3, 1},
+          {13258, 1},
+          {13261, 1}},
+         STEP_IF_CLEAR,
+         {0, 2}},
         {"someone else there is heard",
-         [](auto& s) {
-             s[HM_BUILDING_KIND] = 1;
-             s[HM_CURRENT_FLOOR] = 2;
-             s[13258] = 1;
-             s[13261] = 1;
-             place(s, 2, 3, 6, 1, 2);
-         },
-         melee_step_if_clear,
-         {2, 2},
-         [] { return headless_melee_step_if_clear(2, 2); }},
+         {{2, 3, 6, 1, 2}},
+         {{HM_BUILDING_KIND, 1}, {HM_CURRENT_FLOOR, 2}, {13258, 1}, {13261, 1}},
+         STEP_IF_CLEAR,
+         {2, 2}},
         {"a second bump at a diagonal turns round and tries the open part",
-         [](auto& s) {
-             place(s, 0, 3, 3, 1, 0);
-             s[MELEE_BUILDING_MAP + 4 * 77 + 2] = 0;
-             s[HM_WALL_BUMP] = 1;
-         },
-         melee_try_step,
-         {0, 5},
-         [] { return headless_melee_try_step(0, 5); }},
+         {{0, 3, 3, 1, 0}},
+         {{MELEE_BUILDING_MAP + 4 * 77 + 2, 0}, {HM_WALL_BUMP, 1}},
+         TRY_STEP,
+         {0, 5}},
         {"a fighter with someone between him and the hero closes in instead",
-         [](auto& s) {
-             place(s, 0, 10, 3, 1, 4);
-             place(s, 1, 14, 3, 2, 0);
-             place(s, 2, 12, 3, 1, 6);
-             s[MODE + 1] = 2;
-             s[40336 + 1] = 1;
-             s[29452 + 2] = 56;
-             for (int k = 0; k < 8; ++k) {
-                 s[13690 + 2 * k] = static_cast<uint8_t>(10 * 77 + 3);
-                 s[13690 + 2 * k + 1] = static_cast<uint8_t>((10 * 77 + 3) >> 8);
-             }
-             for (int k = 0; k < 15; ++k) {
-                 s[9120 + k] = static_cast<uint8_t>(k * k);
-             }
-         },
-         melee_hostile_step,
-         {1},
-         [] { return headless_melee_hostile_step(1), 0; }},
+         {{0, 10, 3, 1, 4}, {1, 14, 3, 2, 0}, {2, 12, 3, 1, 6}},
+         scene_pokes(
+             {{{MODE + 1, 2}, {40336 + 1, 1}, {29452 + 2, 56}}, trail(10 * 77 + 3), distance_terms()}),
+         HOSTILE_STEP,
+         {1}},
         {"both ways closed: the turning side may flip",
-         [](auto& s) {
-             place(s, 1, 3, 6, 1, 2);
-             s[MELEE_BUILDING_MAP + 3 * 77 + 7] = 0;
-             s[MELEE_BUILDING_MAP + 2 * 77 + 6] = 0;
-             s[LEVEL_OF + 1] = 3;
-         },
-         melee_step_or_sidestep,
-         {1, 2},
-         [] { return headless_melee_step_or_sidestep(1, 2); }},
+         {{1, 3, 6, 1, 2}},
+         {{MELEE_BUILDING_MAP + 3 * 77 + 7, 0}, {MELEE_BUILDING_MAP + 2 * 77 + 6, 0}, {LEVEL_OF + 1, 3}},
+         STEP_OR_SIDESTEP,
+         {1, 2}},
         {"closed ahead, open to the side",
-         [](auto& s) {
-             place(s, 1, 3, 6, 1, 2);
-             s[MELEE_BUILDING_MAP + 3 * 77 + 7] = 0;
-             s[HM_TURN_SIDE + 1] = 1;
-         },
-         melee_step_or_sidestep,
-         {1, 2},
-         [] { return headless_melee_step_or_sidestep(1, 2); }},
-        {"first bump",
-         [](auto& s) {
-             place(s, 0, 3, 6, 1, 0);
-             s[MELEE_BUILDING_MAP + 2 * 77 + 6] = 0;
-         },
-         melee_try_step,
-         {0, 0},
-         [] { return headless_melee_try_step(0, 0); }},
+         {{1, 3, 6, 1, 2}},
+         {{MELEE_BUILDING_MAP + 3 * 77 + 7, 0}, {HM_TURN_SIDE + 1, 1}},
+         STEP_OR_SIDESTEP,
+         {1, 2}},
+        {"first bump", {{0, 3, 6, 1, 0}}, {{MELEE_BUILDING_MAP + 2 * 77 + 6, 0}}, TRY_STEP, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> s = scene();
-        c.set_up(s);
-        switch (c.args.size()) {
-        case 1:
-            expect_same_steps(s, c.live, {c.args[0]}, c.form, c.live == melee_step_meets_someone);
-            break;
-        default:
-            expect_same_steps(s, c.live, {c.args[0], c.args[1]}, c.form, c.live == melee_step_meets_someone);
-            break;
+        headless_melee_lay_out(s, c.places, c.pokes);
+        uint16_t a = c.args[0], b = c.args.size() > 1 ? c.args[1] : 0;
+        FormCall form = [&c, a, b] { return c.routine.form(a, b); };
+        bool answers = c.routine.live == melee_step_meets_someone;
+        if (c.args.size() == 1) {
+            expect_same_steps(s, c.routine.live, {a}, form, answers);
+        } else {
+            expect_same_steps(s, c.routine.live, {a, b}, form, answers);
         }
     }
 }

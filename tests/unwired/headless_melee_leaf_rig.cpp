@@ -173,3 +173,26 @@ void headless_melee_put_character(std::vector<uint8_t>& image, int i, int row, i
     put16(MELEE_PIXEL_X + 2 * i, static_cast<uint16_t>(4 * column));
     put16(MELEE_PIXEL_Y + 2 * i, static_cast<uint16_t>(4 * row));
 }
+
+std::vector<ScenePoke> scene_pokes(std::initializer_list<std::vector<ScenePoke>> lists)
+{
+    std::vector<ScenePoke> out;
+    for (const std::vector<ScenePoke>& list : lists) {
+        out.insert(out.end(), list.begin(), list.end());
+    }
+    return out;
+}
+
+void headless_melee_lay_out(std::vector<uint8_t>& image, const std::vector<ScenePlace>& places,
+                            const std::vector<ScenePoke>& pokes)
+{
+    for (const ScenePlace& p : places) {
+        headless_melee_put_character(image, p.i, p.row, p.column, p.alert, p.facing);
+    }
+    for (const ScenePoke& p : pokes) {
+        image[static_cast<uint16_t>(p.at)] = static_cast<uint8_t>(p.v);
+        if (p.word) {
+            image[static_cast<uint16_t>(p.at + 1)] = static_cast<uint8_t>(p.v >> 8);
+        }
+    }
+}

@@ -97,3 +97,22 @@ void headless_melee_put_grid_tables(std::vector<uint8_t>& image);
 // and step direction, and its pixel place.
 void headless_melee_put_character(std::vector<uint8_t>& image, int i, int row, int column, uint8_t alert,
                                   uint8_t facing);
+
+// A scene laid out as a table row: the characters put, then bytes (or,
+// with `word`, words) set in order.
+struct ScenePlace {
+    int i, row, column;
+    uint8_t alert, facing;
+};
+struct ScenePoke {
+    int at, v;
+    bool word = false;
+};
+inline ScenePoke scene_word(int at, int v)
+{
+    return {at, v, true};
+}
+// The pokes of each list, one list after the other.
+std::vector<ScenePoke> scene_pokes(std::initializer_list<std::vector<ScenePoke>> lists);
+void headless_melee_lay_out(std::vector<uint8_t>& image, const std::vector<ScenePlace>& places,
+                            const std::vector<ScenePoke>& pokes);

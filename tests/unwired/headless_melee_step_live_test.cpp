@@ -39,9 +39,6 @@ uint32_t poll_bytes(uint64_t)
 }
 const HeadlessMeleeOps INPUT_OPS = {poll_bytes, poll_bytes, nullptr, nullptr, 0};
 
-// Character i active on (row, column), facing and stepping one way.
-constexpr auto& place = headless_melee_put_character;
-
 class HeadlessMeleeStepLive : public HeadlessMeleeLeafLive {
   protected:
     ~HeadlessMeleeStepLive() override { input_bytes = 0; }
@@ -70,10 +67,6 @@ class HeadlessMeleeStepLive : public HeadlessMeleeLeafLive {
             }
         }
         return s;
-    }
-    static void tag_room(std::vector<uint8_t>& s, int room, uint8_t tag)
-    {
-        s[ROOM_RECORDS + 7 * room + 3] = tag;
     }
     void expect_same_update(const std::vector<uint8_t>& start, int i)
     {
@@ -153,134 +146,62 @@ class HeadlessMeleeStepLive : public HeadlessMeleeLeafLive {
 struct StepCase {
     const char* what;
     int i;
-    std::function<void(std::vector<uint8_t>&)> set_up;
+    std::vector<ScenePlace> places;
+    std::vector<ScenePoke> pokes;
 };
 
-void put_word(std::vector<uint8_t>& s, int at, uint16_t v)
+// Room k's tag on floor 0.
+ScenePoke tag(int room, int t)
 {
-    s[static_cast<size_t>(at)] = static_cast<uint8_t>(v);
-    s[static_cast<size_t>(at) + 1] = static_cast<uint8_t>(v >> 8);
+    return {ROOM_RECORDS + 7 * room + 3, t};
 }
 
 TEST_F(HeadlessMeleeStepLive, TheHerosTurnAndFallsAgreeWithTheLiveUpdate)
 {
     const std::vector<StepCase> cases = {
-        {"standing, no input", 0, [](auto& s) { place(s, 0, 3, 3, 2, 2); }},
-        {"x 61: right", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             s[HM_INPUT] = 61;
-         }},
-        {"x 61, y -61: up-right", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 0);
-             s[HM_INPUT] = 61;
-             s[HM_INPUT + 1] = static_cast<uint8_t>(-61);
-         }},
-        {"x 60: the centre", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 0);
-             s[HM_INPUT] = 60;
-             s[HM_WALL_BUMP] = 1;
-             s[14720] = 8;
-         }},
-        {"a stick present reads as at rest", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 0);
-             s[82] = 1;
-             put_word(s, 33068, 0x1234);
-         }},
-        {"mid-step", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             s[HM_SUB_STEP] = 2;
-             s[HM_WALK_FRAME] = 3;
-         }},
-        {"the step's last pixel", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             s[HM_SUB_STEP] = 1;
-             s[HM_INPUT + 1] = 100;
-         }},
-        {"fire with nothing to do: the wish to engage", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             s[HM_INPUT + 2] = 1;
-         }},
-        {"a pending engage", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             place(s, 2, 3, 5, 2, 6);
-             s[HM_PENDING_FLAG] = 1;
-             s[NOTICED_HERO + 2] = 1;
-         }},
-        {"the step timer runs", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             put_word(s, HM_STEP_TIMER, 5);
-             s[HM_INPUT] = 100;
-         }},
-        {"the gate timer runs", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             put_word(s, HM_UPDATE_GATE_TIMER, 1);
-             s[HM_INPUT + 3] = 1;
-         }},
-        {"slow ground, wounds and a turned facing", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             s[MELEE_BUILDING_MAP + 3 * 77 + 3] = 4;
-             s[MOVE_DIR] = 3;
-             s[WOUNDS] = 1;
-             s[BASE_STEP_DELAY] = 100;
-         }},
-        {"others noticing the hero in his hall", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             place(s, 1, 3, 9, 1, 6);
-             place(s, 2, 10, 3, 2, 0);
-             place(s, 3, 10, 10, 1, 0);
-             tag_room(s, 0, 5);
-             tag_room(s, 1, 5);
-             tag_room(s, 11, 6);
-             s[LEVEL_OF + 1] = 2;
-             s[HM_LEVEL] = 3;
-         }},
-        {"a fall seen by the others", 2,
-         [](auto& s) {
-             place(s, 0, 3, 10, 2, 2);
-             place(s, 2, 3, 3, 2, 2);
-             place(s, 3, 3, 5, 1, 2);
-             place(s, 5, 10, 3, 2, 2);
-             s[WOUNDS + 2] = 2;
-             s[NOTICED_HERO + 3] = 1;
-             s[LEVEL_OF + 3] = 7;
-         }},
-        {"the hero falls", 0,
-         [](auto& s) {
-             place(s, 0, 3, 10, 2, 2);
-             s[WOUNDS] = 3;
-             s[HM_LAST_ATTACKER_MODE] = 1;
-         }},
-        {"a delay run out raises the alarm", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             place(s, 1, 10, 10, 1, 6);
-             s[HM_WITNESS + 1] = 1;
-             s[HM_LEVEL] = 9;
-         }},
-        {"the alarm raised: a new delay is shorter", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             place(s, 1, 10, 10, 1, 6);
-             s[HM_ALARM_RAISED] = 1;
-             s[13354] = 1;
-         }},
+        {"standing, no input", 0, {{0, 3, 3, 2, 2}}, {}},
+        {"x 61: right", 0, {{0, 3, 3, 2, 2}}, {{HM_INPUT, 61}}},
+        {"x 61, y -61: up-right", 0, {{0, 3, 3, 2, 0}}, {{HM_INPUT, 61}, {HM_INPUT + 1, -61}}},
+        {"x 60: the centre", 0, {{0, 3, 3, 2, 0}}, {{HM_INPUT, 60}, {HM_WALL_BUMP, 1}, {14720, 8}}},
+        {"a stick present reads as at rest", 0, {{0, 3, 3, 2, 0}}, {{82, 1}, scene_word(33068, 0x1234)}},
+        {"mid-step", 0, {{0, 3, 3, 2, 2}}, {{HM_SUB_STEP, 2}, {HM_WALK_FRAME, 3}}},
+        {"the step's last pixel", 0, {{0, 3, 3, 2, 2}}, {{HM_SUB_STEP, 1}, {HM_INPUT + 1, 100}}},
+        {"fire with nothing to do: the wish to engage", 0, {{0, 3, 3, 2, 2}}, {{HM_INPUT + 2, 1}}},
+        {"a pending engage",
+         0,
+         {{0, 3, 3, 2, 2}, {2, 3, 5, 2, 6}},
+         {{HM_PENDING_FLAG, 1}, {NOTICED_HERO + 2, 1}}},
+        {"the step timer runs", 0, {{0, 3, 3, 2, 2}}, {scene_word(HM_STEP_TIMER, 5), {HM_INPUT, 100}}},
+        {"the gate timer runs",
+         0,
+         {{0, 3, 3, 2, 2}},
+         {scene_word(HM_UPDATE_GATE_TIMER, 1), {HM_INPUT + 3, 1}}},
+        {"slow ground, wounds and a turned facing",
+         0,
+         {{0, 3, 3, 2, 2}},
+         {{MELEE_BUILDING_MAP + 3 * 77 + 3, 4}, {MOVE_DIR, 3}, {WOUNDS, 1}, {BASE_STEP_DELAY, 100}}},
+        {"others noticing the hero in his hall",
+         0,
+         {{0, 3, 3, 2, 2}, {1, 3, 9, 1, 6}, {2, 10, 3, 2, 0}, {3, 10, 10, 1, 0}},
+         {tag(0, 5), tag(1, 5), tag(11, 6), {LEVEL_OF + 1, 2}, {HM_LEVEL, 3}}},
+        {"a fall seen by the others",
+         2,
+         {{0, 3, 10, 2, 2}, {2, 3, 3, 2, 2}, {3, 3, 5, 1, 2}, {5, 10, 3, 2, 2}},
+         {{WOUNDS + 2, 2}, {NOTICED_HERO + 3, 1}, {LEVEL_OF + 3, 7}}},
+        {"the hero falls", 0, {{0, 3, 10, 2, 2}}, {{WOUNDS, 3}, {HM_LAST_ATTACKER_MODE, 1}}},
+        {"a delay run out raises the alarm",
+         0,
+         {{0, 3, 3, 2, 2}, {1, 10, 10, 1, 6}},
+         {{HM_WITNESS + 1, 1}, {HM_LEVEL, 9}}},
+        {"the alarm raised: a new delay is shorter",
+         0,
+         {{0, 3, 3, 2, 2}, {1, 10, 10, 1, 6}},
+         {{HM_ALARM_RAISED, 1}, {13354, 1}}},
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> s = scene();
-        c.set_up(s);
+        headless_melee_lay_out(s, c.places, c.pokes);
         expect_same_update(s, c.i);
     }
 }
@@ -288,122 +209,59 @@ TEST_F(HeadlessMeleeStepLive, TheHerosTurnAndFallsAgreeWithTheLiveUpdate)
 TEST_F(HeadlessMeleeStepLive, FightsAndTheOthersTurnsAgreeWithTheLiveUpdate)
 {
     const std::vector<StepCase> cases = {
-        {"inactive", 3, [](auto&) {}},
-        {"frozen", 3,
-         [](auto& s) {
-             place(s, 3, 3, 3, 2, 2);
-             s[29533 + 3] = 1;
-         }},
-        {"calm in a room", 1,
-         [](auto& s) {
-             place(s, 0, 10, 10, 2, 2);
-             place(s, 1, 3, 3, 1, 2);
-         }},
-        {"calm in a hall", 1,
-         [](auto& s) {
-             place(s, 0, 10, 10, 2, 2);
-             place(s, 1, 3, 3, 1, 2);
-             tag_room(s, 0, 4);
-         }},
-        {"hostile", 2,
-         [](auto& s) {
-             place(s, 0, 3, 10, 2, 2);
-             place(s, 2, 3, 3, 2, 2);
-             s[NOTICED_HERO + 2] = 1;
-         }},
-        {"posted, waiting", 2,
-         [](auto& s) {
-             place(s, 0, 10, 10, 2, 2);
-             place(s, 2, 3, 3, 3, 2);
-             s[44613 + 2] = 2;
-             s[40480 + 0] = 13;
-         }},
-        {"posted, its patience gone", 2,
-         [](auto& s) {
-             place(s, 0, 10, 10, 2, 2);
-             place(s, 2, 3, 3, 3, 2);
-             s[40480 + 0] = 13;
-         }},
-        {"gone", 4,
-         [](auto& s) {
-             place(s, 0, 10, 10, 2, 2);
-             place(s, 4, 3, 3, 4, 2);
-         }},
-        {"a state above 4", 4,
-         [](auto& s) {
-             place(s, 0, 10, 10, 2, 2);
-             place(s, 4, 3, 3, 7, 2);
-         }},
-        {"turned to the hero, close", 2,
-         [](auto& s) {
-             place(s, 0, 3, 5, 2, 6);
-             place(s, 2, 3, 3, 2, 0);
-             s[HM_FACE_HERO + 2] = 1;
-         }},
-        {"turned to the hero, noticed, further off", 2,
-         [](auto& s) {
-             place(s, 0, 3, 12, 2, 6);
-             place(s, 2, 3, 3, 2, 0);
-             s[HM_FACE_HERO + 2] = 1;
-             s[NOTICED_HERO + 2] = 1;
-         }},
-        {"the turn count flips the side", 1,
-         [](auto& s) {
-             place(s, 0, 10, 10, 2, 2);
-             place(s, 1, 3, 3, 4, 2);
-             put_word(s, HM_TURN_COUNT + 2, 99);
-         }},
-        {"the kind-6 target in view, noticed", 6,
-         [](auto& s) {
-             place(s, 0, 10, 10, 2, 2);
-             place(s, 6, 3, 3, 1, 2);
-             s[HM_MISSION_KIND] = 6;
-             s[NOTICED_HERO + 6] = 1;
-         }},
-        {"a fight beginning", 2,
-         [](auto& s) {
-             place(s, 0, 3, 5, 2, 6);
-             place(s, 2, 3, 3, 2, 2);
-             s[HM_IN_FIGHT + 2] = 1;
-             s[HM_FIGHT_STATE + 2] = 1;
-             s[HM_FACE_HERO + 2] = 1;
-         }},
-        {"a blow", 2,
-         [](auto& s) {
-             place(s, 0, 3, 4, 2, 6);
-             place(s, 2, 3, 3, 2, 2);
-             s[HM_IN_FIGHT + 2] = 1;
-             s[HM_FIGHT_STATE + 2] = 10;
-         }},
-        {"the hero strikes", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             place(s, 2, 3, 4, 2, 6);
-             s[HM_IN_FIGHT] = 1;
-             s[HM_FIGHT_STATE] = 10;
-             put_word(s, HM_STEP_TIMER, 5);
-         }},
+        {"inactive", 3, {}, {}},
+        {"frozen", 3, {{3, 3, 3, 2, 2}}, {{29533 + 3, 1}}},
+        {"calm in a room", 1, {{0, 10, 10, 2, 2}, {1, 3, 3, 1, 2}}, {}},
+        {"calm in a hall", 1, {{0, 10, 10, 2, 2}, {1, 3, 3, 1, 2}}, {tag(0, 4)}},
+        {"hostile", 2, {{0, 3, 10, 2, 2}, {2, 3, 3, 2, 2}}, {{NOTICED_HERO + 2, 1}}},
+        {"posted, waiting", 2, {{0, 10, 10, 2, 2}, {2, 3, 3, 3, 2}}, {{44613 + 2, 2}, {40480 + 0, 13}}},
+        {"posted, its patience gone", 2, {{0, 10, 10, 2, 2}, {2, 3, 3, 3, 2}}, {{40480 + 0, 13}}},
+        {"gone", 4, {{0, 10, 10, 2, 2}, {4, 3, 3, 4, 2}}, {}},
+        {"a state above 4", 4, {{0, 10, 10, 2, 2}, {4, 3, 3, 7, 2}}, {}},
+        {"turned to the hero, close", 2, {{0, 3, 5, 2, 6}, {2, 3, 3, 2, 0}}, {{HM_FACE_HERO + 2, 1}}},
+        {"turned to the hero, noticed, further off",
+         2,
+         {{0, 3, 12, 2, 6}, {2, 3, 3, 2, 0}},
+         {{HM_FACE_HERO + 2, 1}, {NOTICED_HERO + 2, 1}}},
+        {"the turn count flips the side",
+         1,
+         {{0, 10, 10, 2, 2}, {1, 3, 3, 4, 2}},
+         {scene_word(HM_TURN_COUNT + 2, 99)}},
+        {"the kind-6 target in view, noticed",
+         6,
+         {{0, 10, 10, 2, 2}, {6, 3, 3, 1, 2}},
+         {{HM_MISSION_KIND, 6}, {NOTICED_HERO + 6, 1}}},
+        {"a fight beginning",
+         2,
+         {{0, 3, 5, 2, 6}, {2, 3, 3, 2, 2}},
+         {{HM_IN_FIGHT + 2, 1}, {HM_FIGHT_STATE + 2, 1}, {HM_FACE_HERO + 2, 1}}},
+        {"a blow", 2, {{0, 3, 4, 2, 6}, {2, 3, 3, 2, 2}}, {{HM_IN_FIGHT + 2, 1}, {HM_FIGHT_STATE + 2, 10}}},
+        {"the hero strikes",
+         0,
+         {{0, 3, 3, 2, 2}, {2, 3, 4, 2, 6}},
+         {{HM_IN_FIGHT, 1}, {HM_FIGHT_STATE, 10}, scene_word(HM_STEP_TIMER, 5)}},
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> s = scene();
-        c.set_up(s);
+        headless_melee_lay_out(s, c.places, c.pokes);
         expect_same_update(s, c.i);
     }
 }
 
 // The building with floors, a room objective and an outcome, so that an
 // ending freezes everyone.
-void floors(std::vector<uint8_t>& s)
+std::vector<ScenePoke> floors()
 {
-    s[HM_BUILDING_KIND] = 1;
+    std::vector<ScenePoke> pokes = {{HM_BUILDING_KIND, 1}};
     for (int f = 0; f < 3; ++f) {
-        put_word(s, HM_STAIRS_UP_ROOM + 2 * f, 255);
-        put_word(s, HM_STAIRS_DOWN_ROOM + 2 * f, 255);
+        pokes.push_back(scene_word(HM_STAIRS_UP_ROOM + 2 * f, 255));
+        pokes.push_back(scene_word(HM_STAIRS_DOWN_ROOM + 2 * f, 255));
     }
-    s[HM_MISSION_KIND] = 3;
-    s[13486 + 3] = 1; // a room objective
-    s[74] = 1;        // an outcome: the ending freezes everyone
+    pokes.push_back({HM_MISSION_KIND, 3});
+    pokes.push_back({13486 + 3, 1}); // a room objective
+    pokes.push_back({74, 1});        // an outcome: the ending freezes everyone
+    return pokes;
 }
 
 // In the building with floors: the stairs room, the objective and the hero's
@@ -411,84 +269,53 @@ void floors(std::vector<uint8_t>& s)
 TEST_F(HeadlessMeleeStepLive, StairsObjectiveAndFireAgreeWithTheLiveUpdate)
 {
     const std::vector<StepCase> cases = {
-        {"in the stairs room, away from the stairs", 0,
-         [](auto& s) {
-             floors(s);
-             place(s, 0, 3, 3, 2, 4);
-             put_word(s, HM_STAIRS_UP_ROOM, 0);
-         }},
-        {"the objective's hall reached", 0,
-         [](auto& s) {
-             floors(s);
-             place(s, 0, 3, 3, 2, 2);
-             s[13484] = 1;
-             s[44550] = 1;
-             tag_room(s, 0, 7);
-             tag_room(s, 1, 7);
-         }},
-        {"the objective's hall beside, through an open side", 0,
-         [](auto& s) {
-             floors(s);
-             place(s, 0, 3, 6, 2, 2);
-             s[13484] = 1;
-             s[44550] = 1;
-             tag_room(s, 1, 7);
-         }},
-        {"the objective on another floor", 0,
-         [](auto& s) {
-             floors(s);
-             place(s, 0, 3, 3, 2, 2);
-             s[13484] = 1;
-             s[29540] = 1;
-             tag_room(s, 0, 7);
-         }},
-        {"the mission's target beside the hero", 0,
-         [](auto& s) {
-             floors(s);
-             s[13486 + 3] = 0;
-             place(s, 0, 3, 3, 2, 2);
-             place(s, 6, 3, 5, 1, 6);
-             s[NOTICED_HERO + 6] = 1;
-             s[FROZEN + 6] = 1;
-         }},
-        {"fire while carrying the object", 0,
-         [&](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             s[HM_ITEM] = 4;
-             s[HM_INPUT + 2] = 1;
-         }},
-        {"fire with the object in the mission's hall", 0,
-         [&](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             s[HM_ITEM] = 1;
-             s[39828] = 3;
-             tag_room(s, 0, 3);
-             s[HM_INPUT + 3] = 1;
-         }},
-        {"fire facing the object", 0,
-         [&](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             s[HM_MISSION_KIND] = 2;
-             s[13422 + 2] = 1;
-             s[13470 + 1] = 1;
-             put_word(s, 30110 + 8 + 2, 3 * 77 + 7);
-             s[HM_INPUT + 2] = 1;
-         }},
-        {"fire beside the object to pick up", 0,
-         [&](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             s[HM_MISSION_KIND] = 2;
-             s[13486 + 2] = 1;
-             s[13422 + 2] = 1;
-             s[13450 + 1] = 1;
-             put_word(s, 30110 + 8 + 2, 4 * 77 + 4);
-             s[HM_INPUT + 2] = 1;
-         }},
+        {"in the stairs room, away from the stairs",
+         0,
+         {{0, 3, 3, 2, 4}},
+         scene_pokes({floors(), {scene_word(HM_STAIRS_UP_ROOM, 0)}})},
+        {"the objective's hall reached",
+         0,
+         {{0, 3, 3, 2, 2}},
+         scene_pokes({floors(), {{13484, 1}, {44550, 1}, tag(0, 7), tag(1, 7)}})},
+        {"the objective's hall beside, through an open side",
+         0,
+         {{0, 3, 6, 2, 2}},
+         scene_pokes({floors(), {{13484, 1}, {44550, 1}, tag(1, 7)}})},
+        {"the objective on another floor",
+         0,
+         {{0, 3, 3, 2, 2}},
+         scene_pokes({floors(), {{13484, 1}, {29540, 1}, tag(0, 7)}})},
+        {"the mission's target beside the hero",
+         0,
+         {{0, 3, 3, 2, 2}, {6, 3, 5, 1, 6}},
+         scene_pokes({floors(), {{13486 + 3, 0}, {NOTICED_HERO + 6, 1}, {FROZEN + 6, 1}}})},
+        {"fire while carrying the object", 0, {{0, 3, 3, 2, 2}}, {{HM_ITEM, 4}, {HM_INPUT + 2, 1}}},
+        {"fire with the object in the mission's hall",
+         0,
+         {{0, 3, 3, 2, 2}},
+         {{HM_ITEM, 1}, {39828, 3}, tag(0, 3), {HM_INPUT + 3, 1}}},
+        {"fire facing the object",
+         0,
+         {{0, 3, 3, 2, 2}},
+         {{HM_MISSION_KIND, 2},
+          {13422 + 2, 1},
+          {13470 + 1, 1},
+          scene_word(30110 + 8 + 2, 3 * 77 + 7),
+          {HM_INPUT + 2, 1}}},
+        {"fire beside the object to pick up",
+         0,
+         {{0, 3, 3, 2, 2}},
+         {{HM_MISSION_KIND, 2},
+          {13486 + 2, 1},
+          {13422 + 2, 1},
+          {13450 + 1, 1},
+          scene_word(30110 + 8 + 2, 4 * 77 + 4),
+          {HM_INPUT + 2, 1}}},
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> s = scene();
-        c.set_up(s);
+        headless_melee_lay_out(s, c.places, c.pokes);
         expect_same_update(s, c.i);
     }
 }
@@ -497,27 +324,23 @@ TEST_F(HeadlessMeleeStepLive, StairsObjectiveAndFireAgreeWithTheLiveUpdate)
 TEST_F(HeadlessMeleeStepLive, TheStairsAgreeWithTheLiveUpdate)
 {
     const std::vector<StepCase> cases = {
-        {"up the stairs", 0,
-         [](auto& s) {
-             floors(s);
-             place(s, 0, 5, 3, 2, 4);
-             put_word(s, HM_STAIRS_UP_ROOM, 0);
-             put_word(s, HM_STAIRS_DOWN_ROOM + 2, 12);
-             place(s, 2, 10, 10, 1, 0);
-         }},
-        {"down the stairs", 0,
-         [](auto& s) {
-             floors(s);
-             s[HM_CURRENT_FLOOR] = 1;
-             place(s, 0, 1, 3, 2, 0);
-             put_word(s, HM_STAIRS_DOWN_ROOM + 2, 0);
-             put_word(s, HM_STAIRS_UP_ROOM, 13);
-         }},
+        {"up the stairs",
+         0,
+         {{0, 5, 3, 2, 4}, {2, 10, 10, 1, 0}},
+         scene_pokes(
+             {floors(), {scene_word(HM_STAIRS_UP_ROOM, 0), scene_word(HM_STAIRS_DOWN_ROOM + 2, 12)}})},
+        {"down the stairs",
+         0,
+         {{0, 1, 3, 2, 0}},
+         scene_pokes({floors(),
+                      {{HM_CURRENT_FLOOR, 1},
+                       scene_word(HM_STAIRS_DOWN_ROOM + 2, 0),
+                       scene_word(HM_STAIRS_UP_ROOM, 13)}})},
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> s = scene();
-        c.set_up(s);
+        headless_melee_lay_out(s, c.places, c.pokes);
         expect_same_update(s, c.i);
     }
 }
@@ -527,170 +350,96 @@ TEST_F(HeadlessMeleeStepLive, TheStairsAgreeWithTheLiveUpdate)
 struct PassCase {
     const char* what;
     uint16_t elapsed;
-    std::function<void(std::vector<uint8_t>&)> set_up;
+    std::vector<ScenePlace> places;
+    std::vector<ScenePoke> pokes;
 };
 
 // Arrivals on: a mission that brings people in, rooms left to fill.
-void arrivals(std::vector<uint8_t>& s, uint8_t mission)
+std::vector<ScenePoke> arrivals(int mission)
 {
-    s[HM_MISSION_KIND] = mission;
-    s[13486 + mission] = 1;
-    put_word(s, 13374, 10);
-    s[13390] = 2; // slots 3 to 6 take newcomers
-    s[HM_LEVEL] = 4;
+    return {{HM_MISSION_KIND, mission},
+            {13486 + mission, 1},
+            scene_word(13374, 10),
+            {13390, 2}, // slots 3 to 6 take newcomers
+            {HM_LEVEL, 4}};
 }
 
 TEST_F(HeadlessMeleeStepLive, PassesAgreeWithTheLiveMainLoopSteps)
 {
     const std::vector<PassCase> cases = {
-        {"a quiet pass", 3, [](auto& s) { place(s, 0, 3, 3, 2, 2); }},
-        {"no tick", 0,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             s[HM_ENDING_STAGE] = 2;
-             s[HM_ENDING_COUNTER] = 5;
-         }},
-        {"300 ticks count 44", 300,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             put_word(s, LAST_TICK_COUNT, 0xFFF0);
-             put_word(s, HM_TIMERS + 2 * 30, 50);
-             s[HM_ENDING_STAGE] = 2;
-             s[HM_ENDING_COUNTER] = 50;
-         }},
-        {"the ending's counter runs out", 7,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             s[HM_ENDING_STAGE] = 2;
-             s[HM_ENDING_STARTED] = 1;
-             s[HM_ENDING_COUNTER] = 5;
-         }},
-        {"stage 0 ends the melee", 1,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             s[HM_ENDING_STARTED] = 1;
-         }},
-        {"a route build in progress", 2,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             place(s, 1, 3, 10, 1, 6);
-             s[HM_ENDING_STAGE] = 2;
-         }},
-        {"the route map stale", 2,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             s[30590] = 1;
-             s[HM_ROUTE_MAP_STALE] = 1;
-             s[HM_ROUTE_MAP_ROOM] = 5;
-             s[HM_ENDING_STAGE] = 2;
-         }},
-        {"an action in flight and one waiting for the redraw", 4,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             place(s, 2, 3, 10, 2, 6);
-             s[39664 + 0] = 3;
-             s[39664 + 2] = 2;
-             s[30590] = 1;
-             s[HM_ENDING_STAGE] = 2;
-         }},
-        {"others in sight and an alarm flash pending", 2,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             place(s, 1, 3, 9, 1, 6);
-             place(s, 2, 10, 3, 2, 0);
-             tag_room(s, 0, 5);
-             tag_room(s, 1, 5);
-             s[30590] = 1;
-             s[HM_ENDING_STAGE] = 2;
-             s[13365] = 1;
-             s[68] = 1;
-         }},
-        {"an arrival at the border", 2,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             arrivals(s, 3);
-             s[30590] = 1;
-             s[HM_ENDING_STAGE] = 2;
-         }},
-        {"a guard at the border in mission 27", 2,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             arrivals(s, 27);
-             s[30590] = 1;
-             s[HM_ENDING_STAGE] = 2;
-         }},
-        {"a hider in mission 19", 2,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             arrivals(s, 19);
-             s[13486 + 19] = 0;
-             s[30590] = 1;
-             s[HM_ENDING_STAGE] = 2;
-         }},
-        {"the delay running, nobody about", 2,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             arrivals(s, 3);
-             put_word(s, 40334, 40);
-             s[30590] = 1;
-             s[HM_ENDING_STAGE] = 2;
-         }},
-        {"the delay running, someone about", 2,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             place(s, 1, 10, 10, 1, 6);
-             arrivals(s, 3);
-             put_word(s, 40334, 40);
-             s[30590] = 1;
-             s[HM_ENDING_STAGE] = 2;
-         }},
-        {"a level above 8", 2,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             arrivals(s, 3);
-             s[HM_LEVEL] = 12;
-             s[30590] = 1;
-             s[HM_ENDING_STAGE] = 2;
-         }},
-        {"every slot taken", 2,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             for (int k = 3; k < 7; ++k) {
-                 place(s, k, 10, 3 + k, 4, 0);
-             }
-             arrivals(s, 3);
-             s[30590] = 1;
-             s[HM_ENDING_STAGE] = 2;
-         }},
-        {"a newcomer in the building with floors, the alarm raised", 2,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             floors(s);
-             arrivals(s, 3);
-             s[HM_ALARM_RAISED] = 1;
-             for (int r : {2, 12, 13}) {
-                 tag_room(s, r, 9);
-             }
-             s[30590] = 1;
-             s[HM_ENDING_STAGE] = 2;
-         }},
-        {"a newcomer in the building with floors by chance", 2,
-         [](auto& s) {
-             place(s, 0, 3, 3, 2, 2);
-             floors(s);
-             arrivals(s, 3);
-             s[HM_LEVEL] = 8;
-             for (int r : {2, 12, 13}) {
-                 tag_room(s, r, 9);
-             }
-             s[30590] = 1;
-             s[HM_ENDING_STAGE] = 2;
-         }},
+        {"a quiet pass", 3, {{0, 3, 3, 2, 2}}, {}},
+        {"no tick", 0, {{0, 3, 3, 2, 2}}, {{HM_ENDING_STAGE, 2}, {HM_ENDING_COUNTER, 5}}},
+        {"300 ticks count 44",
+         300,
+         {{0, 3, 3, 2, 2}},
+         {scene_word(LAST_TICK_COUNT, 0xFFF0),
+          scene_word(HM_TIMERS + 2 * 30, 50),
+          {HM_ENDING_STAGE, 2},
+          {HM_ENDING_COUNTER, 50}}},
+        {"the ending's counter runs out",
+         7,
+         {{0, 3, 3, 2, 2}},
+         {{HM_ENDING_STAGE, 2}, {HM_ENDING_STARTED, 1}, {HM_ENDING_COUNTER, 5}}},
+        {"stage 0 ends the melee", 1, {{0, 3, 3, 2, 2}}, {{HM_ENDING_STARTED, 1}}},
+        {"a route build in progress", 2, {{0, 3, 3, 2, 2}, {1, 3, 10, 1, 6}}, {{HM_ENDING_STAGE, 2}}},
+        {"the route map stale",
+         2,
+         {{0, 3, 3, 2, 2}},
+         {{30590, 1}, {HM_ROUTE_MAP_STALE, 1}, {HM_ROUTE_MAP_ROOM, 5}, {HM_ENDING_STAGE, 2}}},
+        {"an action in flight and one waiting for the redraw",
+         4,
+         {{0, 3, 3, 2, 2}, {2, 3, 10, 2, 6}},
+         {{39664 + 0, 3}, {39664 + 2, 2}, {30590, 1}, {HM_ENDING_STAGE, 2}}},
+        {"others in sight and an alarm flash pending",
+         2,
+         {{0, 3, 3, 2, 2}, {1, 3, 9, 1, 6}, {2, 10, 3, 2, 0}},
+         {tag(0, 5), tag(1, 5), {30590, 1}, {HM_ENDING_STAGE, 2}, {13365, 1}, {68, 1}}},
+        {"an arrival at the border",
+         2,
+         {{0, 3, 3, 2, 2}},
+         scene_pokes({arrivals(3), {{30590, 1}, {HM_ENDING_STAGE, 2}}})},
+        {"a guard at the border in mission 27",
+         2,
+         {{0, 3, 3, 2, 2}},
+         scene_pokes({arrivals(27), {{30590, 1}, {HM_ENDING_STAGE, 2}}})},
+        {"a hider in mission 19",
+         2,
+         {{0, 3, 3, 2, 2}},
+         scene_pokes({arrivals(19), {{13486 + 19, 0}, {30590, 1}, {HM_ENDING_STAGE, 2}}})},
+        {"the delay running, nobody about",
+         2,
+         {{0, 3, 3, 2, 2}},
+         scene_pokes({arrivals(3), {scene_word(40334, 40), {30590, 1}, {HM_ENDING_STAGE, 2}}})},
+        {"the delay running, someone about",
+         2,
+         {{0, 3, 3, 2, 2}, {1, 10, 10, 1, 6}},
+         scene_pokes({arrivals(3), {scene_word(40334, 40), {30590, 1}, {HM_ENDING_STAGE, 2}}})},
+        {"a level above 8",
+         2,
+         {{0, 3, 3, 2, 2}},
+         scene_pokes({arrivals(3), {{HM_LEVEL, 12}, {30590, 1}, {HM_ENDING_STAGE, 2}}})},
+        {"every slot taken",
+         2,
+         {{0, 3, 3, 2, 2}, {3, 10, 6, 4, 0}, {4, 10, 7, 4, 0}, {5, 10, 8, 4, 0}, {6, 10, 9, 4, 0}},
+         scene_pokes({arrivals(3), {{30590, 1}, {HM_ENDING_STAGE, 2}}})},
+        {"a newcomer in the building with floors, the alarm raised",
+         2,
+         {{0, 3, 3, 2, 2}},
+         scene_pokes(
+             {floors(),
+              arrivals(3),
+              {{HM_ALARM_RAISED, 1}, tag(2, 9), tag(12, 9), tag(13, 9), {30590, 1}, {HM_ENDING_STAGE, 2}}})},
+        {"a newcomer in the building with floors by chance",
+         2,
+         {{0, 3, 3, 2, 2}},
+         scene_pokes({floors(),
+                      arrivals(3),
+                      {{HM_LEVEL, 8}, tag(2, 9), tag(12, 9), tag(13, 9), {30590, 1}, {HM_ENDING_STAGE, 2}}})},
     };
     for (const PassCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> s = scene();
-        c.set_up(s);
+        headless_melee_lay_out(s, c.places, c.pokes);
         expect_same_pass(s, c.elapsed);
     }
 }
