@@ -28,6 +28,16 @@ class HeadlessMeleeFrame : public HeadlessMeleeImage {
         put8(HM_ENDING_COUNTER, 200);
         put8(HM_BUILDING_KIND, 2);
     }
+    // One update of character i reports the update, the frozen test and the
+    // fall test, then `after`.
+    void expect_update_reports(int i, const std::vector<uint16_t>& after, const char* what)
+    {
+        trace();
+        headless_melee_update_character(i);
+        std::vector<uint16_t> want = {0x1230, 0x3AFA, 0x13B8};
+        want.insert(want.end(), after.begin(), after.end());
+        EXPECT_EQ(reports, want) << what;
+    }
 };
 
 // ---- Random numbers ---------------------------------------------------------------
@@ -61,7 +71,6 @@ TEST_F(HeadlessMeleeFrame, RandomBelowTakesTheSignedRemainderAndDrawsEvenForZero
         int draw = static_cast<int>((seed >> 16) & 0x7FFF);
         int16_t divisor = static_cast<int16_t>(static_cast<uint16_t>(c.n));
         int want = divisor == 0 ? 0 : draw % (divisor < 0 ? -divisor : divisor);
-        reports.clear();
         trace();
         EXPECT_EQ(hm_random_below(c.n), want) << c.what;
         EXPECT_EQ(reports, std::vector<uint16_t>{0x170E}) << c.what;
@@ -169,7 +178,6 @@ TEST_F(HeadlessMeleeFrame, RunCountsTheElapsedTicksAsAByte)
         put16(HM_TIMERS + 2 * 20, 100);
         put16(HM_TIMERS + 2 * 76, 2);
         put16(HM_TIMERS + 2 * 77, 9); // beyond the 77 words
-        reports.clear();
         trace();
         EXPECT_EQ(headless_melee_run(c.elapsed), 0) << c.elapsed;
         auto now = static_cast<uint16_t>(c.last + c.elapsed);
@@ -314,7 +322,6 @@ TEST_F(HeadlessMeleeFrame, AlarmFlashEndsOnlyOnTheCgaWithItsTimerOut)
         put8(68, c.display);
         put8(ALARM_FLASH_PENDING, 1);
         put16(HM_ALARM_FLASH_TIMER, c.timer);
-        reports.clear();
         trace();
         headless_melee_run(0);
         EXPECT_EQ(u8(ALARM_FLASH_PENDING), c.cleared ? 0 : 1) << c.display << c.timer;
@@ -396,12 +403,7 @@ TEST_F(HeadlessMeleeFrame, FightSequenceCountsOnPlaysAndEnds)
         put8(KIND27_ACTION_COUNT, c.kind27);
         put16(HM_STEP_TIMER + 2 * c.i, 3);
         put16(HM_ACTION_TIMER + 2 * c.i, 1); // no fire input
-        reports.clear();
-        trace();
-        headless_melee_update_character(c.i);
-        std::vector<uint16_t> want = {0x1230, 0x3AFA, 0x13B8};
-        want.insert(want.end(), c.reports.begin(), c.reports.end());
-        EXPECT_EQ(reports, want) << c.what;
+        expect_update_reports(c.i, c.reports, c.what);
         EXPECT_EQ(u8(HM_FIGHT_STATE + c.i), c.want_state) << c.what;
         EXPECT_EQ(u8(HM_IN_FIGHT + c.i), c.want_in_fight) << c.what;
         EXPECT_EQ(u8(HM_POSE + c.i), c.want_in_fight ? 3 : 0) << c.what;
@@ -436,12 +438,7 @@ TEST_F(HeadlessMeleeFrame, PendingEngageWaitsUntilTheCharacterIsReady)
         put8(HM_MISSION_KIND, c.mission);
         put8(MISSION_ALERTED_TABLE + c.mission, c.alerted);
         put16(HM_STEP_TIMER + 2 * c.i, 3);
-        reports.clear();
-        trace();
-        headless_melee_update_character(c.i);
-        std::vector<uint16_t> want = {0x1230, 0x3AFA, 0x13B8};
-        want.insert(want.end(), c.reports.begin(), c.reports.end());
-        EXPECT_EQ(reports, want) << c.what;
+        expect_update_reports(c.i, c.reports, c.what);
         EXPECT_EQ(u8(HM_PENDING_FLAG + c.i), 1) << c.what;
         EXPECT_EQ(u8(HM_FIGHT_STATE + c.i), 0) << c.what;
     }
@@ -452,9 +449,7 @@ TEST_F(HeadlessMeleeFrame, PendingEngageWaitsUntilTheCharacterIsReady)
     put8(HM_PENDING_FLAG + 3, 1);
     put16(HM_ACTION_TIMER + 6, 4);
     put16(HM_STEP_TIMER + 6, 3);
-    reports.clear();
-    headless_melee_update_character(3);
-    EXPECT_EQ(reports, (std::vector<uint16_t>{0x1230, 0x3AFA, 0x13B8}));
+    expect_update_reports(3, {}, "the action timer running");
 }
 
 // The hero's direction code from the host's bytes: 60 either side of the
@@ -498,7 +493,6 @@ TEST_F(HeadlessMeleeFrame, HeroReadsFireAndDirectionFromTheHostRecord)
         ops.poll_fire = [](uint64_t u) { return reinterpret_cast<Host*>(u)->fire; };
         ops.user_data = reinterpret_cast<uint64_t>(&host);
         headless_melee_init(image.data(), c.record ? &ops : nullptr);
-        reports.clear();
         trace();
         headless_melee_update_character(0);
         EXPECT_EQ(u16(DIRECTION_CODE), c.code) << c.what;

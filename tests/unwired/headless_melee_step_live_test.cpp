@@ -39,6 +39,21 @@ uint32_t poll_bytes(uint64_t)
 }
 const HeadlessMeleeOps INPUT_OPS = {poll_bytes, poll_bytes, nullptr, nullptr, 0};
 
+// One character's update, or (with `elapsed` ticks) one whole pass, from
+// the scene with these characters and bytes.
+struct StepCase {
+    const char* what;
+    int i;
+    std::vector<ScenePlace> places;
+    std::vector<ScenePoke> pokes;
+};
+struct PassCase {
+    const char* what;
+    uint16_t elapsed;
+    std::vector<ScenePlace> places;
+    std::vector<ScenePoke> pokes;
+};
+
 class HeadlessMeleeStepLive : public HeadlessMeleeLeafLive {
   protected:
     ~HeadlessMeleeStepLive() override { input_bytes = 0; }
@@ -103,6 +118,25 @@ class HeadlessMeleeStepLive : public HeadlessMeleeLeafLive {
         EXPECT_EQ(ended, l.image[HM_END_FLAG] != 0 ? 1 : 0) << "run's answer";
     }
 
+    void expect_same_updates(const std::vector<StepCase>& cases)
+    {
+        for (const StepCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::vector<uint8_t> s = scene();
+            headless_melee_lay_out(s, c.places, c.pokes);
+            expect_same_update(s, c.i);
+        }
+    }
+    void expect_same_passes(const std::vector<PassCase>& cases)
+    {
+        for (const PassCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::vector<uint8_t> s = scene();
+            headless_melee_lay_out(s, c.places, c.pokes);
+            expect_same_pass(s, c.elapsed);
+        }
+    }
+
   private:
     static void set_input(const std::vector<uint8_t>& start)
     {
@@ -141,13 +175,6 @@ class HeadlessMeleeStepLive : public HeadlessMeleeLeafLive {
             }
         }
     }
-};
-
-struct StepCase {
-    const char* what;
-    int i;
-    std::vector<ScenePlace> places;
-    std::vector<ScenePoke> pokes;
 };
 
 // Room k's tag on floor 0.
@@ -198,12 +225,7 @@ TEST_F(HeadlessMeleeStepLive, TheHerosTurnAndFallsAgreeWithTheLiveUpdate)
          {{0, 3, 3, 2, 2}, {1, 10, 10, 1, 6}},
          {{HM_ALARM_RAISED, 1}, {13354, 1}}},
     };
-    for (const StepCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<uint8_t> s = scene();
-        headless_melee_lay_out(s, c.places, c.pokes);
-        expect_same_update(s, c.i);
-    }
+    expect_same_updates(cases);
 }
 
 TEST_F(HeadlessMeleeStepLive, FightsAndTheOthersTurnsAgreeWithTheLiveUpdate)
@@ -241,12 +263,7 @@ TEST_F(HeadlessMeleeStepLive, FightsAndTheOthersTurnsAgreeWithTheLiveUpdate)
          {{0, 3, 3, 2, 2}, {2, 3, 4, 2, 6}},
          {{HM_IN_FIGHT, 1}, {HM_FIGHT_STATE, 10}, scene_word(HM_STEP_TIMER, 5)}},
     };
-    for (const StepCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<uint8_t> s = scene();
-        headless_melee_lay_out(s, c.places, c.pokes);
-        expect_same_update(s, c.i);
-    }
+    expect_same_updates(cases);
 }
 
 // The building with floors, a room objective and an outcome, so that an
@@ -312,12 +329,7 @@ TEST_F(HeadlessMeleeStepLive, StairsObjectiveAndFireAgreeWithTheLiveUpdate)
           scene_word(30110 + 8 + 2, 4 * 77 + 4),
           {HM_INPUT + 2, 1}}},
     };
-    for (const StepCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<uint8_t> s = scene();
-        headless_melee_lay_out(s, c.places, c.pokes);
-        expect_same_update(s, c.i);
-    }
+    expect_same_updates(cases);
 }
 
 // Up and down with the floor left saved and the new one built.
@@ -337,22 +349,10 @@ TEST_F(HeadlessMeleeStepLive, TheStairsAgreeWithTheLiveUpdate)
                        scene_word(HM_STAIRS_DOWN_ROOM + 2, 0),
                        scene_word(HM_STAIRS_UP_ROOM, 13)}})},
     };
-    for (const StepCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<uint8_t> s = scene();
-        headless_melee_lay_out(s, c.places, c.pokes);
-        expect_same_update(s, c.i);
-    }
+    expect_same_updates(cases);
 }
 
 // ---- Whole passes ---------------------------------------------------------------------
-
-struct PassCase {
-    const char* what;
-    uint16_t elapsed;
-    std::vector<ScenePlace> places;
-    std::vector<ScenePoke> pokes;
-};
 
 // Arrivals on: a mission that brings people in, rooms left to fill.
 std::vector<ScenePoke> arrivals(int mission)
@@ -436,12 +436,7 @@ TEST_F(HeadlessMeleeStepLive, PassesAgreeWithTheLiveMainLoopSteps)
                       arrivals(3),
                       {{HM_LEVEL, 8}, tag(2, 9), tag(12, 9), tag(13, 9), {30590, 1}, {HM_ENDING_STAGE, 2}}})},
     };
-    for (const PassCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<uint8_t> s = scene();
-        headless_melee_lay_out(s, c.places, c.pokes);
-        expect_same_pass(s, c.elapsed);
-    }
+    expect_same_passes(cases);
 }
 
 } // namespace
