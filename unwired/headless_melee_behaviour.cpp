@@ -203,13 +203,16 @@ bool hm_route_target_reached(int i)
     hm_report(0xC74C);
     return ch8(ROOM, i) == hm_u8(ROUTE_TARGET_ROOM + ch8(ROUTE_SLOT, i));
 }
-// The build runs to its end at once.
+// The build runs to its end at once, within a bound: weights that wrap the
+// word sums (a damaged image) keep the queue from ever emptying, and then
+// the slot stays invalid for step 2 to go on with.
 void hm_rebuild_route_slot(int s, int room)
 {
+    constexpr int ADVANCES = 10000;
     hm_report(0xC722);
     hm_set_u8(ROUTE_BUILD_SLOT, s);
     headless_melee_route_build_seed(room & 0xFF);
-    while (hm_u8(ROUTE_VALID + (s & 0xFF)) != 1) {
+    for (int n = 0; n < ADVANCES && hm_u8(ROUTE_VALID + (s & 0xFF)) != 1; ++n) {
         headless_melee_route_build_advance();
     }
 }

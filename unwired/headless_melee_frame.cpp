@@ -1,19 +1,10 @@
 // The melee second form's frame: the image and host record, the frame pass
 // (main-loop steps 1 to 5), the timer pass (the ticks and steps 6 to 10),
-// its random numbers and the constant entries. Placeholders until built.
-#include <cstdio>
-#include <cstdlib>
-
+// its random numbers and the constant entries.
 #include "unwired/headless_melee_internal.h"
 
 const HeadlessMeleeOps* hm_ops = nullptr;
 uint8_t headless_pass_count = 0;
-
-void hm_pending(const char* name)
-{
-    std::fprintf(stderr, "recode: the melee's second form has no %s yet\n", name);
-    std::abort();
-}
 
 void headless_melee_init(uint8_t* image, const HeadlessMeleeOps* ops)
 {

@@ -64,9 +64,6 @@ int hm_random_below(int n);
 // The host record given to headless_melee_init (may be null).
 extern const HeadlessMeleeOps* hm_ops;
 
-// A routine not built yet: says so and ends the run.
-[[noreturn]] void hm_pending(const char* name);
-
 // ---- Fields several files use (DS offsets, decimal) ---------------------------
 constexpr int HM_TICK_COUNTER = 83;  // word
 constexpr int HM_TIMERS_OFFSET = 85; // word: DS offset of the 77 TickTimers

@@ -27,6 +27,7 @@ constexpr int ROUTE_TAIL = 35808, ROUTE_QUEUE = 33120, ROUTE_FAR = 35132, ROUTE_
 constexpr int ROUTE_WEIGHT = 35822, ROUTE_BUILD_SLOT = 30550, ROUTE_SLOT = 30543;
 constexpr int DISPLAY_KIND = 68, BORDER_COLOUR = 18982, FLASH_PENDING = 13365;
 constexpr int OBJECTIVE_ROOM = 44550, OBJECTIVE_FLOOR = 29540, MISSION_TABLE_B = 13486;
+constexpr int FALL_WEIGHT = 35326;
 constexpr int FACING = 30102, MOVE_DIR = 32128, NOTICED = 40336, DISTANCE_TERMS = 9120;
 
 size_t count(const Reports& reports, uint16_t offset)
@@ -36,6 +37,27 @@ size_t count(const Reports& reports, uint16_t offset)
         n += r == offset ? 1 : 0;
     }
     return n;
+}
+
+// The corridor 56 - 57 - 58 of row 5 on floor 0, everything else walled,
+// slot 0 to be rebuilt toward room 56 one room an advance; room 57 weighs
+// FFFFh beside room 58 of weight 0, so the word sums wrap and every round
+// between them lowers both distances: the queue never empties.
+void put_wrapping_corridor(std::vector<uint8_t>& s)
+{
+    headless_melee_put_grid_tables(s);
+    s[HM_BUILDING_KIND] = 1;
+    s[HM_CURRENT_FLOOR] = 0;
+    for (int k = 0; k < 154; ++k) {
+        s[ROOM_RECORDS + 7 * k + 1] = 1;
+        s[ROOM_RECORDS + 7 * k + 2] = k == 57 || k == 58 ? 0 : 1;
+        s[FALL_WEIGHT + 2 * k] = k == 57 ? 0xFF : 0;
+        s[FALL_WEIGHT + 2 * k + 1] = k == 57 ? 0xFF : 0;
+    }
+    s[ROUTE_BACK] = 0;
+    s[ROUTE_FRONT] = 1;
+    s[ROUTE_VALID] = 0;
+    s[ROUTE_BUDGET] = 0;
 }
 
 class HeadlessMeleeRooms : public HeadlessMeleeImage {
@@ -117,6 +139,21 @@ TEST_F(HeadlessMeleeRooms, RouteBuildAdvanceRelabelsACorridorWithinItsBudget)
         EXPECT_EQ(count(reports, 0xC45C), 2u);
         EXPECT_EQ(reports.back(), 0xC410);
     }
+}
+
+// The rebuild gives up after its bound, the slot left as it was.
+TEST_F(HeadlessMeleeRooms, RebuildOnWrappingWeightsGivesUpAfterItsBound)
+{
+    put_wrapping_corridor(image);
+    put16(HM_ROUTE_TABLES + 308 * 1 + 2 * 56, 9);
+    take_reports();
+    hm_rebuild_route_slot(0, 56);
+    Reports reports = take_reports();
+    EXPECT_EQ(count(reports, 0xC5D8), 10000u);
+    EXPECT_EQ(count(reports, 0xC410), 0u);
+    EXPECT_EQ(get8(ROUTE_VALID), 0);
+    EXPECT_EQ(get8(ROUTE_FRONT), 1);
+    EXPECT_EQ(distance(1, 56), 9);
 }
 
 // The exit test of each building kind, with its reports.
@@ -538,6 +575,14 @@ TEST_F(HeadlessMeleeRoomsLive, RouteBuildAndAlarmAgreeWithTheLiveRoutines)
         }
         expect_alike(s, melee_raise_alarm_all, {}, [] { headless_melee_raise_alarm_all(); });
     }
+}
+
+TEST_F(HeadlessMeleeRoomsLive, ABoundedRebuildAgreesWithTheLiveRoutine)
+{
+    std::vector<uint8_t> s = segment();
+    std::fill(s.begin(), s.begin() + 0xE000, 0);
+    put_wrapping_corridor(s);
+    expect_alike(s, melee_rebuild_route_slot, {0, 56}, [] { hm_rebuild_route_slot(0, 56); });
 }
 
 TEST_F(HeadlessMeleeRoomsLive, LookingAroundAgreesWithTheLiveRoutine)

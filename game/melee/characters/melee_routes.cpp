@@ -19,6 +19,9 @@ constexpr uint8_t KIND3_DRAWS = 20;
 constexpr uint8_t KIND3_SHUT_KIND = 7;
 // One insertion more would make a full ring look empty.
 constexpr uint8_t RING_FULL = 255;
+// Weights that wrap the word sums (a damaged image) keep the queue from
+// ever emptying: a rebuild gives up then, and step 2 carries the build on.
+constexpr uint16_t REBUILD_ADVANCES = 10000;
 
 uint8_t slot_byte(uint16_t table, uint8_t s)
 {
@@ -246,14 +249,15 @@ void melee_update_route_slot()
     });
 }
 
-// The budget is the one the last caller of step 2 left.
+// The budget is the one the last caller of step 2 left. The advances are
+// bounded: an unfinished build stays invalid for step 2 to go on with.
 void melee_rebuild_route_slot()
 {
     melee_char_routine(melee_id(0xC722), [](MeleeFrame& f) {
         uint8_t s = f.arg8(0);
         melee_set_ds8(MELEE_ROUTE_BUILD_SLOT, s);
         melee_call(melee_route_build_seed, 0xC732, {f.arg8(1)});
-        while (slot_byte(MELEE_ROUTE_VALID, s) != 1) {
+        for (uint16_t n = 0; n < REBUILD_ADVANCES && slot_byte(MELEE_ROUTE_VALID, s) != 1; ++n) {
             melee_call(melee_route_build_advance, 0xC73C);
         }
     });

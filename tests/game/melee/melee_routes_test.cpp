@@ -212,6 +212,32 @@ TEST_F(MeleeRoutes, StepTwoRelabelsAFewRoomsAPassAndPublishesWhenDone)
     EXPECT_EQ(now, reference(100));
 }
 
+// Two neighbouring rooms weighing FFFFh and 0 wrap the word sums: every
+// round between them lowers both distances, so the queue never empties.
+// The rebuild gives up after its bound with the slot as it was, and step 2
+// goes on with the build a budget at a time.
+TEST_F(MeleeRoutes, ARebuildOnWrappingWeightsGivesUpAfterItsBound)
+{
+    constexpr uint16_t ADVANCE = 0xC5D8;
+    put_in_room(0, 20);
+    put16(static_cast<uint16_t>(MELEE_ROOM_FALL_WEIGHT + 2 * 140), 0xFFFF);
+    put16(static_cast<uint16_t>(MELEE_ROOM_FALL_WEIGHT + 2 * 141), 0);
+    auto old = front(0);
+    traced.clear();
+    run(melee_rebuild_route_slot, {0, 20});
+    EXPECT_EQ(reported(ADVANCE), 10000);
+    EXPECT_EQ(slot(MELEE_ROUTE_VALID, 0), 0);
+    EXPECT_EQ(slot(MELEE_ROUTE_FRONT_TABLE, 0), 1);
+    EXPECT_EQ(front(0), old);
+
+    put8(MELEE_ROUTE_MAP_STALE, 1);
+    traced.clear();
+    run(melee_update_route_slot, {0, 100, 7});
+    EXPECT_EQ(reported(ADVANCE), 1);
+    EXPECT_EQ(reported(SEED), 0);
+    EXPECT_EQ(slot(MELEE_ROUTE_VALID, 0), 0);
+}
+
 TEST_F(MeleeRoutes, DistancesAreShortestPathsOnSeededGrids)
 {
     const uint8_t kinds[] = {PASSAGE_OPEN, PASSAGE_OPEN, PASSAGE_WALL, PASSAGE_DOOR, PASSAGE_GAP};
