@@ -80,22 +80,6 @@ constexpr uint8_t ACTION_OVER = 2;
 constexpr int STRONGEST_GUARD = 7; // the draw below 8 - guard needs a guard below 8
 
 // ---- Small readers ----------------------------------------------------------------
-int c8(int table, int i)
-{
-    return hm_u8(table + i);
-}
-void set_c8(int table, int i, uint32_t v)
-{
-    hm_set_u8(table + i, v);
-}
-int c16(int table, int i)
-{
-    return hm_u16(table + 2 * i);
-}
-void set_c16(int table, int i, uint32_t v)
-{
-    hm_set_u16(table + 2 * i, v);
-}
 int mission_kind()
 {
     return hm_u8(HM_MISSION_KIND);
@@ -127,21 +111,21 @@ int mission_entry(uint16_t offset, int table)
 bool is_facing(uint16_t offset, int a, int b)
 {
     hm_report(offset);
-    return headless_melee_direction_between(a, b) == c8(HM_FACING, a);
+    return headless_melee_direction_between(a, b) == hm_u8_at(HM_FACING, a);
 }
 
 // 1000:393A
 void set_action_phase(int i, int phase)
 {
     hm_report(0x393A);
-    set_c8(HM_ACTION_PHASE, i, phase);
+    hm_set_u8_at(HM_ACTION_PHASE, i, phase);
 }
 
 // 1000:7B32: the hero's mode as his pending action took it.
 int mode_of(int i)
 {
     hm_report(0x7B32);
-    return i == 0 ? hm_u8(HM_HERO_MODE) : c8(HM_MODE, i);
+    return i == 0 ? hm_u8(HM_HERO_MODE) : hm_u8_at(HM_MODE, i);
 }
 
 // 1000:0E86 (phase 1), 1000:0E64 (3), 1000:0EA8 (4).
@@ -158,7 +142,7 @@ int count_active_others()
     hm_report(0x4DC0);
     int n = 0;
     for (int k = 1; k < CHARACTERS; ++k) {
-        n += c8(HM_ACTIVE, k) != 0 ? 1 : 0;
+        n += hm_u8_at(HM_ACTIVE, k) != 0 ? 1 : 0;
     }
     return n;
 }
@@ -167,8 +151,8 @@ int count_active_others()
 void target_engages(int i)
 {
     hm_report(0x6988);
-    set_c16(HM_ACTION_TIMER, i, 0);
-    set_c8(HM_MODE, i, 0);
+    hm_set_u16_at(HM_ACTION_TIMER, i, 0);
+    hm_set_u8_at(HM_MODE, i, 0);
     hm_set_pending_flag(i);
     headless_melee_drop_object(6, 0);
 }
@@ -181,14 +165,14 @@ int wound_amount(int a, int b)
     int guard = 3;
     if (a != 0 && !hm_is_mission_character(a)) {
         int facing = is_facing(0x190C, a, b) ? 1 : 0;
-        int entry = hm_u8(HM_BLOW_TABLE + 5 * c8(HM_MODE, a) + c8(HM_MODE, b));
-        guard = (entry & facing) * c8(HM_CHARACTER_LEVEL, a);
+        int entry = hm_u8(HM_BLOW_TABLE + 5 * hm_u8_at(HM_MODE, a) + hm_u8_at(HM_MODE, b));
+        guard = (entry & facing) * hm_u8_at(HM_CHARACTER_LEVEL, a);
     }
     if (guard > STRONGEST_GUARD) {
         guard = STRONGEST_GUARD;
     }
     int r = hm_random_below(8 - guard);
-    return hm_u8(HM_WOUND_TABLE + 8 * c8(HM_CHARACTER_LEVEL, a) + r);
+    return hm_u8(HM_WOUND_TABLE + 8 * hm_u8_at(HM_CHARACTER_LEVEL, a) + r);
 }
 
 // 1000:A7CC
@@ -198,15 +182,15 @@ void blow_lands(int a, int b)
     hm_play_sound();
     if (a != 0 || hm_u8(HM_INVULNERABLE) == 0) {
         int more = wound_amount(a, b);
-        set_c8(HM_WOUNDS, a, c8(HM_WOUNDS, a) + more);
+        hm_set_u8_at(HM_WOUNDS, a, hm_u8_at(HM_WOUNDS, a) + more);
     }
-    if (c8(HM_WOUNDS, a) < 2) {
-        set_c16(HM_HURT_TIMER, a, 44);
+    if (hm_u8_at(HM_WOUNDS, a) < 2) {
+        hm_set_u16_at(HM_HURT_TIMER, a, 44);
     }
-    if (hm_kind6_target(a) && c8(HM_WOUNDS, a) >= 2) {
+    if (hm_kind6_target(a) && hm_u8_at(HM_WOUNDS, a) >= 2) {
         headless_melee_freeze_everyone();
         hm_report(0x3B1A);
-        set_c8(HM_FROZEN, a, 0);
+        hm_set_u8_at(HM_FROZEN, a, 0);
     }
 }
 
@@ -215,14 +199,14 @@ void blow_lands(int a, int b)
 int action_scan(uint16_t offset, int i, bool vertical)
 {
     hm_report(offset);
-    auto cell = static_cast<uint16_t>(c16(HM_WAYPOINT_CELL, i));
+    auto cell = static_cast<uint16_t>(hm_u16_at(HM_WAYPOINT_CELL, i));
     int wc = cell % MAP_COLUMNS, wr = cell / MAP_COLUMNS;
     int struck = 0;
     for (int k = 0; k < CHARACTERS && struck == 0; ++k) {
-        if (k == i || c8(HM_ACTIVE, k) == 0) {
+        if (k == i || hm_u8_at(HM_ACTIVE, k) == 0) {
             continue;
         }
-        int dc = std::abs(c8(HM_COLUMN, k) - wc), dr = std::abs(c8(HM_ROW, k) - wr);
+        int dc = std::abs(hm_u8_at(HM_COLUMN, k) - wc), dr = std::abs(hm_u8_at(HM_ROW, k) - wr);
         struck = vertical ? headless_melee_action_hit_test(i, k, dr, dc)
                           : headless_melee_action_hit_test(i, k, dc, dr);
     }
@@ -233,7 +217,7 @@ int action_scan(uint16_t offset, int i, bool vertical)
 int action_hits(int i)
 {
     hm_report(0x0B46);
-    int d = c8(HM_WAYPOINT_FACING, i);
+    int d = hm_u8_at(HM_WAYPOINT_FACING, i);
     if (d == 0 || d == 4) {
         return action_scan(0x0B92, i, true);
     }
@@ -249,11 +233,11 @@ bool advance_blocked(int i)
 {
     hm_report(0x1132);
     hm_report(0x399A);
-    int n = hm_u8(HM_ACTION_SPEED + c8(HM_ACTION_PHASE, i));
+    int n = hm_u8(HM_ACTION_SPEED + hm_u8_at(HM_ACTION_PHASE, i));
     hm_report(0x38FA);
-    int d = c8(HM_WAYPOINT_FACING, i);
+    int d = hm_u8_at(HM_WAYPOINT_FACING, i);
     hm_report(0x390A);
-    int c = c16(HM_WAYPOINT_CELL, i);
+    int c = hm_u16_at(HM_WAYPOINT_CELL, i);
     bool blocked = false;
     for (; n != 0; --n) {
         auto cell = static_cast<uint16_t>(c + (n - 1) * cell_step(d));
@@ -278,9 +262,10 @@ void action_advance(int i)
         set_action_phase(i, ACTION_OVER);
         return;
     }
-    int n = hm_u8(HM_ACTION_SPEED + c8(HM_ACTION_PHASE, i));
-    set_c16(HM_WAYPOINT_CELL, i,
-            static_cast<uint16_t>(c16(HM_WAYPOINT_CELL, i) + n * cell_step(c8(HM_WAYPOINT_FACING, i))));
+    int n = hm_u8(HM_ACTION_SPEED + hm_u8_at(HM_ACTION_PHASE, i));
+    hm_set_u16_at(HM_WAYPOINT_CELL, i,
+                  static_cast<uint16_t>(hm_u16_at(HM_WAYPOINT_CELL, i) +
+                                        n * cell_step(hm_u8_at(HM_WAYPOINT_FACING, i))));
     headless_melee_destination_pixels(i);
 }
 
@@ -288,10 +273,10 @@ void action_advance(int i)
 int choose_pose(int i)
 {
     hm_report(0x7990);
-    if (c8(HM_ITEM, i) == 4) {
+    if (hm_u8_at(HM_ITEM, i) == 4) {
         return 5;
     }
-    if (c16(HM_ACTION_TIMER, i) != 0) {
+    if (hm_u16_at(HM_ACTION_TIMER, i) != 0) {
         return 0;
     }
     if (i == 0) {
@@ -299,28 +284,28 @@ int choose_pose(int i)
         hm_report(0x79F0);
         int result = 0;
         for (int k = 1; k < CHARACTERS; ++k) {
-            if (c8(HM_ACTIVE, k) == 0 || c8(HM_NOTICED_HERO, k) == 0) {
+            if (hm_u8_at(HM_ACTIVE, k) == 0 || hm_u8_at(HM_NOTICED_HERO, k) == 0) {
                 continue;
             }
             if (!hm_fully_in_view(k)) {
                 continue;
             }
             hm_report(0x7956);
-            if (!is_facing(0x775C, 0, k) && c8(HM_MODE, 0) != 0) {
+            if (!is_facing(0x775C, 0, k) && hm_u8_at(HM_MODE, 0) != 0) {
                 continue;
             }
-            if (c8(HM_HIDER, k) == 0 || c8(HM_SHOWN, k) != 0) {
+            if (hm_u8_at(HM_HIDER, k) == 0 || hm_u8_at(HM_SHOWN, k) != 0) {
                 result = 1;
             }
         }
         return result;
     }
-    if (c8(HM_NOTICED_HERO, i) == 0 || c8(HM_ALERT_STATE, i) == ALERT_POSTED) {
+    if (hm_u8_at(HM_NOTICED_HERO, i) == 0 || hm_u8_at(HM_ALERT_STATE, i) == ALERT_POSTED) {
         return 0;
     }
     hm_report(0xAF0C);
     hm_report(0xB0EA);
-    bool near = c8(HM_MODE, i) >= 2 && headless_melee_near_hero_trail(5, i) != 0;
+    bool near = hm_u8_at(HM_MODE, i) >= 2 && headless_melee_near_hero_trail(5, i) != 0;
     return near ? 0 : 1;
 }
 
@@ -331,7 +316,7 @@ bool chance_test(int i, int dc, int dr)
     hm_report(0xB68A);
     hm_report(0x1B80);
     int p = 0;
-    int mode = c8(HM_MODE, i);
+    int mode = hm_u8_at(HM_MODE, i);
     if (dc < 2 || dr < 2) {
         if (mode == 0) {
             p = dc + dr < 3 ? 100 : dc + dr < 5 ? 70 : 0;
@@ -444,21 +429,21 @@ void hm_set_object6_flag()
 void hm_set_alert_state(int i, int state)
 {
     hm_report(0xAA12);
-    set_c8(HM_ALERT_STATE, i, state);
+    hm_set_u8_at(HM_ALERT_STATE, i, state);
 }
 
 // 1000:3B0A
 void hm_freeze(int i)
 {
     hm_report(0x3B0A);
-    set_c8(HM_FROZEN, i, 1);
+    hm_set_u8_at(HM_FROZEN, i, 1);
 }
 
 // 1000:A440
 void hm_set_pending_flag(int i)
 {
     hm_report(0xA440);
-    set_c8(HM_PENDING_FLAG, i, 1);
+    hm_set_u8_at(HM_PENDING_FLAG, i, 1);
 }
 
 // 1000:8A34 with the map's room_at.
@@ -477,16 +462,16 @@ void headless_melee_set_action_delay(int i)
 {
     hm_report(0xA58C);
     hm_report(0x1836);
-    int level = c8(HM_CHARACTER_LEVEL, i);
+    int level = hm_u8_at(HM_CHARACTER_LEVEL, i);
     uint8_t s = hm_u8(HM_LEVEL_DELAY_TERMS + level);
     hm_report(0x1802);
-    int mode = c8(HM_MODE, i);
+    int mode = hm_u8_at(HM_MODE, i);
     int t = hm_u8(HM_MODE_DELAY_TERMS + mode);
     if (mission_kind() == 27 && mode == 3) {
         t >>= 1;
     }
     s = saturating_add(s, t);
-    if (c8(HM_WOUNDS, i) != 0) {
+    if (hm_u8_at(HM_WOUNDS, i) != 0) {
         s = saturating_add(s, hm_u8(HM_WOUND_DELAY_TERM));
     }
     auto c = static_cast<uint8_t>(hm_random_below(8));
@@ -494,32 +479,32 @@ void headless_melee_set_action_delay(int i)
     if (i != 0) {
         s = saturating_add(s, static_cast<uint8_t>(hm_random_below(3)));
     }
-    set_c16(HM_ACTION_TIMER, i, 12u * s);
+    hm_set_u16_at(HM_ACTION_TIMER, i, 12u * s);
 }
 
 void headless_melee_engage(int i)
 {
     hm_report(0xA4D0);
     headless_melee_set_action_delay(i);
-    set_c16(HM_ENGAGE_TIMER, i, 15);
+    hm_set_u16_at(HM_ENGAGE_TIMER, i, 15);
     hm_set_u8(HM_ENGAGED, i);
-    set_c8(HM_IN_FIGHT, i, 1);
-    set_c8(HM_FIGHT_STATE, i, 1);
-    set_c8(HM_PENDING_FLAG, i, 0);
+    hm_set_u8_at(HM_IN_FIGHT, i, 1);
+    hm_set_u8_at(HM_FIGHT_STATE, i, 1);
+    hm_set_u8_at(HM_PENDING_FLAG, i, 0);
 }
 
 // Mode 4 waits for its action timer; the others' action follows their mode.
 void headless_melee_start_action_by_mode(int i)
 {
     hm_report(0x7B4E);
-    if (c8(HM_MODE, i) == 4) {
-        if (c16(HM_ACTION_TIMER, i) != 0) {
+    if (hm_u8_at(HM_MODE, i) == 4) {
+        if (hm_u16_at(HM_ACTION_TIMER, i) != 0) {
             return;
         }
-        set_c8(HM_POSE, i, 3);
+        hm_set_u8_at(HM_POSE, i, 3);
         start_action(0x0EA8, i, 4);
     } else {
-        set_c8(HM_POSE, i, 3);
+        hm_set_u8_at(HM_POSE, i, 3);
         if (mode_of(i) == 2) {
             start_action(0x0E64, i, 3);
             if (i == 0 && mission_kind() == 27) {
@@ -530,24 +515,24 @@ void headless_melee_start_action_by_mode(int i)
             start_action(0x0E86, i, 1);
         }
     }
-    set_c8(HM_FIGHT_STATE, i, c8(HM_FIGHT_STATE, i) + 1);
+    hm_set_u8_at(HM_FIGHT_STATE, i, hm_u8_at(HM_FIGHT_STATE, i) + 1);
 }
 
 void headless_melee_post_character(int i)
 {
     hm_report(0x1CE4);
     hm_set_route_slot(i, 3);
-    set_c16(HM_ACTION_TIMER, i, 40);
+    hm_set_u16_at(HM_ACTION_TIMER, i, 40);
     hm_set_alert_state(i, ALERT_POSTED);
     // 1000:19F8 with 1000:1746: the level's bias shortens the wait.
-    int level = c8(HM_CHARACTER_LEVEL, i);
+    int level = hm_u8_at(HM_CHARACTER_LEVEL, i);
     hm_report(0x19F8);
     auto r = static_cast<int16_t>(hm_random_below(8));
     int16_t bias = hm_u8(HM_POST_WAIT_BIAS + level);
     hm_report(0x1746);
     int index = r - bias < 0 ? 0 : r - bias;
-    set_c8(HM_WAIT_COUNT, i, 3 * hm_u8(HM_POST_WAIT_TABLE + index));
-    set_c8(HM_FACE_HERO, i, 0);
+    hm_set_u8_at(HM_WAIT_COUNT, i, 3 * hm_u8(HM_POST_WAIT_TABLE + index));
+    hm_set_u8_at(HM_FACE_HERO, i, 0);
 }
 
 void headless_melee_freeze_everyone()
@@ -569,7 +554,7 @@ void headless_melee_character_leaves(int i)
     }
     hm_set_alert_state(i, ALERT_GONE);
     hm_set_u8(HM_OUT_COUNT, hm_u8(HM_OUT_COUNT) + 1);
-    set_c8(HM_OUT_MARK, i, 2);
+    hm_set_u8_at(HM_OUT_MARK, i, 2);
 }
 
 // Seven slots a floor (slot k + 7f): the floor's others as they stand.
@@ -578,7 +563,7 @@ void headless_melee_save_floor()
     hm_report(0x71FC);
     int f = current_floor();
     hm_set_u8(HM_FLOOR_VISITED + f, 1);
-    set_c16(HM_FLOOR_HERO_CELL, f, c16(HM_CELL, 0));
+    hm_set_u16_at(HM_FLOOR_HERO_CELL, f, hm_u16_at(HM_CELL, 0));
     static constexpr int SAVED[][2] = {
         {HM_ACTIVE, HM_SAVED_ACTIVE}, {HM_FACING, HM_SAVED_FACING}, {HM_ALERT_STATE, HM_SAVED_ALERT_STATE},
         {HM_MODE, HM_SAVED_MODE},     {HM_WOUNDS, HM_SAVED_WOUNDS}, {HM_CHARACTER_LEVEL, HM_SAVED_LEVEL},
@@ -589,9 +574,9 @@ void headless_melee_save_floor()
         hm_report(0x725C);
         int slot = (k + CHARACTERS * current_floor()) & 0xFF;
         for (const auto& field : SAVED) {
-            set_c8(field[1], slot, c8(field[0], k));
+            hm_set_u8_at(field[1], slot, hm_u8_at(field[0], k));
         }
-        set_c16(HM_SAVED_CELL, slot, c16(HM_CELL, k));
+        hm_set_u16_at(HM_SAVED_CELL, slot, hm_u16_at(HM_CELL, k));
     }
 }
 
@@ -602,7 +587,8 @@ void headless_melee_count_alerted_on_floor()
     hm_report(0xBB92);
     int count = 0;
     for (int k = 1; k < CHARACTERS; ++k) {
-        if (c8(HM_ACTIVE, k) != 0 && c8(HM_ALERT_STATE, k) != 0 && c8(HM_ALARM_GIVEN, k) != 0) {
+        if (hm_u8_at(HM_ACTIVE, k) != 0 && hm_u8_at(HM_ALERT_STATE, k) != 0 &&
+            hm_u8_at(HM_ALARM_GIVEN, k) != 0) {
             ++count;
         }
     }
@@ -612,7 +598,7 @@ void headless_melee_count_alerted_on_floor()
 void headless_melee_update_view_slot(int i)
 {
     hm_report(0x796A);
-    set_c8(HM_POSE, i, choose_pose(i));
+    hm_set_u8_at(HM_POSE, i, choose_pose(i));
     headless_melee_place_character(i);
 }
 
@@ -624,13 +610,14 @@ void headless_melee_exchange_blows(int a, int b)
     if (!hm_fully_in_view(a)) {
         return;
     }
-    set_c8(HM_LAST_ATTACKER_MODE, a, c8(HM_MODE, b));
-    if (is_facing(0x775C, a, b) && c8(HM_FIGHT_STATE, a) != 0 && c8(HM_MODE, a) < 2 && c8(HM_MODE, b) < 2) {
-        set_c8(HM_FIGHT_STATE, a, 16);
+    hm_set_u8_at(HM_LAST_ATTACKER_MODE, a, hm_u8_at(HM_MODE, b));
+    if (is_facing(0x775C, a, b) && hm_u8_at(HM_FIGHT_STATE, a) != 0 && hm_u8_at(HM_MODE, a) < 2 &&
+        hm_u8_at(HM_MODE, b) < 2) {
+        hm_set_u8_at(HM_FIGHT_STATE, a, 16);
         bool through = b == 0 && hm_random_below(3) == 0;
         if (!through) {
             hm_play_sound();
-            set_c8(HM_FIGHT_STATE, b, 15);
+            hm_set_u8_at(HM_FIGHT_STATE, b, 15);
             return;
         }
     }
@@ -642,24 +629,25 @@ void headless_melee_exchange_blows(int a, int b)
 int headless_melee_action_hit_test(int i, int k, int along, int across)
 {
     hm_report(0x0D04);
-    if (headless_melee_direction_between(i, k) != c8(HM_WAYPOINT_FACING, i)) {
+    if (headless_melee_direction_between(i, k) != hm_u8_at(HM_WAYPOINT_FACING, i)) {
         return 0;
     }
-    int n = hm_u8(HM_ACTION_SPEED + c8(HM_ACTION_PHASE, i));
+    int n = hm_u8(HM_ACTION_SPEED + hm_u8_at(HM_ACTION_PHASE, i));
     if (along > n || across >= 2) {
         return 0;
     }
     auto r = static_cast<int16_t>(hm_random_below(100));
-    auto chance = static_cast<int16_t>(80 + 20 * (c8(HM_CHARACTER_LEVEL, i) - 2 * across));
+    auto chance = static_cast<int16_t>(80 + 20 * (hm_u8_at(HM_CHARACTER_LEVEL, i) - 2 * across));
     if (chance <= r) {
         return 0;
     }
-    if (c8(HM_HIDER, k) != 0 && c8(HM_IN_FIGHT, k) == 0) {
+    if (hm_u8_at(HM_HIDER, k) != 0 && hm_u8_at(HM_IN_FIGHT, k) == 0) {
         return 0;
     }
     headless_melee_exchange_blows(k, i);
-    set_c16(HM_WAYPOINT_CELL, i,
-            static_cast<uint16_t>(c16(HM_WAYPOINT_CELL, i) + along * cell_step(c8(HM_WAYPOINT_FACING, i))));
+    hm_set_u16_at(HM_WAYPOINT_CELL, i,
+                  static_cast<uint16_t>(hm_u16_at(HM_WAYPOINT_CELL, i) +
+                                        along * cell_step(hm_u8_at(HM_WAYPOINT_FACING, i))));
     headless_melee_destination_pixels(i);
     return 1;
 }
@@ -669,14 +657,14 @@ int headless_melee_action_hit_test(int i, int k, int along, int across)
 int headless_melee_pursuer_chance(int i)
 {
     hm_report(0xB742);
-    int mode = c8(HM_MODE, i);
+    int mode = hm_u8_at(HM_MODE, i);
     if (mode <= 1) {
         uint16_t t = hm_hero_trail_cell();
-        int dc = headless_melee_abs_difference(c8(HM_COLUMN, i), t % MAP_COLUMNS);
-        int dr = headless_melee_abs_difference(c8(HM_ROW, i), (t / MAP_COLUMNS) & 0xFF);
+        int dc = headless_melee_abs_difference(hm_u8_at(HM_COLUMN, i), t % MAP_COLUMNS);
+        int dr = headless_melee_abs_difference(hm_u8_at(HM_ROW, i), (t / MAP_COLUMNS) & 0xFF);
         if (mode == 1) {
-            int column = c8(HM_COLUMN, i), row = c8(HM_ROW, i);
-            int hero_column = c8(HM_COLUMN, 0), hero_row = c8(HM_ROW, 0);
+            int column = hm_u8_at(HM_COLUMN, i), row = hm_u8_at(HM_ROW, i);
+            int hero_column = hm_u8_at(HM_COLUMN, 0), hero_row = hm_u8_at(HM_ROW, 0);
             if (column != hero_column && row != hero_row) {
                 return 0;
             }
@@ -702,10 +690,10 @@ int headless_melee_pursuer_chance(int i)
 void headless_melee_take_out_fallen(int i)
 {
     hm_report(0xAAAE);
-    set_c8(HM_NEAR_HERO, i, 0);
-    set_c8(HM_POSE, i, 4);
+    hm_set_u8_at(HM_NEAR_HERO, i, 0);
+    hm_set_u8_at(HM_POSE, i, 4);
     headless_melee_redraw_view();
-    set_c8(HM_ACTIVE, i, 0);
+    hm_set_u8_at(HM_ACTIVE, i, 0);
     headless_melee_check_fight_over();
     if (i == 0) {
         hm_set_u8(HM_HERO_DOWN, 1);
@@ -725,7 +713,7 @@ void headless_melee_check_fight_over()
     if (!hm_building_has_floors() || hm_mission_has_target() || mission_kind() == 21) {
         over = headless_melee_tagged_room_left() == 0 && count_active_others() == 0;
     }
-    if (over || c8(HM_ACTIVE, 0) == 0) {
+    if (over || hm_u8_at(HM_ACTIVE, 0) == 0) {
         hm_begin_ending();
     }
 }
@@ -742,8 +730,8 @@ void headless_melee_pick_up_mission_object(int a)
     hm_set_u8(HM_OBJECTS + 8 * s + 4, 1);
     hm_report(0xBEAE);
     hm_set_u8(HM_OBJECTS + 8 * s, 0);
-    set_c8(HM_ITEM, a, hm_mission_style());
-    set_c16(HM_ACTION_TIMER, a, 30);
+    hm_set_u8_at(HM_ITEM, a, hm_mission_style());
+    hm_set_u16_at(HM_ACTION_TIMER, a, 30);
 }
 
 // Records 2 and 7 are one object in two figures: placing 2 places 7.
@@ -777,9 +765,9 @@ void headless_melee_drop_object(int i, int r)
         headless_melee_place_object(6, floor, at, SHOWN_STATE);
         return;
     }
-    int cell = c16(HM_CELL, i);
-    if (c8(HM_ALERT_STATE, i) == ALERT_NONE) {
-        cell = static_cast<uint16_t>(cell + 3 * cell_step(c8(HM_FACING, i)));
+    int cell = hm_u16_at(HM_CELL, i);
+    if (hm_u8_at(HM_ALERT_STATE, i) == ALERT_NONE) {
+        cell = static_cast<uint16_t>(cell + 3 * cell_step(hm_u8_at(HM_FACING, i)));
     }
     headless_melee_place_object(r, floor, cell, SHOWN_STATE);
 }
@@ -788,12 +776,12 @@ void headless_melee_hero_objective_step(int a)
 {
     hm_report(0x68D0);
     hm_set_u8(HM_OBJECT_FLOOR, current_floor());
-    int cell = c16(HM_CELL, 0);
+    int cell = hm_u16_at(HM_CELL, 0);
     hm_set_u16(HM_MISSION_ROOM_CELL, cell);
     int room = hm_room_of_cell(cell);
     hm_set_u8(HM_MISSION_ROOM, room);
     hm_set_u8(HM_MISSION_ROOM_TAG, headless_melee_room_tag(room));
-    set_c8(HM_ITEM, a, 0);
+    hm_set_u8_at(HM_ITEM, a, 0);
     int kind = mission_kind();
     if (hm_mission_table_b() != 0) {
         if (kind == 9) {
@@ -815,7 +803,7 @@ void headless_melee_hero_objective_step(int a)
             target_engages(6);
         }
     }
-    set_c16(HM_ACTION_TIMER, a, 30);
+    hm_set_u16_at(HM_ACTION_TIMER, a, 30);
 }
 
 // The room test and effect of 1000:6FE0 (its caller makes the floor and
@@ -839,8 +827,8 @@ void headless_melee_action_tick(int i)
         }
         return;
     }
-    if (c16(HM_ACTION_TICK_TIMER, i) == 0) {
+    if (hm_u16_at(HM_ACTION_TICK_TIMER, i) == 0) {
         action_advance(i);
-        set_c16(HM_ACTION_TICK_TIMER, i, ADVANCE_TIME);
+        hm_set_u16_at(HM_ACTION_TICK_TIMER, i, ADVANCE_TIME);
     }
 }

@@ -51,23 +51,6 @@ constexpr uint16_t HALL_PERIOD = 240, BUMP_PERIOD = 30;
 constexpr uint8_t MISSION_FETCHES_A = 13, MISSION_FETCHES_B = 14, MISSION_ACTS_A = 15, MISSION_ACTS_B = 16;
 constexpr uint8_t CALM_SLOT = 2, POSTED_SLOT = 3;
 
-static uint8_t ch8(int table, int i)
-{
-    return hm_u8(table + i);
-}
-static void set_ch8(int table, int i, uint32_t v)
-{
-    hm_set_u8(table + i, v);
-}
-static uint16_t ch16(int table, int i)
-{
-    return hm_u16(table + 2 * i);
-}
-static void set_ch16(int table, int i, uint32_t v)
-{
-    hm_set_u16(table + 2 * i, v);
-}
-
 static int cell_step(int d)
 {
     return hm_s8(HM_CELL_STEP + (d & 7));
@@ -97,13 +80,13 @@ uint8_t hm_turn_right(int d)
 uint8_t hm_turn_by_preference(int i, int d)
 {
     hm_report(0x7C84);
-    return ch8(HM_TURN_SIDE, i) == 0 ? hm_turn_left(d) : hm_turn_right(d);
+    return hm_u8_at(HM_TURN_SIDE, i) == 0 ? hm_turn_left(d) : hm_turn_right(d);
 }
 void hm_flip_turn_side(int i)
 {
     hm_report(0x7C54);
-    set_ch16(HM_TURN_COUNT, i, 0);
-    set_ch8(HM_TURN_SIDE, i, ch8(HM_TURN_SIDE, i) == 0 ? 1 : 0);
+    hm_set_u16_at(HM_TURN_COUNT, i, 0);
+    hm_set_u8_at(HM_TURN_SIDE, i, hm_u8_at(HM_TURN_SIDE, i) == 0 ? 1 : 0);
 }
 static uint8_t difference(int a, int b)
 {
@@ -118,7 +101,7 @@ uint16_t hm_hero_trail_cell()
 {
     hm_report(0x7C38);
     int k = (hm_u8(HERO_TRAIL_SLOT) + hm_u8(HM_LEVEL) - 7) & 7;
-    return ch16(HERO_TRAIL, k);
+    return hm_u16_at(HERO_TRAIL, k);
 }
 void hm_noop_h()
 {
@@ -133,7 +116,7 @@ static uint8_t room_counter(int r)
 static uint8_t room_of_character(int i)
 {
     hm_report(0x8A72);
-    return hm_room_of_cell(ch16(HM_CELL, i));
+    return hm_room_of_cell(hm_u16_at(HM_CELL, i));
 }
 // The hero's view mark of room r (0 out of his view).
 static uint8_t room_distance(int r)
@@ -174,7 +157,7 @@ uint8_t hm_mission_target_alerted()
 static bool alert_state_is_3(int i)
 {
     hm_report(0x1FB4);
-    return ch8(HM_ALERT_STATE, i) == ALERT_POSTED;
+    return hm_u8_at(HM_ALERT_STATE, i) == ALERT_POSTED;
 }
 static void noop_d()
 {
@@ -183,7 +166,7 @@ static void noop_d()
 static bool mode_at_least_2(int i)
 {
     hm_report(0xB0EA);
-    return ch8(HM_MODE, i) >= 2;
+    return hm_u8_at(HM_MODE, i) >= 2;
 }
 void hm_mark_route_map_stale()
 {
@@ -196,12 +179,12 @@ void hm_mark_route_map_stale()
 void hm_set_route_slot(int i, int s)
 {
     hm_report(0xB84C);
-    set_ch8(ROUTE_SLOT, i, s);
+    hm_set_u8_at(ROUTE_SLOT, i, s);
 }
 bool hm_route_target_reached(int i)
 {
     hm_report(0xC74C);
-    return ch8(ROOM, i) == hm_u8(ROUTE_TARGET_ROOM + ch8(ROUTE_SLOT, i));
+    return hm_u8_at(ROOM, i) == hm_u8(ROUTE_TARGET_ROOM + hm_u8_at(ROUTE_SLOT, i));
 }
 // The build runs to its end at once, within a bound: weights that wrap the
 // word sums (a damaged image) keep the queue from ever emptying, and then
@@ -219,7 +202,7 @@ void hm_rebuild_route_slot(int s, int room)
 uint8_t hm_hero_or_route_direction(int i)
 {
     hm_report(0xAC64);
-    if (ch8(NOTICED_HERO, i) == 0) {
+    if (hm_u8_at(NOTICED_HERO, i) == 0) {
         return static_cast<uint8_t>(headless_melee_route_direction(i));
     }
     return static_cast<uint8_t>(headless_melee_direction_between(i, 0));
@@ -238,11 +221,11 @@ void hm_hero_or_route_step(int i)
 static bool hero_seen_in_line(int i, int column, int row)
 {
     hm_report(0x1D9C);
-    uint8_t ci = ch8(COLUMN, i), ri = ch8(ROW, i);
-    uint8_t c0 = ch8(COLUMN, 0), r0 = ch8(ROW, 0);
-    uint8_t pose = ch8(HM_POSE, i);
-    if (ch8(HM_MODE, i) == 1 && (pose == 2 || pose == 3) &&
-        headless_melee_direction_between(i, 0) == ch8(FACING, i)) {
+    uint8_t ci = hm_u8_at(COLUMN, i), ri = hm_u8_at(ROW, i);
+    uint8_t c0 = hm_u8_at(COLUMN, 0), r0 = hm_u8_at(ROW, 0);
+    uint8_t pose = hm_u8_at(HM_POSE, i);
+    if (hm_u8_at(HM_MODE, i) == 1 && (pose == 2 || pose == 3) &&
+        headless_melee_direction_between(i, 0) == hm_u8_at(FACING, i)) {
         bool in_column = ci == c0 && difference(ri, r0) < LINE_REACH;
         bool in_row = !in_column && ri == r0 && difference(ci, c0) < LINE_REACH;
         if (in_column || in_row) {
@@ -273,7 +256,7 @@ static void meeting(int a, int b)
     if (alert_state_is_3(a) || alert_state_is_3(b)) {
         noop_d();
     }
-    uint8_t sa = ch8(HM_ALERT_STATE, a), sb = ch8(HM_ALERT_STATE, b);
+    uint8_t sa = hm_u8_at(HM_ALERT_STATE, a), sb = hm_u8_at(HM_ALERT_STATE, b);
     if (sa == ALERT_POSTED) {
         if (sb != ALERT_POSTED) {
             headless_melee_post_character(b);
@@ -284,7 +267,7 @@ static void meeting(int a, int b)
         if (sa == ALERT_CALM && sb == ALERT_HOSTILE) {
             hm_set_alert_state(b, ALERT_CALM);
         }
-        if (ch8(HM_ALERT_STATE, b) == ALERT_CALM && ch8(HM_ALERT_STATE, a) == ALERT_HOSTILE) {
+        if (hm_u8_at(HM_ALERT_STATE, b) == ALERT_CALM && hm_u8_at(HM_ALERT_STATE, a) == ALERT_HOSTILE) {
             hm_set_alert_state(a, ALERT_CALM);
         }
     }
@@ -296,7 +279,7 @@ static bool meeting_at_cell(int i, uint16_t c)
     hm_report(0x1E7C);
     auto row = static_cast<uint8_t>(c / MAP_COLUMNS), column = static_cast<uint8_t>(c % MAP_COLUMNS);
     for (int j = 0; j < 7; ++j) {
-        if (j != i && ch8(HM_ACTIVE, j) != 0 && ch8(HM_ALERT_STATE, j) != 0 &&
+        if (j != i && hm_u8_at(HM_ACTIVE, j) != 0 && hm_u8_at(HM_ALERT_STATE, j) != 0 &&
             hero_seen_in_line(j, column, row) && headless_melee_special_character_test(i, j) == 0) {
             meeting(i, j);
             return true;
@@ -311,7 +294,7 @@ static bool step_closed(int i, int dir)
     if (headless_melee_step_meets_someone(i, dir) != 0) {
         return true;
     }
-    return headless_melee_step_possible(i, ch16(HM_CELL, i), dir) != 1;
+    return headless_melee_step_possible(i, hm_u16_at(HM_CELL, i), dir) != 1;
 }
 
 // ---- Walking from cell to cell ---------------------------------------------------------
@@ -319,21 +302,21 @@ static bool step_closed(int i, int dir)
 static bool room_changed(int i)
 {
     hm_report(0x82BE);
-    return ch8(ROOM, i) != ch8(REMEMBERED_ROOM, i);
+    return hm_u8_at(ROOM, i) != hm_u8_at(REMEMBERED_ROOM, i);
 }
 static bool same_tag_as_remembered_room(int i)
 {
     hm_report(0x82E0);
-    uint8_t left = headless_melee_room_tag(ch8(REMEMBERED_ROOM, i));
-    uint8_t entered = headless_melee_room_tag(ch8(ROOM, i));
+    uint8_t left = headless_melee_room_tag(hm_u8_at(REMEMBERED_ROOM, i));
+    uint8_t entered = headless_melee_room_tag(hm_u8_at(ROOM, i));
     return left != entered;
 }
 void hm_row_column_from_cell(int i)
 {
     hm_report(0x87E8);
-    uint16_t cell = ch16(HM_CELL, i);
-    set_ch8(ROW, i, cell / MAP_COLUMNS);
-    set_ch8(COLUMN, i, cell % MAP_COLUMNS);
+    uint16_t cell = hm_u16_at(HM_CELL, i);
+    hm_set_u8_at(ROW, i, cell / MAP_COLUMNS);
+    hm_set_u8_at(COLUMN, i, cell % MAP_COLUMNS);
 }
 
 static bool room_in_top_floor_list(int r)
@@ -355,7 +338,7 @@ static bool room_in_top_floor_list(int r)
 static void guarded_room_alarm(int i)
 {
     hm_report(0x85E2);
-    if (!room_in_top_floor_list(ch8(ROOM, i))) {
+    if (!room_in_top_floor_list(hm_u8_at(ROOM, i))) {
         return;
     }
     bool room_objective = hm_mission_table_b() != 0;
@@ -365,7 +348,7 @@ static void guarded_room_alarm(int i)
     if (i == 0 && room_objective) {
         headless_melee_raise_alarm_all();
         if (hm_u8(HM_ALARM_RAISED) == 0) {
-            hm_rebuild_route_slot(0, ch8(ROOM, 0));
+            hm_rebuild_route_slot(0, hm_u8_at(ROOM, 0));
         } else {
             hm_mark_route_map_stale();
         }
@@ -392,8 +375,8 @@ static void at_route_target(int i)
             headless_melee_pick_up_mission_object(i);
             hm_set_route_slot(i, POSTED_SLOT);
         }
-    } else if (ch8(HM_ALERT_STATE, i) == ALERT_HOSTILE) {
-        if (ch8(NOTICED_HERO, i) == 0) {
+    } else if (hm_u8_at(HM_ALERT_STATE, i) == ALERT_HOSTILE) {
+        if (hm_u8_at(NOTICED_HERO, i) == 0) {
             hm_set_alert_state(i, ALERT_CALM);
         }
     } else {
@@ -418,11 +401,12 @@ static void entered_room(int i)
     }
     if (i != 0) {
         if (same_tag_as_remembered_room(i)) {
-            set_ch16(HM_HALL_TIMER, i, HALL_PERIOD);
+            hm_set_u16_at(HM_HALL_TIMER, i, HALL_PERIOD);
         }
-        uint8_t t = headless_melee_room_tag(ch8(ROOM, i));
+        uint8_t t = headless_melee_room_tag(hm_u8_at(ROOM, i));
         if (t != 0) {
-            set_ch8(HM_HALL_COUNT, i, ch8(HM_LAST_TAG, i) == t ? ch8(HM_HALL_COUNT, i) + 1 : 1);
+            hm_set_u8_at(HM_HALL_COUNT, i,
+                         hm_u8_at(HM_LAST_TAG, i) == t ? hm_u8_at(HM_HALL_COUNT, i) + 1 : 1);
         }
         check_route_target(i);
     }
@@ -433,13 +417,13 @@ static void entered_room(int i)
 static void take_step(int i, int dir)
 {
     hm_report(0x8250);
-    set_ch8(MOVE_DIR, i, dir);
-    set_ch8(HM_SUB_STEP, i, STEP_PIXELS);
-    uint8_t room = ch8(ROOM, i);
-    set_ch8(REMEMBERED_ROOM, i, room);
-    set_ch8(HM_LAST_TAG, i, headless_melee_room_tag(room));
-    set_ch16(HM_CELL, i, ch16(HM_CELL, i) + cell_step(dir));
-    set_ch8(ROOM, i, room_of_character(i));
+    hm_set_u8_at(MOVE_DIR, i, dir);
+    hm_set_u8_at(HM_SUB_STEP, i, STEP_PIXELS);
+    uint8_t room = hm_u8_at(ROOM, i);
+    hm_set_u8_at(REMEMBERED_ROOM, i, room);
+    hm_set_u8_at(HM_LAST_TAG, i, headless_melee_room_tag(room));
+    hm_set_u16_at(HM_CELL, i, hm_u16_at(HM_CELL, i) + cell_step(dir));
+    hm_set_u8_at(ROOM, i, room_of_character(i));
     hm_row_column_from_cell(i);
     entered_room(i);
 }
@@ -450,8 +434,8 @@ static void take_step(int i, int dir)
 // facing out has no room ahead on the grid, so its own centre is taken.
 static uint16_t room_ahead_centre(int i)
 {
-    uint8_t room = ch8(ROOM, i);
-    int side = ch8(FACING, i) / 2;
+    uint8_t room = hm_u8_at(ROOM, i);
+    int side = hm_u8_at(FACING, i) / 2;
     int row = room / ROOM_COLUMNS, column = room % ROOM_COLUMNS;
     bool off_grid = (side == 0 && row == 0) || (side == 1 && column == ROOM_COLUMNS - 1) ||
                     (side == 2 && row == ROOM_ROWS - 1) || (side == 3 && column == 0);
@@ -462,10 +446,10 @@ static uint16_t room_ahead_centre(int i)
 // Across the facing toward the line of cell x; on it, nothing.
 static void line_up(int i, uint16_t x)
 {
-    uint8_t row = ch8(ROW, i), column = ch8(COLUMN, i);
+    uint8_t row = hm_u8_at(ROW, i), column = hm_u8_at(COLUMN, i);
     int x_row = x / MAP_COLUMNS, x_column = x % MAP_COLUMNS;
     int d = 0;
-    if ((ch8(FACING, i) & 2) != 0) {
+    if ((hm_u8_at(FACING, i) & 2) != 0) {
         if (row == x_row) {
             return;
         }
@@ -482,9 +466,9 @@ static void line_up(int i, uint16_t x)
 // Away from the line of cell x, turning back only at the room's edge line.
 static void step_off(int i, uint16_t x)
 {
-    uint8_t row = ch8(ROW, i), column = ch8(COLUMN, i);
+    uint8_t row = hm_u8_at(ROW, i), column = hm_u8_at(COLUMN, i);
     int x_row = x / MAP_COLUMNS, x_column = x % MAP_COLUMNS;
-    bool vertical = (ch8(FACING, i) & 2) != 0;
+    bool vertical = (hm_u8_at(FACING, i) & 2) != 0;
     int own = vertical ? row : column;
     int line = vertical ? x_row : x_column;
     int k = own % 7;
@@ -506,7 +490,7 @@ static void step_off_trail_line(int i)
 static void step_off_room_ahead_line(int i)
 {
     hm_report(0x57EA);
-    set_ch8(HM_FACE_HERO, i, 0);
+    hm_set_u8_at(HM_FACE_HERO, i, 0);
     step_off(i, room_ahead_centre(i));
 }
 
@@ -515,13 +499,13 @@ static void step_off_room_ahead_line(int i)
 // The sweep: the turn one way, then back the other way four times.
 static int sweep(int i, uint8_t (*first)(int), uint8_t (*then)(int))
 {
-    set_ch8(FACING, i, first(ch8(FACING, i)));
+    hm_set_u8_at(FACING, i, first(hm_u8_at(FACING, i)));
     for (int tries = 4;; --tries) {
-        int r = headless_melee_direction_closed(i, ch8(FACING, i));
+        int r = headless_melee_direction_closed(i, hm_u8_at(FACING, i));
         if (r == 0 || tries == 0) {
             return r;
         }
-        set_ch8(FACING, i, then(ch8(FACING, i)));
+        hm_set_u8_at(FACING, i, then(hm_u8_at(FACING, i)));
     }
 }
 static int turn_open_from_right(int i)
@@ -537,7 +521,7 @@ static int turn_open_from_left(int i)
 static int turn_to_open_side(int i)
 {
     hm_report(0x7CE2);
-    return ch8(HM_TURN_SIDE, i) != 0 ? turn_open_from_right(i) : turn_open_from_left(i);
+    return hm_u8_at(HM_TURN_SIDE, i) != 0 ? turn_open_from_right(i) : turn_open_from_left(i);
 }
 
 // Blocked ahead, the walker stops at the centre line; open, it re-decides
@@ -545,8 +529,8 @@ static int turn_to_open_side(int i)
 static int walk_must_turn(int i)
 {
     hm_report(0x869E);
-    uint8_t d = ch8(MOVE_DIR, i);
-    int cr = ch8(COLUMN, i) % 7, rr = ch8(ROW, i) % 7;
+    uint8_t d = hm_u8_at(MOVE_DIR, i);
+    int cr = hm_u8_at(COLUMN, i) % 7, rr = hm_u8_at(ROW, i) % 7;
     if (step_closed(i, d)) {
         return 1;
     }
@@ -567,7 +551,7 @@ static void patrol_step(int i)
     if (walk_must_turn(i) != 0) {
         turn_to_open_side(i);
     }
-    headless_melee_walk_unless_vetoed(i, ch8(FACING, i));
+    headless_melee_walk_unless_vetoed(i, hm_u8_at(FACING, i));
 }
 
 // A hunter about to step from outside the hero's view into it, toward a
@@ -575,13 +559,13 @@ static void patrol_step(int i)
 static bool route_towards_hero(int i, int d)
 {
     hm_report(0x5B78);
-    uint8_t room = ch8(ROOM, i);
+    uint8_t room = hm_u8_at(ROOM, i);
     uint8_t next = 0;
-    if (ch8(HM_ALERT_STATE, i) != ALERT_HOSTILE || room_distance(room) != 0 ||
+    if (hm_u8_at(HM_ALERT_STATE, i) != ALERT_HOSTILE || room_distance(room) != 0 ||
         !hm_room_across(room, d, next) || room_distance(next) == 0) {
         return false;
     }
-    uint8_t ahead = hm_room_of_cell(ch16(HM_CELL, i) + cell_step(d));
+    uint8_t ahead = hm_room_of_cell(hm_u16_at(HM_CELL, i) + cell_step(d));
     return room_counter(ahead) >= MANY_FALLS;
 }
 
@@ -598,8 +582,8 @@ static void wander_turn(int i)
 static void wander_step(int i)
 {
     hm_report(0xABEE);
-    uint8_t d = ch8(MOVE_DIR, i);
-    set_ch8(FACING, i, d);
+    uint8_t d = hm_u8_at(MOVE_DIR, i);
+    hm_set_u8_at(FACING, i, d);
     if (headless_melee_step_meets_someone(i, d) != 0) {
         wander_turn(i);
     } else {
@@ -612,18 +596,18 @@ static void wander_step(int i)
 static void walk_direction(int i, int dir)
 {
     hm_report(0xAB3C);
-    set_ch8(MOVE_DIR, i, dir);
-    set_ch8(FACING, i, dir);
+    hm_set_u8_at(MOVE_DIR, i, dir);
+    hm_set_u8_at(FACING, i, dir);
     int s = 0;
     if ((dir & 2) != 0) {
-        int k = ch8(ROW, i) % 7;
+        int k = hm_u8_at(ROW, i) % 7;
         if (k == CENTRE) {
             wander_step(i);
             return;
         }
         s = k < CENTRE ? 4 : 0;
     } else {
-        int k = ch8(COLUMN, i) % 7;
+        int k = hm_u8_at(COLUMN, i) % 7;
         if (k == CENTRE) {
             wander_step(i);
             return;
@@ -651,7 +635,7 @@ static void straight_parts(int d, int& first, int& second)
 static bool at_map_edge(int i, int dir)
 {
     hm_report(0x7F28);
-    uint8_t row = ch8(ROW, i), column = ch8(COLUMN, i);
+    uint8_t row = hm_u8_at(ROW, i), column = hm_u8_at(COLUMN, i);
     auto at_edge = [row, column](int d) {
         switch (d) {
         case 0:
@@ -675,13 +659,14 @@ static bool at_map_edge(int i, int dir)
 static bool facing_way_out(int i)
 {
     hm_report(0x8462);
-    return headless_melee_in_way_out_room(i) == 1 && ch8(FACING, i) == headless_melee_way_out_direction(i);
+    return headless_melee_in_way_out_room(i) == 1 &&
+           hm_u8_at(FACING, i) == headless_melee_way_out_direction(i);
 }
 
 static bool door_ahead(int i, int d)
 {
     hm_report(0x3064);
-    return (d & 1) == 0 && headless_melee_passage_kind(ch8(ROOM, i), d) == PASSAGE_DOOR;
+    return (d & 1) == 0 && headless_melee_passage_kind(hm_u8_at(ROOM, i), d) == PASSAGE_DOOR;
 }
 
 static void noop_e()
@@ -749,7 +734,7 @@ static void move_into_room(int r, int d)
         headless_melee_map_open_side(next, opp);
     }
     bool next_present = headless_melee_room_present(next) != 0;
-    if (far_side && !next_present && r == ch8(ROOM, 0)) {
+    if (far_side && !next_present && r == hm_u8_at(ROOM, 0)) {
         headless_melee_reveal_room(next);
     }
     next_present = headless_melee_room_present(next) != 0;
@@ -767,11 +752,11 @@ static void wall_ahead(int i, int dir)
         headless_melee_character_leaves(i);
         return;
     }
-    uint8_t back = difference(dir, ch8(FACING, i));
+    uint8_t back = difference(dir, hm_u8_at(FACING, i));
     if (back >= 3 && back <= 5) {
-        set_ch8(FACING, i, hm_opposite_direction(ch8(FACING, i)));
+        hm_set_u8_at(FACING, i, hm_opposite_direction(hm_u8_at(FACING, i)));
     }
-    uint16_t cell = ch16(HM_CELL, i);
+    uint16_t cell = hm_u16_at(HM_CELL, i);
     if ((dir & 1) != 0) {
         int first = 0, second = 0;
         straight_parts(dir, first, second);
@@ -783,14 +768,14 @@ static void wall_ahead(int i, int dir)
         }
         return;
     }
-    if (!door_ahead(i, dir) || (i == 0 && ch16(HM_BUMP_TIMER, 0) != 0)) {
+    if (!door_ahead(i, dir) || (i == 0 && hm_u16_at(HM_BUMP_TIMER, 0) != 0)) {
         return;
     }
-    set_ch8(FACING, i, dir);
+    hm_set_u8_at(FACING, i, dir);
     if (hm_building_has_floors()) {
         hm_play_sound(); // sound 4: a door
     }
-    move_into_room(ch8(ROOM, i), dir);
+    move_into_room(hm_u8_at(ROOM, i), dir);
     if (hm_u8(HM_END_FLAG) == 0) {
         headless_melee_turn_if_open(i, dir);
     }
@@ -800,13 +785,13 @@ static void wall_ahead(int i, int dir)
 
 static bool hero_faces(int i)
 {
-    return headless_melee_direction_between(0, i) == ch8(FACING, 0);
+    return headless_melee_direction_between(0, i) == hm_u8_at(FACING, 0);
 }
 static void face_hero(int i)
 {
     int d = headless_melee_direction_between(i, 0);
-    set_ch8(FACING, i, d);
-    set_ch8(MOVE_DIR, i, d);
+    hm_set_u8_at(FACING, i, d);
+    hm_set_u8_at(MOVE_DIR, i, d);
 }
 
 namespace {
@@ -820,15 +805,15 @@ static TrailOffset trail_offset(int i)
     TrailOffset o{};
     o.column = static_cast<uint8_t>(t % MAP_COLUMNS);
     o.row = static_cast<uint8_t>(t / MAP_COLUMNS);
-    o.dc = difference(ch8(COLUMN, i), o.column);
-    o.dr = difference(ch8(ROW, i), o.row);
+    o.dc = difference(hm_u8_at(COLUMN, i), o.column);
+    o.dr = difference(hm_u8_at(ROW, i), o.row);
     return o;
 }
 
 static bool mode1_near_trail(int i)
 {
     hm_report(0xAF30);
-    return ch8(HM_MODE, i) == 1 && headless_melee_near_hero_trail(MODE1_REACH, i) != 0;
+    return hm_u8_at(HM_MODE, i) == 1 && headless_melee_near_hero_trail(MODE1_REACH, i) != 0;
 }
 
 static bool pursuer_near_trail(int i)
@@ -841,13 +826,13 @@ static bool pursuer_near_trail(int i)
 static bool adjacent(uint16_t id, int table, int a, int b)
 {
     hm_report(id);
-    return difference(ch8(table, a), ch8(table, b)) < 2;
+    return difference(hm_u8_at(table, a), hm_u8_at(table, b)) < 2;
 }
 // 1 when b's field lies strictly between a's and c's.
 static bool between(uint16_t id, int table, int a, int b, int c)
 {
     hm_report(id);
-    uint8_t fa = ch8(table, a), fb = ch8(table, b), fc = ch8(table, c);
+    uint8_t fa = hm_u8_at(table, a), fb = hm_u8_at(table, b), fc = hm_u8_at(table, c);
     return (fa < fb && fc > fb) || (fc < fb && fa > fb);
 }
 
@@ -857,10 +842,10 @@ static bool someone_in_the_way(int i)
     hm_report(0x0FF4);
     bool clear = true;
     for (int j = 1; j < 7; ++j) {
-        if (ch8(HM_ACTIVE, j) == 0 || j == i) {
+        if (hm_u8_at(HM_ACTIVE, j) == 0 || j == i) {
             continue;
         }
-        if ((ch8(FACING, i) & 2) != 0) {
+        if ((hm_u8_at(FACING, i) & 2) != 0) {
             if (adjacent(0x0F28, ROW, i, j) && between(0x0F54, COLUMN, i, j, 0)) {
                 clear = false;
             }
@@ -874,17 +859,17 @@ static bool someone_in_the_way(int i)
 static bool hero_attackable(int i)
 {
     hm_report(0xB084);
-    return ch8(NOTICED_HERO, i) != 0 && headless_melee_direction_between(i, 0) == ch8(FACING, i) &&
+    return hm_u8_at(NOTICED_HERO, i) != 0 && headless_melee_direction_between(i, 0) == hm_u8_at(FACING, i) &&
            hm_fully_in_view(i) && !someone_in_the_way(i) && !pursuer_near_trail(i);
 }
 
 static void approach_step(int i)
 {
     hm_report(0xB490);
-    if (ch8(HM_MODE, i) <= 1) {
+    if (hm_u8_at(HM_MODE, i) <= 1) {
         uint16_t t = hm_hero_trail_cell();
-        if (ch8(COLUMN, i) == t % MAP_COLUMNS || ch8(ROW, i) == t / MAP_COLUMNS) {
-            headless_melee_step_if_clear(i, ch8(FACING, i));
+        if (hm_u8_at(COLUMN, i) == t % MAP_COLUMNS || hm_u8_at(ROW, i) == t / MAP_COLUMNS) {
+            headless_melee_step_if_clear(i, hm_u8_at(FACING, i));
             return;
         }
     }
@@ -901,7 +886,7 @@ static void back_off_or_sidestep(int i)
         return;
     }
     if (hm_random_below(100) < 75) {
-        headless_melee_step_if_clear(i, hm_opposite_direction(ch8(FACING, i)));
+        headless_melee_step_if_clear(i, hm_opposite_direction(hm_u8_at(FACING, i)));
     } else {
         step_off_trail_line(i);
     }
@@ -911,18 +896,18 @@ static void back_off_or_sidestep(int i)
 static void pursuer_move(int i)
 {
     hm_report(0xB334);
-    uint8_t mode = ch8(HM_MODE, i);
+    uint8_t mode = hm_u8_at(HM_MODE, i);
     if (mode == 0) {
         if (!hero_faces(i)) {
             approach_step(i);
             return;
         }
         int r = hm_random_below(100);
-        int bound = (15 * ch8(CHARACTER_LEVEL, i) + 60) & 0xFFFF;
+        int bound = (15 * hm_u8_at(CHARACTER_LEVEL, i) + 60) & 0xFFFF;
         if (r >= bound) {
             return;
         }
-        int threshold = ch16(HM_ACTION_TIMER, i) == 0 ? 75 : 25;
+        int threshold = hm_u16_at(HM_ACTION_TIMER, i) == 0 ? 75 : 25;
         if (hm_random_below(100) < threshold) {
             approach_step(i);
         } else {
@@ -931,14 +916,14 @@ static void pursuer_move(int i)
     } else if (mode == 1) {
         uint16_t t = hm_hero_trail_cell();
         int column = t % MAP_COLUMNS, row = t / MAP_COLUMNS;
-        uint8_t c = ch8(COLUMN, i), w = ch8(ROW, i);
+        uint8_t c = hm_u8_at(COLUMN, i), w = hm_u8_at(ROW, i);
         if (c != column && w != row) {
             headless_melee_line_up_with_trail(i);
             return;
         }
         uint8_t rows = difference(w, row);
         auto s = static_cast<uint8_t>(rows + difference(c, column));
-        uint8_t facing = ch8(FACING, i);
+        uint8_t facing = hm_u8_at(FACING, i);
         headless_melee_step_if_clear(i, s < MODE1_REACH ? hm_opposite_direction(facing) : facing);
     }
 }
@@ -946,23 +931,23 @@ static void pursuer_move(int i)
 static void other_chase(int i)
 {
     hm_report(0xB1C0);
-    if (ch8(NOTICED_HERO, i) != 0 && !hero_faces(i)) {
-        set_ch8(HM_FACE_HERO, i, 1);
+    if (hm_u8_at(NOTICED_HERO, i) != 0 && !hero_faces(i)) {
+        hm_set_u8_at(HM_FACE_HERO, i, 1);
         face_hero(i);
     }
     if (headless_melee_hero_within_8(i) != 0) {
-        set_ch8(NEAR_HERO, i, 1);
+        hm_set_u8_at(NEAR_HERO, i, 1);
         face_hero(i);
         if (mode1_near_trail(i)) {
-            headless_melee_step_or_sidestep(i, hm_opposite_direction(ch8(FACING, i)));
+            headless_melee_step_or_sidestep(i, hm_opposite_direction(hm_u8_at(FACING, i)));
         } else {
             headless_melee_pursuer_chance(i);
-            if (ch8(HM_IN_FIGHT, i) == 0) {
+            if (hm_u8_at(HM_IN_FIGHT, i) == 0) {
                 pursuer_move(i);
             }
         }
     } else {
-        set_ch8(NEAR_HERO, i, 0);
+        hm_set_u8_at(NEAR_HERO, i, 0);
         hm_hero_or_route_step(i);
     }
 }
@@ -973,15 +958,15 @@ static void other_close_in(int i)
     hm_report(0xAF4E);
     int dh = headless_melee_direction_between(0, i);
     if (pursuer_near_trail(i)) {
-        set_ch8(FACING, i, hm_opposite_direction(dh));
+        hm_set_u8_at(FACING, i, hm_opposite_direction(dh));
         headless_melee_step_or_sidestep(i, dh);
         return;
     }
-    uint8_t column = ch8(COLUMN, i), row = ch8(ROW, i);
-    uint8_t hero_column = ch8(COLUMN, 0), hero_row = ch8(ROW, 0);
+    uint8_t column = hm_u8_at(COLUMN, i), row = hm_u8_at(ROW, i);
+    uint8_t hero_column = hm_u8_at(COLUMN, 0), hero_row = hm_u8_at(ROW, 0);
     int h = column == hero_column ? 8 : column < hero_column ? 2 : 6;
     int v = row == hero_row ? 8 : row < hero_row ? 4 : 0;
-    int d = column == hero_column ? v : row == hero_row ? h : ch8(HM_TURN_SIDE, i) == 0 ? v : h;
+    int d = column == hero_column ? v : row == hero_row ? h : hm_u8_at(HM_TURN_SIDE, i) == 0 ? v : h;
     d &= 6;
     if (headless_melee_way_blocked(i, headless_melee_direction_between(i, 0)) != 0) {
         d = hm_turn_by_preference(i, d);
@@ -994,13 +979,13 @@ static void other_engage(int i)
     hm_report(0xB2AE);
     if (hero_attackable(i)) {
         headless_melee_pursuer_chance(i);
-        if (ch8(HM_IN_FIGHT, i) == 0) {
+        if (hm_u8_at(HM_IN_FIGHT, i) == 0) {
             headless_melee_line_up_with_trail(i);
         }
         return;
     }
     headless_melee_set_action_delay(i);
-    if (ch8(NOTICED_HERO, i) == 0) {
+    if (hm_u8_at(NOTICED_HERO, i) == 0) {
         hm_hero_or_route_step(i);
     } else {
         other_close_in(i);
@@ -1040,8 +1025,8 @@ void headless_melee_calm_step(int i)
 {
     hm_report(0xAA36);
     hm_set_route_slot(i, CALM_SLOT);
-    headless_melee_look_around(i, ch8(ROOM, i));
-    if (headless_melee_room_tag(ch8(ROOM, i)) != 0 && ch16(HM_HALL_TIMER, i) == 0) {
+    headless_melee_look_around(i, hm_u8_at(ROOM, i));
+    if (headless_melee_room_tag(hm_u8_at(ROOM, i)) != 0 && hm_u16_at(HM_HALL_TIMER, i) == 0) {
         headless_melee_walk_unless_vetoed(i, hm_hero_or_route_direction(i));
     } else {
         patrol_step(i);
@@ -1056,13 +1041,13 @@ void headless_melee_hostile_step(int i)
     if (i != KIND6_TARGET || hm_mission_target_alerted() == 0) {
         hm_set_route_slot(i, 0);
     }
-    headless_melee_look_around(i, ch8(ROOM, i));
-    if (ch8(NOTICED_HERO, i) == 0 && hm_route_target_reached(i)) {
-        set_ch8(HM_HALL_COUNT, i, 0);
+    headless_melee_look_around(i, hm_u8_at(ROOM, i));
+    if (hm_u8_at(NOTICED_HERO, i) == 0 && hm_route_target_reached(i)) {
+        hm_set_u8_at(HM_HALL_COUNT, i, 0);
         hm_set_alert_state(i, ALERT_CALM);
         return;
     }
-    uint8_t mode = ch8(HM_MODE, i);
+    uint8_t mode = hm_u8_at(HM_MODE, i);
     if (mode >= 2 && mode <= 4) {
         other_engage(i);
         return;
@@ -1082,7 +1067,7 @@ int headless_melee_step_or_sidestep(int i, int dir)
     }
     uint8_t d2 = hm_turn_by_preference(i, dir);
     if (step_closed(i, d2)) {
-        if (hm_random_below(ch8(CHARACTER_LEVEL, i) + 2) != 0) {
+        if (hm_random_below(hm_u8_at(CHARACTER_LEVEL, i) + 2) != 0) {
             hm_flip_turn_side(i);
         }
     } else {
@@ -1096,7 +1081,7 @@ int headless_melee_step_if_clear(int i, int dir)
 {
     hm_report(0x8654);
     if (headless_melee_step_meets_someone(i, dir) == 0 &&
-        headless_melee_step_possible(i, ch16(HM_CELL, i), dir) == 1) {
+        headless_melee_step_possible(i, hm_u16_at(HM_CELL, i), dir) == 1) {
         take_step(i, dir);
     }
     return 0;
@@ -1106,22 +1091,22 @@ int headless_melee_step_if_clear(int i, int dir)
 int headless_melee_turn_if_open(int i, int dir)
 {
     hm_report(0x81A2);
-    set_ch8(HM_WALL_BUMP, i, 0);
+    hm_set_u8_at(HM_WALL_BUMP, i, 0);
     if (headless_melee_way_blocked(i, dir) != 0) {
-        uint8_t blocked = ch8(HM_BLOCKED_FACING, i);
+        uint8_t blocked = hm_u8_at(HM_BLOCKED_FACING, i);
         if (blocked < WAY_OPEN) {
-            set_ch8(FACING, i, blocked & 6);
+            hm_set_u8_at(FACING, i, blocked & 6);
         }
         if (i == 0) {
             for (int k = 1; k < 7; ++k) {
-                if (ch8(HM_ACTIVE, k) != 0 && ch8(ROOM, k) == ch8(ROOM, 0) &&
+                if (hm_u8_at(HM_ACTIVE, k) != 0 && hm_u8_at(ROOM, k) == hm_u8_at(ROOM, 0) &&
                     headless_melee_direction_between(0, k) == dir) {
-                    set_ch8(FACING, 0, dir & 6);
+                    hm_set_u8_at(FACING, 0, dir & 6);
                 }
             }
         }
     } else {
-        set_ch8(FACING, i, dir & 6);
+        hm_set_u8_at(FACING, i, dir & 6);
     }
     headless_melee_step_if_clear(i, dir);
     return 0;
@@ -1131,7 +1116,7 @@ int headless_melee_turn_if_open(int i, int dir)
 int headless_melee_sidestep(int i, int dir)
 {
     hm_report(0x5562);
-    uint8_t row = ch8(ROW, i), column = ch8(COLUMN, i);
+    uint8_t row = hm_u8_at(ROW, i), column = hm_u8_at(COLUMN, i);
     int d = dir;
     if ((dir == 0 && row == 0) || (dir == 4 && row == EDGE) || (dir == 6 && column == 0) ||
         (dir == 2 && column == EDGE)) {
@@ -1144,7 +1129,7 @@ int headless_melee_sidestep(int i, int dir)
 int headless_melee_line_up_with_room_ahead(int i)
 {
     hm_report(0x573E);
-    set_ch8(HM_FACE_HERO, i, 0);
+    hm_set_u8_at(HM_FACE_HERO, i, 0);
     line_up(i, room_ahead_centre(i));
     return 0;
 }
@@ -1161,10 +1146,10 @@ int headless_melee_try_step(int i, int dir)
 {
     hm_report(0x7F78);
     if (i == 0 || hm_u8(HM_BUILDING_KIND) == FLOORS_BUILDING) {
-        if (hm_cell_is_zero(ch16(HM_CELL, i) + cell_step(dir))) {
-            if (ch8(HM_WALL_BUMP, i) == 0) {
-                set_ch16(HM_BUMP_TIMER, i, BUMP_PERIOD);
-                set_ch8(HM_WALL_BUMP, i, 1);
+        if (hm_cell_is_zero(hm_u16_at(HM_CELL, i) + cell_step(dir))) {
+            if (hm_u8_at(HM_WALL_BUMP, i) == 0) {
+                hm_set_u16_at(HM_BUMP_TIMER, i, BUMP_PERIOD);
+                hm_set_u8_at(HM_WALL_BUMP, i, 1);
             } else {
                 wall_ahead(i, dir);
             }
@@ -1191,7 +1176,7 @@ int headless_melee_walk_unless_vetoed(int i, int dir)
 int headless_melee_step_meets_someone(int i, int dir)
 {
     hm_report(0x599A);
-    return meeting_at_cell(i, static_cast<uint16_t>(ch16(HM_CELL, i) + cell_step(dir))) ? 1 : 0;
+    return meeting_at_cell(i, static_cast<uint16_t>(hm_u16_at(HM_CELL, i) + cell_step(dir))) ? 1 : 0;
 }
 
 // A door counts as open one time in eight; a room off the grid holds nobody.
@@ -1202,16 +1187,16 @@ int headless_melee_direction_closed(int i, int dir)
         return 1;
     }
     hm_report(0x5A9E);
-    if (headless_melee_passage_kind(ch8(ROOM, i), dir & 6) == PASSAGE_DOOR) {
+    if (headless_melee_passage_kind(hm_u8_at(ROOM, i), dir & 6) == PASSAGE_DOOR) {
         return hm_random_below(8);
     }
-    int next = ch8(ROOM, i) + room_step(dir);
+    int next = hm_u8_at(ROOM, i) + room_step(dir);
     if (next < 0 || next >= ROOM_COUNT) {
         return 0;
     }
     hm_report(0x161C);
     for (int j = 1; j < 7; ++j) {
-        if (ch8(HM_ACTIVE, j) != 0 && ch8(ROOM, j) == next) {
+        if (hm_u8_at(HM_ACTIVE, j) != 0 && hm_u8_at(ROOM, j) == next) {
             return 1;
         }
     }
@@ -1221,7 +1206,7 @@ int headless_melee_direction_closed(int i, int dir)
 int headless_melee_head_for_way_out(int i)
 {
     hm_report(0x8580);
-    uint8_t room = ch8(ROOM, i);
+    uint8_t room = hm_u8_at(ROOM, i);
     if (i != 0 && headless_melee_in_way_out_room(i) == 1) {
         headless_melee_walk_unless_vetoed(i, headless_melee_way_out_direction(i));
     } else if (hm_u8(HM_BUILDING_KIND) != FLOORS_BUILDING && headless_melee_room_on_border(room) == 1) {

@@ -68,14 +68,6 @@ constexpr uint8_t ALERT_NONE = 0, ALERT_GONE = 4;
 
 constexpr int BACKGROUND = 4, COMPOSITION = 2;
 
-uint16_t word_of(int table, int index)
-{
-    return hm_u16(table + 2 * index);
-}
-void set_word_of(int table, int index, uint32_t value)
-{
-    hm_set_u16(table + 2 * index, value);
-}
 uint8_t graphics_kind()
 {
     return hm_u8(GRAPHICS_KIND);
@@ -125,7 +117,7 @@ bool figure_image(int n, uint16_t& image)
     if (figure == 0 || figure > LAST_FIGURE) {
         return false;
     }
-    image = word_of(FIGURE_IMAGE, figure);
+    image = hm_u16_at(FIGURE_IMAGE, figure);
     return image < hm_u16(IMAGE_COUNT) && image < IMAGE_ENTRIES;
 }
 
@@ -277,8 +269,8 @@ void draw_object(int page, int r)
     hm_report(0xBCCC);
     int slot = OBJECT_SLOT + r;
     uint16_t n = hm_u16(OBJECTS + 8 * r + 6);
-    set_word_of(FIGURE, slot, n);
-    headless_melee_draw_figure(page, n, word_of(PIXEL_Y, slot));
+    hm_set_u16_at(FIGURE, slot, n);
+    headless_melee_draw_figure(page, n, hm_u16_at(PIXEL_Y, slot));
     headless_melee_mark_character_rect(slot);
 }
 
@@ -301,7 +293,7 @@ void draw_missiles(int page)
     for (int i = 0; i < 7; ++i) {
         hm_report(0x0ECA);
         uint8_t room =
-            room_at_place(word_of(WAYPOINT_Y, i) / ROOM_PIXELS, word_of(WAYPOINT_X, i) / ROOM_PIXELS);
+            room_at_place(hm_u16_at(WAYPOINT_Y, i) / ROOM_PIXELS, hm_u16_at(WAYPOINT_X, i) / ROOM_PIXELS);
         if (present(room) == 0) {
             continue;
         }
@@ -370,8 +362,8 @@ void copy_slot_prev_rect(int d, int from, int to)
     hm_report(0xA170);
     int slot = static_cast<uint8_t>(d);
     hm_report(0xA148);
-    headless_melee_copy_rect(static_cast<uint8_t>(from), word_of(PREV_RECT_Y, slot),
-                             word_of(PREV_RECT_HEIGHT, slot), static_cast<uint8_t>(to));
+    headless_melee_copy_rect(static_cast<uint8_t>(from), hm_u16_at(PREV_RECT_Y, slot),
+                             hm_u16_at(PREV_RECT_HEIGHT, slot), static_cast<uint8_t>(to));
 }
 
 // The union of the drawable's old and new rectangles; for the hero the
@@ -379,15 +371,15 @@ void copy_slot_prev_rect(int d, int from, int to)
 void copy_drawable_rects(int k, int from, int to)
 {
     hm_report(0x8AD0);
-    uint16_t x = word_of(RECT_X, k), px = word_of(PREV_RECT_X, k);
-    uint16_t y = word_of(RECT_Y, k), py = word_of(PREV_RECT_Y, k);
+    uint16_t x = hm_u16_at(RECT_X, k), px = hm_u16_at(PREV_RECT_X, k);
+    uint16_t y = hm_u16_at(RECT_Y, k), py = hm_u16_at(PREV_RECT_Y, k);
     // The left and right edges go to the driver alone.
     hm_larger(1, hm_smaller(x, px));
     int top = hm_larger(1, hm_smaller(y, py));
-    hm_larger(static_cast<uint16_t>(px + word_of(PREV_RECT_WIDTH, k)),
-              static_cast<uint16_t>(x + word_of(RECT_WIDTH, k)));
-    int bottom = hm_larger(static_cast<uint16_t>(py + word_of(PREV_RECT_HEIGHT, k)),
-                           static_cast<uint16_t>(y + word_of(RECT_HEIGHT, k)));
+    hm_larger(static_cast<uint16_t>(px + hm_u16_at(PREV_RECT_WIDTH, k)),
+              static_cast<uint16_t>(x + hm_u16_at(RECT_WIDTH, k)));
+    int bottom = hm_larger(static_cast<uint16_t>(py + hm_u16_at(PREV_RECT_HEIGHT, k)),
+                           static_cast<uint16_t>(y + hm_u16_at(RECT_HEIGHT, k)));
     headless_melee_copy_rect(from, static_cast<uint16_t>(top), static_cast<uint16_t>(bottom - top), to);
     if (k == 0) {
         scroll_view_to_hero();
@@ -418,8 +410,8 @@ void headless_melee_copy_character_rect(int d, int from, int to)
     hm_report(0xA19E);
     int slot = static_cast<uint8_t>(d);
     hm_report(0xA148);
-    headless_melee_copy_rect(static_cast<uint8_t>(from), word_of(RECT_Y, slot), word_of(RECT_HEIGHT, slot),
-                             static_cast<uint8_t>(to));
+    headless_melee_copy_rect(static_cast<uint8_t>(from), hm_u16_at(RECT_Y, slot),
+                             hm_u16_at(RECT_HEIGHT, slot), static_cast<uint8_t>(to));
 }
 
 // The drawable's rectangle from what was just drawn in it: figure 357 is
@@ -435,28 +427,29 @@ void headless_melee_mark_character_rect(int d)
     if (hm_u16(HM_REDRAW_PAUSE) != 0) {
         return;
     }
-    set_word_of(PREV_RECT_X, slot, word_of(RECT_X, slot));
-    set_word_of(PREV_RECT_WIDTH, slot, word_of(RECT_WIDTH, slot));
-    set_word_of(PREV_RECT_Y, slot, word_of(RECT_Y, slot));
-    set_word_of(PREV_RECT_HEIGHT, slot, word_of(RECT_HEIGHT, slot));
-    uint16_t figure = word_of(FIGURE, slot);
-    uint16_t x = word_of(PIXEL_X, slot);
-    uint16_t y = word_of(PIXEL_Y, slot);
+    hm_set_u16_at(PREV_RECT_X, slot, hm_u16_at(RECT_X, slot));
+    hm_set_u16_at(PREV_RECT_WIDTH, slot, hm_u16_at(RECT_WIDTH, slot));
+    hm_set_u16_at(PREV_RECT_Y, slot, hm_u16_at(RECT_Y, slot));
+    hm_set_u16_at(PREV_RECT_HEIGHT, slot, hm_u16_at(RECT_HEIGHT, slot));
+    uint16_t figure = hm_u16_at(FIGURE, slot);
+    uint16_t x = hm_u16_at(PIXEL_X, slot);
+    uint16_t y = hm_u16_at(PIXEL_Y, slot);
     uint16_t width = 0, height = 0;
     uint16_t image = 0;
     if (figure == POINT_FIGURE) {
         width = height = 2;
     } else if (figure_image(figure, image)) {
-        x = static_cast<uint16_t>(x + word_of(FIGURE_DX, figure));
-        y = static_cast<uint16_t>(y + word_of(FIGURE_DY, figure));
-        width = word_of(IMAGE_WIDTH, image) < SLOT_RECT_LIMIT ? word_of(IMAGE_WIDTH, image) : SLOT_RECT_LIMIT;
-        height =
-            word_of(IMAGE_HEIGHT, image) < SLOT_RECT_LIMIT ? word_of(IMAGE_HEIGHT, image) : SLOT_RECT_LIMIT;
+        x = static_cast<uint16_t>(x + hm_u16_at(FIGURE_DX, figure));
+        y = static_cast<uint16_t>(y + hm_u16_at(FIGURE_DY, figure));
+        width =
+            hm_u16_at(IMAGE_WIDTH, image) < SLOT_RECT_LIMIT ? hm_u16_at(IMAGE_WIDTH, image) : SLOT_RECT_LIMIT;
+        height = hm_u16_at(IMAGE_HEIGHT, image) < SLOT_RECT_LIMIT ? hm_u16_at(IMAGE_HEIGHT, image)
+                                                                  : SLOT_RECT_LIMIT;
     }
-    set_word_of(RECT_X, slot, x);
-    set_word_of(RECT_WIDTH, slot, width);
-    set_word_of(RECT_Y, slot, y);
-    set_word_of(RECT_HEIGHT, slot, height);
+    hm_set_u16_at(RECT_X, slot, x);
+    hm_set_u16_at(RECT_WIDTH, slot, width);
+    hm_set_u16_at(RECT_Y, slot, y);
+    hm_set_u16_at(RECT_HEIGHT, slot, height);
 }
 
 // ---- Figures ----------------------------------------------------------------------
@@ -470,9 +463,9 @@ void headless_melee_draw_figure(int page, int n, int y)
     if (!figure_image(n, image)) {
         return;
     }
-    auto top = static_cast<uint16_t>(y + word_of(FIGURE_DY, static_cast<uint16_t>(n)));
+    auto top = static_cast<uint16_t>(y + hm_u16_at(FIGURE_DY, static_cast<uint16_t>(n)));
     if (on_shown_page(page)) {
-        headless_melee_copy_rect(2, top, word_of(IMAGE_HEIGHT, image), 0);
+        headless_melee_copy_rect(2, top, hm_u16_at(IMAGE_HEIGHT, image), 0);
         return;
     }
     hm_report(0x8DDE);
@@ -523,8 +516,8 @@ void headless_melee_draw_character(int page, int i)
         figure = static_cast<uint16_t>(base + hm_u8(POSE_FIGURE_OFFSET + pose) + frame +
                                        hm_u8(FACING_FIGURE_OFFSET + facing / 2));
     }
-    set_word_of(FIGURE, i, figure);
-    headless_melee_draw_figure(page, figure, word_of(PIXEL_Y, i));
+    hm_set_u16_at(FIGURE, i, figure);
+    headless_melee_draw_figure(page, figure, hm_u16_at(PIXEL_Y, i));
     headless_melee_mark_character_rect(i);
 }
 
@@ -534,13 +527,13 @@ void headless_melee_draw_action_figure(int page, int i, int n)
     hm_report(0x9328);
     i = static_cast<uint8_t>(i);
     int slot = i + MISSILE_SLOT;
-    set_word_of(FIGURE, slot, static_cast<uint16_t>(n));
+    hm_set_u16_at(FIGURE, slot, static_cast<uint16_t>(n));
     hm_report(0x391A);
-    uint16_t x = word_of(WAYPOINT_X, i);
-    set_word_of(PIXEL_X, slot, x);
+    uint16_t x = hm_u16_at(WAYPOINT_X, i);
+    hm_set_u16_at(PIXEL_X, slot, x);
     hm_report(0x392A);
-    uint16_t y = word_of(WAYPOINT_Y, i);
-    set_word_of(PIXEL_Y, slot, y);
+    uint16_t y = hm_u16_at(WAYPOINT_Y, i);
+    hm_set_u16_at(PIXEL_Y, slot, y);
     if (hm_u8(HM_HIDER + i) == 0) {
         headless_melee_draw_figure(page, n, y);
     } else {
@@ -667,8 +660,8 @@ void headless_melee_draw_passage(int page, int r, int d)
         break;
     }
     auto next = static_cast<uint8_t>(r + hm_u8(HM_ROOM_STEP + (d & 6) / 2));
-    auto fx = static_cast<uint16_t>(x + word_of(FIGURE_DX, n));
-    auto fy = static_cast<uint16_t>(y + word_of(FIGURE_DY, n));
+    auto fx = static_cast<uint16_t>(x + hm_u16_at(FIGURE_DX, n));
+    auto fy = static_cast<uint16_t>(y + hm_u16_at(FIGURE_DY, n));
     headless_melee_draw_floor_picture(page, r, fx, fy, width, height);
     headless_melee_draw_floor_picture(page, next, fx, fy, width, height);
     headless_melee_draw_figure(page, n, y);
@@ -737,7 +730,7 @@ void headless_melee_draw_item(int page, int k)
     }
     uint8_t facing = hm_u8(FALLEN_FACING + j);
     auto n = static_cast<uint16_t>(base + 11 * (facing / 2) + 8);
-    uint16_t cell = word_of(FALLEN_CELL, j);
+    uint16_t cell = hm_u16_at(FALLEN_CELL, j);
     headless_melee_draw_figure(page, n, static_cast<uint16_t>(4 * static_cast<uint8_t>(cell / MAP_COLUMNS)));
     redraw_walls_near_cell(page, cell);
 }
@@ -751,7 +744,7 @@ void headless_melee_draw_room_items(int page, int r)
         if (hm_u8(FALLEN_FLOOR + j) != hm_u8(HM_CURRENT_FLOOR)) {
             continue;
         }
-        uint8_t room = room_of_cell(word_of(FALLEN_CELL, j));
+        uint8_t room = room_of_cell(hm_u16_at(FALLEN_CELL, j));
         hm_report(0x9720);
         bool near = room == k;
         for (int s = 0; s < 4 && !near; ++s) {

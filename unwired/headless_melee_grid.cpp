@@ -32,11 +32,6 @@ constexpr uint8_t ALERT_CALM = 1, ALERT_HOSTILE = 2;
 constexpr uint8_t FAR = 14, NEAR = 8;
 constexpr uint8_t FLOORS_BUILDING = 1;
 
-uint8_t character8(int table, int i)
-{
-    return hm_u8(table + i);
-}
-
 // Each difference at most r, and the sum of their terms at most r's term
 // (r's read first, then dr's, then dc's).
 bool within(uint8_t dc, uint8_t dr, uint8_t r)
@@ -86,16 +81,16 @@ bool room_occupied(int i, uint8_t r)
     hm_report(0x1658);
     bool found = false;
     for (int j = 1; j < 7; ++j) {
-        uint8_t room_j = character8(HM_HERO_ROOM, j);
-        if (j == i || character8(HM_ACTIVE, j) == 0 || room_j != r || r == character8(HM_HERO_ROOM, 0) ||
-            room_j == character8(HM_HERO_ROOM, i) || headless_melee_special_character_test(i, j) != 0) {
+        uint8_t room_j = hm_u8_at(HM_HERO_ROOM, j);
+        if (j == i || hm_u8_at(HM_ACTIVE, j) == 0 || room_j != r || r == hm_u8_at(HM_HERO_ROOM, 0) ||
+            room_j == hm_u8_at(HM_HERO_ROOM, i) || headless_melee_special_character_test(i, j) != 0) {
             continue;
         }
         found = true;
-        if (character8(HM_ALERT_STATE, i) == ALERT_CALM && character8(HM_ALERT_STATE, j) == ALERT_HOSTILE) {
+        if (hm_u8_at(HM_ALERT_STATE, i) == ALERT_CALM && hm_u8_at(HM_ALERT_STATE, j) == ALERT_HOSTILE) {
             hm_set_alert_state(j, ALERT_CALM);
         }
-        if (character8(HM_ALERT_STATE, j) == ALERT_CALM && character8(HM_ALERT_STATE, i) == ALERT_HOSTILE) {
+        if (hm_u8_at(HM_ALERT_STATE, j) == ALERT_CALM && hm_u8_at(HM_ALERT_STATE, i) == ALERT_HOSTILE) {
             hm_set_alert_state(i, ALERT_CALM);
         }
     }
@@ -203,7 +198,7 @@ int headless_melee_room_border_side(int k)
 int headless_melee_sight_test(int i)
 {
     hm_report(0x6AF2);
-    uint8_t ra = character8(HM_HERO_ROOM, 0), rb = character8(HM_HERO_ROOM, i);
+    uint8_t ra = hm_u8_at(HM_HERO_ROOM, 0), rb = hm_u8_at(HM_HERO_ROOM, i);
     if (headless_melee_room_tag(ra) == 0) {
         return 0;
     }
@@ -253,10 +248,10 @@ void headless_melee_place_character(int i)
     hm_set_u8(COLUMN + i, column);
     auto x = static_cast<uint16_t>(4 * column);
     auto y = static_cast<uint16_t>(4 * row);
-    uint8_t s = character8(HM_SUB_STEP, i);
+    uint8_t s = hm_u8_at(HM_SUB_STEP, i);
     static constexpr int8_t DX[8] = {0, -1, -1, -1, 0, 1, 1, 1};
     static constexpr int8_t DY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-    uint8_t d = character8(MOVE_DIR, i);
+    uint8_t d = hm_u8_at(MOVE_DIR, i);
     if (d < 8) {
         x = static_cast<uint16_t>(x + DX[d] * s);
         y = static_cast<uint16_t>(y + DY[d] * s);
@@ -278,26 +273,26 @@ void headless_melee_destination_pixels(int i)
 void headless_melee_set_destination_here(int i)
 {
     hm_report(0x0E14);
-    if (character8(ACTION_PHASE, i) != 0) {
+    if (hm_u8_at(ACTION_PHASE, i) != 0) {
         return;
     }
     hm_report(0x395E);
     hm_set_u16(WAYPOINT_CELL + 2 * i, hm_u16(HM_CELL + 2 * i));
     headless_melee_destination_pixels(i);
     hm_report(0x394C);
-    hm_set_u8(WAYPOINT_FACING + i, character8(FACING, i) & 6);
+    hm_set_u8(WAYPOINT_FACING + i, hm_u8_at(FACING, i) & 6);
 }
 
 // Always straight: on an exact diagonal a's own facing & 6.
 int headless_melee_direction_between(int a, int b)
 {
     hm_report(0x8986);
-    uint8_t ca = character8(COLUMN, a), cb = character8(COLUMN, b);
-    uint8_t ra = character8(ROW, a), rb = character8(ROW, b);
+    uint8_t ca = hm_u8_at(COLUMN, a), cb = hm_u8_at(COLUMN, b);
+    uint8_t ra = hm_u8_at(ROW, a), rb = hm_u8_at(ROW, b);
     int dc = headless_melee_abs_difference(ca, cb);
     int dr = headless_melee_abs_difference(ra, rb);
     if (dc == dr) {
-        return character8(FACING, a) & 6;
+        return hm_u8_at(FACING, a) & 6;
     }
     if (dc < dr) {
         return ra <= rb ? 4 : 0;
@@ -312,8 +307,8 @@ int headless_melee_near_hero_trail(int r, int i)
     uint16_t t = hm_hero_trail_cell();
     auto column = static_cast<uint8_t>(t % MAP_COLUMNS);
     auto row = static_cast<uint8_t>(t / MAP_COLUMNS);
-    auto dc = static_cast<uint8_t>(headless_melee_abs_difference(character8(COLUMN, i), column));
-    auto dr = static_cast<uint8_t>(headless_melee_abs_difference(character8(ROW, i), row));
+    auto dc = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(COLUMN, i), column));
+    auto dr = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(ROW, i), row));
     return within(dc, dr, static_cast<uint8_t>(r)) ? 1 : 0;
 }
 
@@ -321,9 +316,8 @@ int headless_melee_near_hero_trail(int r, int i)
 int headless_melee_distance_to_hero(int i)
 {
     hm_report(0x75C4);
-    auto dc =
-        static_cast<uint8_t>(headless_melee_abs_difference(character8(COLUMN, 0), character8(COLUMN, i)));
-    auto dr = static_cast<uint8_t>(headless_melee_abs_difference(character8(ROW, 0), character8(ROW, i)));
+    auto dc = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(COLUMN, 0), hm_u8_at(COLUMN, i)));
+    auto dr = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(ROW, 0), hm_u8_at(ROW, i)));
     if (dc > FAR || dr > FAR) {
         return FAR;
     }
@@ -340,27 +334,26 @@ int headless_melee_distance_to_hero(int i)
 int headless_melee_hero_within_8(int i)
 {
     hm_report(0x7788);
-    if (character8(NOTICED_HERO, i) == 0) {
+    if (hm_u8_at(NOTICED_HERO, i) == 0) {
         return 0;
     }
-    auto dc =
-        static_cast<uint8_t>(headless_melee_abs_difference(character8(COLUMN, i), character8(COLUMN, 0)));
-    auto dr = static_cast<uint8_t>(headless_melee_abs_difference(character8(ROW, i), character8(ROW, 0)));
+    auto dc = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(COLUMN, i), hm_u8_at(COLUMN, 0)));
+    auto dr = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(ROW, i), hm_u8_at(ROW, 0)));
     return within(dc, dr, NEAR) ? 1 : 0;
 }
 
 int headless_melee_sees_character(int a, int b, int extra)
 {
     hm_report(0xA65C);
-    if (headless_melee_direction_between(a, b) != character8(FACING, a)) {
+    if (headless_melee_direction_between(a, b) != hm_u8_at(FACING, a)) {
         return 0;
     }
-    int dc = headless_melee_abs_difference(character8(COLUMN, a), character8(COLUMN, b));
-    int dr = headless_melee_abs_difference(character8(ROW, a), character8(ROW, b));
+    int dc = headless_melee_abs_difference(hm_u8_at(COLUMN, a), hm_u8_at(COLUMN, b));
+    int dr = headless_melee_abs_difference(hm_u8_at(ROW, a), hm_u8_at(ROW, b));
     if (dc >= 2 && dr >= 2) {
         return 0;
     }
-    int reach = hm_u8(SIGHT_RANGE + (character8(HM_MODE, a) & 1));
+    int reach = hm_u8(SIGHT_RANGE + (hm_u8_at(HM_MODE, a) & 1));
     return dc + dr < reach + static_cast<uint8_t>(extra) ? 1 : 0;
 }
 
@@ -376,10 +369,10 @@ int headless_melee_special_character_test(int a, int b)
     if (hm_kind6_target(b) && a != 0) {
         s = 1;
     }
-    if (hm_is_mission_character(a) && character8(HM_HIDER, b) != 0) {
+    if (hm_is_mission_character(a) && hm_u8_at(HM_HIDER, b) != 0) {
         s = 1;
     }
-    if (hm_is_mission_character(b) && character8(HM_HIDER, a) != 0) {
+    if (hm_is_mission_character(b) && hm_u8_at(HM_HIDER, a) != 0) {
         s = 1;
     }
     if (s == 1) {

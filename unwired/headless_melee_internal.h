@@ -49,6 +49,24 @@ inline int16_t hm_s16(int offset)
     return static_cast<int16_t>(hm_u16(offset));
 }
 
+// A table by index: bytes at table + i, words at table + 2i.
+inline uint8_t hm_u8_at(int table, int i)
+{
+    return hm_u8(table + i);
+}
+inline void hm_set_u8_at(int table, int i, uint32_t value)
+{
+    hm_set_u8(table + i, value);
+}
+inline uint16_t hm_u16_at(int table, int i)
+{
+    return hm_u16(table + 2 * i);
+}
+inline void hm_set_u16_at(int table, int i, uint32_t value)
+{
+    hm_set_u16(table + 2 * i, value);
+}
+
 // The bare offset of the live routine entered (code segment 1000h).
 inline void hm_report(uint16_t offset)
 {

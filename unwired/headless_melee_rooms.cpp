@@ -74,13 +74,9 @@ constexpr int SAVED_CELL = 34152; // word by slot
 constexpr int IDLE_ON_RESTORE[] = {HM_SUB_STEP,  HM_IN_FIGHT,     HM_FIGHT_STATE,
                                    HM_FACE_HERO, HM_PENDING_FLAG, ACTION_PHASE};
 
-uint8_t character8(int table, int i)
-{
-    return hm_u8(table + i);
-}
 uint8_t room_of(int i)
 {
-    return character8(HM_HERO_ROOM, i);
+    return hm_u8_at(HM_HERO_ROOM, i);
 }
 bool alarm_raised()
 {
@@ -119,7 +115,7 @@ uint16_t room_route_weight(int room) // 1000:32FC
 uint8_t route_slot_of(int i) // 1000:B85E
 {
     hm_report(0xB85E);
-    return character8(ROUTE_SLOT, i);
+    return hm_u8_at(ROUTE_SLOT, i);
 }
 // The back table becomes the front one, complete (1000:C410).
 void publish_route_table()
@@ -207,7 +203,7 @@ int noticing_scan()
     hm_report(0x6A82);
     int count = 0;
     for (int j = 1; j < 7; ++j) {
-        if (character8(HM_ACTIVE, j) != 0 && hm_hero_noticed(j)) {
+        if (hm_u8_at(HM_ACTIVE, j) != 0 && hm_hero_noticed(j)) {
             ++count;
         }
     }
@@ -302,7 +298,7 @@ void set_border_passages()
         set_side(r, 6, e);
         set_side(r + 10, 2, e);
     }
-    if (character8(HM_ACTIVE, 0) != 0 && hm_u8(HM_CURRENT_FLOOR) == 0) {
+    if (hm_u8_at(HM_ACTIVE, 0) != 0 && hm_u8(HM_CURRENT_FLOOR) == 0) {
         set_side(hm_u8(ENTRY_ROOM), 4, PASSAGE_DOOR);
     }
     if (building == 3) {
@@ -395,7 +391,7 @@ void build_floor()
 int highest_free_slot()
 {
     for (int k = 6; k >= 1; --k) {
-        if (character8(HM_ACTIVE, k) == 0) {
+        if (hm_u8_at(HM_ACTIVE, k) == 0) {
             return k;
         }
     }
@@ -767,11 +763,11 @@ void headless_melee_spread_alert(int i, int r)
     for (uint16_t n = 0; n < count; ++n) {
         if (hm_u8(HM_FALL_FLOOR + n) != hm_u8(HM_CURRENT_FLOOR) ||
             hm_room_of_cell(hm_u16(HM_FALL_CELL + 2 * n)) != static_cast<uint8_t>(r) ||
-            character8(HM_WITNESS, i) != 0) {
+            hm_u8_at(HM_WITNESS, i) != 0) {
             continue;
         }
         hm_set_u8(HM_WITNESS + i, 1);
-        if (character8(HM_ALERT_STATE, i) == ALERT_CALM) {
+        if (hm_u8_at(HM_ALERT_STATE, i) == ALERT_CALM) {
             hm_set_alert_state(i, ALERT_HOSTILE);
         }
         if (noticing_scan() == 0) {
@@ -803,10 +799,10 @@ void headless_melee_look_around(int i, int r)
             }
         }
     }
-    if (character8(HM_HIDER, i) == 0) {
+    if (hm_u8_at(HM_HIDER, i) == 0) {
         return;
     }
-    if (character8(NOTICED_HERO, i) == 0) {
+    if (hm_u8_at(NOTICED_HERO, i) == 0) {
         hm_set_u8(HM_MODE + i, 0);
         return;
     }
@@ -828,7 +824,7 @@ void headless_melee_raise_alarm_all()
     hm_report(0x3D1A);
     raise_alarm();
     for (int i = 1; i < 7; ++i) {
-        if (character8(HM_ACTIVE, i) != 0 && character8(HM_ALERT_STATE, i) == ALERT_CALM) {
+        if (hm_u8_at(HM_ACTIVE, i) != 0 && hm_u8_at(HM_ALERT_STATE, i) == ALERT_CALM) {
             hm_set_alert_state(i, ALERT_HOSTILE);
         }
     }
