@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -258,6 +259,10 @@ void host_shutdown(int exit_code)
 
 void host_main(int argc, char** argv, RunGameEntry run_game)
 {
+    // Past a file-size limit a write fails, as on a full disk, instead of
+    // the signal ending the game in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // 1. The game's folder. A request for help, or a first argument that
     // looks like an option none of ours is, gets the usage text before
     // anything is started; one beginning with '/' is a path.

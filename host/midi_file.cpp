@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/user_file.h"
+#include "machine/pc/user_file.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ bool host_midi_file_open(const char* path)
         return false;
     }
     midi_path = path;
-    midi_file = host_user_file_open(midi_path, ".part", &midi_temp_path);
+    midi_file = pc_user_file_open(midi_path, ".part", &midi_temp_path);
     if (midi_file == nullptr) {
         return false;
     }

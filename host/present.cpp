@@ -7,7 +7,7 @@
 
 #include "host/host.h"
 #include "host/menu.h"
-#include "host/user_file.h"
+#include "machine/pc/user_file.h"
 #include "machine/programs/host_seam.h"
 
 uint32_t frame_pixels[FRAME_PIXELS];
@@ -69,7 +69,7 @@ void host_frame_to_argb(const uint8_t* indexed, uint32_t* argb)
 bool host_write_ppm(const char* path, const uint32_t* argb)
 {
     std::string temporary;
-    FILE* file = host_user_file_open(path, ".tmp", &temporary);
+    FILE* file = pc_user_file_open(path, ".tmp", &temporary);
     if (!file) {
         std::fprintf(stderr, "tessarin: cannot write %s: %s\n", path, std::strerror(errno));
         return false;

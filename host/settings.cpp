@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/user_file.h"
+#include "machine/pc/user_file.h"
 
 #define SETTINGS_FIELD(name) offsetof(HostSettings, name), sizeof(HostSettings::name)
 
@@ -435,7 +435,7 @@ int host_settings_write_cfg(const HostSettings* settings, const char* path, std:
         return 0;
     }
     std::string temporary;
-    FILE* file = host_user_file_open(path, ".tmp", &temporary);
+    FILE* file = pc_user_file_open(path, ".tmp", &temporary);
     if (!file) {
         if (why)
             *why = std::strerror(errno);

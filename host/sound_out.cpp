@@ -9,8 +9,8 @@
 
 #include "host/host.h"
 #include "host/mt32.h"
-#include "host/user_file.h"
 #include "machine/pc/pc_facts.h"
+#include "machine/pc/user_file.h"
 
 int wav_fd = -1;
 uint32_t wav_frames = 0;
@@ -143,7 +143,7 @@ void host_wav_open(const char* path)
     wav_failed_once = false;
     // A temporary file beside the target until the end, so a run that
     // fails keeps the last recording.
-    wav_fd = host_user_file_create(path, ".part", &wav_temporary);
+    wav_fd = pc_user_file_create(path, ".part", &wav_temporary);
     if (wav_fd < 0) {
         wav_failed(errno);
         return;

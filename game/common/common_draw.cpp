@@ -326,11 +326,16 @@ void common_fill_box(const DrawFamily& m)
                   static_cast<int16_t>(word(m, static_cast<uint16_t>(record + RECORD_ORIGIN_Y)));
     int32_t right = left + static_cast<int16_t>(f.arg(3)) - 1;
     int32_t bottom = top + static_cast<int16_t>(f.arg(4)) - 1;
-    left = std::max<int32_t>(left, 0);
-    top = std::max<int32_t>(top, 0);
-    right = std::min<int32_t>(right, 319);
-    bottom = std::min<int32_t>(bottom, m.fill_max_row);
-    if (left <= right && top <= bottom) {
+    // An empty box still goes to the driver, its last row the one above its
+    // first, which fills nothing.
+    bool empty = f.arg(4) == 0;
+    if (!empty) {
+        left = std::max<int32_t>(left, 0);
+        top = std::max<int32_t>(top, 0);
+        right = std::min<int32_t>(right, 319);
+        bottom = std::min<int32_t>(bottom, m.fill_max_row);
+    }
+    if (empty || (left <= right && top <= bottom)) {
         set_word(m, m.span_first_row, static_cast<uint16_t>(top));
         for (auto row = static_cast<uint16_t>(top); row <= bottom; ++row) {
             set_word(m, static_cast<uint16_t>(m.span_left + 2 * row), static_cast<uint16_t>(left));

@@ -116,8 +116,7 @@ void melee_scroll_view_to_hero();
 constexpr auto melee_set_border_colour_hooked = melee_set_border_colour;
 constexpr auto melee_view_top_for_y_hooked = melee_view_top_for_y;
 
-// ---- Not native yet (melee_pending.cpp) -----------------------------------------------------
-// Building and scene.
+// ---- Building and scene ---------------------------------------------------------------------
 void melee_scene_setup();
 void melee_random_below();
 void melee_seed_random();
@@ -243,7 +242,7 @@ void melee_show_characters();
 void melee_copy_slot_rect();
 void melee_copy_slot_prev_rect();
 void melee_copy_slot_both_rects();
-// Not native yet: the characters' services the view uses.
+// The characters' services the view uses.
 void melee_deactivate_gone_character();
 void melee_waypoint_room();
 void melee_waypoint_x();

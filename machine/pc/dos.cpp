@@ -368,6 +368,23 @@ bool dos_find_in_folder(const char* folder, const char* name, bool last_match, c
     return found;
 }
 
+bool dos_name_in_folder(const char* folder, const char* name)
+{
+    DIR* listing = opendir(folder);
+    if (listing == nullptr) {
+        return false;
+    }
+    bool found = false;
+    while (dirent* entry = readdir(listing)) {
+        if (same_name(entry->d_name, name)) {
+            found = true;
+            break;
+        }
+    }
+    closedir(listing);
+    return found;
+}
+
 int dos_int21()
 {
     if (dos_trace_level() > 1) {

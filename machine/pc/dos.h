@@ -51,3 +51,6 @@ int dos_trace_level();
 // last_match is set. path receives folder "/" and the entry's own spelling.
 // False when nothing matches or the folder cannot be listed.
 bool dos_find_in_folder(const char* folder, const char* name, bool last_match, char path[GAME_PATH_MAX]);
+// Whether the folder lists an entry of that name in any case, a regular
+// file or not.
+bool dos_name_in_folder(const char* folder, const char* name);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "machine/pc/game_files.h"
 #include "machine/pc/interrupts.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/user_file.h"
 #include "machine/programs/realm_module.h"
 
 namespace {
@@ -23,13 +25,14 @@ struct RealmFile {
     // A write failed or fell short: the close keeps the old file.
     bool failed;
     char target_path[GAME_PATH_MAX];
-    char temp_path[GAME_PATH_MAX + 8];
+    char temp_path[GAME_PATH_MAX + 32];
 };
 
 RealmFile realm_file_table[REALM_HANDLE_COUNT];
 int trace_switch = -1;
 
 constexpr int REALM_NAME_MAX = 79;
+constexpr const char* TEMPORARY_SUFFIX = ".tmp";
 constexpr uint32_t REALM_MESSAGE_MAX = 4096;
 constexpr uint16_t INT86_ERRNO = 13499;
 constexpr uint16_t INT86_DOS_VERSION = 13507;
@@ -156,10 +159,17 @@ bool create_file(const char* name, int handle)
         if (dos_find_in_folder(folder(), upper, true, existing)) {
             std::memcpy(slot.target_path, existing, GAME_PATH_MAX);
         }
-        size_t length = std::strlen(slot.target_path);
-        std::memcpy(slot.temp_path, slot.target_path, length);
-        std::memcpy(slot.temp_path + length, ".tmp", 5);
-        file = std::fopen(slot.temp_path, "wb");
+        // A save killed on its way leaves its temporary; the next one clears it.
+        pc_user_file_remove_stale(slot.target_path, TEMPORARY_SUFFIX);
+        std::string temporary;
+        file = pc_user_file_open(slot.target_path, TEMPORARY_SUFFIX, &temporary);
+        if (file != nullptr && temporary.size() >= sizeof slot.temp_path) {
+            std::fclose(file);
+            std::remove(temporary.c_str());
+            file = nullptr;
+        } else if (file != nullptr) {
+            std::memcpy(slot.temp_path, temporary.c_str(), temporary.size() + 1);
+        }
     }
     if (tracing()) {
         std::fprintf(stderr, "realm: create %s -> %s\n", named ? slot.target_path : upper,
@@ -187,7 +197,9 @@ bool close_slot(int handle)
                  fsync(fileno(slot.file)) == 0;
             ok = std::fclose(slot.file) == 0 && ok;
             ok = ok && std::rename(slot.temp_path, slot.target_path) == 0;
-            if (!ok) {
+            if (ok) {
+                pc_user_file_sync_folder(slot.target_path);
+            } else {
                 std::remove(slot.temp_path);
                 std::fprintf(stderr, "realm: cannot write %s: the old file is kept\n", slot.target_path);
             }
@@ -272,7 +284,9 @@ uint16_t dos_realm_open(uint16_t name_offset, uint16_t, uint16_t handle_offset)
         std::fprintf(stderr, "realm: open %s -> %s\n", name, file != nullptr ? "ok" : "not found");
     }
     if (file == nullptr) {
-        return DOS_ERROR_NOT_FOUND;
+        // A name that is there but is no file that opens (a folder, a file
+        // that may not be read) is not missing: the caller refuses it.
+        return dos_name_in_folder(folder(), name) ? DOS_ERROR_ACCESS_DENIED : DOS_ERROR_NOT_FOUND;
     }
     int handle = free_handle();
     if (handle < 0) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -705,6 +706,27 @@ TEST(HostRecordings, AFileSizeLimitKeepsWhatReachedTheDisk)
         << run.err;
     EXPECT_EQ(runner.read_file("keep.mid"), OLD_RECORDING);
     EXPECT_TRUE(leftovers(runner.folder()).empty());
+}
+
+// Past a file-size limit the game's write fails as on a full disk and the
+// game goes on: the host itself ignores SIGXFSZ.
+TEST(HostRecordings, AFileSizeLimitFailsTheWriteAndTheGameGoesOn)
+{
+    HostRunner runner;
+    runner.set_game([](HostInterface*) {
+        struct rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::FILE* file = std::fopen("GAMES.SAV", "wb");
+        static char bytes[8192];
+        bool ok = std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes && std::fflush(file) == 0;
+        int error = errno;
+        std::fclose(file);
+        stub_say("the write %s: %s", ok ? "went through" : "failed", ok ? "" : std::strerror(error));
+        return 0;
+    });
+    HostRun run = runner.run({"."});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "the write failed: File too large")) << run.err;
 }
 
 TEST(HostRecordings, AFailedStartKeepsTheLastRecordings)

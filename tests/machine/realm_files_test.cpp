@@ -13,9 +13,11 @@
 
 #include "machine/pc/dos.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/user_file.h"
 #include "machine/programs/programs_reset.h"
 #include "machine/programs/realm_files.h"
 #include "machine/programs/realm_module.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/machine_fixture.h"
 
@@ -154,28 +156,95 @@ TEST_F(RealmFiles, ResetAbandonsASaveBeingWritten)
 TEST_F(RealmFiles, FailedSaveKeepsTheOldFileAndIsReported)
 {
     folder.write("GAMES.SAV", {'o', 'l', 'd'});
-    // The file being written lands on a full device.
-    std::filesystem::create_symlink("/dev/full", folder.file("GAMES.SAV.tmp"));
+    // The file being written finds no room.
     ASSERT_EQ(create("GAMES.SAV"), 0);
     uint16_t handle = pc_read16(DS, HANDLE);
     EXPECT_EQ(write(handle, "new"), 0); // buffered for now
-    testing::internal::CaptureStderr();
-    EXPECT_NE(dos_realm_close_handle(handle), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("the old file is kept"), std::string::npos);
+    std::string err = with_file_size_limit(0, [&] { EXPECT_NE(dos_realm_close_handle(handle), 0); });
+    EXPECT_NE(err.find("the old file is kept"), std::string::npos) << err;
     EXPECT_EQ(contents("GAMES.SAV"), "old");
     EXPECT_FALSE(dos_realm_handle_open(handle));
 
     // A write too large for the buffer fails at once: count and error.
-    std::filesystem::create_symlink("/dev/full", folder.file("GAMES.SAV.tmp"));
     ASSERT_EQ(create("GAMES.SAV"), 0);
     handle = pc_read16(DS, HANDLE);
     pc_fill(DS, BUFFER, 'x', 0x8000);
-    EXPECT_EQ(dos_realm_write(handle, BUFFER, DS, 0x8000, COUNT), DOS_ERROR_WRITE_FAULT);
-    EXPECT_LT(pc_read16(DS, COUNT), 0x8000);
-    testing::internal::CaptureStderr();
-    EXPECT_NE(dos_realm_close_handle(handle), 0);
-    testing::internal::GetCapturedStderr();
+    with_file_size_limit(0x1000, [&] {
+        EXPECT_EQ(dos_realm_write(handle, BUFFER, DS, 0x8000, COUNT), DOS_ERROR_WRITE_FAULT);
+        EXPECT_NE(dos_realm_close_handle(handle), 0);
+    });
+    EXPECT_LE(pc_read16(DS, COUNT), 0x1000);
     EXPECT_EQ(contents("GAMES.SAV"), "old");
+    EXPECT_EQ(listing(), std::vector<std::string>{"GAMES.SAV"});
+}
+
+// The temporary is made under a name of its own: a link planted where it
+// might go is never written through, and the save lands as a plain file.
+TEST_F(RealmFiles, ASaveNeverWritesThroughALink)
+{
+    folder.write("VICTIM", {'k', 'e', 'e', 'p'});
+    std::filesystem::create_symlink(folder.file("VICTIM"), folder.file("GAMES.SAV.tmp"));
+    std::filesystem::create_symlink(folder.file("VICTIM"),
+                                    pc_user_file_temporary_name(folder.file("GAMES.SAV"), ".tmp", 0));
+    ASSERT_EQ(create("GAMES.SAV"), 0);
+    uint16_t handle = pc_read16(DS, HANDLE);
+    write(handle, "new");
+    EXPECT_EQ(dos_realm_close_handle(handle), 0);
+    EXPECT_EQ(contents("VICTIM"), "keep");
+    EXPECT_EQ(contents("GAMES.SAV"), "new");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.file("GAMES.SAV")));
+}
+
+// A save killed on its way leaves its temporary; the next save removes
+// those of its own name whose writer is gone, and nothing else.
+TEST_F(RealmFiles, ASaveRemovesTheTemporariesOfGoneCopies)
+{
+    // 2147483000 is above any process id the system hands out; 1 is always
+    // running.
+    const std::vector<std::string> gone = {"GAMES.SAV.2147483000.tmp", "GAMES.SAV.2147483000-7.tmp"};
+    const std::vector<std::string> kept = {"GAMES.SAV.1.tmp", "GAMES.SAV.tmp", "GAMES.SAV.12x.tmp",
+                                           "GAMES.SAV.2147483000.bak", "HALL.DAT.2147483000.tmp"};
+    // Two that this copy is writing right now.
+    ASSERT_EQ(create("HALL.DAT"), 0);
+    uint16_t writing = pc_read16(DS, HANDLE);
+    std::string held;
+    int fd = pc_user_file_create(folder.file("GAMES.SAV"), ".tmp", &held);
+    ASSERT_GE(fd, 0);
+    for (const std::string& name : gone) {
+        folder.write(name, {'x'});
+    }
+    for (const std::string& name : kept) {
+        folder.write(name, {'x'});
+    }
+    std::filesystem::create_directory(folder.file("GAMES.SAV.2147483001.tmp"));
+
+    ASSERT_EQ(create("GAMES.SAV"), 0);
+    uint16_t handle = pc_read16(DS, HANDLE);
+    write(handle, "new");
+    EXPECT_EQ(dos_realm_close_handle(handle), 0);
+    std::vector<std::string> left = listing();
+    for (const std::string& name : gone) {
+        EXPECT_EQ(std::count(left.begin(), left.end(), name), 0) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_EQ(std::count(left.begin(), left.end(), name), 1) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder.file("GAMES.SAV.2147483001.tmp")));
+    EXPECT_TRUE(std::filesystem::exists(held));
+    ::close(fd);
+    std::remove(held.c_str());
+    EXPECT_EQ(dos_realm_close_handle(writing), 0);
+}
+
+// A folder under the saved games' name is no missing file: the open is
+// refused, so the save dialog shows the damaged-file box.
+TEST_F(RealmFiles, AFolderUnderTheNameIsRefusedNotMissing)
+{
+    std::filesystem::create_directory(folder.file("GAMES.SAV"));
+    text(NAME, "games.sav");
+    EXPECT_EQ(dos_realm_open(NAME, 0, HANDLE), DOS_ERROR_ACCESS_DENIED);
+    text(NAME, "ABSENT.SAV");
+    EXPECT_EQ(dos_realm_open(NAME, 0, HANDLE), DOS_ERROR_NOT_FOUND);
 }
 
 TEST_F(RealmFiles, NamesThatAreNotPlainDosNamesAreNotCreated)
@@ -339,12 +408,9 @@ TEST_F(RealmFiles, StreamsWriteThroughTheSafeReplace)
     EXPECT_EQ(dos_realm_fclose(stream), 0);
     EXPECT_EQ(contents("HALL.DAT"), "abcdefghijkl");
 
-    std::filesystem::create_symlink("/dev/full", folder.file("HALL.DAT.tmp"));
     stream = fopen("HALL.DAT", "w");
     dos_realm_fwrite(BUFFER, 4, 1, stream);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(dos_realm_fclose(stream), 0xFFFF);
-    testing::internal::GetCapturedStderr();
+    with_file_size_limit(0, [&] { EXPECT_EQ(dos_realm_fclose(stream), 0xFFFF); });
     EXPECT_EQ(contents("HALL.DAT"), "abcdefghijkl");
 }
 

@@ -5,8 +5,8 @@
 // 2, 3, 6 and 8 with one melee_tick_timers, the key bytes DS:398Ch-398Eh
 // scripted per pass (`ticks_per_pass` melee_tick_timers, 1 by default).
 // The fixture supplies the calls (its rig's) and the
-// TraceIds it records; what the characters call that is not native yet is
-// the fixture's to take.
+// TraceIds it records; what the characters call outside the floor is the
+// fixture's to take.
 #pragma once
 
 #include <array>

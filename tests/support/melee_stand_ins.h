@@ -1,4 +1,4 @@
-// Stand-ins for the melee's routines that are not native yet (the building
+// Stand-ins for the melee's routines that a whole run leaves out (the building
 // and scene, the characters, the view and pictures): an override hook that
 // takes each with the least effect their services promise, so the shell
 // runs whole. The ending step and the begin-ending end the loop as the

@@ -297,7 +297,6 @@ void melee_clear_active_others();
 void melee_reveal_view_from_room();
 void melee_place_others();
 void melee_reveal_room();
-void melee_same_tag_as_remembered_room();
 void melee_post_character();
 void melee_character_leaves();
 void melee_open_door();

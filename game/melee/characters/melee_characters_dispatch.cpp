@@ -159,7 +159,6 @@ constexpr CharacterRoute ROUTES[] = {
     {0x81A2, melee_turn_if_open},
     {0x8250, melee_take_step},
     {0x82BE, melee_room_changed},
-    {0x82E0, melee_same_tag_as_remembered_room},
     {0x831A, melee_entered_room},
     {0x83AC, melee_check_route_target},
     {0x83CE, melee_way_out_direction},

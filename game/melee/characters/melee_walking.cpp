@@ -122,7 +122,7 @@ void melee_entered_room()
             return;
         }
         if (i != 0) {
-            if (melee_call(melee_same_tag_as_remembered_room, 0x833E, {i}) == 1) {
+            if (melee_call(melee_room_tag_changed, 0x833E, {i}) == 1) {
                 melee_set_char16(MELEE_HALL_TIMER, i, HALL_PERIOD);
             }
             uint8_t t = melee_call8(melee_room_tag, 0x835A, {melee_char8(MELEE_ROOM, i)});

@@ -33,7 +33,7 @@ uint16_t realm_link_call(RealmLinkSlot slot, uint16_t ret, std::initializer_list
     RealmRoutine routine = realm_links.*slot;
     if (routine == nullptr) {
         const RealmLinkInfo& info = realm_link_info_of(slot);
-        pc_fatal("recode: %s (%04X:%04X) is not native yet\n", info.name,
+        pc_fatal("recode: %s (%04X:%04X) has no routine: no part filled its link\n", info.name,
                  static_cast<unsigned>(info.id >> 16), static_cast<unsigned>(info.id & 0xFFFF));
     }
     return realm_call_far(routine, ret, args);

@@ -95,9 +95,10 @@ void draw_emblem(uint16_t s, uint16_t i)
             if (live(j, REALM_PERSON_EMBLEM) == v) {
                 clash = true;
             }
-            if (s == 3 && (v == realm_ds16(REALM_OWNER6_EMBLEM) || v == realm_ds16(REALM_OWNER7_EMBLEM))) {
-                clash = true;
-            }
+        }
+        // At the last stage the two powers hold emblems too, slot 1 included.
+        if (s == 3 && (v == realm_ds16(REALM_OWNER6_EMBLEM) || v == realm_ds16(REALM_OWNER7_EMBLEM))) {
+            clash = true;
         }
     }
     set_live(i, REALM_PERSON_EMBLEM, v);

@@ -3,6 +3,8 @@
 // start_fight, which parks the data image, leaves the program with the
 // fight's kind and, once the program has been loaded again after the fight,
 // resumes here and builds the screen anew.
+#include <cstdio>
+
 #include "game/realm/core/realm.h"
 #include "game/realm/core/realm_entry.h"
 #include "game/realm/core/realm_exit.h"
@@ -164,6 +166,19 @@ void change_after_fight(void (*change)(), uint16_t ret)
     practice_end(2, 0x03A4);
 }
 
+// The owner byte of a power's seat; a seat the title handed over outside
+// the provinces' table writes nothing.
+void seat_owner(uint16_t seat_word, uint8_t owner)
+{
+    uint16_t seat = realm_ds16(seat_word);
+    if (seat > REALM_PROVINCES) {
+        std::fprintf(stderr, "realm: the seat %u of owner %u is no province; it is not taken\n",
+                     static_cast<unsigned>(seat), static_cast<unsigned>(owner));
+        return;
+    }
+    realm_set_ds8(static_cast<uint16_t>(REALM_PROVINCE_OWNERS + seat), owner);
+}
+
 void new_game()
 {
     realm_set_ds8(REALM_PROVINCE_OWNERS, 255);
@@ -176,8 +191,8 @@ void new_game()
     do {
         realm_set_ds16(REALM_OWNER7_EMBLEM, random_below(16, 0x03EE));
     } while (realm_ds16(REALM_OWNER7_EMBLEM) == realm_ds16(REALM_OWNER6_EMBLEM));
-    realm_set_ds8(static_cast<uint16_t>(REALM_PROVINCE_OWNERS + realm_ds16(REALM_OWNER6_SEAT)), 6);
-    realm_set_ds8(static_cast<uint16_t>(REALM_PROVINCE_OWNERS + realm_ds16(REALM_OWNER7_SEAT)), 7);
+    seat_owner(REALM_OWNER6_SEAT, 6);
+    seat_owner(REALM_OWNER7_SEAT, 7);
     realm_call_far(realm_copy_person_area, 0x0426, {REALM_KEPT_PERSONS, REALM_PERSONS});
     realm_call_far(realm_setup_stage, 0x0430, {1});
     realm_call_far(realm_tell_army_ranking, 0x0435);

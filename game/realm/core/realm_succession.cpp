@@ -150,7 +150,7 @@ void choose_sides(Claims& c, int count, uint16_t b2, uint16_t b4)
                                        live_s(u, static_cast<uint16_t>(REALM_PERSON_RELATION1 + 2 * b4)) / 5 +
                                        live_s(b4, REALM_PERSON_HONOR) / 3);
         c.side[i] = t2 >= t4 ? b2 : b4;
-        tell(0x03C0, {c.side[i], u});
+        tell(0x03C0, {205, c.side[i], u});
     }
 }
 

@@ -123,8 +123,7 @@ TEST_F(BattleBlitters, ABoxIsClippedToThePage)
         uint16_t first, last, l, r;
     } cases[] = {{-5, -5, 10, 306, true, 0, 199, 0, 4},
                  {310, 300, 20, 5, false, 0, 0, 0, 0},
-                 {300, 195, 40, 10, true, 195, 199, 300, 319},
-                 {0, 0, 10, 0, false, 0, 0, 0, 0}};
+                 {300, 195, 40, 10, true, 195, 199, 300, 319}};
     for (const Case& c : cases) {
         graphics.clear();
         fill(c.x, c.y, c.w, c.h, 2);
@@ -137,6 +136,27 @@ TEST_F(BattleBlitters, ABoxIsClippedToThePage)
             EXPECT_EQ(right(c.last), c.r);
         }
     }
+}
+
+// An empty box still hands entry 35 its rows: the last the row above the
+// first, so the driver fills nothing; no span is set.
+TEST_F(BattleBlitters, ABoxOfHeightZeroPassesTheRowAboveItsFirst)
+{
+    fill(10, 20, 5, 3, 7);
+    graphics.clear();
+    gates.clear();
+    fill(4, 50, 10, 0, 7);
+    ASSERT_EQ(gates, (std::vector<int>{44, 37, 35, 36}));
+    EXPECT_EQ(graphics[2].ax, 50);
+    EXPECT_EQ(graphics[2].cx, 49);
+    EXPECT_EQ(graphics[2].bx, BATTLE_SPAN_LEFT);
+    EXPECT_EQ(get16(BATTLE_FIRST_SPAN_ROW), 50);
+    EXPECT_EQ(get16(BATTLE_LAST_SPAN_ROW), 49);
+    for (int row = 20; row <= 22; ++row) {
+        EXPECT_EQ(left(row), 0xFFFF) << row;
+    }
+    EXPECT_EQ(left(50), 0);
+    EXPECT_EQ(right(50), 0);
 }
 
 } // namespace

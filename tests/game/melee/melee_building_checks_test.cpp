@@ -1,5 +1,5 @@
-// Checks over every seed byte, the dispatcher's table of the building's
-// routines, and tables of the map's, grid's and passages' edge cases.
+// Checks over every seed byte, and tables of the map's, grid's and
+// passages' edge cases.
 #include <gtest/gtest.h>
 
 #include "game/melee/melee.h"
@@ -78,32 +78,6 @@ TEST_F(MeleeEverySeed, StairsMissionAndObjectiveRoomsHoldForEverySeedByte)
         ASSERT_EQ(plan_bytes(3), low) << seed;
     }
     EXPECT_EQ(with_objective, 256);
-}
-
-uint16_t dispatched = 0;
-
-class MeleeBuildingDispatch : public MeleeBuildingRig {};
-
-TEST_F(MeleeBuildingDispatch, EveryRoutineIsReachedUnderItsOffsetAndReportsIt)
-{
-    ASSERT_GT(melee_building_dispatch_key_count(), 100u);
-    std::vector<uint16_t> shell;
-    for (size_t i = 0; i < melee_dispatch_key_count(); ++i) {
-        shell.push_back(melee_dispatch_key(i));
-    }
-    stand_ins.before = [](TraceId id) { return (id >> 16) == 0x1000 ? (pc_pop(), 1) : 0; };
-    for (size_t i = 0; i < melee_building_dispatch_key_count(); ++i) {
-        uint16_t key = melee_building_dispatch_key(i);
-        if (i > 0) {
-            EXPECT_LT(melee_building_dispatch_key(i - 1), key);
-        }
-        EXPECT_EQ(std::count(shell.begin(), shell.end(), key), 0) << std::hex << key;
-        traced.clear();
-        dispatched = key;
-        call([] { melee_dispatch(dispatched); }, {});
-        ASSERT_EQ(traced.size(), 1u) << std::hex << key;
-        EXPECT_EQ(traced[0], 0x10000000u | key);
-    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The melee rig for the characters' routines: the building rig's image
 // with the characters' tables, the room records of floor 0 present and
 // untagged, characters put on cells by hand, and answers for the routines
-// the characters call that are not native yet.
+// the characters call that a test leaves out.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,7 @@ class MeleeCharacterRig : public MeleeBuildingRig {
         uint16_t offset, std::function<uint16_t()> answer = [] { return 0; });
     std::map<uint16_t, std::function<uint16_t()>> stands;
     std::map<uint16_t, int> calls;
-    // Every routine the characters call that is not native yet, with the
+    // Every routine of the others that the characters call, with the
     // least effect its summary promises (row and column from the cell,
     // the tag comparison, the clearing of the others); the rest answer 0.
     void stand_pending();

@@ -2,6 +2,10 @@
 // the second entries and a taking override.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "game/melee/characters/melee_characters.h"
 #include "game/melee/melee.h"
 #include "game/melee/melee_entry.h"
 #include "tests/game/melee/melee_rig.h"
@@ -18,6 +22,53 @@ TEST_F(MeleeDispatch, KeysAreSortedAndUniqueFromMainToTheLongMultiply)
     }
     EXPECT_EQ(melee_dispatch_key(0), 0x0010);
     EXPECT_EQ(melee_dispatch_key(melee_dispatch_key_count() - 1), 0xFE40);
+}
+
+// The keys of the three tables (the shell's, the building's, the
+// characters'): each offset once, as many as the program has routines the
+// dispatcher may reach.
+std::vector<uint16_t> every_key()
+{
+    std::vector<uint16_t> keys;
+    for (size_t i = 0; i < melee_dispatch_key_count(); ++i) {
+        keys.push_back(melee_dispatch_key(i));
+    }
+    for (size_t i = 0; i < melee_building_dispatch_key_count(); ++i) {
+        keys.push_back(melee_building_dispatch_key(i));
+    }
+    for (size_t i = 0; i < melee_characters_dispatch_key_count(); ++i) {
+        keys.push_back(melee_characters_dispatch_key(i));
+    }
+    return keys;
+}
+
+TEST_F(MeleeDispatch, EveryKeyIsInOneTableOnly)
+{
+    std::vector<uint16_t> keys = every_key();
+    std::vector<uint16_t> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+    EXPECT_EQ(twice, sorted.end()) << std::hex << (twice == sorted.end() ? 0 : *twice);
+    // The program's routines of its first code segment less its exit and
+    // the decoder's two refills (738 keys), less F144h, which nothing reaches.
+    EXPECT_EQ(keys.size(), 737u);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), 0xF144), 0);
+}
+
+uint16_t dispatched = 0;
+
+// Through the dispatcher, each key reaches the routine of its TraceId: the
+// first report is 1000:key, whichever table holds it.
+TEST_F(MeleeDispatch, EveryKeyReachesTheRoutineOfItsTraceId)
+{
+    stand_ins.before = [](TraceId id) { return (id >> 16) == 0x1000 ? (pc_pop(), 1) : 0; };
+    for (uint16_t key : every_key()) {
+        traced.clear();
+        dispatched = key;
+        call([] { melee_dispatch(dispatched); }, {});
+        ASSERT_EQ(traced.size(), 1u) << std::hex << key;
+        EXPECT_EQ(traced[0], 0x10000000u | key) << std::hex << key;
+    }
 }
 
 TEST_F(MeleeDispatch, BothEndsAreFound)

@@ -434,9 +434,9 @@ TEST_F(MeleeFalls, ARoomOfAnotherTagThanTheRememberedOne)
     put(2, 30, 40, 2, ALERT_CALM);
     uint8_t room = c8(MELEE_ROOM, 2);
     set_c8(MELEE_REMEMBERED_ROOM, 2, static_cast<uint8_t>(room + 1));
-    EXPECT_EQ(run(melee_same_tag_as_remembered_room, {2}), 0u);
+    EXPECT_EQ(run(melee_room_tag_changed, {2}), 0u);
     set_tag(static_cast<uint8_t>(room + 1), 3);
-    EXPECT_EQ(run(melee_same_tag_as_remembered_room, {2}), 1u);
+    EXPECT_EQ(run(melee_room_tag_changed, {2}), 1u);
 }
 
 } // namespace

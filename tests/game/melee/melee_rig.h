@@ -4,7 +4,7 @@
 // game folder with a free arena from 4887h, a link whose keys and waits
 // follow scripts and whose exit throws ProgramExit, recorders in place of
 // the graphics drivers, the sound driver and the resident services, and
-// the stand-ins of the routines that are not native yet.
+// the stand-ins that take the routines a test leaves out.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The melee run whole through mod_run_game: the kit's folder with BRAWL.EXE
 // and EPLATES.BRL, the fake title and a fake strategic main asking for a
-// melee, the stand-ins of the routines not native yet, the recorder's fake
+// melee, the stand-ins that take the scene's routines, the recorder's fake
 // AdLib entry; and the pacing of its main loop and pause on the virtual and
 // the real clock.
 #include <gtest/gtest.h>

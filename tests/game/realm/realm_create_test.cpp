@@ -25,6 +25,19 @@ class RealmCreateTest : public RealmCoreRig {
             set_owner(p, PROVINCE_UNOWNED);
         }
     }
+    // Stage 3 ahead on a realm of free provinces, the player seated on 12.
+    void free_realm_around_hero()
+    {
+        tables();
+        hand_over(782, 4);
+        for (int p = 1; p <= 48; ++p) {
+            set_owner(p, PROVINCE_UNOWNED);
+        }
+        PersonRecord hero;
+        hero.province = 12;
+        put_person(0, hero);
+        set_owner(12, 0);
+    }
     int16_t strength(int k)
     {
         return static_cast<int16_t>(call_far(army_strength, {static_cast<uint16_t>(k)}));
@@ -241,20 +254,35 @@ TEST_F(RealmCreateTest, StageThreeTakesTheFirstUnownedProvinceWhenNoNeighbourIsF
 
 TEST_F(RealmCreateTest, StageThreeSeatsEachRivalOnAFreeNeighbour)
 {
-    tables();
-    hand_over(782, 4);
-    for (int p = 1; p <= 48; ++p) {
-        set_owner(p, PROVINCE_UNOWNED);
-    }
-    PersonRecord hero;
-    hero.province = 12;
-    put_person(0, hero);
-    set_owner(12, 0);
+    free_realm_around_hero();
     call_far(realm_setup_stage, {3});
     for (int k = 1; k <= 3; ++k) {
         int16_t seat = person(k).province;
         EXPECT_EQ(owner(seat), k);
         EXPECT_TRUE(std::abs(seat - 12) <= 4 && seat != 12) << seat;
+    }
+}
+
+// No two rivals share an emblem: at stage 3 every new slot, the first
+// included, is drawn again while it holds one of the two powers' emblems.
+TEST_F(RealmCreateTest, StageThreeEmblemsAreNotThePowersEmblems)
+{
+    for (uint32_t s = 1; s <= 40; ++s) {
+        SCOPED_TRACE(s);
+        free_realm_around_hero();
+        put16(REALM_OWNER6_EMBLEM, 10);
+        put16(REALM_OWNER7_EMBLEM, 3);
+        seed(s);
+        call_far(realm_setup_stage, {3});
+        std::vector<uint16_t> emblems;
+        for (int k = 1; k <= 3; ++k) {
+            uint16_t e = static_cast<uint16_t>(person(k).emblem);
+            EXPECT_LT(e, 16);
+            EXPECT_NE(e, 10) << k;
+            EXPECT_NE(e, 3) << k;
+            EXPECT_EQ(std::count(emblems.begin(), emblems.end(), e), 0) << k;
+            emblems.push_back(e);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -442,12 +443,16 @@ TEST_F(RealmSuccessionTest, TheSecondStage)
         int16_t bonus;
         uint16_t player_answer, refused; // answer 0 claims
         bool battle;
-        uint16_t installed; // 0xFFFF nobody, 0 the player
+        uint16_t installed;                         // 0xFFFF nobody, 0 the player
+        std::vector<std::array<uint16_t, 2>> sides; // message 205: the claimant backed, the rival
     } cases[] = {
-        {"one claimant", {10, 400, 0, 0}, 0, 1, 0, false, 1},
-        {"15 against 10: a battle", {15, 10, 0, 0}, 70, 0, 0, true, 0xFFFF},
-        {"16 against 10: none", {16, 10, 0, 0}, 70, 0, 0, false, 0},
-        {"refused, and the second army is the player's", {60, 90, 0, 0}, 0, 1, 1, false, 0xFFFF},
+        {"one claimant", {10, 400, 0, 0}, 0, 1, 0, false, 1, {}},
+        {"15 against 10: a battle", {15, 10, 0, 0}, 70, 0, 0, true, 0xFFFF, {}},
+        {"16 against 10: none", {16, 10, 0, 0}, 70, 0, 0, false, 0, {}},
+        {"refused, and the second army is the player's", {60, 90, 0, 0}, 0, 1, 1, false, 0xFFFF, {}},
+        // Persons 3 and 2 claim first; person 1 backs 3 (honor 80 / 3 against
+        // 60 / 3), the player 2: 120 troops against 80 is a battle.
+        {"a rival outside the claim takes a side", {20, 40, 60, 80}, 64, 1, 0, true, 0xFFFF, {{3, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -476,6 +481,13 @@ TEST_F(RealmSuccessionTest, TheSecondStage)
         }
         // Refused lasts until a successor is found.
         EXPECT_EQ(get16(REALM_CHALLENGE_REFUSED), c.refused);
+        std::vector<std::array<uint16_t, 2>> sides;
+        for (const auto& m : stand_ins.calls_of("realm_message_wait")) {
+            if (m.words[0] == 205) {
+                sides.push_back({m.words[1], m.words[2]});
+            }
+        }
+        EXPECT_EQ(sides, c.sides);
     }
 }
 

@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "game/realm/core/realm.h"
 #include "game/realm/core/realm_data.h"
@@ -20,6 +19,7 @@
 #include "machine/programs/hand_over.h"
 #include "machine/programs/realm_files.h"
 #include "tests/support/end_table_writer.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/realm_core_kit.h"
 
@@ -236,20 +236,27 @@ TEST_F(RealmFinalTest, AnotherAnswerLeavesTheFile)
     EXPECT_EQ(file(), end_table_file({{"ONE", 5, 20, 0}}));
 }
 
-// The table's file cannot be made (its temporary name is taken by a
-// folder): the old file stays and a "realm: " line says so.
+// The table's file cannot be made (every temporary name is taken) or
+// finds no room: the old file stays and a "realm: " line says so.
 TEST_F(RealmFinalTest, AFailedWriteKeepsTheOldFile)
 {
-    start_score(60);
-    std::vector<uint8_t> old = end_table_file({{"ONE", 5, 20, 0}});
-    folder.write(TABLE, old);
-    ASSERT_EQ(mkdir(folder.file(std::string(TABLE) + ".tmp").c_str(), 0755), 0);
-    testing::internal::CaptureStderr();
-    run_final(0);
-    std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("realm: the table of ended lives could not be written"), std::string::npos) << said;
-    EXPECT_EQ(file(), old);
-    rmdir(folder.file(std::string(TABLE) + ".tmp").c_str());
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "no room" : "no temporary");
+        start_score(60);
+        std::vector<uint8_t> old = end_table_file({{"ONE", 5, 20, 0}});
+        folder.write(TABLE, old);
+        std::string said;
+        {
+            std::optional<TakenTemporaryNames> taken;
+            if (!full) {
+                taken.emplace(folder.file(TABLE), ".tmp");
+            }
+            said = with_file_size_limit(full ? 0 : NO_FILE_SIZE_LIMIT, [&] { run_final(0); });
+        }
+        EXPECT_NE(said.find("realm: the table of ended lives could not be written"), std::string::npos)
+            << said;
+        EXPECT_EQ(file(), old);
+    }
 }
 
 } // namespace

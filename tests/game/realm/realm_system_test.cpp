@@ -193,7 +193,7 @@ TEST_F(RealmSystemTest, EndOfGameQuitsOnOneElseGoesBackToTheTitle)
 TEST_F(RealmSystemTest, AnEmptyLinkSlotIsFatal)
 {
     EXPECT_DEATH(realm_link_call(&RealmLinks::realm_menu_choice, 0, {263}),
-                 "recode: realm_menu_choice \\(1CEC:02B8\\) is not native yet");
+                 "recode: realm_menu_choice \\(1CEC:02B8\\) has no routine: no part filled its link");
 }
 
 TEST_F(RealmSystemTest, ThePalettesThunkHandsItsWordToGraphicsEntry25)

@@ -90,7 +90,7 @@ TEST_F(RealmSettlementsTest, AJoinMarchTrialEstimatesTheLossAndTheGain)
     };
     const Case cases[] = {
         // E 40, relation + 20, L 4, D 2920, q = 7680 / 2920 = 2.
-        {"the Part's case", 40, 100, 60, 10, 40, 1000, 38, 64},
+        {"forty troops against sixty", 40, 100, 60, 10, 40, 1000, 38, 64},
         // 256 x 128 = 32768: in 16 bits D turned negative and q into a gain.
         {"all at 128", 128, 128, 128, 128, 128, 0x8000, 127, 108},
     };

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
 #include "tests/game/realm/screens/input_rig.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/realm_save_writer.h"
 
@@ -428,21 +431,16 @@ TEST_F(MapsRestoreTest, AnEmptySlotAsksAgainFromItsRow)
 
 TEST_F(MapsSaveTest, AFailedSaveKeepsTheOldFileAndTheGame)
 {
+    enum Fault { FULL, NAMES_TAKEN, NOT_WRITABLE };
     struct Case {
         const char* what;
-        std::function<void(MapsSaveTest&)> arrange;
-        std::vector<std::string> left;
+        Fault fault;
     };
+    // The file-size limit cuts the 7650 bytes as a full disk does.
     const Case cases[] = {
-        {"the write lands on a full device",
-         [](MapsSaveTest& t) {
-             std::filesystem::create_symlink("/dev/full", t.folder.file("GAMES.SAV.tmp"));
-         },
-         {"GAMES.SAV"}},
-        {"the temporary name is a folder",
-         [](MapsSaveTest& t) { std::filesystem::create_directory(t.folder.file("GAMES.SAV.tmp")); },
-         {"GAMES.SAV", "GAMES.SAV.tmp"}},
-        {"writing is not allowed", [](MapsSaveTest& t) { t.link.files_writable = 0; }, {"GAMES.SAV"}},
+        {"the write finds no room", FULL},
+        {"every temporary name is taken", NAMES_TAKEN},
+        {"writing is not allowed", NOT_WRITABLE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -452,20 +450,24 @@ TEST_F(MapsSaveTest, AFailedSaveKeepsTheOldFileAndTheGame)
         link.files_writable = 1;
         Bytes old = patterned(SAVE_WRITER_FILE, 9);
         folder.write("GAMES.SAV", old);
-        c.arrange(*this);
+        link.files_writable = c.fault == NOT_WRITABLE ? 0 : 1;
+        std::optional<TakenTemporaryNames> taken;
+        if (c.fault == NAMES_TAKEN) {
+            taken.emplace(path(), ".tmp");
+        }
         Bytes before = game_state();
         soon(ENTER);
         type("LOST");
         soon(ENTER);
         soon(ENTER); // the box waits for a key
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(dialog(0), 0);
-        std::string err = testing::internal::GetCapturedStderr();
+        std::string err = with_file_size_limit(c.fault == FULL ? 4096 : NO_FILE_SIZE_LIMIT,
+                                               [&] { EXPECT_EQ(dialog(0), 0); });
+        taken.reset();
         EXPECT_NE(err.find("realm: "), std::string::npos);
         EXPECT_NE(err.find("GAMES.SAV: the game was not saved"), std::string::npos) << err;
         EXPECT_TRUE(drew("The game was not saved."));
         EXPECT_EQ(read_file(path()), old);
-        EXPECT_EQ(listing(), c.left);
+        EXPECT_EQ(listing(), std::vector<std::string>{"GAMES.SAV"});
         EXPECT_EQ(game_state(), before);
         EXPECT_TRUE(timed_keys.empty());
     }
@@ -477,24 +479,36 @@ TEST_F(MapsSaveTest, ADamagedFileIsRefusedForSavingAndRestoring)
         const char* what;
         size_t length;
     };
-    const Case cases[] = {{"0 bytes", 0}, {"100 bytes", 100}, {"7649 bytes", 7649}};
+    // A folder of the name is there and cannot be read: no missing file.
+    constexpr size_t FOLDER = SIZE_MAX;
+    const Case cases[] = {{"0 bytes", 0}, {"100 bytes", 100}, {"7649 bytes", 7649}, {"a folder", FOLDER}};
     for (const Case& c : cases) {
         for (uint16_t mode : {0, 1}) {
             SCOPED_TRACE(std::string(c.what) + (mode == 0 ? ", saving" : ", restoring"));
-            Bytes old = patterned(c.length, 2);
-            folder.write("GAMES.SAV", old);
+            Bytes old;
+            if (c.length == FOLDER) {
+                std::filesystem::create_directory(path());
+            } else {
+                old = patterned(c.length, 2);
+                folder.write("GAMES.SAV", old);
+            }
             Bytes before = game_state();
             soon(ENTER);
             testing::internal::CaptureStderr();
             EXPECT_EQ(dialog(mode), 0);
             std::string err = testing::internal::GetCapturedStderr();
-            EXPECT_NE(err.find("realm: GAMES.SAV: the saved games file is damaged: " +
-                               std::to_string(c.length) + " bytes"),
-                      std::string::npos)
-                << err;
+            std::string line =
+                c.length == FOLDER
+                    ? std::string("the saved games file cannot be read")
+                    : "the saved games file is damaged: " + std::to_string(c.length) + " bytes";
+            EXPECT_NE(err.find("realm: GAMES.SAV: " + line), std::string::npos) << err;
             EXPECT_TRUE(drew("The saved games file is damaged."));
             EXPECT_EQ(calls(CHOICE_LIST), 0);
-            EXPECT_EQ(read_file(path()), old);
+            if (c.length == FOLDER) {
+                EXPECT_TRUE(std::filesystem::is_directory(path()));
+            } else {
+                EXPECT_EQ(read_file(path()), old);
+            }
             EXPECT_EQ(listing(), std::vector<std::string>{"GAMES.SAV"});
             EXPECT_EQ(game_state(), before);
         }
