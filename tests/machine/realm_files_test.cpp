@@ -236,17 +236,6 @@ TEST_F(RealmFiles, ASaveRemovesTheTemporariesOfGoneCopies)
     EXPECT_EQ(dos_realm_close_handle(writing), 0);
 }
 
-// A folder under the saved games' name is no missing file: the open is
-// refused, so the save dialog shows the damaged-file box.
-TEST_F(RealmFiles, AFolderUnderTheNameIsRefusedNotMissing)
-{
-    std::filesystem::create_directory(folder.file("GAMES.SAV"));
-    text(NAME, "games.sav");
-    EXPECT_EQ(dos_realm_open(NAME, 0, HANDLE), DOS_ERROR_ACCESS_DENIED);
-    text(NAME, "ABSENT.SAV");
-    EXPECT_EQ(dos_realm_open(NAME, 0, HANDLE), DOS_ERROR_NOT_FOUND);
-}
-
 TEST_F(RealmFiles, NamesThatAreNotPlainDosNamesAreNotCreated)
 {
     std::filesystem::create_directory(folder.file("SUB"));
@@ -301,8 +290,10 @@ TEST_F(RealmFiles, OpenReadAndClose)
     folder.write("PROVINCE.07", {10, 20, 30, 40, 50});
     EXPECT_EQ(open("nothing.here"), DOS_ERROR_NOT_FOUND);
     EXPECT_EQ(pc_read16(DS, HANDLE), 0xAAAA);
+    // A folder of the name is there: refused, not missing (a folder named
+    // GAMES.SAV gets the damaged-file box, not six empty slots).
     std::filesystem::create_directory(folder.file("MAPS"));
-    EXPECT_EQ(open("maps"), DOS_ERROR_NOT_FOUND);
+    EXPECT_EQ(open("maps"), DOS_ERROR_ACCESS_DENIED);
 
     ASSERT_EQ(open("province.07"), 0);
     uint16_t handle = pc_read16(DS, HANDLE);

@@ -55,19 +55,29 @@ TEST_F(MeleeDispatch, EveryKeyIsInOneTableOnly)
     EXPECT_EQ(std::count(keys.begin(), keys.end(), 0xF144), 0);
 }
 
-uint16_t dispatched = 0;
-
 // Through the dispatcher, each key reaches the routine of its TraceId: the
-// first report is 1000:key, whichever table holds it.
+// first report is 1000:key, whichever table holds it. Taken at that report,
+// no routine runs on, but the fatal-error exit, which does not return; the
+// second entries' stack contracts are their own tests'.
 TEST_F(MeleeDispatch, EveryKeyReachesTheRoutineOfItsTraceId)
 {
     stand_ins.before = [](TraceId id) { return (id >> 16) == 0x1000 ? (pc_pop(), 1) : 0; };
     for (uint16_t key : every_key()) {
+        SCOPED_TRACE(testing::Message() << std::hex << key);
         traced.clear();
-        dispatched = key;
-        call([] { melee_dispatch(dispatched); }, {});
-        ASSERT_EQ(traced.size(), 1u) << std::hex << key;
-        EXPECT_EQ(traced[0], 0x10000000u | key) << std::hex << key;
+        uint16_t sp = cpu.sp;
+        pc_push(0xCAFE);
+        bool ended = false;
+        try {
+            melee_dispatch(key);
+        } catch (const ProgramExit&) {
+            ended = true;
+        }
+        cpu.sp = sp;
+        EXPECT_EQ(ended, key == 0xE266);
+        ASSERT_FALSE(traced.empty());
+        EXPECT_EQ(traced[0], 0x10000000u | key);
+        EXPECT_TRUE(ended || traced.size() == 1u);
     }
 }
 

@@ -460,6 +460,8 @@ TEST_F(RealmSuccessionTest, TheSecondStage)
         for (int k = 0; k < 4; ++k) {
             put_person(k, lord(c.troops[k] == 0 ? 30 : c.troops[k], k), c.troops[k] != 0);
         }
+        // A case before may have set up stage 3, which seats person 4.
+        put_person(4, lord(30, 4), false);
         for (int r = 1; r <= 4; ++r) {
             put16(static_cast<uint16_t>(REALM_CLAIM_RANK_BONUS + 2 * r), static_cast<uint16_t>(c.bonus));
         }

@@ -226,23 +226,22 @@ TEST_F(RealmWholeRun, ANewGameSetsTheOwnersTheEmblemsAndBothAreas)
 }
 
 // Seats handed over outside the 49 provinces write no owner byte: the
-// bytes behind the table keep what they held, and a "realm: " line says so.
+// bytes behind the table, in the program's zeroed data, stay 0, and a
+// "realm: " line says so.
 TEST_F(RealmWholeRun, ASeatOutsideTheProvincesChangesNothing)
 {
     programs.title_codes = {1};
     title_leaves = {{{START_KIND, 0}, {754, 513}, {756, 770}}};
     write_realm_tables({[this](uint16_t at, uint16_t v) { realm.put16(at, v); },
                         [this](uint16_t at, uint8_t v) { realm.put8(at, v); }});
-    realm.put8(REALM_PROVINCE_OWNERS + 513, 0x5A);
-    realm.put8(REALM_PROVINCE_OWNERS + 770, 0xA5);
     folder.write("REALM.EXE", realm.build());
     press(ENTER, 5);
     stop_after_passes = 1;
     testing::internal::CaptureStderr();
     EXPECT_EQ(run(), -3);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(pc_read8(REALM_DATA_SEGMENT, REALM_PROVINCE_OWNERS + 513), 0x5A);
-    EXPECT_EQ(pc_read8(REALM_DATA_SEGMENT, REALM_PROVINCE_OWNERS + 770), 0xA5);
+    EXPECT_EQ(pc_read8(REALM_DATA_SEGMENT, REALM_PROVINCE_OWNERS + 513), 0);
+    EXPECT_EQ(pc_read8(REALM_DATA_SEGMENT, REALM_PROVINCE_OWNERS + 770), 0);
     EXPECT_NE(err.find("realm: the seat 513 of owner 6 is no province"), std::string::npos) << err;
     EXPECT_NE(err.find("realm: the seat 770 of owner 7 is no province"), std::string::npos) << err;
 }

@@ -486,6 +486,7 @@ TEST_F(MapsSaveTest, ADamagedFileIsRefusedForSavingAndRestoring)
         for (uint16_t mode : {0, 1}) {
             SCOPED_TRACE(std::string(c.what) + (mode == 0 ? ", saving" : ", restoring"));
             Bytes old;
+            std::filesystem::remove_all(path());
             if (c.length == FOLDER) {
                 std::filesystem::create_directory(path());
             } else {
