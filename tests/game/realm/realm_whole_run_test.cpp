@@ -23,6 +23,16 @@ constexpr uint16_t ENTER = 0x1C0D, KEY_0 = 0x0B30, KEY_1 = 0x0231;
 class RealmWholeRun : public RealmBench {
   protected:
     RealmWholeRun() { prepare(); }
+    // The title asks for a new game and hands over the seats of owners 6
+    // and 7; the program has its tables.
+    void new_game_with_seats(uint16_t seat6, uint16_t seat7)
+    {
+        programs.title_codes = {1};
+        title_leaves = {{{START_KIND, 0}, {754, seat6}, {756, seat7}}};
+        write_realm_tables({[this](uint16_t at, uint16_t v) { realm.put16(at, v); },
+                            [this](uint16_t at, uint8_t v) { realm.put8(at, v); }});
+        folder.write("REALM.EXE", realm.build());
+    }
     uint16_t seen(size_t fight, uint16_t field) const
     {
         return fights_seen.at(fight).hand_over.at(field / 2);
@@ -176,11 +186,7 @@ TEST_F(RealmWholeRun, ARestoreAtStartEntersTheTurnLoopOnTurnZero)
 
 TEST_F(RealmWholeRun, ANewGameSetsTheOwnersTheEmblemsAndBothAreas)
 {
-    programs.title_codes = {1};
-    title_leaves = {{{START_KIND, 0}, {754, 5}, {756, 9}}};
-    write_realm_tables({[this](uint16_t at, uint16_t v) { realm.put16(at, v); },
-                        [this](uint16_t at, uint8_t v) { realm.put8(at, v); }});
-    folder.write("REALM.EXE", realm.build());
+    new_game_with_seats(5, 9);
     PersonRecord hero;
     hero.honor = 33;
     hero.troops = 12;
@@ -230,11 +236,7 @@ TEST_F(RealmWholeRun, ANewGameSetsTheOwnersTheEmblemsAndBothAreas)
 // "realm: " line says so.
 TEST_F(RealmWholeRun, ASeatOutsideTheProvincesChangesNothing)
 {
-    programs.title_codes = {1};
-    title_leaves = {{{START_KIND, 0}, {754, 513}, {756, 770}}};
-    write_realm_tables({[this](uint16_t at, uint16_t v) { realm.put16(at, v); },
-                        [this](uint16_t at, uint8_t v) { realm.put8(at, v); }});
-    folder.write("REALM.EXE", realm.build());
+    new_game_with_seats(513, 770);
     press(ENTER, 5);
     stop_after_passes = 1;
     testing::internal::CaptureStderr();
