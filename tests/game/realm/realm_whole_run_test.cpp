@@ -28,7 +28,7 @@ class RealmWholeRun : public RealmBench {
     void new_game_with_seats(uint16_t seat6, uint16_t seat7)
     {
         programs.title_codes = {1};
-        title_leaves = {{{START_KIND, 0}, {754, seat6}, {756, seat7}}};
+        title_leaves = {{{hand_over::START_KIND, 0}, {754, seat6}, {756, seat7}}};
         write_realm_tables({[this](uint16_t at, uint16_t v) { realm.put16(at, v); },
                             [this](uint16_t at, uint8_t v) { realm.put8(at, v); }});
         folder.write("REALM.EXE", realm.build());
