@@ -85,6 +85,11 @@ void clash_kit_write(GameFolder& folder, const ClashBuilder& clash, const ClashK
 {
     folder.add_program_files();
     title_kit_write(folder);
+    clash_kit_write_own(folder, clash, options);
+}
+
+void clash_kit_write_own(GameFolder& folder, const ClashBuilder& clash, const ClashKitOptions& options)
+{
     folder.write("CLASH.EXE", clash.build());
     for (int s = 0; s < 3; ++s) {
         folder.write(ClashBuilder::backdrop_names()[s], backdrop(s));
