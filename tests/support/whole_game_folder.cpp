@@ -193,6 +193,7 @@ constexpr int EMBLEM_COUNT = 16;
 void write_realm(GameFolder& folder)
 {
     RealmBuilder realm;
+    realm.put_save_texts();
     write_realm_tables({[&](uint16_t at, uint16_t v) { realm.put16(at, v); },
                         [&](uint16_t at, uint8_t v) { realm.put8(at, v); }});
     for (const RealmName& f : realm_files) {
