@@ -84,20 +84,6 @@ void write_sound_drivers(GameFolder& folder)
     write_driver(folder, 'R', mt32);
 }
 
-std::vector<uint8_t> data_item(const std::vector<uint8_t>& bytes)
-{
-    return pic_encode_short(0, static_cast<uint16_t>(bytes.size()), bytes);
-}
-
-std::vector<uint8_t> encode(uint16_t width, uint16_t height, std::vector<uint8_t> pixels)
-{
-    PictureEncoderInput in;
-    in.width = width;
-    in.height = height;
-    in.pixels = std::move(pixels);
-    return pic_encode_picture(in);
-}
-
 // A picture the kit's painter draws onto a page, as a file.
 std::vector<uint8_t> painted(void (*paint)(uint16_t segment))
 {
@@ -106,7 +92,7 @@ std::vector<uint8_t> painted(void (*paint)(uint16_t segment))
     paint(SCRATCH);
     std::vector<uint8_t> pixels(64000);
     pc_copy_out(pixels.data(), SCRATCH, 0, 64000);
-    return encode(320, 200, std::move(pixels));
+    return pic_encode_pixels(320, 200, std::move(pixels));
 }
 
 // A page of one colour with a frame: backgrounds, panels and emblems.
@@ -120,7 +106,7 @@ std::vector<uint8_t> plain_page(uint8_t colour, uint8_t frame)
             }
         }
     }
-    return encode(320, 200, std::move(pixels));
+    return pic_encode_pixels(320, 200, std::move(pixels));
 }
 
 // Every box and menu of stage 1-3 a style of its own: a scroll whose nine
@@ -132,36 +118,14 @@ void write_stage_tables(GameFolder& folder)
     std::vector<std::pair<uint16_t, std::string>> texts;
     std::vector<ScrollStyle> styles;
     for (uint16_t n = 0; n < OPTION_TEXTS; ++n) {
-        ScrollStyle s;
-        s.key = static_cast<uint16_t>(ALL_STAGES | n);
-        s.text = n;
-        s.x = 60;
-        s.y = 40;
-        s.width = 200;
-        s.fill = 7;
-        s.colours = 0x41;
-        s.background = 3;
-        for (uint16_t i = 0; i < 9; ++i) {
-            s.options[i] = static_cast<uint16_t>(OPTION_TEXTS + i);
-        }
-        s.options_on = 2;
-        styles.push_back(s);
-        texts.push_back({s.key, "MESSAGE " + std::to_string(n)});
+        styles.push_back(realm_kit_box_style(static_cast<uint16_t>(ALL_STAGES | n), n, 9, OPTION_TEXTS));
+        texts.push_back({styles.back().key, "MESSAGE " + std::to_string(n)});
     }
     for (uint16_t i = 0; i < 9; ++i) {
         texts.push_back(
             {static_cast<uint16_t>(ALL_STAGES | (OPTION_TEXTS + i)), "CHOICE " + std::to_string(i)});
     }
-    folder.write(RealmBuilder::GRAPHICS_FILE,
-                 DataArchiveWriter()
-                     .item(RealmBuilder::PICTURE_LIST_ITEM, data_item(picture_list_item({})))
-                     .item(RealmBuilder::CELL_LIST_ITEM, data_item(cell_list_item({""})))
-                     .build());
-    folder.write(RealmBuilder::STAGE_FILE,
-                 DataArchiveWriter()
-                     .item(RealmBuilder::STAGE_TEXT_ITEM, data_item(stage_text_item(texts)))
-                     .item(RealmBuilder::STAGE_STYLE_ITEM, data_item(style_item(styles)))
-                     .build());
+    realm_stage_tables_write(folder, texts, styles);
 }
 
 // The names the kit's builder leaves empty: the data files (empty
