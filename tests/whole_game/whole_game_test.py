@@ -204,7 +204,9 @@ def full(tessarin, folder, work):
     check(not bad, "no recode, program error or sanitizer line: %s" % bad[:5])
     p = peeks(stderr, script)
     for name, value in p.items():
-        check(value is not None, "peek %s was dumped" % name)
+        if name != "after_quit":
+            check(value is not None, "peek %s was dumped" % name)
+    check(p["after_quit"] is None, "Alt+Q ended the game before the frame limit")
     if failures:
         return
     for menu in ("home_menu", "home_menu_2", "home_menu_3"):
