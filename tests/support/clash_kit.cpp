@@ -9,15 +9,6 @@
 
 namespace {
 
-std::vector<uint8_t> encode(uint16_t width, uint16_t height, std::vector<uint8_t> pixels)
-{
-    PictureEncoderInput in;
-    in.width = width;
-    in.height = height;
-    in.pixels = std::move(pixels);
-    return pic_encode_picture(in);
-}
-
 // A backdrop: bands of colours 1-3 by scene, a floor of 6 below y 140.
 std::vector<uint8_t> backdrop(int scene)
 {
@@ -27,7 +18,7 @@ std::vector<uint8_t> backdrop(int scene)
             p[y * 320 + x] = y >= 140 ? 6 : static_cast<uint8_t>(1 + (scene + y / 35) % 3);
         }
     }
-    return encode(320, 200, p);
+    return pic_encode_pixels(320, 200, p);
 }
 
 uint16_t word(const ClashBuilder& clash, uint16_t offset)
@@ -69,7 +60,7 @@ std::vector<uint8_t> sheet(const ClashBuilder& clash, uint16_t kind)
             }
         }
     }
-    return encode(320, 200, p);
+    return pic_encode_pixels(320, 200, p);
 }
 
 } // namespace
@@ -85,6 +76,11 @@ void clash_kit_write(GameFolder& folder, const ClashBuilder& clash, const ClashK
 {
     folder.add_program_files();
     title_kit_write(folder);
+    clash_kit_write_own(folder, clash, options);
+}
+
+void clash_kit_write_own(GameFolder& folder, const ClashBuilder& clash, const ClashKitOptions& options)
+{
     folder.write("CLASH.EXE", clash.build());
     for (int s = 0; s < 3; ++s) {
         folder.write(ClashBuilder::backdrop_names()[s], backdrop(s));

@@ -23,3 +23,7 @@ uint8_t clash_image_colour(uint16_t n);
 
 void clash_kit_write(GameFolder& folder, const ClashBuilder& clash = ClashBuilder(),
                      const ClashKitOptions& options = {});
+// Only the duel's own files (CLASH.EXE, backdrops, sheets, the prompt's
+// file), for a folder whose other programs come from their own kits.
+void clash_kit_write_own(GameFolder& folder, const ClashBuilder& clash = ClashBuilder(),
+                         const ClashKitOptions& options = {});

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "tests/support/exepack_builder.h"
 #include "tests/support/mz_builder.h"
@@ -50,8 +51,13 @@ GameFolder::GameFolder()
     path_ = buffer.data();
 }
 
+GameFolder::GameFolder(std::string existing) : path_(std::move(existing)), owned_(false) {}
+
 GameFolder::~GameFolder()
 {
+    if (!owned_) {
+        return;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }

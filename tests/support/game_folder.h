@@ -13,6 +13,8 @@ const char* sound_driver_file(char letter);
 class GameFolder {
   public:
     GameFolder();
+    // A folder that exists already: written into and kept.
+    explicit GameFolder(std::string existing);
     ~GameFolder();
     GameFolder(const GameFolder&) = delete;
     GameFolder& operator=(const GameFolder&) = delete;
@@ -41,4 +43,5 @@ class GameFolder {
 
   private:
     std::string path_;
+    bool owned_ = true;
 };

@@ -90,10 +90,9 @@ MeleeWholeRunKit::MeleeWholeRunKit()
     };
 }
 
-void MeleeWholeRunKit::prepare()
+BrawlBuilder melee_kit_brawl(uint8_t mission, bool hero_guarded)
 {
-    title_kit_write(folder);
-    folder.add_program_files();
+    using Kit = MeleeWholeRunKit;
     BrawlBuilder brawl;
     brawl_step_tables(brawl);
     brawl_open_hall_templates(brawl);
@@ -101,8 +100,8 @@ void MeleeWholeRunKit::prepare()
     auto open = [](int, int, int) { return uint8_t{255}; };
     brawl_hall_patterns(brawl, open);
     brawl_room_patterns(brawl, open);
-    brawl_kind_exit_masks(brawl, EXIT_MASKS);
-    brawl_grown_kinds(brawl, GROWN_KINDS);
+    brawl_kind_exit_masks(brawl, Kit::EXIT_MASKS);
+    brawl_grown_kinds(brawl, Kit::GROWN_KINDS);
     brawl_building_figures(brawl);
     brawl_character_tables(brawl);
     BrawlSceneTables scene;
@@ -110,7 +109,7 @@ void MeleeWholeRunKit::prepare()
     scene.quota_base = 1;
     brawl_scene_tables(brawl, scene);
     for (uint8_t m = 0; m < 28; ++m) {
-        brawl.building_kind(m, m == MISSION ? 2 : 1);
+        brawl.building_kind(m, m == mission ? 2 : 1);
         brawl.mission_table_b(m, 1);
     }
     // Every wound row fells with one blow; with `hero_guarded` the first
@@ -123,13 +122,26 @@ void MeleeWholeRunKit::prepare()
     for (uint16_t k = 0; k < 25; ++k) {
         brawl.put8(static_cast<uint16_t>(MELEE_BLOW_TABLE + k), 0);
     }
-    if (adjust) {
-        adjust(brawl);
-    }
+    return brawl;
+}
+
+void melee_kit_write_own(GameFolder& folder, const BrawlBuilder& brawl)
+{
     folder.write("BRAWL.EXE", brawl.build());
     folder.write("EPLATES.BRL", eplates_overlay());
     melee_image_set_write(folder, true);
     folder.write(BrawlBuilder::REALM_FILE, {1});
+}
+
+void MeleeWholeRunKit::prepare()
+{
+    title_kit_write(folder);
+    folder.add_program_files();
+    BrawlBuilder brawl = melee_kit_brawl(MISSION, hero_guarded);
+    if (adjust) {
+        adjust(brawl);
+    }
+    melee_kit_write_own(folder, brawl);
     host.host()->sound_letter = 'N';
     host.now_step = 10;
     melee_whole_run_register();

@@ -21,6 +21,15 @@
 // and the melee with its real start-up, the fake title start-up kept.
 void melee_whole_run_register();
 
+// BRAWL.EXE with the kit's building, scene, character and figure tables:
+// open halls and rooms, the mission's building of kind 2, every wound row
+// felling with one blow (with `hero_guarded` the hero's guard columns deal
+// none).
+BrawlBuilder melee_kit_brawl(uint8_t mission, bool hero_guarded);
+// The melee's own files: BRAWL.EXE, EPLATES.BRL, the image set and the
+// file the prompt looks for.
+void melee_kit_write_own(GameFolder& folder, const BrawlBuilder& brawl);
+
 // Resets the machine before any member of the run is built.
 struct MeleeWholeRunReset {
     MeleeWholeRunReset();

@@ -159,3 +159,12 @@ std::vector<uint8_t> pic_encode_short(uint16_t flags, uint16_t size, const std::
     out.insert(out.end(), stream.begin(), stream.end());
     return out;
 }
+
+std::vector<uint8_t> pic_encode_pixels(uint16_t width, uint16_t height, std::vector<uint8_t> pixels)
+{
+    PictureEncoderInput in;
+    in.width = width;
+    in.height = height;
+    in.pixels = std::move(pixels);
+    return pic_encode_picture(in);
+}

@@ -27,6 +27,8 @@ std::vector<uint8_t> pic_encode_lzw(const std::vector<uint8_t>& bytes, uint8_t m
 std::vector<uint8_t> pic_pack_rows(const PictureEncoderInput& input);
 // A whole picture file with the full header.
 std::vector<uint8_t> pic_encode_picture(const PictureEncoderInput& input);
+// A plain 8-bit picture of the pixels (no flags, no palette block).
+std::vector<uint8_t> pic_encode_pixels(uint16_t width, uint16_t height, std::vector<uint8_t> pixels);
 // A picture with the short header: flags word, size word, stream.
 std::vector<uint8_t> pic_encode_short(uint16_t flags, uint16_t size, const std::vector<uint8_t>& bytes,
                                       uint8_t max_width = 11);

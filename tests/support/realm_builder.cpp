@@ -1,7 +1,10 @@
 // The strategic program's data image and person records for the tests.
 #include "tests/support/realm_builder.h"
 
+#include <utility>
+
 #include "game/realm/core/realm_data.h"
+#include "game/realm/maps/maps_save.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/pc_facts.h"
 #include "machine/programs/hand_over.h"
@@ -106,6 +109,37 @@ RealmBuilder::RealmBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES, DATA
         put16(static_cast<uint16_t>(9328 + 2 * k), portrait_x(k));
         put16(static_cast<uint16_t>(9348 + 2 * k), portrait_y(k));
     }
+}
+
+void RealmBuilder::put_save_texts()
+{
+    const std::pair<uint16_t, const char*> texts[] = {
+        {9368, "NOT NOW"},
+        {9422, "NOT NOW"},
+        {9479, "NO DOS"},
+        {9529, "SAVES"},
+        {9540, "GAMES.SAV"},
+        {9553, "EMPTY SLOT"},
+        {9566, "SAVE A GAME IN WHICH SLOT?"},
+        {9634, "UP AND DOWN"},
+        {9671, "ENTER TO SAVE"},
+        {9695, "RESTORE WHICH GAME?"},
+        {9763, "UP AND DOWN"},
+        {9801, "ENTER TO PLAY"},
+        {9824, "NO GAME THERE"},
+        {9874, "UP AND DOWN"},
+        {9912, "ENTER TO PLAY"},
+        {9988, "GAMES.SAV"},
+        {10001, " BLOCKS"},
+        {10052, "HOME"},
+        {10069, "HOME"},
+        {10086, "HOME"},
+    };
+    for (const auto& t : texts) {
+        put_text(t.first, t.second);
+    }
+    put16(REALM_SAVE_SIGNATURE, SAVE_SIGNATURE[0]);
+    put16(REALM_SAVE_SIGNATURE + 2, SAVE_SIGNATURE[1]);
 }
 
 // ---- Maps, travel and files ----------------------------------------------

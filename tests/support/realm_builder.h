@@ -88,6 +88,12 @@ class RealmBuilder : public ProgramImageBuilder {
     static uint16_t portrait_x(int k) { return static_cast<uint16_t>(k < 5 ? 64 * k : k == 5 ? 0 : 64); }
     static uint16_t portrait_y(int k) { return static_cast<uint16_t>(k < 5 ? 0 : 100); }
 
+    // ---- Saved games -------------------------------------------------------
+    // The save dialog's texts (the file GAMES.SAV) and the slots' signature.
+    static constexpr uint16_t SAVE_SIGNATURE[2] = {0x4B52, 0x5331};
+    static constexpr const char* SAVE_FILE = "GAMES.SAV";
+    void put_save_texts();
+
   private:
     void put_map_defaults();
 };

@@ -3,6 +3,10 @@
 
 #include "drivers/gfx_driver.h"
 #include "machine/pc/memory.h"
+#include "tests/support/data_archive.h"
+#include "tests/support/game_folder.h"
+#include "tests/support/picture_encoder.h"
+#include "tests/support/realm_builder.h"
 #include "tests/support/reference_image.h"
 
 namespace {
@@ -108,6 +112,44 @@ std::vector<uint8_t> style_item(const std::vector<ScrollStyle>& styles)
         out.insert(out.end(), b.begin(), b.end());
     }
     return out;
+}
+
+ScrollStyle realm_kit_box_style(uint16_t key, uint16_t text, int options, uint16_t first_option)
+{
+    ScrollStyle s;
+    s.key = key;
+    s.text = text;
+    s.x = 60;
+    s.y = 40;
+    s.width = 200;
+    s.fill = 7;
+    s.colours = 0x41;
+    s.background = 3;
+    for (int i = 0; i < options; ++i) {
+        s.options[static_cast<size_t>(i)] = static_cast<uint16_t>(first_option + i);
+    }
+    s.options_on = options > 0 ? 2 : 0;
+    return s;
+}
+
+std::vector<uint8_t> realm_data_item(const std::vector<uint8_t>& bytes)
+{
+    return pic_encode_short(0, static_cast<uint16_t>(bytes.size()), bytes);
+}
+
+void realm_stage_tables_write(GameFolder& folder, const std::vector<std::pair<uint16_t, std::string>>& texts,
+                              const std::vector<ScrollStyle>& styles)
+{
+    folder.write(RealmBuilder::GRAPHICS_FILE,
+                 DataArchiveWriter()
+                     .item(RealmBuilder::PICTURE_LIST_ITEM, realm_data_item(picture_list_item({})))
+                     .item(RealmBuilder::CELL_LIST_ITEM, realm_data_item(cell_list_item({""})))
+                     .build());
+    folder.write(RealmBuilder::STAGE_FILE,
+                 DataArchiveWriter()
+                     .item(RealmBuilder::STAGE_TEXT_ITEM, realm_data_item(stage_text_item(texts)))
+                     .item(RealmBuilder::STAGE_STYLE_ITEM, realm_data_item(style_item(styles)))
+                     .build());
 }
 
 uint16_t kit_gfx_page_segment(uint16_t page)

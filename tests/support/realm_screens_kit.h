@@ -44,6 +44,17 @@ std::vector<uint8_t> cell_list_item(const std::vector<std::string>& lists);
 std::vector<uint8_t> stage_text_item(const std::vector<std::pair<uint16_t, std::string>>& texts);
 std::vector<uint8_t> style_item(const std::vector<ScrollStyle>& styles);
 
+// A box or menu of the whole runs: at (60, 40), 200 wide, filled, the
+// key's stages; `options` option texts from `first_option` on.
+ScrollStyle realm_kit_box_style(uint16_t key, uint16_t text, int options = 0, uint16_t first_option = 100);
+// An item of a data file as the program unpacks it.
+std::vector<uint8_t> realm_data_item(const std::vector<uint8_t>& bytes);
+class GameFolder;
+// The screens' tables as files: GR.DAT (an empty picture list, one empty
+// cell list) and SG.DAT (the texts and styles).
+void realm_stage_tables_write(GameFolder& folder, const std::vector<std::pair<uint16_t, std::string>>& texts,
+                              const std::vector<ScrollStyle>& styles);
+
 // The segment the graphics driver's page table gives page i.
 uint16_t kit_gfx_page_segment(uint16_t page);
 // Synthetic pictures painted onto a page (320-byte rows at the segment):

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine/pc/memory.h"
+#include "tests/support/game_folder.h"
 #include "tests/support/warfield_scenery.h"
 
 namespace {
@@ -238,4 +239,10 @@ void fill_terrain(uint8_t code)
     for (uint16_t i = 0; i < 84 * 54; ++i) {
         pc_write8(DATA_SEGMENT, static_cast<uint16_t>(TERRAIN + i), code);
     }
+}
+
+void warfield_kit_write(GameFolder& folder, const WarfieldBuilder& warfield)
+{
+    folder.write("WARFIELD.EXE", warfield.build());
+    folder.write(WarfieldBuilder::SIGILS, warfield_sigils_picture());
 }

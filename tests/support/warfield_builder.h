@@ -40,6 +40,10 @@ class WarfieldBuilder : public ProgramImageBuilder {
     void put_presentation_words();
 };
 
+class GameFolder;
+// The battle's own files: WARFIELD.EXE and the sigils' picture.
+void warfield_kit_write(GameFolder& folder, const WarfieldBuilder& warfield = WarfieldBuilder());
+
 // A unit record's named words, written into the running data segment.
 struct UnitWords {
     uint16_t state = 0, kind = 0, men = 0, facing = 0, x = 0, y = 0;

@@ -8,14 +8,12 @@
 #include "machine/programs/hand_over.h"
 #include "rtl/rtl_battle.h"
 #include "tests/support/title_kit.h"
-#include "tests/support/warfield_scenery.h"
 
 void BattleRun::prepare()
 {
     folder.add_program_files();
     title_kit_write(folder);
-    folder.write("WARFIELD.EXE", warfield.build());
-    folder.write(WarfieldBuilder::SIGILS, warfield_sigils_picture());
+    warfield_kit_write(folder, warfield);
     prepare_fight(
         2, results,
         [] {

@@ -54,25 +54,7 @@ void noting_travel()
 
 ScrollStyle style(uint16_t number, uint16_t text, int options = 0)
 {
-    ScrollStyle s;
-    s.key = static_cast<uint16_t>(STAGE_1 | number);
-    s.text = text;
-    s.x = 60;
-    s.y = 40;
-    s.width = 200;
-    s.fill = 7;
-    s.colours = 0x41;
-    s.background = 3;
-    for (int i = 0; i < options; ++i) {
-        s.options[static_cast<size_t>(i)] = static_cast<uint16_t>(100 + i);
-    }
-    s.options_on = options > 0 ? 2 : 0;
-    return s;
-}
-
-std::vector<uint8_t> data_item(const std::vector<uint8_t>& bytes)
-{
-    return pic_encode_short(0, static_cast<uint16_t>(bytes.size()), bytes);
+    return realm_kit_box_style(static_cast<uint16_t>(STAGE_1 | number), text, options);
 }
 
 class RealmJourney : public RealmBench {
@@ -168,16 +150,7 @@ class RealmJourney : public RealmBench {
             styles.push_back(style(n, n));
             texts.push_back({static_cast<uint16_t>(STAGE_1 | n), "MESSAGE " + std::to_string(n)});
         }
-        folder.write(RealmBuilder::GRAPHICS_FILE,
-                     DataArchiveWriter()
-                         .item(RealmBuilder::PICTURE_LIST_ITEM, data_item(picture_list_item({})))
-                         .item(RealmBuilder::CELL_LIST_ITEM, data_item(cell_list_item({""})))
-                         .build());
-        folder.write(RealmBuilder::STAGE_FILE,
-                     DataArchiveWriter()
-                         .item(RealmBuilder::STAGE_TEXT_ITEM, data_item(stage_text_item(texts)))
-                         .item(RealmBuilder::STAGE_STYLE_ITEM, data_item(style_item(styles)))
-                         .build());
+        realm_stage_tables_write(folder, texts, styles);
         folder.write(RealmBuilder::STARTUP_FILE, DataArchiveWriter().build());
     }
     // Each box and menu gets its keys once, a few frames after its wait

@@ -31,7 +31,7 @@ constexpr uint16_t ALT_S = 0x1F00, ALT_R = 0x1300;
 constexpr TraceId CHOICE_LIST = 0x1CEC0846, SAVE_RESTORE = 0x28170004, WAIT = 0x1CEC0002,
                   WAIT_OPTIONS = 0x1CEC01F6, WAIT_NO_HOTKEYS = 0x1CEC00AA, MENU = 0x1CEC02B8,
                   READ_KEY = 0x1CEC1246, ALLOC = 0x29FD000A, OPTION_BOX = 0x1CEC17BC;
-constexpr uint16_t SIG0 = 0x4B52, SIG1 = 0x5331;
+constexpr uint16_t SIG0 = RealmBuilder::SAVE_SIGNATURE[0], SIG1 = RealmBuilder::SAVE_SIGNATURE[1];
 constexpr uint64_t KEY_GAP = 150; // frames: the pointer slides a row in 20 ticks
 
 class MapsSaveRun : public RealmBench {
@@ -39,33 +39,7 @@ class MapsSaveRun : public RealmBench {
     MapsSaveRun()
     {
         real_screens = true;
-        const std::pair<uint16_t, const char*> texts[] = {
-            {9368, "NOT NOW"},
-            {9422, "NOT NOW"},
-            {9479, "NO DOS"},
-            {9529, "SAVES"},
-            {9540, "GAMES.SAV"},
-            {9553, "EMPTY SLOT"},
-            {9566, "SAVE A GAME IN WHICH SLOT?"},
-            {9634, "UP AND DOWN"},
-            {9671, "ENTER TO SAVE"},
-            {9695, "RESTORE WHICH GAME?"},
-            {9763, "UP AND DOWN"},
-            {9801, "ENTER TO PLAY"},
-            {9824, "NO GAME THERE"},
-            {9874, "UP AND DOWN"},
-            {9912, "ENTER TO PLAY"},
-            {9988, "GAMES.SAV"},
-            {10001, " BLOCKS"},
-            {10052, "HOME"},
-            {10069, "HOME"},
-            {10086, "HOME"},
-        };
-        for (const auto& t : texts) {
-            realm.put_text(t.first, t.second);
-        }
-        realm.put16(REALM_SAVE_SIGNATURE, SIG0);
-        realm.put16(REALM_SAVE_SIGNATURE + 2, SIG1);
+        realm.put_save_texts();
         prepare();
         folder.write("PIXELDRV.EXE", pixeldrv_exe());
         folder.write("GLYPHS.MRV", kit_glyphs());

@@ -1,0 +1,220 @@
+// The whole game's synthetic folder.
+#include "tests/support/whole_game_folder.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/realm/core/realm_data.h"
+#include "game/realm/events/events_data.h"
+#include "game/realm/screens/screens_data.h"
+#include "machine/pc/memory.h"
+#include "sound/adlib_driver.h"
+#include "sound/mt32_driver.h"
+#include "sound/speaker_driver.h"
+#include "sound/tandy_driver.h"
+#include "tests/support/clash_kit.h"
+#include "tests/support/data_archive.h"
+#include "tests/support/game_folder.h"
+#include "tests/support/melee_whole_run.h"
+#include "tests/support/mrv_builder_drivers.h"
+#include "tests/support/mz_builder.h"
+#include "tests/support/picture_encoder.h"
+#include "tests/support/realm_builder.h"
+#include "tests/support/realm_maps_kit.h"
+#include "tests/support/realm_screens_kit.h"
+#include "tests/support/realm_tables.h"
+#include "tests/support/title_kit.h"
+#include "tests/support/warfield_builder.h"
+
+namespace {
+
+// The AdLib's tune 1 (A4, C5, E5); every command the programs send for
+// music or an effect plays it.
+constexpr uint16_t ADLIB_TUNE = 1457;
+// The title's show and page (28, 86), the strategic game's sounds (its
+// table below: 40-66) and values (80-84), the fights' music (80).
+const std::vector<uint16_t>& tune_commands()
+{
+    static const std::vector<uint16_t> commands = [] {
+        std::vector<uint16_t> out{28, 86};
+        for (uint16_t n = 40; n <= 66; n = static_cast<uint16_t>(n + 2)) {
+            out.push_back(n);
+        }
+        for (uint16_t n = 80; n <= 84; n = static_cast<uint16_t>(n + 2)) {
+            out.push_back(n);
+        }
+        return out;
+    }();
+    return commands;
+}
+
+void write_driver(GameFolder& folder, char letter, MrvBuilder& mrv)
+{
+    // The title's jump table links the drivers' entries from 51 on.
+    mrv.code8(46, KIT_SOUND_FIRST);
+    folder.write(sound_driver_file(letter), MzBuilder().image(mrv.bytes()).build());
+}
+
+// The speaker's and the Tandy's tables name fewer handlers than there are
+// commands: the rest are the first handler's (nothing plays).
+void fill_commands(MrvBuilder& mrv, uint16_t table, int handlers, int16_t highest, uint16_t first)
+{
+    for (int n = 2 * handlers; n <= highest; n += 2) {
+        mrv.command(table, static_cast<uint16_t>(n), first);
+    }
+}
+
+void write_sound_drivers(GameFolder& folder)
+{
+    AdlibMrvBuilder adlib;
+    for (uint16_t n : tune_commands()) {
+        adlib.command(ADLIB_COMMAND_TABLE, n, ADLIB_TUNE);
+    }
+    write_driver(folder, 'A', adlib);
+    SpeakerMrvBuilder speaker;
+    fill_commands(speaker, SPK_COMMAND_TABLE, SPK_HANDLER_COUNT, SPK_HIGHEST_COMMAND, spk_handlers[0]);
+    write_driver(folder, 'I', speaker);
+    TandyMrvBuilder tandy;
+    fill_commands(tandy, TANDYDRV_COMMAND_TABLE, TANDYDRV_HANDLER_COUNT, TANDYDRV_HIGHEST_COMMAND,
+                  tandydrv_handlers[0]);
+    write_driver(folder, 'T', tandy);
+    Mt32MrvBuilder mt32;
+    write_driver(folder, 'R', mt32);
+}
+
+// A picture the kit's painter draws onto a page, as a file.
+std::vector<uint8_t> painted(void (*paint)(uint16_t segment))
+{
+    constexpr uint16_t SCRATCH = 0x8000;
+    pc_fill(SCRATCH, 0, 0, 64000);
+    paint(SCRATCH);
+    std::vector<uint8_t> pixels(64000);
+    pc_copy_out(pixels.data(), SCRATCH, 0, 64000);
+    return pic_encode_pixels(320, 200, std::move(pixels));
+}
+
+// A page of one colour with a frame: backgrounds, panels and emblems.
+std::vector<uint8_t> plain_page(uint8_t colour, uint8_t frame)
+{
+    std::vector<uint8_t> pixels(64000, colour);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            if (x % 64 == 0 || y % 50 == 0) {
+                pixels[static_cast<size_t>(y) * 320 + x] = frame;
+            }
+        }
+    }
+    return pic_encode_pixels(320, 200, std::move(pixels));
+}
+
+// Every box and menu of stage 1-3 a style of its own: a scroll whose nine
+// options the menus' flags pick, text n "MESSAGE n".
+constexpr uint16_t ALL_STAGES = 0x7000, OPTION_TEXTS = 480;
+
+void write_stage_tables(GameFolder& folder)
+{
+    std::vector<std::pair<uint16_t, std::string>> texts;
+    std::vector<ScrollStyle> styles;
+    for (uint16_t n = 0; n < OPTION_TEXTS; ++n) {
+        styles.push_back(realm_kit_box_style(static_cast<uint16_t>(ALL_STAGES | n), n, 9, OPTION_TEXTS));
+        texts.push_back({styles.back().key, "MESSAGE " + std::to_string(n)});
+    }
+    for (uint16_t i = 0; i < 9; ++i) {
+        texts.push_back(
+            {static_cast<uint16_t>(ALL_STAGES | (OPTION_TEXTS + i)), "CHOICE " + std::to_string(i)});
+    }
+    realm_stage_tables_write(folder, texts, styles);
+}
+
+// The names the kit's builder leaves empty: the data files (empty
+// archives, so each picture is a file of its own) and the pictures.
+struct RealmName {
+    uint16_t at;
+    const char* name;
+};
+const RealmName realm_files[] = {
+    {REALM_EMBLEM_PANEL_FILE, "EP.DAT"},
+    {REALM_REBEL_FILE, "RB.DAT"},
+    {REALM_LORD_FILE, "LD.DAT"},
+    {REALM_FREE_LORD_FILE, "FL.DAT"},
+    {REALM_NEW_PERSON_PORTRAIT_FILE, "NP.DAT"},
+    {REALM_SUCCESSOR_PORTRAIT_FILE, "SP.DAT"},
+    {REALM_PORTRAIT_FILE, "PT.DAT"},
+    {REALM_OWNER6_FILE, "O6.DAT"},
+    {REALM_OWNER7_FILE, "O7.DAT"},
+    {REALM_SUCCESSOR_FILE, "SU.DAT"},
+    {REALM_FINAL_FILE, "FN.DAT"},
+};
+constexpr const char* EMBLEM_PANEL_PICTURE = "EPANEL.PIC";
+constexpr const char* PORTRAIT_PICTURE = "PT.PIC";
+constexpr const char* FINAL_PICTURE = "FN.PIC";
+constexpr const char* EMBLEM_PREFIXES[3] = {"EA", "EB", "EC"};
+constexpr const char* EMBLEM_SUFFIX = ".PIC";
+constexpr int EMBLEM_COUNT = 16;
+
+void write_realm(GameFolder& folder)
+{
+    RealmBuilder realm;
+    realm.put_save_texts();
+    write_realm_tables({[&](uint16_t at, uint16_t v) { realm.put16(at, v); },
+                        [&](uint16_t at, uint8_t v) { realm.put8(at, v); }});
+    for (const RealmName& f : realm_files) {
+        realm.put_text(f.at, f.name);
+        folder.write(f.name, DataArchiveWriter().build());
+    }
+    realm.put_text(REALM_EMBLEM_PANEL_PICTURE, EMBLEM_PANEL_PICTURE);
+    realm.put_text(REALM_PORTRAIT_PICTURE, PORTRAIT_PICTURE);
+    realm.put_text(REALM_FINAL_PICTURE, FINAL_PICTURE);
+    const uint16_t prefixes[3] = {REALM_EMBLEM_PREFIX_1, REALM_EMBLEM_PREFIX_2, REALM_EMBLEM_PREFIX_3};
+    for (int s = 0; s < 3; ++s) {
+        realm.put_text(prefixes[s], EMBLEM_PREFIXES[s]);
+        for (int n = 0; n < EMBLEM_COUNT; ++n) {
+            folder.write(std::string(EMBLEM_PREFIXES[s]) + std::to_string(n) + EMBLEM_SUFFIX,
+                         plain_page(static_cast<uint8_t>(32 + 16 * s + n), 15));
+        }
+    }
+    realm.put_text(REALM_EMBLEM_SUFFIX, EMBLEM_SUFFIX);
+    folder.write("REALM.EXE", realm.build());
+
+    folder.write(EMBLEM_PANEL_PICTURE, plain_page(3, 14));
+    folder.write(PORTRAIT_PICTURE, painted(paint_sheet_picture));
+    folder.write(FINAL_PICTURE, plain_page(5, 15));
+    folder.write(RealmBuilder::STARTUP_PICTURE, painted(paint_startup_picture));
+    folder.write(RealmBuilder::START_PICTURE, painted(paint_sheet_picture));
+    folder.write(RealmBuilder::RESUME_PICTURE, painted(paint_sheet_picture));
+    for (const char* archive : {RealmBuilder::STARTUP_FILE, RealmBuilder::START_DATA_FILE,
+                                RealmBuilder::RESUME_DATA_FILE, RealmBuilder::PICTURE_LIBRARY}) {
+        folder.write(archive, DataArchiveWriter().build());
+    }
+    write_stage_tables(folder);
+    std::map<int, ProvinceFileBuilder> provinces;
+    for (int p = 1; p <= 48; ++p) {
+        ProvinceFileBuilder province;
+        province.cell(0, 0) = static_cast<uint8_t>(100 + p % 100);
+        provinces[p] = province;
+    }
+    realm_maps_kit_write(folder, StrategicMapBuilder::small_realm(), provinces, realm_sprite_sheet_picture());
+}
+
+} // namespace
+
+void whole_game_folder_write(GameFolder& folder)
+{
+    OvertureBuilder overture;
+    const uint16_t tables[3] = {758, 764, 770};
+    for (int t = 0; t < 3; ++t) {
+        for (int i = 0; i < 3; ++i) {
+            overture.put16(static_cast<uint16_t>(tables[t] + 2 * i), WHOLE_GAME_SEATS[t][i]);
+        }
+    }
+    TitleKitOptions title;
+    title.sound_letter = 0;
+    title_kit_write(folder, overture, title);
+    write_sound_drivers(folder);
+    write_realm(folder);
+    clash_kit_write_own(folder);
+    warfield_kit_write(folder);
+    melee_kit_write_own(folder, melee_kit_brawl(MeleeWholeRunKit::MISSION, false));
+}

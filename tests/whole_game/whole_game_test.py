@@ -1,0 +1,308 @@
+#!/usr/bin/env python3
+"""The whole game through the real binary on the kit's synthetic folder.
+
+Runs `tessarin` headless (SDL's dummy drivers, TESSARIN_FAST, a fixed seed)
+with the key script of script.txt, then checks the exit, standard error,
+the values the fights hand back, a few screenshots, the sound recording and
+the saved games' file.
+
+  whole_game_test.py TESSARIN MAKE_GAME_FOLDER full
+  whole_game_test.py TESSARIN MAKE_GAME_FOLDER card LETTER   (/AI, /AT, /AN, /AR)
+  whole_game_test.py TESSARIN MAKE_GAME_FOLDER soak FRAMES
+
+TESSARIN_REGENERATE_REFERENCES=1 writes the screenshots' references anew.
+"""
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SEED = "1"
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAILED: " + what)
+    return ok
+
+
+def word(data, at):
+    return struct.unpack_from("<H", data, at)[0]
+
+
+# ---- The key script ------------------------------------------------------
+
+class Script:
+    def __init__(self, path, last_frame=None):
+        self.keys, self.scans, self.shots, self.peeks = [], [], {}, {}
+        self.end = None
+        for raw in open(path):
+            line = raw.split("#")[0].split()
+            if not line:
+                continue
+            if line[0] == "end":
+                self.end = int(line[1])
+            elif line[0] == "every":
+                first, last, step = int(line[1]), int(line[2]), int(line[3])
+                for f in range(first, last + 1, step):
+                    if line[4] == "key":
+                        self.keys.append((f, line[5]))
+                    else:  # the duel: close in, then the attack held
+                        self.scans += [(f, "+48"), (f + 60, "-48"), (f + 61, "+1c"), (f + 299, "-1c")]
+            elif line[1] == "key":
+                self.keys.append((int(line[0]), line[2]))
+            elif line[1] == "scan":
+                self.scans.append((int(line[0]), line[2]))
+            elif line[1] == "shot":
+                self.shots[int(line[0])] = line[2]
+            elif line[1] == "peek":
+                self.peeks[line[3]] = (int(line[0]), line[2])
+        if last_frame is not None:
+            self.end = last_frame
+        self.keys.sort()
+        self.scans.sort()
+
+    def environment(self):
+        def upto(entries):
+            return [e for e in entries if e[0] < self.end]
+        keys = ",".join("%d:%s" % e for e in upto(self.keys))
+        scans = " ".join("%d:%s" % e for e in upto(self.scans))
+        shots = ",".join(str(f) for f in sorted(self.shots) if f < self.end)
+        peeks = " ".join("%d:%s" % (f, where) for f, where in self.peeks.values() if f < self.end)
+        return {"TESSARIN_KEYS": keys, "TESSARIN_SCANS": scans, "TESSARIN_SHOTS": shots,
+                "TESSARIN_PEEK": peeks, "TESSARIN_FRAMES": str(self.end)}
+
+
+def run(tessarin, folder, work, env_extra, args=()):
+    env = dict(os.environ)
+    env.update({"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy", "TESSARIN_FAST": "1",
+                "TESSARIN_SEED": SEED, "TESSARIN_WAV": os.path.join(work, "game.wav")})
+    env.update(env_extra)
+    proc = subprocess.run([tessarin, folder] + list(args), cwd=work, env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
+    return proc.returncode, proc.stderr
+
+
+def error_lines(stderr):
+    """Lines that tell of a fault: the fatal path, a program's error line,
+    the sanitizers' reports."""
+    bad = []
+    for line in stderr.splitlines():
+        if line.startswith("peek ") or line.startswith("tessarin: random seed"):
+            continue
+        if re.match(r"(recode|realm|overture|duel|battle|melee|tessarin): ", line) or \
+                "runtime error" in line or "Sanitizer" in line:
+            bad.append(line)
+    return bad
+
+
+def peeks(stderr, script):
+    by_place = {}
+    for line in stderr.splitlines():
+        m = re.match(r"peek (\d+) ([0-9A-Fa-f]+):([0-9A-Fa-f]+) (.*)", line)
+        if m:
+            by_place[(int(m.group(1)), m.group(2).lower(), int(m.group(3), 16))] = \
+                bytes(int(b, 16) for b in m.group(4).split())
+    out = {}
+    for name, (frame, where) in script.peeks.items():
+        seg, off, _ = where.split(":")
+        out[name] = by_place.get((frame, seg.lower(), int(off, 16)))
+    return out
+
+
+# ---- Screenshots ---------------------------------------------------------
+
+def read_ppm(path):
+    data = open(path, "rb").read()
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    return int(m.group(1)), int(m.group(2)), data[m.end():]
+
+
+def pixel(image, x, y):
+    w, _, px = image
+    return tuple(px[3 * (y * w + x):3 * (y * w + x) + 3])
+
+
+BLACK = (0, 0, 0)
+
+
+def most_common_share(image):
+    counts = {}
+    for x in range(0, 320, 4):
+        for y in range(0, 200, 4):
+            counts[pixel(image, x, y)] = counts.get(pixel(image, x, y), 0) + 1
+    return max(counts.values()) / sum(counts.values())
+
+
+def box_frame_at(image, x0, y0, x1):
+    """A scroll's frame: its top edge from x0 to x1 in one colour that is
+    not the black around it."""
+    edge = {pixel(image, x, y0) for x in range(x0, x1 + 1)}
+    return len(edge) == 1 and BLACK not in edge and pixel(image, x0 - 2, y0) == BLACK
+
+
+# What each screenshot must show, and a check of it that does not come from
+# the reference.
+SHOT_RULES = {
+    "text_page": ("the text page: its four corner tiles in one colour on black",
+                  lambda im: len({pixel(im, 5, 5), pixel(im, 314, 5), pixel(im, 5, 194),
+                                  pixel(im, 314, 194)}) == 1 and pixel(im, 5, 5) != BLACK),
+    "first_box": ("the strategic game's first box: its frame where its style puts it (x 60 to 259, y 40)",
+                  lambda im: box_frame_at(im, 60, 40, 259)),
+    "duel": ("the duel: the backdrop's floor (one colour below row 140) under the two fighters",
+             lambda im: len({pixel(im, x, y) for x in range(0, 320, 7) for y in range(145, 200, 5)}) == 1),
+    "battle": ("the battle field: the grass over most of the field and units on it",
+               lambda im: most_common_share(im) > 0.6),
+    "restored": ("the home menu after the restore: its frame where its style puts it",
+                 lambda im: box_frame_at(im, 60, 40, 259)),
+}
+
+
+def check_shot(work, name):
+    path = os.path.join(work, "%s.ppm" % SHOTS_BY_NAME[name])
+    if not check(os.path.exists(path), "screenshot %s was written" % name):
+        return
+    image = read_ppm(path)
+    reference = os.path.join(HERE, "reference", name + ".ppm")
+    if os.environ.get("TESSARIN_REGENERATE_REFERENCES") == "1":
+        os.makedirs(os.path.dirname(reference), exist_ok=True)
+        shutil.copyfile(path, reference)
+    elif check(os.path.exists(reference), "the reference of %s exists" % name):
+        check(read_ppm(reference) == image, "screenshot %s equals its reference" % name)
+    if name in SHOT_RULES:
+        sentence, rule = SHOT_RULES[name]
+        check(rule(image), "screenshot %s: %s" % (name, sentence))
+
+
+SHOTS_BY_NAME = {}
+
+
+# ---- Sound ---------------------------------------------------------------
+
+def rms(wav, start, length):
+    trim = ["trim", str(start), str(length)] if length else []
+    out = subprocess.run(["sox", wav, "-n"] + trim + ["stat"],
+                         stderr=subprocess.PIPE, text=True).stderr
+    m = re.search(r"RMS\s+amplitude:\s+([0-9][0-9.e+-]*)", out)
+    return float(m.group(1)) if m else -1.0
+
+
+# ---- The runs ------------------------------------------------------------
+
+def full(tessarin, folder, work):
+    script = Script(os.path.join(HERE, "script.txt"))
+    SHOTS_BY_NAME.update({name: frame for frame, name in script.shots.items()})
+    code, stderr = run(tessarin, folder, work, script.environment())
+    check(code == 0, "exit 0 (was %d)" % code)
+    bad = error_lines(stderr)
+    check(not bad, "no recode, program error or sanitizer line: %s" % bad[:5])
+    p = peeks(stderr, script)
+    for name, value in p.items():
+        if name != "after_quit":
+            check(value is not None, "peek %s was dumped" % name)
+    check(p["after_quit"] is None, "Alt+Q ended the game before the frame limit")
+    if failures:
+        return
+    for menu in ("home_menu", "home_menu_2", "home_menu_3"):
+        check(word(p[menu], 0) == 1, "%s: the home menu (style 1) is up" % menu)
+
+    # The duel (its results: +76 won, +78 lost, +84 wounded, +98 withdrew,
+    # each 1 or 0, and exactly one of the three outcomes).
+    d = p["duel_results"]
+    won, lost, wounded, withdrew = word(d, 0), word(d, 2), word(d, 8), word(d, 22)
+    check((won, lost, withdrew) == (1, 0, 0), "the duel was won: %s" % ((won, lost, withdrew),))
+    check(wounded in (0, 1), "the duel's wounded word is 1 or 0")
+    check(word(p["after_duel"], 0) == 235, "the strategic game told the won training duel (235)")
+
+    # The battle: training hands over the player's troops to both sides; it
+    # ends won, not withdrawn (the player's side stands, the enemy's has no
+    # unit left); the losses are the troops handed over less what the men
+    # still standing make, so each side lost at most what it brought, and
+    # the beaten side something.
+    armies = p["battle_armies"]
+    own, rival = word(armies, 0), word(armies, 2)
+    check(own > 0 and own == rival, "training armies of the player's troops: %d, %d" % (own, rival))
+    b = p["battle_results"]
+    won, lost, withdrew = word(b, 0), word(b, 2), word(b, 22)
+    rival_lost, own_lost = word(b, 10), word(b, 12)
+    check((won, lost, withdrew) == (1, 0, 0), "the battle was won: %s" % ((won, lost, withdrew),))
+    check(0 < rival_lost <= rival, "the enemy lost some of its %d troops (%d)" % (rival, rival_lost))
+    check(own_lost <= own, "the player lost at most his %d troops (%d)" % (own, own_lost))
+    check(word(p["after_battle"], 0) == 151, "the strategic game told the won training battle (151)")
+
+    # The save and the restore.
+    save = os.path.join(folder, "GAMES.SAV")
+    data = open(save, "rb").read() if os.path.exists(save) else b""
+    check(len(data) == 6 * 1275, "GAMES.SAV holds six 1275-byte slots (%d bytes)" % len(data))
+    check(p["player_saved"] == p["player_restored"], "the player's record is the one saved")
+    check(p["player_saved"] in data[:1275], "the player's record is in the first slot")
+
+    for name in SHOTS_BY_NAME:
+        check_shot(work, name)
+
+    # Sound where music plays: the title's show from its start, the battle's
+    # music from its opening (frame 5110, 70 frames a second).
+    wav = os.path.join(work, "game.wav")
+    for what, start in (("the title's show", 0), ("the battle's opening", 5110 / 70)):
+        level = rms(wav, start, 10)
+        check(level > 0.01, "%s plays (RMS %.5f)" % (what, level))
+
+
+def card(tessarin, folder, work, letter):
+    # The title and the duel, to the duel's result in the strategic game.
+    script = Script(os.path.join(HERE, "script.txt"), last_frame=4900)
+    code, stderr = run(tessarin, folder, work, script.environment(), ["/A" + letter])
+    check(code == 0, "/A%s: exit 0 (was %d)" % (letter, code))
+    # Without libmt32emu the MT-32 says why, then the AdLib plays.
+    fallback = ["tessarin: no MT-32 emulation (libmt32emu was not found)", "tessarin: the AdLib's sound instead"]
+    lines = stderr.splitlines()
+    if letter == "R":
+        check(all(l in lines for l in fallback), "/AR: the line why the AdLib plays")
+    bad = [l for l in error_lines(stderr) if l not in fallback]
+    check(not bad, "/A%s: no recode, program error or sanitizer line: %s" % (letter, bad[:5]))
+    p = peeks(stderr, script)
+    d = p["duel_results"]
+    check(d is not None and word(d, 0) == 1, "/A%s: the duel was won" % letter)
+
+
+def soak(tessarin, folder, work, frames):
+    # Enter every 100 frames and the duel's keys, all the way.
+    env = {"TESSARIN_FRAMES": str(frames),
+           "TESSARIN_KEYS": ",".join("%d:1c0d" % f for f in range(100, frames, 100)),
+           "TESSARIN_SCANS": " ".join("%d:+48 %d:-48 %d:+1c %d:-1c" % (b, b + 60, b + 61, b + 299)
+                                      for b in range(150, frames - 300, 300))}
+    code, stderr = run(tessarin, folder, work, env)
+    check(code == 0, "soak: exit 0 (was %d)" % code)
+    bad = error_lines(stderr)
+    check(not bad, "soak: no recode, program error or sanitizer line: %s" % bad[:5])
+
+
+def main():
+    tessarin, maker, mode = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+    work = tempfile.mkdtemp(prefix="tessarin-whole-")
+    try:
+        folder = os.path.join(work, "game")
+        subprocess.run([maker, folder], check=True)
+        if mode == "full":
+            full(tessarin, folder, work)
+        elif mode == "card":
+            card(tessarin, folder, work, sys.argv[4])
+        elif mode == "soak":
+            soak(tessarin, folder, work, int(sys.argv[4]))
+    finally:
+        if failures and os.environ.get("TESSARIN_KEEP_WORK"):
+            print("kept " + work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    print("%d failure(s)" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
