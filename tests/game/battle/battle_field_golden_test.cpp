@@ -1,7 +1,8 @@
 // Whole fields: the composer for seeds 1, 73 and 80 with each corner mode,
 // each grid by its hash and its picture, the numbers each field draws and
-// its code counts; the field page of one in both colour sets; and a sweep
-// of 2,000 seeds in every mode that keeps to the grid and its codes.
+// its code counts; the field page of one in both colour sets; a sweep of
+// 2,000 seeds in every mode that keeps to the grid and its codes; and the
+// sweep's fields whose walk meets a quarter turn from its base.
 #include <gtest/gtest.h>
 
 #include <cstdio>
