@@ -1,17 +1,22 @@
 // The two-fighter form against the live bout on the emulated machine: one
-// image (the kit's fight in the form's variant) and one seed, the form fed
-// each pass the input bytes DS:8946-8949 the bout read (delivered through
-// the duel link's poll-notify slot). Positions, frames, wounds and the
-// result agree at each pass report (1000:20A4) until a difference between
-// the two acts; the test names the first that did:
+// image (the kit's fight in the form's variant, with sideways steps from
+// the stance) and one seed, the form fed each pass the input bytes
+// DS:8946-8949 the bout read (delivered through the duel link's
+// poll-notify slot). Each bout runs to its end with the whole state of
+// the step compared after every pass; a field may differ only in a pass
+// where a stated difference acts and only where it can reach, and the
+// form then follows the live state:
 //   - the live opponent's longer wind-ups below skill 5;
 //   - the form's fallback frame chosen by b1 where the duel looks at x
 //     (when guards are not instant);
 //   - the form's step ending at fighter 0's parry.
+// The whole duel's runs compare the fighters' words up to the first
+// difference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,9 +55,11 @@ bool one_of(int16_t v, std::initializer_list<int16_t> list)
     return false;
 }
 
-// A stated difference that acts in this pass, or "".
+// A stated difference that acts in this pass, or "". `parried`: the bout
+// says fighter 0 parried in the pass (a guard taken in the same pass
+// leaves no guard frame before it).
 std::string acting(int16_t skill, const Fighters& before, const Fighters& now, const DuelFormRecord& previous,
-                   const DuelFormRecord& r)
+                   const DuelFormRecord& r, bool parried = false)
 {
     if (skill < 5 && one_of(now.frame[1], {67, 79, 90, 109, 114}) && now.frame[1] != before.frame[1]) {
         return "wind-up hold";
@@ -60,7 +67,7 @@ std::string acting(int16_t skill, const Fighters& before, const Fighters& now, c
     if (one_of(r.planned1, {8, 12}) && (before.a[1] >= 160) != (previous.b1 >= 160)) {
         return "fallback by b1";
     }
-    if (one_of(r.frame0, {118, 120, 122}) && one_of(previous.frame0, {124, 125, 126})) {
+    if (one_of(r.frame0, {118, 120, 122}) && (parried || one_of(previous.frame0, {124, 125, 126}))) {
         return "step ends at the parry";
     }
     return "";
@@ -76,6 +83,188 @@ void unnamed(const Fighters& before, const Fighters& now, const DuelFormRecord& 
                   << " hits " << r.hits0 << "," << r.hits1 << " result " << r.result << "; before frames "
                   << before.frame[0] << "," << before.frame[1] << " form " << previous.frame0 << ","
                   << previous.frame1 << " holds " << previous.hold0 << "," << previous.hold1;
+}
+
+// The whole state of a step, by field: what the live bout keeps in its
+// data segment and its pass record, and what the form keeps in its record.
+enum Field {
+    F_A0,
+    F_A1,
+    F_B0,
+    F_B1,
+    F_FRAME0,
+    F_FRAME1,
+    F_HITS0,
+    F_HITS1,
+    F_RESULT,
+    F_STRIKE0,
+    F_STRIKE1,
+    F_PLANNED1,
+    F_DISTANCE,
+    F_EDGE,
+    F_SEED,
+    F_STEP,
+    F_CHOICE,
+    F_LAST0,
+    F_LAST1,
+    F_HOLD0,
+    F_HOLD1,
+    F_MODE0,
+    F_MODE1,
+    F_HISTORY0,
+    F_HISTORY1,
+    F_COUNT
+};
+constexpr const char* FIELD_NAMES[F_COUNT] = {
+    "a0",      "a1",      "b0",       "b1",       "frame0", "frame1",   "hits0",   "hits1",  "result",
+    "strike0", "strike1", "planned1", "distance", "edge",   "seed",     "step",    "choice", "last0",
+    "last1",   "hold0",   "hold1",    "mode0",    "mode1",  "history0", "history1"};
+using FieldSet = uint32_t;
+constexpr FieldSet field_set(std::initializer_list<Field> fields)
+{
+    FieldSet set = 0;
+    for (Field f : fields) {
+        set |= FieldSet{1} << f;
+    }
+    return set;
+}
+
+// Fighter 1's planned frame and button mode are the form's own working
+// words (the bout clears and sets its goal and button word at other
+// points); they are neither compared nor followed.
+constexpr FieldSet FORM_OWN = field_set({F_PLANNED1, F_MODE1});
+
+struct StepState {
+    int64_t v[F_COUNT] = {};
+};
+
+int64_t history_word(const int16_t* history)
+{
+    uint64_t h = 0;
+    for (int k = 0; k < 16; ++k) {
+        h = h * 131 + static_cast<uint16_t>(history[k]);
+    }
+    return static_cast<int64_t>(h >> 1);
+}
+
+StepState live_state(const DuelBout& b)
+{
+    StepState s;
+    for (int i = 0; i < 2; ++i) {
+        s.v[F_A0 + i] = duel_fighter_word(DUEL_FIGHTER_X, i);
+        s.v[F_B0 + i] = duel_fighter_word(DUEL_FIGHTER_Y, i);
+        s.v[F_FRAME0 + i] = duel_fighter_word(DUEL_FIGHTER_STATE, i);
+        s.v[F_HITS0 + i] = duel_fighter_word(DUEL_FIGHTER_WOUNDS, i);
+        s.v[F_STRIKE0 + i] = duel_fighter_word(DUEL_FIGHTER_HEAVY, i);
+        s.v[F_LAST0 + i] = b.previous[i];
+        s.v[F_HOLD0 + i] = b.hold[i];
+        s.v[F_MODE0 + i] = b.attack[i];
+        s.v[F_HISTORY0 + i] = history_word(b.history[i]);
+    }
+    s.v[F_RESULT] = static_cast<int16_t>(pc_read16(DUEL_DATA_SEGMENT, DUEL_OUTCOME));
+    s.v[F_PLANNED1] = duel_fighter_word(DUEL_FIGHTER_GOAL, 1);
+    s.v[F_DISTANCE] = static_cast<int16_t>(pc_read16(DUEL_DATA_SEGMENT, DUEL_LATERAL_STEPS));
+    s.v[F_EDGE] = static_cast<int16_t>(pc_read16(DUEL_DATA_SEGMENT, DUEL_WITHDRAW_COUNT));
+    s.v[F_SEED] = pc_read16(DUEL_DATA_SEGMENT, RANDOM_SEED) |
+                  static_cast<uint32_t>(pc_read16(DUEL_DATA_SEGMENT, RANDOM_SEED + 2)) << 16;
+    s.v[F_STEP] = b.pass;
+    s.v[F_CHOICE] = b.plan;
+    return s;
+}
+
+StepState form_state(const DuelFormRecord& r)
+{
+    StepState s;
+    const int16_t words[] = {r.a0,    r.a1,     r.b0,      r.b1,      r.frame0,   r.frame1,   r.hits0,
+                             r.hits1, r.result, r.strike0, r.strike1, r.planned1, r.distance, r.edge_count};
+    for (int f = 0; f <= F_EDGE; ++f) {
+        s.v[f] = words[f];
+    }
+    s.v[F_SEED] = r.seed;
+    s.v[F_STEP] = static_cast<int16_t>(r.step_count);
+    s.v[F_CHOICE] = r.choice;
+    s.v[F_LAST0] = r.last0;
+    s.v[F_LAST1] = r.last1;
+    s.v[F_HOLD0] = r.hold0;
+    s.v[F_HOLD1] = r.hold1;
+    s.v[F_MODE0] = r.mode0;
+    s.v[F_MODE1] = r.mode1;
+    s.v[F_HISTORY0] = history_word(r.history0);
+    s.v[F_HISTORY1] = history_word(r.history1);
+    return s;
+}
+
+// The form's record put to the live bout's state, so that the next step
+// starts from the same place.
+void follow_live(DuelFormRecord& r, const DuelBout& b)
+{
+    StepState s = live_state(b);
+    int16_t* words[] = {&r.a0,    &r.a1,     &r.b0,      &r.b1,      &r.frame0,   &r.frame1,   &r.hits0,
+                        &r.hits1, &r.result, &r.strike0, &r.strike1, &r.planned1, &r.distance, &r.edge_count};
+    for (int f = 0; f <= F_EDGE; ++f) {
+        if ((FORM_OWN >> f & 1) == 0) {
+            *words[f] = static_cast<int16_t>(s.v[f]);
+        }
+    }
+    r.seed = static_cast<uint32_t>(s.v[F_SEED]);
+    r.step_count = static_cast<uint16_t>(b.pass);
+    r.choice = b.plan;
+    r.last0 = b.previous[0];
+    r.last1 = b.previous[1];
+    r.hold0 = b.hold[0];
+    r.hold1 = b.hold[1];
+    r.mode0 = b.attack[0];
+    std::copy(b.history[0], b.history[0] + 16, r.history0);
+    std::copy(b.history[1], b.history[1] + 16, r.history1);
+}
+
+FieldSet differing(const StepState& live, const StepState& form)
+{
+    FieldSet set = 0;
+    for (int f = 0; f < F_COUNT; ++f) {
+        if ((FORM_OWN >> f & 1) != 0) {
+            continue;
+        }
+        set |= live.v[f] != form.v[f] ? FieldSet{1} << f : 0;
+    }
+    return set;
+}
+
+std::string field_names(FieldSet set)
+{
+    std::string out;
+    for (int f = 0; f < F_COUNT; ++f) {
+        if ((set >> f & 1) != 0) {
+            out += std::string(out.empty() ? "" : ", ") + FIELD_NAMES[f];
+        }
+    }
+    return out;
+}
+
+// The fields each stated difference can reach in the step it acts in.
+struct Reach {
+    const char* cause;
+    FieldSet step;
+};
+const Reach REACHES[] = {
+    // The live opponent's extra hold of a wind-up frame: the form goes on
+    // to the blow while the bout holds.
+    {"wind-up hold", field_set({F_HOLD1})},
+    // Fighter 1's fallback frame and its follow-up within the step.
+    {"fallback by b1", field_set({F_PLANNED1, F_FRAME1, F_LAST1, F_HOLD1, F_MODE1})},
+    // Fighter 1's whole step, which the form skips after the parry.
+    {"step ends at the parry", field_set({F_PLANNED1, F_FRAME1, F_LAST1, F_HOLD1, F_MODE1, F_CHOICE, F_SEED,
+                                          F_STRIKE0, F_STRIKE1, F_HITS0})},
+};
+
+const Reach* reach_of(const std::string& cause)
+{
+    for (const Reach& r : REACHES) {
+        if (cause == r.cause) {
+            return &r;
+        }
+    }
+    return nullptr;
 }
 
 // The next scripted inputs (x, y, first button, second button).
@@ -148,6 +337,13 @@ class DuelFormLive : public BoutRig {
         if (attacking) {
             clash_attacking_tactics(clash);
         }
+        // Sideways from the stance: left to frame 11, right to frame 15 (2
+        // pixels a step each), so that the fighters' distance in steps of
+        // 16 meets each of its roundings while they stay near.
+        const auto stance_next =
+            static_cast<uint16_t>(DUEL_STATE_TABLE + DUEL_STATE_ROW_SIZE * DUEL_STATE_STANCE + DUEL_ROW_NEXT);
+        clash.put8(static_cast<uint16_t>(stance_next + 3), 11);
+        clash.put8(static_cast<uint16_t>(stance_next + 5), 15);
         load(clash);
         image = clash_data_image(clash);
         duel_form_set_tables(image.data());
@@ -168,9 +364,12 @@ class DuelFormLive : public BoutRig {
         return {{r.a0, r.a1}, {r.b0, r.b1}, {r.frame0, r.frame1}, {r.hits0, r.hits1}, r.result};
     }
 
-    // The bout and the form side by side; the name of the first difference
-    // that acts ("" when the bout ran to its end alike).
-    std::string compare(int16_t skill, int16_t bias, uint32_t seed, uint32_t script)
+    // The bout and the form side by side to the bout's end, every field of
+    // the step compared after every pass. A field may differ only in a
+    // pass where a stated difference acts and only if that difference can
+    // reach it; the form then follows the live state. Answers the stated
+    // differences that acted.
+    std::set<std::string> compare(int16_t skill, int16_t bias, uint32_t seed, uint32_t script)
     {
         put16(DUEL_OPPONENT_SKILL, static_cast<uint16_t>(skill));
         put16(DUEL_OPPONENT_PLAN_BIAS, static_cast<uint16_t>(bias));
@@ -181,7 +380,7 @@ class DuelFormLive : public BoutRig {
         DuelFormRecord r{};
         duel_form_start(&r, skill, bias, false, seed);
         EXPECT_EQ(r.choice, b.plan);
-        std::string cause;
+        std::set<std::string> acted;
         for (int pass = 0; pass < PASSES; ++pass) {
             // Inputs held for a few passes at a time.
             if (pass % 6 == 0) {
@@ -195,33 +394,37 @@ class DuelFormLive : public BoutRig {
             EXPECT_EQ(poll.polls, polls + 1) << "the bout read its input once";
             EXPECT_EQ(at_reports.size(), report + 1);
             // The pass's report: the state the previous steps left.
-            if (!(at_reports.back() == form(r))) {
-                if (cause.empty()) {
-                    unnamed(before, at_reports.back(), previous, r);
-                    return "unnamed";
-                }
-                return cause;
-            }
+            EXPECT_EQ(at_reports.back(), form(r)) << "pass " << pass;
             duel_form_step(&r, poll.read[0], poll.read[1], poll.read[2], poll.read[3]);
             Fighters now = live();
-            if (cause.empty()) {
-                cause = acting(skill, before, now, previous, r);
-            }
-            if (!(now == form(r))) {
-                if (cause.empty()) {
+            gaps.insert(static_cast<int16_t>(now.a[1] - now.a[0]));
+            ++passes;
+            FieldSet fields = differing(live_state(b), form_state(r));
+            if (fields != 0) {
+                std::string cause = acting(skill, before, now, previous, r, b.parried != 0);
+                const Reach* reach = reach_of(cause);
+                FieldSet unexplained = fields & ~(reach != nullptr ? reach->step : 0);
+                if (unexplained != 0) {
                     unnamed(before, now, previous, r);
-                    return "unnamed";
+                    ADD_FAILURE() << "pass " << pass << ": " << field_names(unexplained) << " differ"
+                                  << (cause.empty() ? "" : ", beyond the reach of the " + cause);
+                    return acted;
                 }
-                return cause;
+                acted.insert(cause);
+                follow_live(r, b);
             }
             if (now.result != DUEL_RUNNING) {
-                return "";
+                return acted;
             }
         }
-        return "no end";
+        ADD_FAILURE() << "the bout did not end in " << PASSES << " passes";
+        return acted;
     }
 
     std::vector<uint8_t> image;
+    // The distances between the fighters the bouts met, and their passes.
+    std::set<int16_t> gaps;
+    int passes = 0;
 };
 
 Fighters live_fighters()
@@ -237,7 +440,7 @@ Fighters live_fighters()
     return f;
 }
 
-TEST_F(DuelFormLive, BoutsAgreeUntilAStatedDifferenceActs)
+TEST_F(DuelFormLive, BoutsAgreeToTheirEndButWhereAStatedDifferenceActs)
 {
     struct Case {
         int16_t skill, bias;
@@ -251,15 +454,31 @@ TEST_F(DuelFormLive, BoutsAgreeUntilAStatedDifferenceActs)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "skill " << c.skill << " seed " << c.seed);
         prepare(c.attacking);
-        std::string difference = compare(c.skill, c.bias, c.seed, c.script);
+        std::set<std::string> acted = compare(c.skill, c.bias, c.seed, c.script);
+        std::string names;
+        for (const std::string& a : acted) {
+            names += (names.empty() ? "" : ", ") + a;
+        }
         RecordProperty("skill_" + std::to_string(c.skill) + "_seed_" + std::to_string(c.seed),
-                       difference.empty() ? "whole bout" : difference);
+                       names.empty() ? "whole bout" : names);
         if (c.skill >= 6) {
-            EXPECT_TRUE(difference.empty() || difference == "step ends at the parry") << difference;
-        } else {
-            EXPECT_NE(difference, "unnamed");
+            acted.erase("step ends at the parry");
+            EXPECT_TRUE(acted.empty()) << names;
         }
     }
+    // The bouts moved apart: distances at a half step of 16 either way,
+    // where the step count rounds, were compared.
+    std::string seen;
+    for (int16_t g : gaps) {
+        seen += std::to_string(g) + " ";
+    }
+    int halves = 0;
+    for (int16_t g : gaps) {
+        halves += (g % 16 == 8 || g % 16 == -8) ? 1 : 0;
+    }
+    EXPECT_GE(halves, 2) << seen;
+    EXPECT_TRUE(gaps.count(8) == 1 || gaps.count(-8) == 1) << seen;
+    RecordProperty("passes", passes);
 }
 
 // The whole duel through mod_run_game and its real entry, the form beside

@@ -1,7 +1,8 @@
 // Whole fields: the composer for seeds 1, 73 and 80 with each corner mode,
 // each grid by its hash and its picture, the numbers each field draws and
-// its code counts; the field page of one in both colour sets; and a sweep
-// of 2,000 seeds in every mode that keeps to the grid and its codes.
+// its code counts; the field page of one in both colour sets; a sweep of
+// 2,000 seeds in every mode that keeps to the grid and its codes; and the
+// sweep's fields whose walk meets a quarter turn from its base.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -201,5 +202,45 @@ TEST_P(FieldSweep, KeepsToTheGridAndItsCodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(CornerModes, FieldSweep, testing::Values(0, 1, 2));
+
+// Fields of the sweep whose main walk meets a heading exactly a quarter
+// turn from its base, where the turn must reverse at once: the rule says
+// the next section is nearer the base again, which the test checks beside
+// the grid's hash (made by the code, it only pins the field).
+struct QuarterField {
+    uint32_t sweep_index; // the sweep's seed index * 2654435761
+    uint16_t mode;
+    const char* sha;
+};
+
+const QuarterField QUARTER_FIELDS[] = {
+    {92, 0, "d66e25ba8325d081ff95a854ad7a24f87a111f326bcb06b0c0689b06d1e6d555"},
+    {6, 1, "363c6c78d3bf08dd927458e3383435554f9b6e68291aaedb5584b7166999a43e"},
+    {6, 2, "d1e78328933a9c6d0958a62c7f38e7a755f65c248d3e29e6271906f5bdb09ca2"},
+};
+
+TEST_F(BattleField, AtAQuarterTurnFromItsBaseTheWalkTurnsBack)
+{
+    entry_points.gfx_entry = no_drawing;
+    record_pieces = true;
+    for (const QuarterField& q : QUARTER_FIELDS) {
+        SCOPED_TRACE(testing::Message() << "sweep seed " << q.sweep_index << " mode " << q.mode);
+        pieces.clear();
+        compose(q.sweep_index * 2654435761u, q.mode);
+        int quarters = 0;
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+            auto off = [](const PieceCall& p) {
+                auto d = static_cast<int16_t>(static_cast<uint16_t>(p.heading - p.base));
+                return d < 0 ? -static_cast<int32_t>(d) : d;
+            };
+            if (pieces[i].walk && pieces[i + 1].walk && off(pieces[i]) == 0x4000) {
+                ++quarters;
+                EXPECT_LT(off(pieces[i + 1]), 0x4000) << "section " << i;
+            }
+        }
+        EXPECT_EQ(quarters, 1);
+        EXPECT_EQ(sha256_hex(grid()), q.sha);
+    }
+}
 
 } // namespace

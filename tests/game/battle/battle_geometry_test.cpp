@@ -4,6 +4,8 @@
 // strict edges, and the pair geometry of two units.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "game/battle/battle.h"
@@ -13,6 +15,33 @@
 namespace {
 
 constexpr uint16_t POINT = 9000, OUT = 9004;
+
+// The sine table as the rule gives it: 32768 sin(2 pi i / 256) to the
+// nearest, the quarter turns +-32767, entry 256 a copy of entry 0.
+int32_t table_sine(int i)
+{
+    if (i % 128 == 64) {
+        return i == 64 ? 32767 : -32767;
+    }
+    return static_cast<int32_t>(std::lround(32768.0 * std::sin(2.0 * std::numbers::pi * (i % 256) / 256.0)));
+}
+
+// The looked-up sine as the rule gives it: the entry plus the fraction of
+// the step to the next one, to the nearest with halves upward (floor of
+// the value plus one half).
+int32_t model_sine(uint16_t angle)
+{
+    int i = angle >> 8;
+    int32_t d = table_sine(i + 1) - table_sine(i);
+    int32_t p = (angle & 0xFF) * d;
+    return static_cast<int16_t>(table_sine(i) + static_cast<int32_t>(std::floor((p + 128) / 256.0)));
+}
+
+// A length times a sine over 32768, to the nearest with halves toward +inf.
+int32_t model_scaled(int16_t length, int32_t value)
+{
+    return static_cast<int16_t>(std::floor((length * value + 16384) / 32768.0));
+}
 
 class BattleGeometry : public BattleRig {
   protected:
@@ -48,6 +77,73 @@ TEST_F(BattleGeometry, SineAndCosineInterpolateTheTable)
     cpu.bx = 0x0100;
     call(battle_sine_lookup, {});
     EXPECT_EQ(cpu.bx, 804) << "BX in, BX out";
+}
+
+TEST_F(BattleGeometry, TheLookedUpSineRoundsItsHalvesUpward)
+{
+    struct Case {
+        uint16_t angle;
+        int16_t sine;
+    };
+    // Halfway angles (low byte 80h) between entries an odd step apart give
+    // a fraction of exactly one half, which goes up: 0280h lies between
+    // 1608 and 2411 (step 803), 1608 + 401.5 = 2009.5 gives 2010; 4080h
+    // between 32767 and 32758 (step -9), 32767 - 4.5 = 32762.5 gives
+    // 32763; 8280h, half a turn on from 0280h, gives -2009.5, so -2009.
+    const Case cases[] = {{0x0280, 2010}, {0x4080, 32763}, {0x8280, -2009}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(answer(battle_sine, {c.angle}), c.sine) << c.angle;
+    }
+    EXPECT_EQ(answer(battle_cosine, {0x0080}), 32763) << "the cosine looks up 4080h";
+    // Every angle against the rule's own arithmetic; 1,340 of them are
+    // exact halves.
+    int wrong = 0, halves = 0;
+    for (uint32_t a = 0; a < 0x10000; ++a) {
+        auto angle = static_cast<uint16_t>(a);
+        int32_t step = table_sine((angle >> 8) + 1) - table_sine(angle >> 8);
+        halves += ((angle & 0xFF) * step) % 256 == 128 || ((angle & 0xFF) * step) % 256 == -128;
+        cpu.bx = angle;
+        call(battle_sine_lookup, {});
+        wrong += static_cast<int16_t>(cpu.bx) != model_sine(angle);
+    }
+    EXPECT_EQ(halves, 1340);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(BattleGeometry, ScaledValuesRoundTheirHalvesTowardPlusInfinity)
+{
+    struct Case {
+        uint16_t length, angle;
+        int16_t sine;
+    };
+    // sine(1) is 3 (804 / 256 = 3.14) and sine(FFFFh) -3: 16384 * 3 is
+    // 1.5 * 32768, up to 2; -1.5 goes up to -1; 5461 * 3 = 16383 is just
+    // below one half, so 0, and -16383 just above minus one half, so 0.
+    const Case cases[] = {{16384, 1, 2},
+                          {16384, 0xFFFF, -1},
+                          {5461, 1, 0},
+                          {5461, 0xFFFF, 0},
+                          {static_cast<uint16_t>(-16384), 1, -1},
+                          {static_cast<uint16_t>(-5462), 0xFFFF, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(answer(battle_scaled_sine, {c.length, c.angle}), c.sine) << c.length << " " << c.angle;
+        // The cosine a quarter turn back is the same value.
+        EXPECT_EQ(answer(battle_scaled_cosine, {c.length, static_cast<uint16_t>(c.angle - 0x4000)}), c.sine)
+            << c.length << " " << c.angle;
+    }
+    // The lengths the scenery walks with, on every 7th angle, against the
+    // rule's arithmetic over the rule's sine.
+    int wrong = 0;
+    for (int16_t length : {14, 64, 16384, -16384, 5461, 320 - 96, 320 + 96}) {
+        for (uint32_t a = 0; a < 0x10000; a += 7) {
+            auto angle = static_cast<uint16_t>(a);
+            wrong += answer(battle_scaled_sine, {static_cast<uint16_t>(length), angle}) !=
+                     model_scaled(length, model_sine(angle));
+            wrong += answer(battle_scaled_cosine, {static_cast<uint16_t>(length), angle}) !=
+                     model_scaled(length, model_sine(static_cast<uint16_t>(angle + 0x4000)));
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(BattleGeometry, ScaledValuesRoundToTheNearestHalvesUp)

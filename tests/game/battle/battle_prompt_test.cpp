@@ -315,20 +315,12 @@ TEST_F(BattleTiming, ThePitReadWaitsForTheNextRetraceOnTheMachine)
             }
             return reads++ < current.from ? 0x00 : current.bit;
         };
+        written.clear();
         call_far(battle_read_pit_counter, {});
         EXPECT_EQ(cpu.ax, 0) << int{s.bit};
+        EXPECT_TRUE(written.empty()) << "nothing latched";
         EXPECT_EQ(reads, s.from == 0 ? 65535 : 1 + 65535) << "each wait its own 65535 reads";
     }
-}
-
-TEST_F(BattleTiming, TicksAfterAResetCountTheInterruptsTheWaitsRan)
-{
-    put16(BATTLE_TICK_COUNTER, 9);
-    ticks_per_wait = 4;
-    call(battle_reset_ticks, {});
-    call(battle_ticks, {});
-    call(battle_ticks, {});
-    EXPECT_EQ(cpu.ax, 8);
 }
 
 TEST_F(BattleTiming, TheDriverTableFillsOnlyTheHeadersEntries)

@@ -124,6 +124,13 @@ TEST_F(SceneryBand, TheLookAheadSeesOnlyTheBandsMarksAndTheCorner)
         {{{40, 0xFE}, {44, 0xFE}, {48, 0xF7}, {100, 0xF5}}, 60},
         {{{40, 0xFE}, {48, 0xF7}, {52, 0xF7}, {100, 0xF5}}, 999},
         {{{200, 0xF5}}, 999},
+        // The free way is probed while n <= 99: the last probe, n = 96, sees
+        // a mark 96 pixels ahead; one at 100 pixels is out of reach.
+        {{{136, 0xF5}}, 96},
+        {{{136, 0xFE}}, 96},
+        {{{140, 0xF5}}, 999},
+        // Over marks up to 48, then free: still the probe at n = 96.
+        {{{40, 0xFE}, {44, 0xFE}, {48, 0xFE}, {136, 0xF5}}, 96},
     };
     for (const Case& c : cases) {
         fill_terrain(0);
@@ -276,6 +283,64 @@ TEST_F(SceneryBand, TheFirstStepMayToggleTheLines)
         EXPECT_EQ(word(BATTLE_SIDE_LINE_RIGHT), d == 3 ? 1 : 0) << d;
         EXPECT_EQ(word(BATTLE_SIDE_LINE_LEFT), d == 7 ? 0 : 1) << d;
         EXPECT_EQ(word(BATTLE_BAND_STEP_COUNT), 33);
+    }
+}
+
+// The first number of a seed, as the scenery's generator draws it.
+uint16_t first_number(uint32_t s)
+{
+    return static_cast<uint16_t>((s * 214013u + 2531011u) >> 16 & 0x7FFF);
+}
+
+TEST_F(SceneryBand, TheTurnSwingsBackAtAQuarterTurnFromTheBase)
+{
+    // A stretch of k + 1 steps turning by t: a seed whose first number r
+    // has k = r >> 9 = 4 and its 9 low bits, read as a signed number,
+    // 80..200 (t = bits + 20) or -200..-80 (t = bits - 20).
+    auto seed_turning = [](bool right) {
+        for (uint32_t s = 0;; ++s) {
+            uint16_t r = first_number(s);
+            int bits = (r & 0x100) != 0 ? (r & 0x1FF) - 512 : r & 0x1FF;
+            if ((r >> 9) == 4 && (right ? bits : -bits) >= 80 && (right ? bits : -bits) <= 200) {
+                return std::make_pair(s, static_cast<uint16_t>(bits > 0 ? bits + 20 : bits - 20));
+            }
+        }
+    };
+    const auto [right_seed, t] = seed_turning(true);
+    const auto [left_seed, minus_u] = seed_turning(false);
+    auto u = static_cast<uint16_t>(0u - minus_u);
+    auto h = [](int v) { return static_cast<uint16_t>(v); };
+    struct Case {
+        uint32_t seed;
+        uint16_t start;             // the heading, base 0
+        std::vector<uint16_t> next; // the headings of the next three sections
+    };
+    // The reversal is tested after each turn: a heading exactly 4000h (or
+    // C000h) from the base turns back at once; 3FFFh goes one turn further
+    // and turns back from there.
+    const Case cases[] = {
+        {right_seed, h(0x4000 - t), {0x4000, h(0x4000 - t), h(0x4000 - 2 * t)}},
+        {right_seed, h(0x3FFF - t), {0x3FFF, h(0x3FFF + t), 0x3FFF}},
+        {left_seed, h(0xC000 + u), {0xC000, h(0xC000 + u), h(0xC000 + 2 * u)}},
+        {left_seed, h(0xC001 + u), {0xC001, h(0xC001 - u), 0xC001}},
+    };
+    record_pieces = true;
+    for (const Case& c : cases) {
+        fill_terrain(0);
+        seed(c.seed);
+        put16(BATTLE_BAND_HALF_WIDTH, 4); // two stretches, then no width
+        put16(BATTLE_BAND_BRANCH_COUNT, 0);
+        put16(BATTLE_BAND_STEP_COUNT, 1); // no toggles of the side lines
+        put16(BATTLE_SIDE_LINE_LEFT, 0);
+        put16(BATTLE_SIDE_LINE_RIGHT, 0);
+        put_pen(PEN, 160 * 16, 100 * 16, c.start, 0);
+        pieces.clear();
+        call(battle_scenery_layer_4, {PEN});
+        ASSERT_GE(pieces.size(), 4u) << c.start;
+        EXPECT_EQ(pieces[0].heading, c.start);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(pieces[i + 1].heading, c.next[i]) << c.start << " section " << i + 1;
+        }
     }
 }
 

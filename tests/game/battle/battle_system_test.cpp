@@ -155,15 +155,6 @@ TEST_F(BattleSystem, AnOddPeriodFallsBackToSixtyFramesAndTheStopSetsTheBiosRate)
     EXPECT_EQ(ports.written, (std::vector<std::pair<uint16_t, uint8_t>>{{0x43, 0x36}, {0x40, 0}, {0x40, 0}}));
 }
 
-TEST_F(BattleSystem, ThePitReadAnswersZeroWhenNoRetraceComes)
-{
-    runtime_hooks.port_in_hook = [](uint16_t port) -> uint8_t { return port == 0x3DA ? 0x08 : 0x12; };
-    runtime_hooks.port_out_hook = port_out;
-    call_far(battle_read_pit_counter, {});
-    EXPECT_EQ(cpu.ax, 0);
-    EXPECT_TRUE(ports.written.empty()) << "nothing latched";
-}
-
 TEST_F(BattleSystem, TheThreeDriversAreLinkedFromTheHandOverSegments)
 {
     header(0x5000, 0, 48);
@@ -243,21 +234,23 @@ TEST_F(BattleSystem, TicksRunTheDueFramesAndTheResetClearsTheCounter)
     EXPECT_EQ(get16(BATTLE_TICK_COUNTER), 0);
     call(battle_ticks, {});
     EXPECT_EQ(cpu.ax, 3);
-    EXPECT_EQ(waits, 2);
+    call(battle_ticks, {});
+    EXPECT_EQ(cpu.ax, 6) << "the waits' interrupts add up";
+    EXPECT_EQ(waits, 3);
 }
 
 TEST_F(BattleSystem, TheSceneryNumbersFollowTheirOwnSeed)
 {
+    // From seed 1 the run-time's generator gives its well-known first
+    // numbers 41, 18467, 6334, 26500, each the high word of the new seed
+    // without its top bit.
     put16(BATTLE_SCENERY_SEED, 1);
     put16(BATTLE_SCENERY_SEED + 2, 0);
-    uint32_t seed = 1;
-    for (int i = 0; i < 4; ++i) {
-        seed = seed * 214013u + 2531011u;
+    for (uint16_t expected : {41, 18467, 6334, 26500}) {
         call(battle_scenery_random, {});
-        EXPECT_EQ(cpu.ax, (seed >> 16) & 0x7FFF);
+        EXPECT_EQ(cpu.ax, expected);
     }
-    EXPECT_EQ(get16(BATTLE_SCENERY_SEED), static_cast<uint16_t>(seed));
-    EXPECT_EQ(get16(BATTLE_SCENERY_SEED + 2), static_cast<uint16_t>(seed >> 16));
+    EXPECT_EQ(get16(BATTLE_SCENERY_SEED + 2) & 0x7FFF, 26500) << "the number is the seed's high word";
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "game/battle/battle_calls.h"
 #include "game/battle/battle_data.h"
+#include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
 #include "machine/programs/run.h"
@@ -57,8 +58,111 @@ struct Outcome {
     uint16_t enemy_lost, player_lost;
 };
 
+// The five words the results rule gives for the battle's data segment as
+// it stands when the results are handed over: the men left on each side
+// (the men word of every unit 1..n whose side bit is the side's, whatever
+// its state) turned back into troops (men * 128 / the men factor of the
+// side's scale and column, truncated), the losses the troops handed in
+// less those, the withdrawal as it stands, and won and lost only without
+// a withdrawal and by which side still has units.
+struct RuleResults {
+    uint16_t enemy_lost = 0, player_lost = 0, withdrew = 0, won = 0, lost = 0;
+    int32_t player_men = 0, enemy_men = 0;
+};
+
+RuleResults results_by_the_rule()
+{
+    auto word = [](uint16_t offset) { return pc_read16(BATTLE_DATA_SEGMENT, offset); };
+    RuleResults r;
+    auto n = static_cast<int16_t>(word(BATTLE_UNIT_COUNT));
+    for (int16_t i = 1; i <= n; ++i) {
+        auto unit = static_cast<uint16_t>(BATTLE_UNITS + 64 * i);
+        int32_t men = static_cast<int16_t>(word(static_cast<uint16_t>(unit + UNIT_MEN)));
+        ((word(static_cast<uint16_t>(unit + UNIT_KIND)) & 8) != 0 ? r.enemy_men : r.player_men) += men;
+    }
+    auto troops_left = [&](int32_t men, uint16_t scale, uint16_t column) {
+        auto factor =
+            static_cast<int16_t>(word(static_cast<uint16_t>(BATTLE_MEN_FACTORS + 4 * scale + 2 * column)));
+        return static_cast<uint16_t>(static_cast<int16_t>(men) * 128 / factor);
+    };
+    r.enemy_lost =
+        static_cast<uint16_t>(word(BATTLE_ENEMY_TROOPS) -
+                              troops_left(r.enemy_men, word(BATTLE_ENEMY_SCALE), word(BATTLE_ENEMY_COLUMN)));
+    r.player_lost = static_cast<uint16_t>(
+        word(BATTLE_PLAYER_TROOPS) -
+        troops_left(r.player_men, word(BATTLE_PLAYER_SCALE), word(BATTLE_PLAYER_COLUMN)));
+    r.withdrew = word(BATTLE_WITHDREW);
+    r.won = r.withdrew == 0 && word(BATTLE_PLAYER_REMAINS) != 0 ? 1 : 0;
+    r.lost = r.withdrew == 0 && word(BATTLE_ENEMY_REMAINS) != 0 ? 1 : 0;
+    return r;
+}
+
+constexpr TraceId HAND_OVER_RESULTS = trace_id(0x1000, 0x0446), SHUT_DOWN = trace_id(0x1000, 0x0192);
+
+// The rule's results taken at the hand-over, and the battle's timer ticks
+// counted from there to its shut-down (the counter is reset between, so
+// each rise of it is added).
+struct ResultsWatch {
+    bool handed_over = false, shut_down = false;
+    RuleResults rule;
+    uint16_t last_count = 0;
+    int ticks = 0;
+    void count()
+    {
+        uint16_t c = pc_read16(BATTLE_DATA_SEGMENT, BATTLE_TICK_COUNTER);
+        ticks += c >= last_count ? c - last_count : c;
+        last_count = c;
+    }
+};
+ResultsWatch* watch = nullptr;
+
 class BattleResultRun : public BattleWholeRun {
   protected:
+    BattleResultRun() { watch = &seen; }
+    ~BattleResultRun() override
+    {
+        watch = nullptr;
+        runtime_hooks.battle_trace_hook = nullptr;
+    }
+    // The run resets the machine's hooks: the watch is set before the
+    // battle.
+    void prepare_watched()
+    {
+        prepare();
+        programs.before_fight = [set_inputs = programs.before_fight](int kind) {
+            set_inputs(kind);
+            runtime_hooks.battle_trace_hook = [](TraceId id) {
+                if (id == HAND_OVER_RESULTS) {
+                    watch->handed_over = true;
+                    watch->rule = results_by_the_rule();
+                    watch->last_count = pc_read16(BATTLE_DATA_SEGMENT, BATTLE_TICK_COUNTER);
+                } else if (id == SHUT_DOWN && watch->handed_over && !watch->shut_down) {
+                    watch->count();
+                    watch->shut_down = true;
+                }
+            };
+        };
+        host.on_frame = [](uint64_t) {
+            if (watch->handed_over && !watch->shut_down) {
+                watch->count();
+            }
+        };
+    }
+    // The five words against the rule on the final unit table, and the
+    // exit a second after them.
+    void expect_results_by_the_rule()
+    {
+        ASSERT_TRUE(seen.handed_over);
+        ASSERT_TRUE(seen.shut_down);
+        const RuleResults& r = seen.rule;
+        EXPECT_EQ((std::vector<uint16_t>{results.enemy_lost, results.player_lost, results.withdrew,
+                                         results.won, results.lost}),
+                  (std::vector<uint16_t>{r.enemy_lost, r.player_lost, r.withdrew, r.won, r.lost}));
+        EXPECT_EQ(pc_read16(BATTLE_DATA_SEGMENT, BATTLE_PLAYER_MEN), static_cast<uint16_t>(r.player_men));
+        EXPECT_EQ(pc_read16(BATTLE_DATA_SEGMENT, BATTLE_ENEMY_MEN), static_cast<uint16_t>(r.enemy_men));
+        EXPECT_GE(seen.ticks, 70) << "the exit waits 70 ticks after the results";
+        EXPECT_LT(seen.ticks, 70 + 17) << "and not a pass longer";
+    }
     // Kind 4: the player holds, the computer advances. Enter at the
     // opening; 'R' at the battle's frame `withdraw_at`.
     void play(uint16_t kind, uint16_t player, uint16_t enemy, int withdraw_at, Outcome expected)
@@ -70,11 +174,12 @@ class BattleResultRun : public BattleWholeRun {
                 host.push_key(KEY_R);
             }
         });
-        prepare();
+        prepare_watched();
         frame_budget = 20000;
         int code = run();
         EXPECT_EQ(code, 0);
         ASSERT_TRUE(results.resumed);
+        expect_results_by_the_rule();
         EXPECT_EQ(results.won, expected.won);
         EXPECT_EQ(results.lost, expected.lost);
         EXPECT_EQ(results.withdrew, expected.withdrew);
@@ -92,6 +197,7 @@ class BattleResultRun : public BattleWholeRun {
         ASSERT_FALSE(modes.empty());
         EXPECT_TRUE(modes.back() == 5 || modes.back() == 0) << "the ending's music: " << modes.back();
     }
+    ResultsWatch seen;
 };
 
 TEST_F(BattleResultRun, TheStrongerArmyWins)
@@ -125,10 +231,11 @@ TEST_F(BattleResultRun, ThePauseTheMusicAndAnOrderOnTheWay)
             }
         }
     });
-    prepare();
+    prepare_watched();
     frame_budget = 20000;
     EXPECT_EQ(run(), 0);
     ASSERT_TRUE(results.resumed);
+    expect_results_by_the_rule();
     EXPECT_EQ((std::vector<uint16_t>{results.won, results.lost, results.withdrew, results.enemy_lost,
                                      results.player_lost}),
               (std::vector<uint16_t>{1, 0, 0, 74, 37}));

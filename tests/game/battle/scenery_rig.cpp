@@ -34,6 +34,12 @@ struct SceneryRigAccess {
     static void trace(TraceId id)
     {
         SceneryRig& r = *current;
+        if (r.record_pieces && id == trace_id(0x1000, 0x5706)) {
+            uint16_t pen = pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 2));
+            r.pieces.push_back({pc_read16(cpu.ss, static_cast<uint16_t>(pen + 4)),
+                                pc_read16(cpu.ss, static_cast<uint16_t>(pen + 6)),
+                                pc_read16(cpu.ss, cpu.sp) == 0x5530});
+        }
         if (id == trace_id(0x1000, 0x51B8)) {
             ++r.randoms;
             return;

@@ -23,6 +23,13 @@ struct BlitCall {
     bool operator==(const BlitCall&) const = default;
 };
 
+// A cross section the band walk draws: its pen's heading and base, and
+// whether the walk itself asked for it (not the lead-in of the branch).
+struct PieceCall {
+    uint16_t heading, base;
+    bool walk;
+};
+
 class SceneryRig : public BattleRig {
     friend struct SceneryRigAccess;
 
@@ -38,6 +45,9 @@ class SceneryRig : public BattleRig {
     bool record_entries = false;
     std::vector<EnteredCall> entered;
     std::vector<EnteredCall> entered_of(uint16_t offset) const;
+    // The band's cross sections, when asked.
+    bool record_pieces = false;
+    std::vector<PieceCall> pieces;
 
     void seed(uint32_t value);
     uint32_t seed() const;

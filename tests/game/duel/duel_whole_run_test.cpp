@@ -135,27 +135,40 @@ TEST_F(DuelWholeRun, ASheetMissingEndsWith99AndHandsOnNoResults)
     EXPECT_EQ(results.withdrew, 0);
 }
 
-TEST_F(DuelWholeRun, WithTheSoundOffNoCommandPlaysAndAltVReachesTheResume)
+// The sound mode the resume reads: as handed in when the sound is off and
+// no key comes (and then no sound command plays, though the music mode is
+// still set), switched by Alt+V.
+struct SoundModeCase {
+    uint16_t mode;
+    bool alt_v;
+    uint16_t resumed;
+};
+
+class DuelSoundModeRun : public DuelWholeRun, public testing::WithParamInterface<SoundModeCase> {};
+
+TEST_P(DuelSoundModeRun, ReachesTheResumeAsHandedInOrAsAltVSwitchedIt)
 {
-    inputs = {{hand_over::SOUND_EFFECTS_MODE, 2}};
+    const SoundModeCase& c = GetParam();
+    inputs = {{hand_over::SOUND_EFFECTS_MODE, c.mode}};
     close_in_and_attack();
+    if (c.alt_v) {
+        host.script_key(0x2F00, 100);
+    }
     prepare();
     EXPECT_EQ(run(), 0);
     ASSERT_TRUE(results.resumed);
-    EXPECT_EQ(sounds(1), 0);
-    EXPECT_GT(sounds(4), 0) << "the music mode is not the switch's";
-    EXPECT_EQ(results.sound, 2);
+    EXPECT_EQ(results.sound, c.resumed);
+    if (c.mode == 2) {
+        EXPECT_EQ(sounds(1), 0);
+        EXPECT_GT(sounds(4), 0) << "the music mode is not the switch's";
+    }
 }
 
-TEST_F(DuelWholeRun, AltVsValueReachesTheResume)
-{
-    close_in_and_attack();
-    host.script_key(0x2F00, 100);
-    prepare();
-    EXPECT_EQ(run(), 0);
-    ASSERT_TRUE(results.resumed);
-    EXPECT_EQ(results.sound, 1);
-}
+INSTANTIATE_TEST_SUITE_P(Modes, DuelSoundModeRun,
+                         testing::Values(SoundModeCase{2, false, 2}, SoundModeCase{0, true, 1}),
+                         [](const testing::TestParamInfo<SoundModeCase>& info) {
+                             return info.param.alt_v ? "AltV" : "SoundOff";
+                         });
 
 TEST_F(DuelWholeRun, OneBlowKillsEndsTheWonDuelAfterOneLandedBlow)
 {
