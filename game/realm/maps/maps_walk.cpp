@@ -11,6 +11,7 @@
 #include "game/realm/maps/maps_data.h"
 #include "game/realm/maps/maps_words.h"
 #include "game/realm/screens/realm_screens.h"
+#include "game/realm/screens/screens_calls.h"
 #include "machine/programs/hand_over.h"
 
 namespace {
@@ -20,7 +21,6 @@ constexpr TraceId id(uint16_t offset)
     return realm_trace_id(0x2706, offset);
 }
 
-constexpr int CALL_JOYSTICK_DIRECTION = 97;
 constexpr uint16_t KEY_HOME = 0x4700, KEY_END = 0x4F00, KEY_PGUP = 0x4900, KEY_PGDN = 0x5100,
                    KEY_LEFT = 0x4B00, KEY_RIGHT = 0x4D00, KEY_UP = 0x4800, KEY_DOWN = 0x5000,
                    KEY_ENTER = 0x1C0D, KEY_F1 = 0x3B00, KEY_F2 = 0x3C00, KEY_F3 = 0x3D00, KEY_ALT_Q = 0x1000;
@@ -592,7 +592,7 @@ void province_walk()
             realm_set_ds16(REALM_ENCOUNTER_DEADLINE, static_cast<uint16_t>(clock_low() + 5));
         }
         if (realm_hand_over16(hand_over::JOYSTICK_PRESENT) == 1) {
-            realm_set_ds16(REALM_JOYSTICK_STATE_MAP, realm_gate(CALL_JOYSTICK_DIRECTION, 0x0110));
+            realm_set_ds16(REALM_JOYSTICK_STATE_MAP, realm_gate(REALM_CALL_JOYSTICK_DIRECTION, 0x0110));
             realm_set_ds16(REALM_HOTKEY_STATE, realm_gate(REALM_CALL_JOYSTICK_BUTTON, 0x0120, {0}));
         }
         if (realm_gate(REALM_CALL_KEY_READY, 0x0130) != 0 && idle_input()) {
