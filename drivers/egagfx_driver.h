@@ -7,11 +7,12 @@
 
 #include <cstdint>
 
+#include "drivers/gfx_entries.h"
 #include "drivers/gfx_frame.h"
 
 constexpr uint16_t EGAGFX_CS = 0x4887;
 constexpr uint16_t EGAGFX_DS = 0x49EC; // CS + 165h paragraphs
-constexpr int EGAGFX_ENTRY_COUNT = 48;
+constexpr int EGAGFX_ENTRY_COUNT = GFX_FLICKER_STEP + 1;
 // The scratch paragraph an exhausted work buffer builds into.
 constexpr uint16_t EGAGFX_SCRATCH_SEGMENT = EGAGFX_CS + 0xA3;
 

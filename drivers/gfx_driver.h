@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
+#include "drivers/gfx_entries.h"
 #include "drivers/gfx_frame.h"
 #include "machine/pc/pc_facts.h"
 
 constexpr uint16_t GFX_CS = GRAPHICS_SEGMENT;
 constexpr uint16_t GFX_DS = 0x1A92; // CS + 0D5h paragraphs
-constexpr int GFX_ENTRY_COUNT = 48;
+constexpr int GFX_ENTRY_COUNT = GFX_FLICKER_STEP + 1;
 constexpr uint16_t GFX_PAGE_BYTES = 64000;
 
 // Driver variables (offsets in GFX_CS unless named _DS).

@@ -168,7 +168,6 @@ void gfx_dissolve_page()
 }
 
 namespace {
-constexpr int DISSOLVE_ENTRY = 10;
 // The driver's delay measurement stands for about two seconds of retraces.
 constexpr int DISSOLVE_FIRST_WAIT_FRAMES = 140;
 constexpr uint32_t DISSOLVE_BYTES_PER_FRAME = 552;
@@ -176,7 +175,7 @@ constexpr uint32_t DISSOLVE_BYTES_PER_FRAME = 552;
 
 int gfx_dissolve_override(int entry)
 {
-    if (entry != DISSOLVE_ENTRY) {
+    if (entry != GFX_DISSOLVE_PAGE) {
         return 0;
     }
     uint16_t page = pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4));

@@ -6,9 +6,10 @@
 #include <cstdint>
 
 #include "drivers/gfx_frame.h"
+#include "machine/pc/pc_facts.h"
 
-constexpr uint16_t SVC_CS = 0x1983;
-constexpr uint16_t SVC_DS = 0x1998; // CS + 15h paragraphs
+constexpr uint16_t SVC_CS = SERVICES_SEGMENT;
+constexpr uint16_t SVC_DS = SVC_CS + 0x15; // 1998h
 
 namespace svc_var {
 constexpr uint16_t JOY_NEG_RANGE = 0x0050;

@@ -366,17 +366,13 @@ uint32_t rtl_text_to_long_value(const RtlModule& m, uint16_t text)
     return first == '-' ? 0u - value : value;
 }
 
+// The outer entry reports itself, then runs on as the inner one.
 void rtl_text_to_long(const RtlModule& m)
 {
-    if (rtl_enter(m, m.ids.text_to_long) || rtl_enter(m, m.ids.text_to_long_inner)) {
+    if (rtl_enter(m, m.ids.text_to_long)) {
         return;
     }
-    RtlFrame f;
-    uint32_t value = rtl_text_to_long_value(m, f.arg(0));
-    cpu.ax = static_cast<uint16_t>(value);
-    cpu.dx = static_cast<uint16_t>(value >> 16);
-    f.leave();
-    rtl_return();
+    rtl_text_to_long_inner(m);
 }
 
 // The second entry, inside the routine: it reports its own TraceId only.

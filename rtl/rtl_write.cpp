@@ -84,6 +84,14 @@ void text_unwind()
     cpu.di = pc_pop();
 }
 
+// Write's frame left, back to write's caller.
+void leave_write()
+{
+    cpu.sp = cpu.bp;
+    cpu.bp = pc_pop();
+    rtl_return();
+}
+
 void error_return(const RtlModule& m)
 {
     rtl_minus_one_form(m);
@@ -290,9 +298,7 @@ void rtl_file_write_raw(const RtlModule& m)
     if (cf != 0) {
         error_return(m);
     }
-    cpu.sp = cpu.bp;
-    cpu.bp = pc_pop();
-    rtl_return();
+    leave_write();
 }
 
 // The end and the binary path as entries of their own, run in the frame of
@@ -304,9 +310,7 @@ void rtl_file_write_finish(const RtlModule& m)
         return;
     }
     finish_body(m);
-    cpu.sp = cpu.bp;
-    cpu.bp = pc_pop();
-    rtl_return();
+    leave_write();
 }
 
 void rtl_file_write_binary(const RtlModule& m)
@@ -316,9 +320,7 @@ void rtl_file_write_binary(const RtlModule& m)
     }
     uint16_t handle = get_local(4), buffer = get_local(6), count = get_local(8);
     direct_write_body(m, handle, buffer, count);
-    cpu.sp = cpu.bp;
-    cpu.bp = pc_pop();
-    rtl_return();
+    leave_write();
 }
 
 void rtl_stream_get_buffer(const RtlModule& m)

@@ -243,10 +243,6 @@ constexpr uint16_t BATTLE_LAST_RECORD = 24;
 constexpr int16_t BATTLE_ADVANCE_LIMIT = 2400;
 // A rejected deployment's score.
 constexpr int16_t BATTLE_REJECTED_SCORE = -999;
-// The graphics entries the figure images are cut with.
-constexpr int BATTLE_GFX_GRAB_IMAGE = 2;
-constexpr int BATTLE_GFX_RELEASE_WORK_BUFFER = 8;
-constexpr int BATTLE_GFX_ALLOC_WORK_BUFFER = 16;
 // The pairs (threshold, layout) of a block of the army layout table.
 constexpr int BATTLE_LAYOUT_PAIRS = 8;
 

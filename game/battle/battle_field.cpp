@@ -32,7 +32,7 @@ void battle_compose_field()
     } else {
         battle_call(battle_field_colours_b, 0x5211);
     }
-    battle_gate(BATTLE_GFX_FILL_PAGE, 0x521D, {0, word(BATTLE_FILL_COLOUR)});
+    battle_gate(GFX_FILL_PAGE, 0x521D, {0, word(BATTLE_FILL_COLOUR)});
     battle_call(battle_scenery_layer_1, 0x522A, {0, word(BATTLE_GROUND_COLOUR)});
     for (uint16_t i = 0; i < BATTLE_GRID_BYTES; ++i) {
         battle_set_ds8(static_cast<uint16_t>(BATTLE_TERRAIN_GRID + i), 0);
@@ -44,8 +44,7 @@ void battle_compose_field()
     battle_call(battle_scenery_layer_6, 0x525A, {BATTLE_BAND_PEN});
     battle_call(battle_scenery_layer_7, 0x525F);
     battle_call(battle_scenery_layer_8, 0x5262);
-    battle_gate(BATTLE_GFX_COPY_RECT, 0x5286,
-                {BATTLE_SCREEN_WINDOW, 0, 0, 320, 200, BATTLE_FIELD_WINDOW, 0, 0});
+    battle_gate(GFX_COPY_RECT, 0x5286, {BATTLE_SCREEN_WINDOW, 0, 0, 320, 200, BATTLE_FIELD_WINDOW, 0, 0});
     battle_return();
 }
 
@@ -74,7 +73,7 @@ void battle_field_colours_a()
 void battle_field_colours_b()
 {
     battle_enter(battle_id(0x5306));
-    battle_gate(BATTLE_GFX_PICTURE_PALETTE, 0x5312, {BATTLE_SCENERY_PALETTE, 0});
+    battle_gate(GFX_PICTURE_PALETTE, 0x5312, {BATTLE_SCENERY_PALETTE, 0});
     static const uint16_t grounds[4] = {0, 11, 13, 13};
     set_word(BATTLE_GROUND_COLOUR, grounds[random(0x5319) & 3]);
     set_word(BATTLE_CURSOR_COLOUR, 15);
@@ -117,13 +116,13 @@ void battle_scenery_layer_2()
         int16_t x = (random(0x539D) & 0x800) != 0 ? 0 : 288;
         int16_t y = mode == 2 ? 0 : 180;
         if (word(BATTLE_CORNER_IMAGE) == 0) {
-            battle_gate(BATTLE_GFX_ALLOC_WORK_BUFFER, 0x53CB);
+            battle_gate(GFX_ALLOC_WORK_BUFFER, 0x53CB);
             set_word(BATTLE_CORNER_IMAGE,
-                     battle_gate(BATTLE_GFX_GRAB_IMAGE, 0x53E3,
+                     battle_gate(GFX_GRAB_IMAGE, 0x53E3,
                                  {1, static_cast<uint16_t>(x), static_cast<uint16_t>(y), 32, 20}));
-            battle_gate(BATTLE_GFX_RELEASE_WORK_BUFFER, 0x53EB);
+            battle_gate(GFX_RELEASE_WORK_BUFFER, 0x53EB);
         }
-        battle_gate(BATTLE_GFX_DRAW_IMAGE_A, 0x5400,
+        battle_gate(GFX_DRAW_IMAGE_CLIPPED, 0x5400,
                     {BATTLE_SCREEN_WINDOW, static_cast<uint16_t>(x), static_cast<uint16_t>(y),
                      word(BATTLE_CORNER_IMAGE)});
         x = x == 0 ? -4 : x;

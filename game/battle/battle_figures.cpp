@@ -11,7 +11,7 @@ namespace {
 
 uint16_t grab(uint16_t x, uint16_t y, uint16_t ret)
 {
-    return battle_gate(BATTLE_GFX_GRAB_IMAGE, ret, {1, x, y, 15, 15});
+    return battle_gate(GFX_GRAB_IMAGE, ret, {1, x, y, 15, 15});
 }
 
 void set_image(uint16_t index, uint16_t image)
@@ -67,7 +67,7 @@ void battle_load_unit_images()
 {
     battle_enter(battle_id(0x48EA));
     BattleFrame f(4);
-    battle_gate(BATTLE_GFX_ALLOC_WORK_BUFFER, 0x48F4);
+    battle_gate(GFX_ALLOC_WORK_BUFFER, 0x48F4);
     battle_call(battle_load_picture, 0x4900, {1, f.arg(0)}); // (page, name)
     uint16_t row_start = 16;
     for (uint16_t y = 37; y <= 101;
@@ -84,7 +84,7 @@ void battle_load_unit_images()
     }
     battle_set_ds16(BATTLE_CURSOR_IMAGE, 115);
     set_image(115, grab(33, 133, 0x49B6));
-    battle_gate(BATTLE_GFX_RELEASE_WORK_BUFFER, 0x49C0);
+    battle_gate(GFX_RELEASE_WORK_BUFFER, 0x49C0);
     f.leave();
     battle_return();
 }

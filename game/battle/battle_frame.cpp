@@ -13,7 +13,7 @@ constexpr uint16_t NUMBER_BUFFER = 16;
 // A flipping driver alternates the drawing page and shows the page drawn.
 void flip_page_if_asked(uint16_t ret)
 {
-    if (battle_gate(BATTLE_GFX_LOOKUP_WORD, ret, {BATTLE_GFX_INFO_FLIPS_PAGES}) != 0) {
+    if (battle_gate(GFX_LOOKUP_WORD, ret, {BATTLE_GFX_INFO_FLIPS_PAGES}) != 0) {
         battle_set_ds16(BATTLE_DRAWING_WINDOW, static_cast<uint16_t>(battle_ds16(BATTLE_DRAWING_WINDOW) ^ 1));
     }
 }
@@ -33,7 +33,7 @@ void battle_draw_frame()
     uint16_t page = battle_ds16(BATTLE_DRAWING_WINDOW);
     battle_set_ds16(BATTLE_FIGURE_WINDOW, page);
     if (battle_ds16(BATTLE_OCCUPANCY_VIEW) == 0) {
-        battle_gate(BATTLE_GFX_COPY_RECT, 0x4F1C,
+        battle_gate(GFX_COPY_RECT, 0x4F1C,
                     {BATTLE_FIELD_WINDOW, 0, 0, 320, 200, BATTLE_DRAWING_WINDOW, 0, 0});
     } else {
         battle_call(battle_draw_occupancy, 0x4F23);
@@ -45,13 +45,13 @@ void battle_draw_frame()
     }
     for (int16_t i = 0; i < count; ++i) {
         auto entry = static_cast<uint16_t>(BATTLE_FIGURE_LIST + 8 * i);
-        battle_gate(BATTLE_GFX_DRAW_IMAGE_A, 0x4F5C,
+        battle_gate(GFX_DRAW_IMAGE_CLIPPED, 0x4F5C,
                     {BATTLE_FIGURE_WINDOW, battle_ds16(static_cast<uint16_t>(entry + 4)),
                      battle_ds16(static_cast<uint16_t>(entry + 6)), battle_ds16(entry)});
     }
     battle_call(battle_draw_cursor, 0x4F6B);
     battle_call(battle_draw_formation_panel, 0x4F6E);
-    battle_gate(BATTLE_GFX_SHOW_PAGE, 0x4F78, {page});
+    battle_gate(GFX_SHOW_PAGE, 0x4F78, {page});
     f.leave();
     battle_return();
 }
@@ -86,7 +86,7 @@ void battle_draw_cursor()
     }
     uint16_t image =
         battle_ds16(static_cast<uint16_t>(BATTLE_FIGURE_IMAGES + 2 * battle_ds16(BATTLE_CURSOR_IMAGE)));
-    battle_gate(BATTLE_GFX_DRAW_IMAGE_A, 0x5024,
+    battle_gate(GFX_DRAW_IMAGE_CLIPPED, 0x5024,
                 {BATTLE_DRAWING_WINDOW, static_cast<uint16_t>(cursor_x - 7),
                  static_cast<uint16_t>(cursor_y - 7), image});
     f.leave();
@@ -99,7 +99,7 @@ void battle_draw_occupancy()
 {
     battle_enter(battle_id(0x5140));
     BattleFrame f(4);
-    battle_gate(BATTLE_GFX_FILL_PAGE, 0x5150, {battle_ds16(BATTLE_DRAWING_WINDOW), 0});
+    battle_gate(GFX_FILL_PAGE, 0x5150, {battle_ds16(BATTLE_DRAWING_WINDOW), 0});
     for (uint16_t y = 0; y < 200; y = static_cast<uint16_t>(y + 4)) {
         for (uint16_t x = 0; x < 320; x = static_cast<uint16_t>(x + 4)) {
             auto c = static_cast<uint8_t>(battle_call(battle_occupancy_at, 0x5170, {x, y}));
@@ -121,7 +121,7 @@ void battle_show_grids()
     uint16_t mask = f.arg(0);
     uint16_t buffer = f.local_offset(NUMBER_BUFFER);
     flip_page_if_asked(0x503A);
-    battle_gate(BATTLE_GFX_FILL_PAGE, 0x505A, {battle_ds16(BATTLE_DRAWING_WINDOW), 0});
+    battle_gate(GFX_FILL_PAGE, 0x505A, {battle_ds16(BATTLE_DRAWING_WINDOW), 0});
     for (uint16_t y = 0; y < 200; y = static_cast<uint16_t>(y + 4)) {
         for (uint16_t x = 0; x < 320; x = static_cast<uint16_t>(x + 4)) {
             if ((mask & 1) != 0) {
@@ -143,9 +143,9 @@ void battle_show_grids()
                  pc_battle_mem_read16(0x40, BATTLE_BIOS_SEED_COPY + 2)});
     const uint16_t font = BATTLE_DRAWING_WINDOW + BATTLE_WINDOW_FONT;
     battle_set_ds16(font, static_cast<uint16_t>(battle_ds16(font) + 1));
-    battle_gate(BATTLE_GFX_DRAW_IMAGE_B, 0x5110, {BATTLE_DRAWING_WINDOW, 0, 0, buffer});
+    battle_gate(GFX_DRAW_TEXT, 0x5110, {BATTLE_DRAWING_WINDOW, 0, 0, buffer});
     battle_set_ds16(font, static_cast<uint16_t>(battle_ds16(font) - 1));
-    battle_gate(BATTLE_GFX_SHOW_PAGE, 0x5120, {battle_ds16(BATTLE_DRAWING_WINDOW)});
+    battle_gate(GFX_SHOW_PAGE, 0x5120, {battle_ds16(BATTLE_DRAWING_WINDOW)});
     uint16_t key = battle_call(rtl_battle_read_key, 0x5123);
     flip_page_if_asked(0x512E);
     cpu.ax = key;

@@ -20,7 +20,7 @@ int16_t stick_step(uint8_t reading)
 
 void draw_paused_page_flip()
 {
-    if (battle_gate(BATTLE_GFX_LOOKUP_WORD, 0x2058, {BATTLE_GFX_INFO_FLIPS_PAGES}) == 0) {
+    if (battle_gate(GFX_LOOKUP_WORD, 0x2058, {BATTLE_GFX_INFO_FLIPS_PAGES}) == 0) {
         battle_set_ds8(BATTLE_VIEW_RECORD, static_cast<uint8_t>(battle_ds8(BATTLE_VIEW_RECORD) ^ 1));
     }
 }
@@ -142,7 +142,7 @@ void battle_print()
     battle_set_ds8(static_cast<uint16_t>(stream + 6), RTL_STREAM_WRITE | RTL_STREAM_STRING);
     battle_call(rtl_battle_format_engine, 0x147A, {stream, f.arg(0), f.arg_offset(1)});
     battle_set_ds8(battle_ds16(stream), 0);
-    battle_gate(BATTLE_GFX_DRAW_IMAGE_B, 0x148E, {BATTLE_VIEW_RECORD, 0, 0, buffer});
+    battle_gate(GFX_DRAW_TEXT, 0x148E, {BATTLE_VIEW_RECORD, 0, 0, buffer});
     battle_set_ds16(BATTLE_TEXT_FONT, saved);
     f.leave();
     battle_return();

@@ -160,11 +160,11 @@ void battle_shut_down()
     battle_enter(battle_id(0x0192));
     BattleFrame f;
     uint16_t code = f.arg(0);
-    if (battle_gate(BATTLE_GFX_LOOKUP_WORD, 0x019D, {BATTLE_GFX_INFO_FLIPS_PAGES}) != 0) {
-        battle_gate(BATTLE_GFX_SHOW_PAGE, 0x01AA, {0});
+    if (battle_gate(GFX_LOOKUP_WORD, 0x019D, {BATTLE_GFX_INFO_FLIPS_PAGES}) != 0) {
+        battle_gate(GFX_SHOW_PAGE, 0x01AA, {0});
     }
-    battle_gate(BATTLE_GFX_FILL_PAGE, 0x01B6, {0, 0});
-    battle_gate(BATTLE_GFX_APPLY_PAGE_PALETTE, 0x01C1, {0});
+    battle_gate(GFX_FILL_PAGE, 0x01B6, {0, 0});
+    battle_gate(GFX_APPLY_PAGE_PALETTE, 0x01C1, {0});
     battle_call_far(battle_stop_frame_timer, 0x01C6);
     if (code != 0 && battle_call(battle_await_realm_disk, 0x01CF) == 0) {
         code = 0;

@@ -80,7 +80,7 @@ void battle_show_paths()
         return;
     }
     battle_set_ds16(BATTLE_PATH_WINDOW,
-                    battle_gate(BATTLE_GFX_LOOKUP_WORD, 0x10A0, {BATTLE_GFX_INFO_FLIPS_PAGES}) != 0
+                    battle_gate(GFX_LOOKUP_WORD, 0x10A0, {BATTLE_GFX_INFO_FLIPS_PAGES}) != 0
                         ? BATTLE_DRAWING_WINDOW
                         : BATTLE_SCREEN_WINDOW);
     battle_set_ds16(BATTLE_PATH_TICK, NO_WAITING);

@@ -35,7 +35,7 @@ const PromptFamily& prompt()
                                 battle_draw_line,
                                 battle_text_width,
                                 key_waits,
-                                BATTLE_GFX_DRAW_TEXT,
+                                GFX_DRAW_TEXT,
                                 BATTLE_CALL_READ_KEY,
                                 BATTLE_CALL_JOYSTICK_BUTTON,
                                 LINE_1_MAX,
@@ -77,10 +77,10 @@ void battle_await_realm_disk()
     uint16_t window = battle_ds16(BATTLE_PROMPT_WINDOW_POINTER);
     const PromptFamily& m = prompt();
     clear_page_0(window, 0x6586);
-    if (battle_gate(BATTLE_GFX_LOOKUP_WORD, 0x6590, {BATTLE_GFX_INFO_FLIPS_PAGES}) != 0) {
-        battle_gate(BATTLE_GFX_SHOW_PAGE, 0x659D, {0});
+    if (battle_gate(GFX_LOOKUP_WORD, 0x6590, {BATTLE_GFX_INFO_FLIPS_PAGES}) != 0) {
+        battle_gate(GFX_SHOW_PAGE, 0x659D, {0});
     }
-    battle_gate(BATTLE_GFX_WAIT_RETRACES, 0x65A5);
+    battle_gate(GFX_SCREEN_ON, 0x65A5);
     uint16_t result = 1;
     for (;;) {
         battle_call_far(battle_find_file, 0x65B2, {BATTLE_REALM_FILE_NAME, 0});
@@ -91,7 +91,7 @@ void battle_await_realm_disk()
         common_prompt_copy_line(m, line1, BATTLE_PROMPT_LINE_1, LINE_1_MAX);
         common_prompt_copy_line(m, line2, BATTLE_PROMPT_LINE_2, LINE_2_MAX);
         common_prompt_draw(m, window, line1, line2);
-        battle_gate(BATTLE_GFX_WAIT_RETRACES, 0x6702);
+        battle_gate(GFX_SCREEN_ON, 0x6702);
         bool joystick = battle_hand_over16(hand_over::JOYSTICK_PRESENT) == 1;
         if (common_prompt_wait(m, joystick) == BATTLE_KEY_ALT_Q) {
             result = 0;

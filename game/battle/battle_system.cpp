@@ -50,21 +50,18 @@ TimerFamily make_timer()
     m.ret_measure_loop = 0x0252;
     m.divide_offset = 0x02A8;
     m.read_count_far = true;
+    m.measure = battle_calibrate_frame_timer;
+    m.id_start = asm_id(0x00D2);
+    m.id_stop = asm_id(0x0110);
+    m.ret_start_measure = 0x00F2;
+    m.timer_installed = BATTLE_TIMER_INSTALLED;
+    m.timer_segment = BATTLE_ASM_SEGMENT;
+    m.saved_timer = BATTLE_SAVED_TIMER_OFFSET;
+    m.timer_handler = BATTLE_TIMER_HANDLER_POINTER;
     return m;
 }
 
 const TimerFamily timer = make_timer();
-
-// Sets vector `number` to segment:offset through DOS, keeping DS.
-void dos_set_vector(uint8_t number, uint16_t segment, uint16_t offset)
-{
-    uint16_t ds = cpu.ds;
-    cpu.ax = static_cast<uint16_t>(0x2500 | number);
-    cpu.ds = segment;
-    cpu.dx = offset;
-    pc_soft_interrupt(0x21);
-    cpu.ds = ds;
-}
 
 // Without its pages the battle has nowhere to draw: the timer stopped,
 // text mode, a line naming the page, then 255.
@@ -97,33 +94,12 @@ void battle_read_pit_counter()
 
 void battle_start_frame_timer()
 {
-    battle_enter(asm_id(0x00D2));
-    battle_set_ds16(BATTLE_TIMER_INTERRUPTS_PER_TICK, 1);
-    battle_set_ds16(BATTLE_TIMER_INTERRUPTS_LEFT, 1);
-    battle_set_ds16(BATTLE_TIMER_TOTAL, 0);
-    battle_set_ds16(BATTLE_TIMER_TOTAL + 2, 0);
-    battle_call(battle_calibrate_frame_timer, 0x00F2);
-    cpu.ax = 0x3508;
-    pc_soft_interrupt(0x21);
-    pc_battle_mem_write16(BATTLE_ASM_SEGMENT, BATTLE_SAVED_TIMER_OFFSET, cpu.bx);
-    pc_battle_mem_write16(BATTLE_ASM_SEGMENT, BATTLE_SAVED_TIMER_SEGMENT, cpu.es);
-    dos_set_vector(0x08, pc_battle_mem_read16(BATTLE_ASM_SEGMENT, BATTLE_TIMER_HANDLER_POINTER + 2),
-                   pc_battle_mem_read16(BATTLE_ASM_SEGMENT, BATTLE_TIMER_HANDLER_POINTER));
-    battle_set_ds8(BATTLE_TIMER_INSTALLED, 1);
-    battle_far_return();
+    common_start_frame_timer(timer);
 }
 
-// The BIOS rate again (count 65536) and the vector found at the start.
 void battle_stop_frame_timer()
 {
-    battle_enter(asm_id(0x0110));
-    pc_port_out(0x43, 0x36);
-    pc_port_out(0x40, 0x00);
-    pc_port_out(0x40, 0x00);
-    dos_set_vector(0x08, pc_battle_mem_read16(BATTLE_ASM_SEGMENT, BATTLE_SAVED_TIMER_SEGMENT),
-                   pc_battle_mem_read16(BATTLE_ASM_SEGMENT, BATTLE_SAVED_TIMER_OFFSET));
-    battle_set_ds8(BATTLE_TIMER_INSTALLED, 0);
-    battle_far_return();
+    common_stop_frame_timer(timer);
 }
 
 // The tick counter once the frames that are due have run.
@@ -200,17 +176,17 @@ void battle_setup_screen()
     battle_enter(battle_id(0x0C5A));
     BattleFrame f(2);
     battle_set_ds16(BATTLE_COLOUR_SET, battle_hand_over16(hand_over::DISPLAY_KIND) < 1 ? 1 : 0);
-    battle_gate(BATTLE_GFX_SET_MODE_13H, 0x0C7A, {battle_hand_over16(hand_over::VIDEO_MODE_FLAGS)});
+    battle_gate(GFX_SET_MODE_13H, 0x0C7A, {battle_hand_over16(hand_over::VIDEO_MODE_FLAGS)});
     for (uint16_t page = 0; page < BATTLE_PAGES; ++page) {
-        uint16_t segment = battle_gate(BATTLE_GFX_ALLOC_PAGE, 0x0C8A, {page});
+        uint16_t segment = battle_gate(GFX_ALLOC_PAGE, 0x0C8A, {page});
         if (segment == 0) {
             page_failure(page);
         }
-        battle_gate(BATTLE_GFX_SET_PAGE_SEGMENT, 0x0CA6, {page, segment});
-        battle_gate(BATTLE_GFX_FILL_PAGE, 0x0CB4, {page, 0});
+        battle_gate(GFX_SET_PAGE_SEGMENT, 0x0CA6, {page, segment});
+        battle_gate(GFX_FILL_PAGE, 0x0CB4, {page, 0});
     }
-    battle_gate(BATTLE_GFX_SET_PAGE_PALETTE, 0x0CC8, {3, BATTLE_COLOUR_MAP});
-    battle_gate(BATTLE_GFX_APPLY_PAGE_PALETTE, 0x0CD2, {3});
+    battle_gate(GFX_SET_PAGE_PALETTE, 0x0CC8, {3, BATTLE_COLOUR_MAP});
+    battle_gate(GFX_APPLY_PAGE_PALETTE, 0x0CD2, {3});
     f.leave();
     battle_return();
 }

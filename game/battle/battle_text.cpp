@@ -81,7 +81,7 @@ void battle_draw_text()
             break;
         }
         auto signed_c = static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(c)));
-        width = static_cast<uint16_t>(width + battle_gate(BATTLE_GFX_CHAR_WIDTH, 0x0D3A, {font, signed_c}));
+        width = static_cast<uint16_t>(width + battle_gate(GFX_CHAR_WIDTH, 0x0D3A, {font, signed_c}));
         if (has_descender(c)) {
             descender = 1;
         }
@@ -90,13 +90,13 @@ void battle_draw_text()
     auto right = static_cast<int16_t>(left + static_cast<int16_t>(width));
     const int16_t top = BATTLE_PANEL_Y;
     auto bottom =
-        static_cast<int16_t>(top + static_cast<int16_t>(battle_gate(BATTLE_GFX_FONT_HEIGHT, 0x0D9C, {font})) +
+        static_cast<int16_t>(top + static_cast<int16_t>(battle_gate(GFX_FONT_HEIGHT, 0x0D9C, {font})) +
                              static_cast<int16_t>(descender) + 3);
     battle_set_ds16(BATTLE_PANEL_LEFT, static_cast<uint16_t>(left));
     battle_set_ds16(BATTLE_PANEL_RIGHT, static_cast<uint16_t>(right));
     battle_set_ds16(BATTLE_PANEL_TOP, static_cast<uint16_t>(top));
     battle_set_ds16(BATTLE_PANEL_BOTTOM, static_cast<uint16_t>(bottom));
-    battle_gate(BATTLE_GFX_DRAW_TEXT, 0x0DD6,
+    battle_gate(GFX_DRAW_TEXT, 0x0DD6,
                 {window, static_cast<uint16_t>(left + 1), static_cast<uint16_t>(top + 4), buffer});
     auto l1 = static_cast<int16_t>(left + 1), l2 = static_cast<int16_t>(left + 2);
     auto r1 = static_cast<int16_t>(right - 1), r2 = static_cast<int16_t>(right - 2);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "drivers/gfx_entries.h"
 #include "machine/pc/flags.h"
 #include "machine/pc/memory.h"
 
@@ -14,9 +15,6 @@ namespace {
 
 constexpr uint8_t OUT_RIGHT = 1, OUT_BELOW = 2, OUT_ABOVE = 4, OUT_LEFT = 8;
 constexpr uint8_t OUT_X = OUT_RIGHT | OUT_LEFT;
-constexpr int GFX_SELECT_PAGE = 44, GFX_SELECT_PAGE_WINDOW = 45, GFX_SET_COLOUR = 37, GFX_FILL_SPANS = 35,
-              GFX_NOP_36 = 36, GFX_DRAW_LINE = 38, GFX_CHAR_WIDTH = 5, GFX_LOOKUP_WORD = 14,
-              GFX_PLOT_PIXEL = 34;
 // A drawing record's words.
 constexpr uint16_t RECORD_PAGE = 0, RECORD_ORIGIN_X = 2, RECORD_ORIGIN_Y = 4, RECORD_MAX_X = 6,
                    RECORD_MAX_Y = 8, RECORD_FONT = 16;
@@ -391,7 +389,7 @@ void common_plot_pixel(const DrawFamily& m)
         common_gate(m.gate, GFX_SET_COLOUR, m.ret_pixel_colour);
         cpu.ax = static_cast<uint16_t>(x);
         cpu.bx = static_cast<uint16_t>(y);
-        common_gate(m.gate, GFX_PLOT_PIXEL, m.ret_pixel_plot);
+        common_gate(m.gate, GFX_PLOT, m.ret_pixel_plot);
         common_gate(m.gate, GFX_NOP_36, m.ret_pixel_nop);
     }
     f.leave();

@@ -3,8 +3,10 @@
 
 #include <cstdio>
 
+#include "game/common/program_calls.h"
 #include "machine/pc/callback_stack.h"
 #include "machine/pc/flags.h"
+#include "machine/pc/interrupts.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/ports.h"
 #include "machine/pc/running_records.h"
@@ -191,4 +193,39 @@ void common_retrace_timer_count(const TimerFamily& m)
     if (m.read_count_far) {
         pc_pop();
     }
+}
+
+void common_start_frame_timer(const TimerFamily& m)
+{
+    if (enter(m, m.id_start)) {
+        return;
+    }
+    set_word(m, TIMER_INTERRUPTS_PER_CYCLE, 1);
+    set_word(m, TIMER_COUNTDOWN, 1);
+    set_word32(m, TIMER_ACCUMULATOR, 0);
+    common_call(m.measure, m.ret_start_measure);
+    cpu.ax = 0x3508;
+    pc_soft_interrupt(0x21);
+    pc_mem_write16(m.timer_segment, m.saved_timer, cpu.bx);
+    pc_mem_write16(m.timer_segment, static_cast<uint16_t>(m.saved_timer + 2), cpu.es);
+    program_dos_set_vector(0x08, pc_mem_read16(m.timer_segment, static_cast<uint16_t>(m.timer_handler + 2)),
+                           pc_mem_read16(m.timer_segment, m.timer_handler));
+    pc_mem_write8(m.data_segment, m.timer_installed, 1);
+    pc_pop();
+    pc_pop();
+}
+
+void common_stop_frame_timer(const TimerFamily& m)
+{
+    if (enter(m, m.id_stop)) {
+        return;
+    }
+    pc_port_out(0x43, 0x36);
+    pc_port_out(0x40, 0x00);
+    pc_port_out(0x40, 0x00);
+    program_dos_set_vector(0x08, pc_mem_read16(m.timer_segment, static_cast<uint16_t>(m.saved_timer + 2)),
+                           pc_mem_read16(m.timer_segment, m.saved_timer));
+    pc_mem_write8(m.data_segment, m.timer_installed, 0);
+    pc_pop();
+    pc_pop();
 }

@@ -42,6 +42,14 @@ TimerFamily make_timer()
     m.ret_measure_first = 0x02E0;
     m.ret_measure_loop = 0x02EA;
     m.divide_offset = 0x0330;
+    m.measure = duel_calibrate_frame_timer;
+    m.id_start = asm_id(0x0170);
+    m.id_stop = asm_id(0x01AE);
+    m.ret_start_measure = 0x0190;
+    m.timer_installed = DUEL_TIMER_INSTALLED;
+    m.timer_segment = DUEL_ASM_SEGMENT;
+    m.saved_timer = DUEL_SAVED_TIMER_OFFSET;
+    m.timer_handler = DUEL_TIMER_HANDLER_POINTER;
     return m;
 }
 
@@ -73,37 +81,12 @@ void duel_read_pit_counter()
 
 void duel_start_frame_timer()
 {
-    if (duel_enter(asm_id(0x0170))) {
-        return;
-    }
-    duel_set_ds16(DUEL_TIMER_INTERRUPTS_PER_TICK, 1);
-    duel_set_ds16(DUEL_TIMER_INTERRUPTS_LEFT, 1);
-    duel_set_ds16(DUEL_TIMER_TOTAL, 0);
-    duel_set_ds16(DUEL_TIMER_TOTAL + 2, 0);
-    duel_call(duel_calibrate_frame_timer, 0x0190);
-    cpu.ax = 0x3508;
-    pc_soft_interrupt(0x21);
-    pc_duel_mem_write16(DUEL_ASM_SEGMENT, DUEL_SAVED_TIMER_OFFSET, cpu.bx);
-    pc_duel_mem_write16(DUEL_ASM_SEGMENT, DUEL_SAVED_TIMER_SEGMENT, cpu.es);
-    program_dos_set_vector(0x08, pc_duel_mem_read16(DUEL_ASM_SEGMENT, DUEL_TIMER_HANDLER_POINTER + 2),
-                           pc_duel_mem_read16(DUEL_ASM_SEGMENT, DUEL_TIMER_HANDLER_POINTER));
-    duel_set_ds8(DUEL_TIMER_INSTALLED, 1);
-    duel_far_return();
+    common_start_frame_timer(timer);
 }
 
-// The BIOS rate again (count 65536) and the vector found at the start.
 void duel_stop_frame_timer()
 {
-    if (duel_enter(asm_id(0x01AE))) {
-        return;
-    }
-    pc_port_out(0x43, 0x36);
-    pc_port_out(0x40, 0x00);
-    pc_port_out(0x40, 0x00);
-    program_dos_set_vector(0x08, pc_duel_mem_read16(DUEL_ASM_SEGMENT, DUEL_SAVED_TIMER_SEGMENT),
-                           pc_duel_mem_read16(DUEL_ASM_SEGMENT, DUEL_SAVED_TIMER_OFFSET));
-    duel_set_ds8(DUEL_TIMER_INSTALLED, 0);
-    duel_far_return();
+    common_stop_frame_timer(timer);
 }
 
 // NumLock off, the keyboard bytes at rest, the vector to 15E6:0080.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "machine/pc/pc_facts.h"
 #include "machine/programs/melee_segment.h"
 
 // The code segments a routine runs with: segment 1000 at the load segment,
@@ -13,7 +14,7 @@ constexpr uint16_t MELEE_CODE_SEGMENT = 0x27CC;
 constexpr uint16_t MELEE_ASM_SEGMENT = 0x37B3;
 // The resident graphics driver's segment in a driver-table entry, and the
 // only segment the planar driver file is served at.
-constexpr uint16_t MELEE_RESIDENT_GRAPHICS_SEGMENT = 0x19BD;
+constexpr uint16_t MELEE_RESIDENT_GRAPHICS_SEGMENT = GRAPHICS_SEGMENT;
 constexpr uint16_t MELEE_PLANAR_SEGMENT = 0x4887;
 
 // ---- Start-up and hand-over --------------------------------------------------

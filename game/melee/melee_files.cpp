@@ -24,7 +24,7 @@ FileFamily make_files()
     m.enter = melee_enter;
     m.exit = exit_program;
     m.gate = mod_melee_driver_gate;
-    m.gate_put_row = MELEE_GFX_DRAW_PICTURE;
+    m.gate_put_row = GFX_PUT_ROW;
     m.seek = melee_file_seek;
     m.find_entry = melee_file_find_entry;
     m.fatal_error = melee_fatal_error;

@@ -104,6 +104,8 @@ void melee_failure_line(uint16_t text, char end)
 void melee_main()
 {
     cpu.cs = MELEE_CODE_SEGMENT;
+    // A run that ended inside the window leaves nothing for this one to clear.
+    results_not_preset = false;
     melee_call(melee_reset_state, 0x0013);
     melee_call(melee_start, 0x0016);
     melee_call(melee_calibrate_speed, 0x0019);

@@ -68,19 +68,19 @@ void melee_load_pictures()
         return;
     }
     for (uint16_t page : {0, 2, 4}) {
-        uint16_t segment = melee_gate(MELEE_GFX_ALLOC_PAGE, static_cast<uint16_t>(0x9994 + 4 * page), {page});
+        uint16_t segment = melee_gate(GFX_ALLOC_PAGE, static_cast<uint16_t>(0x9994 + 4 * page), {page});
         if (segment == 0) {
             page_failure(page);
         }
-        melee_gate(MELEE_GFX_SET_PAGE_SEGMENT, static_cast<uint16_t>(0x999C + 4 * page), {page, segment});
+        melee_gate(GFX_SET_PAGE_SEGMENT, static_cast<uint16_t>(0x999C + 4 * page), {page, segment});
     }
     if (melee_ds8(MELEE_GRAPHICS_KIND) != 0) {
         melee_call(melee_set_display_word_hooked, 0x99C4, {3});
     }
-    melee_gate(MELEE_GFX_ALLOC_WORK_BUFFER, 0x99CB);
+    melee_gate(GFX_ALLOC_WORK_BUFFER, 0x99CB);
     melee_call(melee_open_archive, 0x99D6, {MELEE_ARCHIVE_NAME});
     melee_call(melee_load_picture_sets, 0x99DB);
-    melee_gate(MELEE_GFX_RELEASE_WORK_BUFFER, 0x99E2);
+    melee_gate(GFX_RELEASE_WORK_BUFFER, 0x99E2);
     melee_call(melee_close_archive, 0x99E7);
     melee_return();
 }
@@ -155,7 +155,7 @@ void melee_define_image()
         melee_set_ds16(static_cast<uint16_t>(MELEE_IMAGE_WIDTH + 2 * n), f.arg(3));
         melee_set_ds16(static_cast<uint16_t>(MELEE_IMAGE_HEIGHT + 2 * n), f.arg(4));
         uint16_t handle =
-            melee_gate(MELEE_GFX_CUT_IMAGE, 0x9972, {f.arg(0), f.arg(1), f.arg(2), f.arg(3), f.arg(4)});
+            melee_gate(GFX_GRAB_IMAGE, 0x9972, {f.arg(0), f.arg(1), f.arg(2), f.arg(3), f.arg(4)});
         melee_set_ds16(static_cast<uint16_t>(MELEE_IMAGE_HANDLE + 2 * n), handle);
         melee_set_ds16(MELEE_IMAGE_COUNT, static_cast<uint16_t>(n + 1));
     }

@@ -33,7 +33,7 @@ const PromptFamily& prompt()
                                 melee_draw_line,
                                 melee_text_width_hooked,
                                 key_waits,
-                                MELEE_GFX_DRAW_TEXT,
+                                GFX_DRAW_TEXT,
                                 MELEE_CALL_READ_KEY,
                                 MELEE_CALL_JOYSTICK_BUTTON,
                                 LINE_BUFFER - 1,
@@ -76,9 +76,9 @@ void melee_end()
     const uint16_t line2 = f.local_offset(2 * LINE_BUFFER);
     uint16_t window = melee_ds16(MELEE_PROMPT_WINDOW_POINTER);
     melee_call_far(melee_fill_driver_table, 0xD8A4, {melee_hand_over16(hand_over::GRAPHICS_SEGMENT)});
-    melee_gate(MELEE_GFX_ALLOC_PAGE, 0xD8AE, {0});
+    melee_gate(GFX_ALLOC_PAGE, 0xD8AE, {0});
     melee_gate(GFX_SET_MODE_13H, 0xD8BE, {melee_hand_over16(hand_over::VIDEO_MODE_FLAGS)});
-    melee_gate(MELEE_GFX_SHOW_PAGE, 0xD8C8, {0});
+    melee_gate(GFX_SHOW_PAGE, 0xD8C8, {0});
     clear_screen(window, 0xD8E4);
     melee_gate(GFX_SCREEN_ON, 0xD8EB);
     for (;;) {

@@ -38,6 +38,12 @@ TimerFamily make_timer()
     m.ret_measure_first = 0x0386;
     m.ret_measure_loop = 0x0390;
     m.divide_offset = 0x03E6;
+    m.measure = melee_measure_frame;
+    m.ret_start_measure = 0x0232;
+    m.timer_installed = MELEE_TIMER_INSTALLED;
+    m.timer_segment = MELEE_ASM_SEGMENT;
+    m.saved_timer = MELEE_SAVED_TIMER_OFFSET;
+    m.timer_handler = MELEE_TIMER_HANDLER_POINTER;
     return m;
 }
 
@@ -65,32 +71,13 @@ void melee_read_timer_at_retrace()
 void melee_timer_hook()
 {
     cpu.cs = MELEE_ASM_SEGMENT;
-    melee_set_ds16(MELEE_TIMER_INTERRUPTS_PER_FRAME, 1);
-    melee_set_ds16(MELEE_TIMER_FRAME_COUNTDOWN, 1);
-    melee_set_ds16(MELEE_TIMER_TICK_TOTAL, 0);
-    melee_set_ds16(MELEE_TIMER_TICK_TOTAL + 2, 0);
-    melee_call(melee_measure_frame, 0x0232);
-    cpu.ax = 0x3508;
-    pc_soft_interrupt(0x21);
-    pc_melee_mem_write16(MELEE_ASM_SEGMENT, MELEE_SAVED_TIMER_OFFSET, cpu.bx);
-    pc_melee_mem_write16(MELEE_ASM_SEGMENT, MELEE_SAVED_TIMER_SEGMENT, cpu.es);
-    program_dos_set_vector(0x08, pc_melee_mem_read16(MELEE_ASM_SEGMENT, MELEE_TIMER_HANDLER_POINTER + 2),
-                           pc_melee_mem_read16(MELEE_ASM_SEGMENT, MELEE_TIMER_HANDLER_POINTER));
-    melee_set_ds8(MELEE_TIMER_INSTALLED, 1);
-    melee_far_return();
+    common_start_frame_timer(timer);
 }
 
-// The BIOS rate again (divisor 65536) and the vector found at the start.
 void melee_program_timer()
 {
     cpu.cs = MELEE_ASM_SEGMENT;
-    pc_port_out(0x43, 0x36);
-    pc_port_out(0x40, 0x00);
-    pc_port_out(0x40, 0x00);
-    program_dos_set_vector(0x08, pc_melee_mem_read16(MELEE_ASM_SEGMENT, MELEE_SAVED_TIMER_SEGMENT),
-                           pc_melee_mem_read16(MELEE_ASM_SEGMENT, MELEE_SAVED_TIMER_OFFSET));
-    melee_set_ds8(MELEE_TIMER_INSTALLED, 0);
-    melee_far_return();
+    common_stop_frame_timer(timer);
 }
 
 // NumLock off, the key state at rest, the vector to 37B3:00FA.

@@ -78,7 +78,7 @@ void melee_copy_rect()
     if (copy) {
         auto cx = static_cast<uint16_t>(x0);
         auto cy = static_cast<uint16_t>(y0);
-        melee_gate(MELEE_GFX_COPY_RECT, 0x913A,
+        melee_gate(GFX_COPY_RECT, 0x913A,
                    {MELEE_COPY_SOURCE_WINDOW, cx, cy, static_cast<uint16_t>(w), static_cast<uint16_t>(h),
                     MELEE_COPY_DEST_WINDOW, cx, cy});
     }
@@ -94,7 +94,7 @@ void melee_copy_rect_unclipped()
     MeleeFrame f;
     melee_set_ds16(MELEE_COPY_SOURCE_WINDOW + WINDOW_PAGE, f.arg(0));
     melee_set_ds16(MELEE_COPY_DEST_WINDOW + WINDOW_PAGE, f.arg(5));
-    melee_gate(MELEE_GFX_COPY_RECT, 0x919E,
+    melee_gate(GFX_COPY_RECT, 0x919E,
                {MELEE_COPY_SOURCE_WINDOW, f.arg(1), f.arg(2), f.arg(3), f.arg(4), MELEE_COPY_DEST_WINDOW,
                 f.arg(6), f.arg(7)});
     f.leave();
@@ -180,7 +180,7 @@ void melee_draw_picture()
     }
     uint16_t handle = image < MELEE_IMAGE_ENTRIES ? word_of(MELEE_IMAGE_HANDLE, image) : 0;
     if (handle != 0) {
-        melee_gate(MELEE_GFX_DRAW_IMAGE, 0x8E56, {MELEE_FIGURE_WINDOW, f.arg(2), y, handle});
+        melee_gate(GFX_DRAW_IMAGE_CLIPPED, 0x8E56, {MELEE_FIGURE_WINDOW, f.arg(2), y, handle});
     }
     f.leave();
     melee_return();
@@ -235,7 +235,7 @@ void melee_draw_picture_clipped()
     }
     uint16_t handle = image < MELEE_IMAGE_ENTRIES ? word_of(MELEE_IMAGE_HANDLE, image) : 0;
     if (draw && handle != 0) {
-        melee_gate(MELEE_GFX_DRAW_IMAGE, 0x8F5C,
+        melee_gate(GFX_DRAW_IMAGE_CLIPPED, 0x8F5C,
                    {MELEE_CLIP_WINDOW, static_cast<uint16_t>(f.arg(2) - clip_x),
                     static_cast<uint16_t>(f.arg(3) - clip_y), handle});
     }

@@ -9,9 +9,21 @@
 #include "game/realm/screens/realm_screens.h"
 #include "machine/pc/entry_points.h"
 
+namespace {
+
+// Every start of the program, the first and each resume after a fight,
+// begins with the native state of its screens at rest.
+void realm_start_run()
+{
+    realm_fields_reset();
+    realm_main();
+}
+
+} // namespace
+
 void realm_register_entry_points()
 {
-    entry_points.realm_main = realm_main;
+    entry_points.realm_main = realm_start_run;
     realm_screens_register_links();
     realm_events_register_links();
     realm_maps_register_links();

@@ -41,10 +41,6 @@ void title_load_picture_to_work();
 void title_load_picture_to_buffer(uint32_t capacity);
 
 // ---- Lines, filled boxes and text ----------------------------------------
-// The two entries of the driver that do nothing; the title still calls
-// them where the program did.
-constexpr int TITLE_GFX_NOP_12 = 12;
-constexpr int TITLE_GFX_NOP_36 = 36;
 // The driver's information words that entry 14 reads: pages shown by
 // flipping, and x coordinates doubled.
 constexpr uint16_t TITLE_GFX_INFO_FLIPS_PAGES = 0;
@@ -114,6 +110,8 @@ void title_far_string_copy();
 // ---- Home province selection ---------------------------------------------
 void title_draw_region_map();
 void title_pick_region();
+// The kept length of the region data forgotten: a run starts with none loaded.
+void title_region_reset();
 
 // ---- Difficulty and attribute bonus --------------------------------------
 void title_difficulty_menu();

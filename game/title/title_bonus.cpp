@@ -65,7 +65,7 @@ void title_attribute_bonus_menu()
         palette(0x2B98);
         title_call(title_draw_text_centred, 0x2BAB, {main, 185, TITLE_BONUS_BOTTOM_LINE});
         title_set_main_colour(1);
-        title_gate(TITLE_GFX_NOP_12, 0x2BBC);
+        title_gate(GFX_NOP_12, 0x2BBC);
         title_gate(GFX_SCREEN_ON, 0x2BC1);
         title_set_ds8(TITLE_BONUS_PALETTE_BYTE, 2);
         palette(0x2BD4);

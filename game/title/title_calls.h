@@ -1,46 +1,10 @@
-// The numbers the title passes to its driver gate: the graphics entries by
-// the resident driver's own names, then keys, joystick and sound.
+// The numbers the title passes to its driver gate beside the graphics
+// entries (drivers/gfx_entries.h): keys, joystick and sound.
 #pragma once
 
+#include "drivers/gfx_entries.h"
+
 enum TitleCall : int {
-    GFX_ALLOC_PAGE = 0,
-    GFX_LARGEST_FREE = 1,
-    GFX_GRAB_IMAGE = 2,
-    GFX_RECOLOUR_RECT = 3,
-    GFX_APPLY_PAGE_PALETTE = 4,
-    GFX_CHAR_WIDTH = 5,
-    GFX_FILL_PAGE = 6,
-    GFX_DRAW_IMAGE_CLIPPED = 7,
-    GFX_RELEASE_WORK_BUFFER = 8,
-    GFX_FREE_PAGE = 9,
-    GFX_DISSOLVE_PAGE = 10,
-    GFX_FONT_HEIGHT = 11,
-    GFX_LOAD_FONT = 13,
-    GFX_LOOKUP_WORD = 14,
-    GFX_SET_PAGE_PALETTE = 15,
-    GFX_ALLOC_WORK_BUFFER = 16,
-    GFX_PUT_ROW = 17,
-    GFX_COPY_RECT = 18,
-    GFX_DRAW_TEXT = 19,
-    GFX_SCREEN_OFF = 21, // each waits for the retrace first
-    GFX_SCREEN_ON = 22,
-    GFX_SET_PAGE_SEGMENT = 23,
-    GFX_SET_PALETTE = 24,
-    GFX_PICTURE_PALETTE = 25,
-    GFX_SET_SHAKE = 26,
-    GFX_SHOW_PAGE = 27,
-    GFX_DRAW_IMAGE = 28,
-    GFX_IMAGE_END = 29,
-    GFX_IMAGE_ADD_ROW = 30,
-    GFX_IMAGE_BEGIN = 31,
-    GFX_SWAP_PAGE = 32,
-    GFX_SET_MODE_13H = 33,
-    GFX_PLOT = 34,
-    GFX_FILL_SPANS = 35,
-    GFX_SET_COLOUR = 37,
-    GFX_DRAW_LINE = 38,
-    GFX_SELECT_PAGE = 44,
-    GFX_SELECT_PAGE_WINDOW = 45,
     TITLE_CALL_KEY_READY = 90, // AX = 0 when a key waits
     TITLE_CALL_READ_KEY = 91,
     TITLE_CALL_JOYSTICK_BUTTON = 95,

@@ -63,7 +63,7 @@ void title_difficulty_menu()
         title_set_main_colour(2);
         title_call(title_draw_text_centred, 0x2393, {main, 185, TITLE_DIFFICULTY_BOTTOM_LINE});
         title_set_main_colour(1);
-        title_gate(TITLE_GFX_NOP_12, 0x23A4);
+        title_gate(GFX_NOP_12, 0x23A4);
         title_gate(GFX_SCREEN_ON, 0x23A9);
         title_call(title_menu, 0x23C4, {4, 30, 200, 15, 14, 0, 15});
         uint16_t choice = cpu.ax;

@@ -58,6 +58,14 @@ TimerFamily make_timer()
     m.id_read_count = asm_id(0x0A01);
     m.ret_measure_first = 0x0985;
     m.ret_measure_loop = 0x098F;
+    m.measure = title_measure_frame;
+    m.id_start = asm_id(0x0810);
+    m.id_stop = asm_id(0x084E);
+    m.ret_start_measure = 0x0830;
+    m.timer_installed = TITLE_TIMER_INSTALLED;
+    m.timer_segment = TITLE_ASM_SEGMENT;
+    m.saved_timer = TITLE_SAVED_TIMER_OFFSET;
+    m.timer_handler = TITLE_TIMER_HANDLER_OFFSET;
     m.divide_offset = 0x09F2;
     return m;
 }
@@ -72,18 +80,13 @@ void text_mode(const TitleFrame& f, uint16_t ret)
     title_call(rtl_title_interrupt_call, ret, {0x10, block, block});
 }
 
-void set_ds32(uint16_t offset, uint32_t value)
-{
-    title_set_ds16(offset, static_cast<uint16_t>(value));
-    title_set_ds16(static_cast<uint16_t>(offset + 2), static_cast<uint16_t>(value >> 16));
-}
-
 } // namespace
 
 void title_main()
 {
     // The start-up reports no TraceId for main itself.
     cpu.cs = TITLE_CODE_SEGMENT;
+    title_region_reset();
     TitleFrame f(12);
     const uint16_t ds = TITLE_DATA_SEGMENT;
     uint16_t hand_over = pc_title_mem_read16(0, 0x04F0);
@@ -297,19 +300,7 @@ void title_restore_break_handler()
 
 void title_install_timer()
 {
-    title_enter(asm_id(0x0810));
-    title_set_ds16(TITLE_FRAME_DIVIDER, 1);
-    title_set_ds16(TITLE_FRAME_TIMING_FLAG, 1);
-    set_ds32(TITLE_RETRACE_TICK_TOTAL, 0);
-    title_call(title_measure_frame, 0x0830);
-    cpu.ax = 0x3508;
-    pc_soft_interrupt(0x21);
-    pc_title_mem_write16(TITLE_ASM_SEGMENT, TITLE_SAVED_TIMER_OFFSET, cpu.bx);
-    pc_title_mem_write16(TITLE_ASM_SEGMENT, TITLE_SAVED_TIMER_SEGMENT, cpu.es);
-    program_dos_set_vector(0x08, pc_title_mem_read16(TITLE_ASM_SEGMENT, TITLE_TIMER_HANDLER_SEGMENT),
-                           pc_title_mem_read16(TITLE_ASM_SEGMENT, TITLE_TIMER_HANDLER_OFFSET));
-    title_set_ds8(TITLE_TIMER_INSTALLED, 1);
-    title_far_return();
+    common_start_frame_timer(timer);
 }
 
 void title_measure_frame()
@@ -324,12 +315,5 @@ void title_retrace_timer_count()
 
 void title_restore_timer()
 {
-    title_enter(asm_id(0x084E));
-    pc_port_out(0x43, 0x36);
-    pc_port_out(0x40, 0x00);
-    pc_port_out(0x40, 0x00);
-    program_dos_set_vector(0x08, pc_title_mem_read16(TITLE_ASM_SEGMENT, TITLE_SAVED_TIMER_SEGMENT),
-                           pc_title_mem_read16(TITLE_ASM_SEGMENT, TITLE_SAVED_TIMER_OFFSET));
-    title_set_ds8(TITLE_TIMER_INSTALLED, 0);
-    title_far_return();
+    common_stop_frame_timer(timer);
 }

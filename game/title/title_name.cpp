@@ -79,7 +79,7 @@ void title_name_screen()
     title_set_main_colour(3);
     title_call(title_draw_text_centred, 0x3A5E, {main, 185, TITLE_NAME_TEXTS[3]});
     title_set_main_colour(1);
-    title_gate(TITLE_GFX_NOP_12, 0x3A70);
+    title_gate(GFX_NOP_12, 0x3A70);
     title_gate(GFX_SCREEN_ON, 0x3A75);
     title_set_main_colour(15);
     title_call(title_line_edit, 0x3A9E,
@@ -185,7 +185,7 @@ void title_line_edit()
         title_call(title_draw_text, 0x3CC4,
                    {window, static_cast<uint16_t>(x + cw), static_cast<uint16_t>(y + line_height),
                     TITLE_CURSOR_MARK});
-        title_gate(TITLE_GFX_NOP_12, 0x3CCB);
+        title_gate(GFX_NOP_12, 0x3CCB);
         f.set_local(KEY, title_gate(TITLE_CALL_READ_KEY, 0x3CD3));
         if (f.local(KEY) == KEY_ENTER) {
             break;

@@ -75,7 +75,7 @@ void instruction(uint16_t text, uint16_t ret)
 {
     title_call(rtl_title_string_copy, ret, {TITLE_TEXT_BUFFER, text});
     title_call(title_message_box, static_cast<uint16_t>(ret + 8));
-    title_gate(TITLE_GFX_NOP_12, static_cast<uint16_t>(ret + 0x0D));
+    title_gate(GFX_NOP_12, static_cast<uint16_t>(ret + 0x0D));
 }
 
 } // namespace
@@ -188,7 +188,7 @@ void title_region_panel()
         }
         title_draw_image(main, 215, 10, title_ds16(static_cast<uint16_t>(TITLE_IMAGE_SHEET_CELLS + 2 * r)),
                          0x1FAF);
-        title_gate(TITLE_GFX_NOP_12, 0x1FB4);
+        title_gate(GFX_NOP_12, 0x1FB4);
     }
     f.leave();
     title_return();

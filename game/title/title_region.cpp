@@ -163,6 +163,12 @@ uint16_t stick_key()
 
 } // namespace
 
+void title_region_reset()
+{
+    loaded_block = 0;
+    loaded_length = 0;
+}
+
 void title_draw_region_map()
 {
     title_enter(id(0x1BFD));

@@ -136,7 +136,7 @@ void title_start_menu()
         title_set_main_colour(7);
         title_call(title_draw_text_centred, 0x2EA2, {main, 185, TITLE_START_BOTTOM_LINE});
         title_set_main_colour(11);
-        title_gate(TITLE_GFX_NOP_12, 0x2EB3);
+        title_gate(GFX_NOP_12, 0x2EB3);
         title_set_hand_over16(hand_over::START_KIND, 0);
         title_set_hand_over16(hand_over::START_WITH_BATTLE, 0);
         title_set_hand_over16(hand_over::START_WITH_MELEE, 0);
@@ -233,7 +233,7 @@ void title_show_end_table()
         }
         f.set_local(Y, static_cast<uint16_t>(y + 25));
     }
-    title_gate(TITLE_GFX_NOP_12, 0x3472);
+    title_gate(GFX_NOP_12, 0x3472);
     title_call(title_wait_answer, 0x3475);
     cpu.si = pc_pop();
     f.leave();

@@ -133,7 +133,7 @@ void title_text_page()
     set_colour(second_window(), 5);
     title_call(title_draw_text_centred, 0x1AD0, {second_window(), 175, TITLE_TEXT_PAGE_CLOSING});
     title_call(title_draw_text_centred, 0x1AE1, {second_window(), 183, TITLE_TEXT_PAGE_CLOSING_2});
-    title_gate(TITLE_GFX_NOP_12, 0x1AE8);
+    title_gate(GFX_NOP_12, 0x1AE8);
     title_gate(GFX_SCREEN_ON, 0x1AEF);
 
     // Elapsed seconds, so that a wrap of the clock's low word does not end

@@ -55,25 +55,14 @@ BrawlBuilder::BrawlBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES, 0xB4
     stack(static_cast<uint16_t>(DATA_OFFSET / 16), 0x0400);
 
     // Run-time words and tables.
-    put16(HANDLE_COUNT, 20);
-    for (uint16_t h = 0; h < 5; ++h) {
-        put8(static_cast<uint16_t>(HANDLE_FLAGS + h), 0x40);
-    }
-    put16(MESSAGE_TABLE, 0xFFFF);
+    put_handles(HANDLE_COUNT, HANDLE_FLAGS, MESSAGE_TABLE);
     put_char_classes(CHAR_CLASSES + 1);
-    put_bytes(SEPARATOR, {':', ' '});
-    put8(LINE_END, '\n');
+    put_message_ends(SEPARATOR, LINE_END);
     put16(GETCH_SLOT, 0xFFFF);
     put_dos_error_map(DOS_ERROR_MAP);
     put_error_messages(ERROR_MESSAGE_COUNT, ERROR_MESSAGES, ERROR_TEXTS);
     put_month_end_days(MONTH_END_DAYS);
-    put_text(ZONE_VARIABLE, "TZ");
-    put16(ZONE_SECONDS, 0);
-    put16(ZONE_SECONDS + 2, 0);
-    put16(DAYLIGHT, 0);
-    put16(ZONE_NAME_STANDARD, ZONE_NAMES);
-    put16(ZONE_NAME_DAYLIGHT, ZONE_NAMES + 4);
-    put_text(ZONE_NAMES, "GMT");
+    put_time_zone(ZONE_VARIABLE, ZONE_SECONDS, DAYLIGHT, ZONE_NAME_STANDARD, ZONE_NAME_DAYLIGHT, ZONE_NAMES);
 
     // The shell's start values and texts.
     put16(RESULT_WORD, 3);

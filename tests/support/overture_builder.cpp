@@ -62,32 +62,16 @@ OvertureBuilder::OvertureBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES
     stack(static_cast<uint16_t>(DATA_OFFSET / 16 + 0x4F8), 0x0800);
 
     // Run-time words and tables.
-    put16(HANDLE_COUNT, 20);
-    for (uint16_t h = 0; h < 5; ++h) {
-        put8(static_cast<uint16_t>(HANDLE_FLAGS + h), 0x40);
-    }
-    put16(MESSAGE_TABLE, 0xFFFF);
-    put16(ARGC, 1);
-    put16(ARGV, ARGUMENTS);
-    put16(ENVP, ARGUMENTS + 4);
-    put16(ARGUMENTS, ARGUMENTS + 8);
-    put16(ARGUMENTS + 2, 0);
-    put16(ARGUMENTS + 4, 0);
-    put_text(ARGUMENTS + 8, "C:\\OVERTURE.EXE");
+    put_handles(HANDLE_COUNT, HANDLE_FLAGS, MESSAGE_TABLE);
+    put_main_arguments(ARGC, ARGV, ENVP, ARGUMENTS, "C:\\OVERTURE.EXE");
     put_char_classes(CHAR_CLASSES);
-    put_bytes(SEPARATOR, {':', ' '});
-    put8(LINE_END, '\n');
+    put_message_ends(SEPARATOR, LINE_END);
     put_dos_error_map(DOS_ERROR_MAP);
     // Error messages by number; the entry at the count serves any other.
     put_error_messages(ERROR_MESSAGE_COUNT, ERROR_MESSAGES, ARGUMENTS + 40);
     put_month_end_days(YEAR_DAY_TABLE);
-    put_text(ZONE_VARIABLE, "TZ");
-    put16(ZONE_SECONDS, 0);
-    put16(ZONE_SECONDS + 2, 0);
-    put16(DAYLIGHT, 0);
-    put16(ZONE_NAME_STANDARD, ARGUMENTS + 32);
-    put16(ZONE_NAME_DAYLIGHT, ARGUMENTS + 36);
-    put_text(ARGUMENTS + 32, "GMT");
+    put_time_zone(ZONE_VARIABLE, ZONE_SECONDS, DAYLIGHT, ZONE_NAME_STANDARD, ZONE_NAME_DAYLIGHT,
+                  ARGUMENTS + 32);
 
     // The windows: the screen twice, then page 1 for the back and the show.
     window(MAIN_RECORD, {});

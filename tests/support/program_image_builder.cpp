@@ -143,6 +143,46 @@ ProgramImageBuilder& ProgramImageBuilder::put_error_messages(uint16_t count, uin
     return *this;
 }
 
+ProgramImageBuilder& ProgramImageBuilder::put_handles(uint16_t count, uint16_t flags, uint16_t message_table)
+{
+    put16(count, 20);
+    for (uint16_t h = 0; h < 5; ++h) {
+        put8(static_cast<uint16_t>(flags + h), 0x40);
+    }
+    return put16(message_table, 0xFFFF);
+}
+
+ProgramImageBuilder& ProgramImageBuilder::put_main_arguments(uint16_t argc, uint16_t argv, uint16_t envp,
+                                                             uint16_t block, const std::string& path)
+{
+    put16(argc, 1);
+    put16(argv, block);
+    put16(envp, static_cast<uint16_t>(block + 4));
+    put16(block, static_cast<uint16_t>(block + 8));
+    put16(static_cast<uint16_t>(block + 2), 0);
+    put16(static_cast<uint16_t>(block + 4), 0);
+    return put_text(static_cast<uint16_t>(block + 8), path);
+}
+
+ProgramImageBuilder& ProgramImageBuilder::put_message_ends(uint16_t separator, uint16_t line_end)
+{
+    put_bytes(separator, {':', ' '});
+    return put8(line_end, '\n');
+}
+
+ProgramImageBuilder& ProgramImageBuilder::put_time_zone(uint16_t variable, uint16_t seconds,
+                                                        uint16_t daylight, uint16_t standard_name,
+                                                        uint16_t daylight_name, uint16_t names)
+{
+    put_text(variable, "TZ");
+    put16(seconds, 0);
+    put16(static_cast<uint16_t>(seconds + 2), 0);
+    put16(daylight, 0);
+    put16(standard_name, names);
+    put16(daylight_name, static_cast<uint16_t>(names + 4));
+    return put_text(names, "GMT");
+}
+
 ProgramImageBuilder& ProgramImageBuilder::put_month_end_days(uint16_t table)
 {
     static const int16_t days[12] = {-1, 30, 58, 89, 119, 150, 180, 211, 242, 272, 303, 333};

@@ -39,6 +39,19 @@ class ProgramImageBuilder {
     ProgramImageBuilder& put_dos_error_map(uint16_t map);
     ProgramImageBuilder& put_error_messages(uint16_t count, uint16_t table, uint16_t texts);
     ProgramImageBuilder& put_month_end_days(uint16_t table);
+    // The start-up words: 20 handles (the first five open devices) and no
+    // message table yet (FFFFh).
+    ProgramImageBuilder& put_handles(uint16_t count, uint16_t flags, uint16_t message_table);
+    // main's arguments: argc 1, argv and envp into the block at `block`,
+    // the one argument (the program's path) at block + 8, no environment.
+    ProgramImageBuilder& put_main_arguments(uint16_t argc, uint16_t argv, uint16_t envp, uint16_t block,
+                                            const std::string& path);
+    // The error line's ": " between the name and the message, and its end.
+    ProgramImageBuilder& put_message_ends(uint16_t separator, uint16_t line_end);
+    // No TZ in the environment: the variable's name, zone and daylight
+    // cleared, both zone names pointing at "GMT" and the four bytes behind.
+    ProgramImageBuilder& put_time_zone(uint16_t variable, uint16_t seconds, uint16_t daylight,
+                                       uint16_t standard_name, uint16_t daylight_name, uint16_t names);
 
     uint8_t get8(uint16_t offset) const;
     uint16_t get16(uint16_t offset) const;

@@ -70,20 +70,9 @@ WarfieldBuilder::WarfieldBuilder() : ProgramImageBuilder(DATA_OFFSET, DATA_BYTES
     stack(static_cast<uint16_t>(DATA_OFFSET / 16 + 0x7A5), 0x0800);
 
     // Run-time words and tables.
-    put16(HANDLE_COUNT, 20);
-    for (uint16_t h = 0; h < 5; ++h) {
-        put8(static_cast<uint16_t>(HANDLE_FLAGS + h), 0x40);
-    }
-    put16(MESSAGE_TABLE, 0xFFFF);
-    put16(ARGC, 1);
-    put16(ARGV, ARGUMENTS);
-    put16(ENVP, ARGUMENTS + 4);
-    put16(ARGUMENTS, ARGUMENTS + 8);
-    put16(ARGUMENTS + 2, 0);
-    put16(ARGUMENTS + 4, 0);
-    put_text(ARGUMENTS + 8, "C:\\WARFIELD.EXE");
-    put_bytes(SEPARATOR, {':', ' '});
-    put8(LINE_END, '\n');
+    put_handles(HANDLE_COUNT, HANDLE_FLAGS, MESSAGE_TABLE);
+    put_main_arguments(ARGC, ARGV, ENVP, ARGUMENTS, "C:\\WARFIELD.EXE");
+    put_message_ends(SEPARATOR, LINE_END);
     put16(GETCH_SLOT, 0xFFFF);
     put_dos_error_map(DOS_ERROR_MAP);
     put_error_messages(ERROR_MESSAGE_COUNT, ERROR_MESSAGES, ARGUMENTS + 30);

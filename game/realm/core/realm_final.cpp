@@ -67,7 +67,7 @@ void append_number(uint16_t number_text, int16_t score, uint16_t ret)
 }
 void palette(uint16_t ret)
 {
-    realm_gate(REALM_GFX_PICTURE_PALETTE, ret, {REALM_FINAL_PALETTE_A, REALM_FINAL_PALETTE_B});
+    realm_gate(GFX_PICTURE_PALETTE, ret, {REALM_FINAL_PALETTE_A, REALM_FINAL_PALETTE_B});
 }
 
 int16_t score()
@@ -112,7 +112,7 @@ void score_house(uint16_t& son_state, int16_t& rivals)
 
 void final_screen(uint16_t son_state, int16_t rivals, uint16_t number_text)
 {
-    realm_gate(REALM_GFX_WAIT_RETRACE, 0x0300);
+    realm_gate(GFX_SCREEN_OFF, 0x0300);
     realm_link_call(&RealmLinks::realm_set_border_colour, 0x0308, {0});
     if (realm_hand_over16(hand_over::DISPLAY_KIND) == 0) {
         realm_link_call(&RealmLinks::realm_fill_rect, 0x0310, {screen(), 0, 0, 320, 200, 0});
@@ -176,7 +176,7 @@ void final_screen(uint16_t son_state, int16_t rivals, uint16_t number_text)
     copy_text(REALM_TEXT_BUFFER, 7817, 0x0488);
     append_number(number_text, score(), 0x0490);
     draw_centred(114, 0x04A0);
-    realm_gate(REALM_GFX_WAIT_RETRACES, 0x04A8);
+    realm_gate(GFX_SCREEN_ON, 0x04A8);
     realm_link_call(&RealmLinks::realm_read_key, 0x04B0, {0, 0, 0});
 }
 
@@ -286,16 +286,15 @@ void realm_end_table_list()
     palette(0x0710);
     const uint16_t corners[4][2] = {{0, 0}, {0, 182}, {299, 0}, {299, 182}};
     for (const auto& c : corners) {
-        realm_gate(REALM_GFX_DRAW_IMAGE, 0x0720,
-                   {screen(), c[0], c[1], realm_ds16(REALM_FINAL_CORNER_IMAGE)});
+        realm_gate(GFX_DRAW_IMAGE, 0x0720, {screen(), c[0], c[1], realm_ds16(REALM_FINAL_CORNER_IMAGE)});
     }
     const uint16_t frame[8][4] = {{0, 0, 319, 0}, {0, 2, 319, 2}, {0, 197, 319, 197}, {0, 199, 319, 199},
                                   {0, 0, 0, 199}, {2, 0, 2, 199}, {317, 0, 317, 199}, {319, 0, 319, 199}};
     for (const auto& l : frame) {
         line(l[0], l[1], l[2], l[3], 3, 0x0740);
     }
-    realm_gate(REALM_GFX_DRAW_IMAGE, 0x0750, {screen(), 15, 78, realm_ds16(REALM_FINAL_SIDE_IMAGE)});
-    realm_gate(REALM_GFX_DRAW_IMAGE, 0x0758, {screen(), 263, 78, realm_ds16(REALM_FINAL_SIDE_IMAGE)});
+    realm_gate(GFX_DRAW_IMAGE, 0x0750, {screen(), 15, 78, realm_ds16(REALM_FINAL_SIDE_IMAGE)});
+    realm_gate(GFX_DRAW_IMAGE, 0x0758, {screen(), 263, 78, realm_ds16(REALM_FINAL_SIDE_IMAGE)});
     set_colour(10);
     copy_text(REALM_TEXT_BUFFER, REALM_FINAL_TABLE_TITLE, 0x0760);
     draw_centred(5, 0x0768);
@@ -354,7 +353,7 @@ void final_screens()
             realm_link_call(&RealmLinks::realm_set_border_colour, 0x0548, {3});
             copy_text(REALM_TEXT_BUFFER, REALM_FINAL_NO_FILE_TEXT, 0x0550);
             realm_link_call(&RealmLinks::realm_option_box, 0x0558);
-            realm_gate(REALM_GFX_NOP_12, 0x0560);
+            realm_gate(GFX_NOP_12, 0x0560);
             call(realm_delay_ticks, 0x0568, {120});
         } else if (menu(0x0570, {315, 0, 0, 1, 1}) == 0) {
             realm_end_table_write();

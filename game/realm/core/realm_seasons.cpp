@@ -217,7 +217,7 @@ void copy_text(uint16_t to, uint16_t from, uint16_t ret)
 void name_entry(uint16_t s)
 {
     uint16_t screen = realm_ds16(REALM_MAIN_SCREEN);
-    realm_gate(REALM_GFX_PICTURE_PALETTE, 0x0700, {REALM_NAME_ENTRY_PALETTE_A, REALM_NAME_ENTRY_PALETTE_B});
+    realm_gate(GFX_PICTURE_PALETTE, 0x0700, {REALM_NAME_ENTRY_PALETTE_A, REALM_NAME_ENTRY_PALETTE_B});
     realm_link_call(&RealmLinks::realm_tile_cells, 0x0710, {1, 0, 0, 10, 10});
     realm_link_call(&RealmLinks::realm_fill_rect, 0x0720, {screen, 30, 100, 260, 20, 7});
     realm_link_call(&RealmLinks::realm_draw_text, 0x0730, {screen, 55, 105, REALM_NAME_ENTRY_HEADING, 1});

@@ -36,8 +36,8 @@ uint16_t random_below(uint16_t n, uint16_t ret)
 // Pages 1 and 2: allocated by the driver and entered in its page table.
 void set_up_page(uint16_t page, uint16_t ret)
 {
-    uint16_t segment = realm_gate(REALM_GFX_ALLOC_PAGE, ret, {page});
-    realm_gate(REALM_GFX_SET_PAGE_SEGMENT, static_cast<uint16_t>(ret + 8), {page, segment});
+    uint16_t segment = realm_gate(GFX_ALLOC_PAGE, ret, {page});
+    realm_gate(GFX_SET_PAGE_SEGMENT, static_cast<uint16_t>(ret + 8), {page, segment});
 }
 
 void clear_main_screen(uint16_t ret)
@@ -57,7 +57,7 @@ void draw_start_text(uint16_t ret)
 void copy_picture_half(uint16_t ret)
 {
     uint16_t page = realm_ds16(REALM_PICTURE_SCREEN);
-    realm_gate(REALM_GFX_COPY_RECT, ret, {page, 0, 0, 192, 100, page, 128, 100});
+    realm_gate(GFX_COPY_RECT, ret, {page, 0, 0, 192, 100, page, 128, 100});
 }
 
 void load_picture(uint16_t file, uint16_t picture, uint16_t ret)
@@ -82,9 +82,9 @@ void init_random_and_video()
     for (uint16_t n = seed & 0x0FFF; n != 0; --n) {
         random_below(3, 0x04E8);
     }
-    realm_gate(REALM_GFX_SET_MODE_13H, 0x0504, {video_mode_word()});
-    realm_gate(REALM_GFX_ALLOC_PAGE, 0x050E, {0});
-    bool flips = realm_gate(REALM_GFX_LOOKUP_WORD, 0x0518, {REALM_GFX_INFO_PAGES}) != 0;
+    realm_gate(GFX_SET_MODE_13H, 0x0504, {video_mode_word()});
+    realm_gate(GFX_ALLOC_PAGE, 0x050E, {0});
+    bool flips = realm_gate(GFX_LOOKUP_WORD, 0x0518, {REALM_GFX_INFO_PAGES}) != 0;
     realm_set_screen_word(REALM_MAIN_SCREEN, REALM_SCREEN_PAGE, flips ? 1 : 3);
     realm_set_screen_word(REALM_SECOND_SCREEN, REALM_SCREEN_PAGE, flips ? 2 : 4);
     cpu.cs = realm_code_segment(0x1000);
@@ -244,15 +244,15 @@ void realm_main()
 
     init_random_and_video();
     clear_main_screen(0x0106);
-    realm_gate(REALM_GFX_WAIT_RETRACE, 0x010B);
+    realm_gate(GFX_SCREEN_OFF, 0x010B);
     set_up_page(1, 0x0115);
     realm_link_call(&RealmLinks::realm_startup_pictures, 0x0124);
     realm_link_call(&RealmLinks::realm_load_strategic_map_data, 0x0129);
-    realm_gate(REALM_GFX_PICTURE_PALETTE, 0x0135, {REALM_START_PALETTE_A, REALM_START_PALETTE_B});
+    realm_gate(GFX_PICTURE_PALETTE, 0x0135, {REALM_START_PALETTE_A, REALM_START_PALETTE_B});
     realm_set_screen_word(REALM_MAIN_SCREEN, REALM_SCREEN_COLOUR, 7);
     clear_main_screen(0x0156);
     draw_start_text(0x0162);
-    realm_gate(REALM_GFX_WAIT_RETRACES, 0x018B);
+    realm_gate(GFX_SCREEN_ON, 0x018B);
     realm_link_call(&RealmLinks::realm_setup_graphics_tables, 0x0190);
     set_up_page(2, 0x019A);
     realm_link_call(&RealmLinks::realm_province_map_setup, 0x01A9);
@@ -392,17 +392,17 @@ void start_fight()
     realm_set_hand_over16(hand_over::HAND_OVER_ACTIVE, 0);
     realm_set_hand_over16(hand_over::WORD_118, 1);
     realm_gate(REALM_SDRV_INIT, 0x02A6);
-    realm_gate(REALM_GFX_ALLOC_PAGE, 0x02B0, {0});
-    realm_gate(REALM_GFX_SET_MODE_13H, 0x02C4, {video_mode_word()});
-    realm_gate(REALM_GFX_WAIT_RETRACE, 0x02C9);
+    realm_gate(GFX_ALLOC_PAGE, 0x02B0, {0});
+    realm_gate(GFX_SET_MODE_13H, 0x02C4, {video_mode_word()});
+    realm_gate(GFX_SCREEN_OFF, 0x02C9);
     set_up_page(1, 0x02D3);
     realm_link_call(&RealmLinks::realm_startup_pictures, 0x02E2);
     realm_link_call(&RealmLinks::realm_load_strategic_map_data, 0x02E7);
     realm_set_screen_word(REALM_MAIN_SCREEN, REALM_SCREEN_COLOUR, 7);
-    realm_gate(REALM_GFX_PICTURE_PALETTE, 0x02FF, {REALM_RESUME_PALETTE_A, REALM_RESUME_PALETTE_B});
+    realm_gate(GFX_PICTURE_PALETTE, 0x02FF, {REALM_RESUME_PALETTE_A, REALM_RESUME_PALETTE_B});
     clear_main_screen(0x0318);
     draw_start_text(0x0324);
-    realm_gate(REALM_GFX_WAIT_RETRACES, 0x034D);
+    realm_gate(GFX_SCREEN_ON, 0x034D);
     realm_link_call(&RealmLinks::realm_setup_graphics_tables, 0x0352);
     set_up_page(2, 0x035C);
     realm_link_call(&RealmLinks::realm_province_map_setup, 0x036B);

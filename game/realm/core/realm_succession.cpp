@@ -302,7 +302,7 @@ void realm_install_successor()
     call(rtl_realm_memory_move, 0x0740,
          {realm_person_field(SLOT5, 0), realm_person_field(k, 0), REALM_PERSON_RECORD_SIZE});
     uint16_t page = realm_ds16(REALM_PICTURE_SCREEN);
-    realm_gate(REALM_GFX_COPY_RECT, 0x0750, {page, static_cast<uint16_t>(64 * k), 0, 64, 100, page, 0, 100});
+    realm_gate(GFX_COPY_RECT, 0x0750, {page, static_cast<uint16_t>(64 * k), 0, 64, 100, page, 0, 100});
     call(realm_create_person, 0x0760, {k, 1, stage()});
     call(realm_pick_emblem, 0x0768, {k});
     realm_link_call(&RealmLinks::realm_open_data_file, 0x0770, {REALM_SUCCESSOR_FILE});

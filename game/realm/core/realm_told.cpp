@@ -79,7 +79,7 @@ void cap_troops(uint16_t k, uint16_t cap, uint16_t player_message, uint16_t othe
 
 void copy_emblem(uint16_t x, uint16_t y, uint16_t ret)
 {
-    realm_gate(REALM_GFX_COPY_RECT, ret,
+    realm_gate(GFX_COPY_RECT, ret,
                {realm_ds16(REALM_BACKGROUND_SCREEN), 0, 0, EMBLEM_WIDTH, EMBLEM_HEIGHT,
                 realm_ds16(REALM_PICTURE_SCREEN), x, y});
 }

@@ -21,7 +21,6 @@ constexpr TraceId id(uint16_t offset)
     return realm_trace_id(0x261B, offset);
 }
 
-constexpr int GFX_CUT_IMAGE = 2, GFX_RELEASE_WORK_BUFFER = 8, GFX_ALLOC_WORK_BUFFER = 16;
 constexpr uint16_t SPRITE_PAGE = 1;
 constexpr uint16_t MARKER_W = 17, MARKER_H = 15, WALKER_W = 18, WALKER_H = 14;
 constexpr uint8_t GRID_ORDINARY = 53;
@@ -159,7 +158,7 @@ void owner_label(uint16_t x, uint16_t y)
 
 void draw_image(uint16_t x, uint16_t y, uint16_t kind, uint16_t ret)
 {
-    realm_gate(REALM_GFX_DRAW_IMAGE, ret,
+    realm_gate(GFX_DRAW_IMAGE, ret,
                {screen(REALM_MAIN_SCREEN), x, y, table_word(REALM_PROVINCE_IMAGES_WORD, kind)});
 }
 
@@ -266,7 +265,7 @@ void realm_province_map_setup()
     realm_call_far(realm_load_picture, 0x0034, {REALM_SPRITE_SHEET, SPRITE_PAGE});
     for (uint16_t k = 0; k < REALM_MARKER_KINDS; ++k) {
         uint16_t image = realm_gate(
-            GFX_CUT_IMAGE, 0x0060,
+            GFX_GRAB_IMAGE, 0x0060,
             {SPRITE_PAGE, table_word(REALM_MARKER_X, k), table_word(REALM_MARKER_Y, k), MARKER_W, MARKER_H});
         realm_set_ds16(static_cast<uint16_t>(REALM_PROVINCE_IMAGES_WORD + 2 * k), image);
     }
@@ -275,7 +274,7 @@ void realm_province_map_setup()
         for (uint16_t fr = 0; fr < 4; ++fr) {
             auto at = static_cast<uint16_t>(8 * d + 2 * fr);
             uint16_t image =
-                realm_gate(GFX_CUT_IMAGE, 0x00C0,
+                realm_gate(GFX_GRAB_IMAGE, 0x00C0,
                            {SPRITE_PAGE, ds(static_cast<uint16_t>(REALM_WALK_FRAME_X + at)),
                             ds(static_cast<uint16_t>(REALM_WALK_FRAME_Y + at)), WALKER_W, WALKER_H});
             realm_set_ds16(static_cast<uint16_t>(row + 2 * fr), image);
@@ -377,7 +376,7 @@ void realm_draw_province_map()
             draw_marker(ds(REALM_MARKER_KIND), n, stage, home, person4);
         }
     }
-    realm_gate(REALM_GFX_COPY_RECT, 0x0580, {main, 0, 0, 320, 200, screen(REALM_BACKGROUND_SCREEN), 0, 0});
+    realm_gate(GFX_COPY_RECT, 0x0580, {main, 0, 0, 320, 200, screen(REALM_BACKGROUND_SCREEN), 0, 0});
     f.leave();
     realm_return();
 }

@@ -159,7 +159,7 @@ void refuse(uint16_t text)
     realm_link_call(&RealmLinks::realm_set_border_colour, 0x006A, {3});
     realm_call_far(rtl_realm_string_copy, 0x0076, {REALM_TEXT_BUFFER, text});
     realm_link_call(&RealmLinks::realm_option_box, 0x007E);
-    realm_gate(REALM_GFX_NOP_12, 0x0083);
+    realm_gate(GFX_NOP_12, 0x0083);
     realm_call_far(realm_delay_ticks, 0x008C, {DELAY_TICKS});
 }
 
@@ -284,7 +284,7 @@ void draw_dialog(uint16_t mode)
                    {main_screen(), saving ? REALM_SAVE_HEADING : REALM_RESTORE_HEADING, 260, 30, 5, 10});
     centred(0x02B0, 175, saving ? REALM_SAVE_LINE1 : REALM_RESTORE_LINE1);
     centred(0x02C0, 185, saving ? REALM_SAVE_LINE2 : REALM_RESTORE_LINE2);
-    realm_gate(REALM_GFX_WAIT_RETRACES, 0x02C8);
+    realm_gate(GFX_SCREEN_ON, 0x02C8);
     text_colour(4);
 }
 
@@ -552,7 +552,7 @@ void realm_save_restore()
     RealmFrame f(6);
     uint16_t mode = f.arg(0);
     uint16_t result = 0;
-    realm_gate(REALM_GFX_PICTURE_PALETTE, 0x0014, {REALM_SAVE_PALETTE_A, REALM_SAVE_PALETTE_B});
+    realm_gate(GFX_PICTURE_PALETTE, 0x0014, {REALM_SAVE_PALETTE_A, REALM_SAVE_PALETTE_B});
     if (realm_ds16(REALM_LAST_SCROLL_TEXT) != 1 && mode != 2) {
         refuse(mode == 0 ? REALM_SAVE_REFUSED_TEXT : REALM_RESTORE_REFUSED_TEXT);
     } else if (dos_realm_answer_4607() == 0) {
@@ -560,7 +560,7 @@ void realm_save_restore()
     } else {
         allocate_buffer();
         setup_screen(0x0110);
-        realm_gate(REALM_GFX_WAIT_RETRACE, 0x0118);
+        realm_gate(GFX_SCREEN_OFF, 0x0118);
         realm_link_call(&RealmLinks::realm_set_border_colour, 0x0122, {0});
         if (read_file(f)) {
             draw_dialog(mode);

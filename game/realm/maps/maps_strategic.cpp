@@ -101,10 +101,10 @@ void realm_repaint_province()
         auto w = static_cast<uint16_t>(end - x);
         auto h = static_cast<uint16_t>(bottom - top + 1);
         uint16_t main = realm_ds16(REALM_MAIN_SCREEN), work = realm_ds16(REALM_BACKGROUND_SCREEN);
-        realm_gate(REALM_GFX_COPY_RECT, 0x05A0, {main, x, top, w, h, work, x, top});
+        realm_gate(GFX_COPY_RECT, 0x05A0, {main, x, top, w, h, work, x, top});
         uint16_t runs = static_cast<uint16_t>(REALM_PROVINCE_RUNS + 4 * p);
         realm_call_far(realm_fill_runs, 0x05C4, {work, realm_ds16(runs), realm_ds16(runs + 2), colour});
-        realm_gate(REALM_GFX_COPY_RECT, 0x05F0, {work, x, top, w, h, main, x, top});
+        realm_gate(GFX_COPY_RECT, 0x05F0, {work, x, top, w, h, main, x, top});
     }
     f.leave();
     realm_return();

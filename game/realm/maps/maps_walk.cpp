@@ -11,6 +11,7 @@
 #include "game/realm/maps/maps_data.h"
 #include "game/realm/maps/maps_words.h"
 #include "game/realm/screens/realm_screens.h"
+#include "game/realm/screens/screens_calls.h"
 #include "machine/programs/hand_over.h"
 
 namespace {
@@ -20,7 +21,6 @@ constexpr TraceId id(uint16_t offset)
     return realm_trace_id(0x2706, offset);
 }
 
-constexpr int GFX_PAGE_TEXT_ROWS = 4, CALL_JOYSTICK_DIRECTION = 97;
 constexpr uint16_t KEY_HOME = 0x4700, KEY_END = 0x4F00, KEY_PGUP = 0x4900, KEY_PGDN = 0x5100,
                    KEY_LEFT = 0x4B00, KEY_RIGHT = 0x4D00, KEY_UP = 0x4800, KEY_DOWN = 0x5000,
                    KEY_ENTER = 0x1C0D, KEY_F1 = 0x3B00, KEY_F2 = 0x3C00, KEY_F3 = 0x3D00, KEY_ALT_Q = 0x1000;
@@ -82,7 +82,7 @@ bool seat_cell(uint8_t c)
 void erase_card(uint16_t ret)
 {
     uint16_t x = ds(REALM_PORTRAIT_X), y = ds(REALM_PORTRAIT_Y);
-    realm_gate(REALM_GFX_COPY_RECT, ret,
+    realm_gate(GFX_COPY_RECT, ret,
                {screen(REALM_BACKGROUND_SCREEN), x, y, 64, 100, screen(REALM_MAIN_SCREEN), x, y});
 }
 
@@ -301,14 +301,14 @@ bool enter_key()
         uint16_t left = realm_hand_over16(hand_over::PROVINCE_SHOWN);
         auto next = static_cast<uint16_t>(c - 53);
         realm_call_far(load_province_map, 0x0500, {next});
-        realm_gate(REALM_GFX_WAIT_RETRACE, 0x0508);
+        realm_gate(GFX_SCREEN_OFF, 0x0508);
         realm_call_far(realm_draw_province_map, 0x0510, {next});
         place_hero(static_cast<uint16_t>(left + 53), 0x0520);
         realm_call_far(realm_draw_walker, 0x0528);
-        realm_gate(REALM_GFX_NOP_12, 0x0530);
-        realm_gate(REALM_GFX_WAIT_RETRACES, 0x0538);
+        realm_gate(GFX_NOP_12, 0x0530);
+        realm_gate(GFX_SCREEN_ON, 0x0538);
     } else if (c == 40 || c == 41) {
-        realm_gate(REALM_GFX_COPY_RECT, 0x0550,
+        realm_gate(GFX_COPY_RECT, 0x0550,
                    {screen(REALM_BACKGROUND_SCREEN), 0, 0, 320, 200, screen(REALM_MAIN_SCREEN), 0, 0});
         place_hero(c == 41 ? 40 : 41, 0x0560);
         realm_call_far(realm_draw_walker, 0x0568);
@@ -362,12 +362,12 @@ void realm_draw_walker()
     RealmFrame f;
     auto x = static_cast<uint16_t>(ds(REALM_HERO_X) - 1), y = static_cast<uint16_t>(ds(REALM_HERO_Y) - 1);
     uint16_t scratch = screen(REALM_PICTURE_SCREEN);
-    realm_gate(REALM_GFX_COPY_RECT, 0x0AF6,
+    realm_gate(GFX_COPY_RECT, 0x0AF6,
                {screen(REALM_BACKGROUND_SCREEN), x, y, 20, 20, scratch, SCRATCH_BOX_X, SCRATCH_BOX_Y});
     uint16_t image =
         ds(static_cast<uint16_t>(REALM_WALK_IMAGES + 12 * ds(REALM_WALK_FACING) + 2 * ds(REALM_WALK_FRAME)));
-    realm_gate(REALM_GFX_DRAW_IMAGE, 0x0B1E, {scratch, SCRATCH_BOX_X + 1, SCRATCH_BOX_Y + 1, image});
-    realm_gate(REALM_GFX_COPY_RECT, 0x0B4A,
+    realm_gate(GFX_DRAW_IMAGE, 0x0B1E, {scratch, SCRATCH_BOX_X + 1, SCRATCH_BOX_Y + 1, image});
+    realm_gate(GFX_COPY_RECT, 0x0B4A,
                {scratch, SCRATCH_BOX_X, SCRATCH_BOX_Y, 20, 20, screen(REALM_MAIN_SCREEN), x, y});
     f.leave();
     realm_return();
@@ -418,9 +418,9 @@ void realm_walk_redraw()
 {
     realm_enter(id(0x105A));
     RealmFrame f;
-    realm_gate(REALM_GFX_WAIT_RETRACE, 0x1062);
+    realm_gate(GFX_SCREEN_OFF, 0x1062);
     realm_link_call(&RealmLinks::realm_set_border_colour, 0x106A, {0});
-    realm_gate(REALM_GFX_PICTURE_PALETTE, 0x1078, {REALM_REDRAW_PALETTE_A, REALM_REDRAW_PALETTE_B});
+    realm_gate(GFX_PICTURE_PALETTE, 0x1078, {REALM_REDRAW_PALETTE_A, REALM_REDRAW_PALETTE_B});
     uint16_t shown = realm_hand_over16(hand_over::PROVINCE_SHOWN);
     if (realm_hand_over16(hand_over::PROVINCE_RELOAD) == 1) {
         realm_call_far(load_province_map, 0x1094, {shown});
@@ -428,10 +428,10 @@ void realm_walk_redraw()
     bool home = (stage() == 1 || stage() == 2) && shown == player(REALM_PERSON_PROVINCE);
     realm_set_ds16(REALM_ON_HOME_PROVINCE, home ? 1 : 0);
     realm_call_far(realm_draw_province_map, 0x10C0, {shown});
-    realm_gate(REALM_GFX_NOP_12, 0x10C8);
-    realm_gate(GFX_PAGE_TEXT_ROWS, 0x10D0, {1});
+    realm_gate(GFX_NOP_12, 0x10C8);
+    realm_gate(GFX_APPLY_PAGE_PALETTE, 0x10D0, {1});
     realm_call_far(realm_play_sound, 0x10D8, {16});
-    realm_gate(REALM_GFX_WAIT_RETRACES, 0x10E0);
+    realm_gate(GFX_SCREEN_ON, 0x10E0);
     realm_call_far(realm_draw_walker, 0x10E8);
     uint16_t cell = terrain(static_cast<uint16_t>(ds(REALM_HERO_X) + 9),
                             static_cast<uint16_t>(ds(REALM_HERO_Y) + 9), 0x1100);
@@ -480,9 +480,9 @@ void road_encounter()
         return;
     }
     mod_realm_unhook_keyboard();
-    realm_gate(REALM_GFX_WAIT_RETRACE, 0x0C70);
+    realm_gate(GFX_SCREEN_OFF, 0x0C70);
     realm_call_far(realm_play_sound, 0x0C78, {0});
-    realm_gate(GFX_PAGE_TEXT_ROWS, 0x0C80, {0});
+    realm_gate(GFX_APPLY_PAGE_PALETTE, 0x0C80, {0});
     uint16_t answer = menu(0x0C98, road_word(REALM_ROAD_OFFER_MESSAGES, k), 1, 1);
     if (answer == 1) {
         realm_set_ds16(REALM_ROAD_FIGHTS, static_cast<uint16_t>(ds(REALM_ROAD_FIGHTS) + 1));
@@ -592,7 +592,7 @@ void province_walk()
             realm_set_ds16(REALM_ENCOUNTER_DEADLINE, static_cast<uint16_t>(clock_low() + 5));
         }
         if (realm_hand_over16(hand_over::JOYSTICK_PRESENT) == 1) {
-            realm_set_ds16(REALM_JOYSTICK_STATE_MAP, realm_gate(CALL_JOYSTICK_DIRECTION, 0x0110));
+            realm_set_ds16(REALM_JOYSTICK_STATE_MAP, realm_gate(REALM_CALL_JOYSTICK_DIRECTION, 0x0110));
             realm_set_ds16(REALM_HOTKEY_STATE, realm_gate(REALM_CALL_JOYSTICK_BUTTON, 0x0120, {0}));
         }
         if (realm_gate(REALM_CALL_KEY_READY, 0x0130) != 0 && idle_input()) {
@@ -658,9 +658,9 @@ void realm_walk_setup()
         realm_set_ds16(REALM_HERO_X, REALM_HERO_UNPLACED);
         realm_set_hand_over16(hand_over::TRAVEL_STARTED, 0);
     }
-    realm_gate(REALM_GFX_WAIT_RETRACE, 0x015A);
+    realm_gate(GFX_SCREEN_OFF, 0x015A);
     realm_link_call(&RealmLinks::realm_set_border_colour, 0x0162, {0});
-    realm_gate(REALM_GFX_PICTURE_PALETTE, 0x0170, {REALM_WALK_PALETTE_A, REALM_WALK_PALETTE_B});
+    realm_gate(GFX_PICTURE_PALETTE, 0x0170, {REALM_WALK_PALETTE_A, REALM_WALK_PALETTE_B});
     uint16_t person4_province = ds(realm_person_field(4, REALM_PERSON_PROVINCE));
     if (realm_hand_over16(hand_over::PROVINCE_SHOWN) == 0) {
         uint16_t n = ds(REALM_FIGHT_SETUP_FLAG) == 0 ? player(REALM_PERSON_PROVINCE) : person4_province;
@@ -673,9 +673,9 @@ void realm_walk_setup()
     realm_set_ds16(REALM_ON_HOME_PROVINCE, shown == player(REALM_PERSON_PROVINCE) ? 1 : 0);
     realm_set_ds16(REALM_ON_PERSON4_PROVINCE, shown == person4_province ? 1 : 0);
     realm_call_far(realm_draw_province_map, 0x01EA, {shown});
-    realm_gate(GFX_PAGE_TEXT_ROWS, 0x01F2, {1});
-    realm_gate(REALM_GFX_NOP_12, 0x01FA);
-    realm_gate(REALM_GFX_WAIT_RETRACES, 0x0202);
+    realm_gate(GFX_APPLY_PAGE_PALETTE, 0x01F2, {1});
+    realm_gate(GFX_NOP_12, 0x01FA);
+    realm_gate(GFX_SCREEN_ON, 0x0202);
     realm_call_far(realm_play_sound, 0x020C, {16});
     auto b = static_cast<uint8_t>(realm_call_far(province_walk, 0x0214));
     bool home = ds(REALM_ON_HOME_PROVINCE) == 1, person4 = ds(REALM_ON_PERSON4_PROVINCE) == 1;
@@ -696,9 +696,9 @@ void realm_walk_setup()
             }
         }
     }
-    realm_gate(REALM_GFX_WAIT_RETRACE, 0x0290);
+    realm_gate(GFX_SCREEN_OFF, 0x0290);
     realm_call_far(realm_play_sound, 0x0298, {1});
-    realm_gate(GFX_PAGE_TEXT_ROWS, 0x02A0, {0});
+    realm_gate(GFX_APPLY_PAGE_PALETTE, 0x02A0, {0});
     f.leave();
     realm_return();
 }

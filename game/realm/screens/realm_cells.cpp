@@ -12,7 +12,7 @@ constexpr TraceId ID_WEIGHTED_SCORE = realm_trace_id(0x2567, 0x0B2E);
 
 void copy_tile(uint16_t sx, uint16_t sy, uint16_t x, uint16_t y, uint16_t ret)
 {
-    realm_gate(REALM_GFX_COPY_RECT, ret,
+    realm_gate(GFX_COPY_RECT, ret,
                {realm_ds16(REALM_PICTURE_SCREEN), sx, sy, 32, 20, realm_ds16(REALM_MAIN_SCREEN), x, y});
 }
 

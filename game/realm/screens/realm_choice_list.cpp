@@ -48,13 +48,13 @@ uint16_t background_window()
 void copy_rect(uint16_t from, uint16_t sx, uint16_t sy, uint16_t w, uint16_t h, uint16_t to, uint16_t dx,
                uint16_t dy, uint16_t ret)
 {
-    realm_gate(REALM_GFX_COPY_RECT, ret, {from, sx, sy, w, h, to, dx, dy});
+    realm_gate(GFX_COPY_RECT, ret, {from, sx, sy, w, h, to, dx, dy});
 }
 
 void draw_pointer_frame(uint16_t ret)
 {
     uint16_t image = realm_ds16(static_cast<uint16_t>(REALM_POINTER_IMAGES + 2 * realm_ds16(POINTER_FRAME)));
-    realm_gate(REALM_GFX_DRAW_IMAGE, ret,
+    realm_gate(GFX_DRAW_IMAGE, ret,
                {realm_main_window(), realm_ds16(POINTER_X), realm_ds16(POINTER_Y), image});
 }
 
@@ -90,7 +90,7 @@ struct ChoiceList {
 
     void band(uint16_t y, uint16_t from, uint16_t to, uint16_t ret) const
     {
-        realm_gate(REALM_GFX_RECT_OP, ret,
+        realm_gate(GFX_RECOLOUR_RECT, ret,
                    {realm_main_window(), static_cast<uint16_t>(x + 4), y, static_cast<uint16_t>(width - 8),
                     10, from, to});
     }

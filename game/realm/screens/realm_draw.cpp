@@ -83,9 +83,9 @@ void realm_fill_rect()
     uint16_t window = f.arg(0);
     realm_call(realm_clear_spans, 0x060E);
     cpu.ax = window_word(window, realm_window::PAGE);
-    register_entry(REALM_GFX_SELECT_PAGE, 0x0618);
+    register_entry(GFX_SELECT_PAGE, 0x0618);
     cpu.ax = static_cast<uint16_t>(f.arg(5) << 8);
-    register_entry(REALM_GFX_SET_COLOUR, 0x0622);
+    register_entry(GFX_SET_COLOUR, 0x0622);
     int32_t left = static_cast<int32_t>(f.sarg(1)) + s16(window_word(window, realm_window::ORIGIN_X));
     int32_t top = static_cast<int32_t>(f.sarg(2)) + s16(window_word(window, realm_window::ORIGIN_Y));
     int32_t right = left + f.sarg(3) - 1;
@@ -108,8 +108,8 @@ void realm_fill_rect()
     cpu.ax = realm_ds16(REALM_SPAN_FIRST);
     cpu.cx = realm_ds16(REALM_SPAN_LAST);
     cpu.bx = REALM_SPAN_LEFT;
-    register_entry(REALM_GFX_FILL_CURRENT, 0x0680);
-    register_entry(REALM_GFX_NOP_36, 0x0685);
+    register_entry(GFX_FILL_SPANS, 0x0680);
+    register_entry(GFX_NOP_36, 0x0685);
     f.leave();
     realm_return();
 }
@@ -120,17 +120,17 @@ void realm_draw_line()
     RealmFrame f;
     uint16_t window = f.arg(0);
     cpu.ax = static_cast<uint16_t>(f.arg(5) << 8);
-    register_entry(REALM_GFX_SET_COLOUR, 0x0508);
+    register_entry(GFX_SET_COLOUR, 0x0508);
     realm_set_ds16(REALM_CLIP_MAX_X, window_word(window, realm_window::MAX_X));
     realm_set_ds16(REALM_CLIP_MAX_Y, window_word(window, realm_window::MAX_Y));
     cpu.bx = window;
-    register_entry(REALM_GFX_SELECT_PAGE_WINDOW, 0x0520);
+    register_entry(GFX_SELECT_PAGE_WINDOW, 0x0520);
     realm_set_ds16(REALM_LINE_X1, f.arg(1));
     realm_set_ds16(REALM_LINE_Y1, f.arg(2));
     realm_set_ds16(REALM_LINE_X2, f.arg(3));
     realm_set_ds16(REALM_LINE_Y2, f.arg(4));
     realm_call(realm_clip_line, 0x0540);
-    register_entry(REALM_GFX_NOP_36, 0x0545);
+    register_entry(GFX_NOP_36, 0x0545);
     f.leave();
     realm_return();
 }
@@ -171,7 +171,7 @@ void realm_clip_line()
             cpu.bx = realm_ds16(REALM_LINE_Y1);
             cpu.cx = realm_ds16(REALM_LINE_X2);
             cpu.dx = realm_ds16(REALM_LINE_Y2);
-            register_entry(REALM_GFX_DRAW_RELATIVE, 0x02D8);
+            register_entry(GFX_DRAW_LINE, 0x02D8);
         }
         cpu.cf = drawn ? 0 : 1;
         realm_near_return();

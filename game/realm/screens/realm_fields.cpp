@@ -270,6 +270,11 @@ void realm_field_value()
     realm_return();
 }
 
+void realm_fields_reset()
+{
+    field_found = false;
+}
+
 void realm_field_text()
 {
     realm_enter(ID_FIELD_TEXT);

@@ -40,7 +40,7 @@ std::string ds_text(uint16_t offset)
 // The whole screen in background tile 3, the border too.
 void handler_screen(uint16_t ret)
 {
-    realm_gate(REALM_GFX_WAIT_RETRACE, ret);
+    realm_gate(GFX_SCREEN_OFF, ret);
     realm_screens_call(realm_tile_cells, static_cast<uint16_t>(ret + 0x08), {HANDLER_TILE, 0, 0, 10, 10});
     realm_screens_call(realm_set_border_colour, static_cast<uint16_t>(ret + 0x12), {HANDLER_TILE});
 }
@@ -48,8 +48,8 @@ void handler_screen(uint16_t ret)
 void show_and_pause(uint16_t ret)
 {
     realm_screens_call(realm_option_box, ret);
-    realm_gate(REALM_GFX_NOP_12, static_cast<uint16_t>(ret + 0x05));
-    realm_gate(REALM_GFX_WAIT_RETRACES, static_cast<uint16_t>(ret + 0x0A));
+    realm_gate(GFX_NOP_12, static_cast<uint16_t>(ret + 0x05));
+    realm_gate(GFX_SCREEN_ON, static_cast<uint16_t>(ret + 0x0A));
     realm_call_far(realm_delay_ticks, static_cast<uint16_t>(ret + 0x12), {100});
 }
 
@@ -141,8 +141,8 @@ void calibrate_joystick()
     handler_screen(0x1940);
     set_work_text(ds_text(TEXT_CENTRE));
     realm_screens_call(realm_option_box, 0x1960);
-    realm_gate(REALM_GFX_NOP_12, 0x1965);
-    realm_gate(REALM_GFX_WAIT_RETRACES, 0x196A);
+    realm_gate(GFX_NOP_12, 0x1965);
+    realm_gate(GFX_SCREEN_ON, 0x196A);
     while (button(0, 0x1972) == 0) {
         realm_call_far(realm_abort_check, 0x1979);
     }
@@ -150,7 +150,7 @@ void calibrate_joystick()
     realm_call_far(realm_delay_ticks, 0x1988, {30});
     set_work_text(ds_text(TEXT_BUTTON_0));
     realm_screens_call(realm_option_box, 0x19A0);
-    realm_gate(REALM_GFX_NOP_12, 0x19A5);
+    realm_gate(GFX_NOP_12, 0x19A5);
     realm_gate(REALM_CALL_JOYSTICK_DIRECTION, 0x19AA);
     while (button(0, 0x19B2) == 0) {
         realm_gate(REALM_CALL_JOYSTICK_DIRECTION, 0x19B8);
@@ -158,7 +158,7 @@ void calibrate_joystick()
     }
     set_work_text(ds_text(TEXT_BUTTON_1));
     realm_screens_call(realm_option_box, 0x19E0);
-    realm_gate(REALM_GFX_NOP_12, 0x19E5);
+    realm_gate(GFX_NOP_12, 0x19E5);
     realm_gate(REALM_CALL_JOYSTICK_DIRECTION, 0x19EA);
     while (button(1, 0x19F2) == 0) {
         realm_gate(REALM_CALL_JOYSTICK_DIRECTION, 0x19F8);
@@ -178,8 +178,8 @@ void realm_confirm_new_game()
     uint16_t x = static_cast<uint16_t>(static_cast<int16_t>(320 - w) / 2);
     // The frame follows the first line's width only.
     realm_boxed_text(x, w, BOX_TOP, NEW_GAME_H, BOX_TEXT_Y, 0x16A0, new_game_second_line);
-    realm_gate(REALM_GFX_NOP_12, 0x1790);
-    realm_gate(REALM_GFX_WAIT_RETRACES, 0x1795);
+    realm_gate(GFX_NOP_12, 0x1790);
+    realm_gate(GFX_SCREEN_ON, 0x1795);
     if (realm_gate(REALM_CALL_READ_KEY, 0x179A) == realm_key::ENTER) {
         realm_set_hand_over16(hand_over::TITLE_SEEN, 1);
         realm_screens_call(realm_check_disk, 0x17A8, {1});

@@ -347,8 +347,8 @@ void page_background(uint16_t ret)
 void shown(uint16_t ret)
 {
     realm_screens_call(realm_set_border_colour, ret, {7});
-    realm_gate(REALM_GFX_NOP_12, static_cast<uint16_t>(ret + 0x08));
-    realm_gate(REALM_GFX_WAIT_RETRACES, static_cast<uint16_t>(ret + 0x10));
+    realm_gate(GFX_NOP_12, static_cast<uint16_t>(ret + 0x08));
+    realm_gate(GFX_SCREEN_ON, static_cast<uint16_t>(ret + 0x10));
 }
 
 struct Placement {
@@ -368,7 +368,7 @@ void realm_draw_portrait_with_name()
     uint16_t k = f.arg(0), x = f.arg(1), y = f.arg(2);
     realm_set_ds16(REALM_PORTRAIT_X, x);
     realm_set_ds16(REALM_PORTRAIT_Y, y);
-    realm_gate(REALM_GFX_COPY_RECT, 0x09F0,
+    realm_gate(GFX_COPY_RECT, 0x09F0,
                {screen(REALM_PICTURE_SCREEN),
                 realm_ds16(static_cast<uint16_t>(REALM_PORTRAIT_PLACE_X + 2 * k)),
                 realm_ds16(static_cast<uint16_t>(REALM_PORTRAIT_PLACE_Y + 2 * k)), 64, 100,
@@ -386,7 +386,7 @@ void realm_draw_icon_column()
     int16_t value = f.sarg(0);
     uint16_t x = f.arg(1), y = f.arg(2), image = f.arg(3);
     while (value >= 1) {
-        realm_gate(REALM_GFX_DRAW_IMAGE, 0x1280, {screen(REALM_MAIN_SCREEN), x, y, image});
+        realm_gate(GFX_DRAW_IMAGE, 0x1280, {screen(REALM_MAIN_SCREEN), x, y, image});
         y = static_cast<uint16_t>(y + 10);
         value = static_cast<int16_t>(value - 16);
     }
@@ -413,12 +413,12 @@ void realm_person_status_page()
     uint16_t k = f.arg(0);
     uint16_t local = f.local_offset(30);
     uint16_t main = screen(REALM_MAIN_SCREEN), names = screen(REALM_SECOND_SCREEN);
-    realm_gate(REALM_GFX_WAIT_RETRACE, 0x0560);
+    realm_gate(GFX_SCREEN_OFF, 0x0560);
     realm_screens_call(realm_set_border_colour, 0x0568, {0});
     page_background(0x0570);
     // Person 5's portrait stands below the others on the sheet.
     uint16_t px = k == 5 ? 0 : static_cast<uint16_t>(64 * k), py = k == 5 ? 100 : 0;
-    realm_gate(REALM_GFX_COPY_RECT, 0x0580, {screen(REALM_PICTURE_SCREEN), px, py, 64, 100, main, 240, 5});
+    realm_gate(GFX_COPY_RECT, 0x0580, {screen(REALM_PICTURE_SCREEN), px, py, 64, 100, main, 240, 5});
 
     // The header.
     set_colour(REALM_MAIN_SCREEN, 1);
@@ -545,15 +545,15 @@ void status_scroll()
         realm_set_ds16(static_cast<uint16_t>(ranks + 2 * i), NO_PERSON);
     }
     uint16_t last_choice = 0;
-    realm_gate(REALM_GFX_WAIT_RETRACE, 0x0080);
-    realm_gate(REALM_GFX_APPLY_PAGE_PALETTE, 0x0088, {1});
-    realm_gate(REALM_GFX_PICTURE_PALETTE, 0x0090, {REALM_OVERVIEW_PALETTE_A, REALM_OVERVIEW_PALETTE_B});
+    realm_gate(GFX_SCREEN_OFF, 0x0080);
+    realm_gate(GFX_APPLY_PAGE_PALETTE, 0x0088, {1});
+    realm_gate(GFX_PICTURE_PALETTE, 0x0090, {REALM_OVERVIEW_PALETTE_A, REALM_OVERVIEW_PALETTE_B});
     realm_screens_call(realm_set_border_colour, 0x0098, {0});
     uint16_t main = screen(REALM_MAIN_SCREEN), back = screen(REALM_BACKGROUND_SCREEN);
     for (;;) {
         page_background(0x00A0);
-        realm_gate(REALM_GFX_COPY_RECT, 0x00B0, {main, 0, 179, 240, 10, back, 0, 179});
-        realm_gate(REALM_GFX_COPY_RECT, 0x00C0, {main, 74, 20, 240, 9, back, 74, 20});
+        realm_gate(GFX_COPY_RECT, 0x00B0, {main, 0, 179, 240, 10, back, 0, 179});
+        realm_gate(GFX_COPY_RECT, 0x00C0, {main, 74, 20, 240, 9, back, 74, 20});
         Placement p = PLACEMENTS[n];
         if (kind != STATUS_SCROLL) {
             p.y = 10;
@@ -598,8 +598,8 @@ void status_scroll()
             break;
         }
     }
-    realm_gate(REALM_GFX_WAIT_RETRACE, 0x0160);
-    realm_gate(REALM_GFX_APPLY_PAGE_PALETTE, 0x0168, {0});
+    realm_gate(GFX_SCREEN_OFF, 0x0160);
+    realm_gate(GFX_APPLY_PAGE_PALETTE, 0x0168, {0});
     f.leave();
     realm_return();
 }

@@ -37,6 +37,8 @@ void realm_play_sound();
 void draw_message_scroll();
 void realm_expand_text();
 void realm_field_text();
+// No field found yet: the state a run starts with.
+void realm_fields_reset();
 void realm_find_field();
 void realm_field_value();
 void realm_value_band();

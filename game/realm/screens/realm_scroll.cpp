@@ -76,7 +76,7 @@ void copy_onto_screen(uint16_t source, int sx, int sy, int w, int h, int x, int 
     if (left >= right || top >= bottom) {
         return;
     }
-    realm_gate(REALM_GFX_COPY_RECT, ret,
+    realm_gate(GFX_COPY_RECT, ret,
                {screen(source), static_cast<uint16_t>(sx + left), static_cast<uint16_t>(sy + top),
                 static_cast<uint16_t>(right - left), static_cast<uint16_t>(bottom - top),
                 screen(REALM_MAIN_SCREEN), static_cast<uint16_t>(x + left), static_cast<uint16_t>(y + top)});
@@ -300,15 +300,15 @@ void realm_dissolve_scroll_portrait()
     uint16_t style = f.arg(0), slot = f.arg(1);
     RealmFar r;
     if (style_record(style, r)) {
-        realm_gate(REALM_GFX_COPY_RECT, 0x0B80,
+        realm_gate(GFX_COPY_RECT, 0x0B80,
                    {screen(REALM_MAIN_SCREEN), 0, 0, 320, 200, screen(REALM_BACKGROUND_SCREEN), 0, 0});
         realm_screens_call(realm_draw_scroll_portrait, 0x0B8C, {style, slot});
-        realm_gate(REALM_GFX_WAIT_RETRACES, 0x0B94);
+        realm_gate(GFX_SCREEN_ON, 0x0B94);
         scroll_sound(r, 0x0BB0);
         realm_call_far(realm_flush_keyboard, 0x0BC0);
         realm_call_far(realm_wait_joystick_idle, 0x0BC5);
         realm_call_far(realm_delay_ticks, 0x0BCE, {10});
-        realm_gate(REALM_GFX_DISSOLVE_PAGE, 0x0BDA, {1});
+        realm_gate(GFX_DISSOLVE_PAGE, 0x0BDA, {1});
     }
     f.leave();
     realm_return();
@@ -334,12 +334,12 @@ void draw_message_scroll()
     bool plain = realm_hand_over16(hand_over::DISPLAY_KIND) == 0;
 
     realm_screens_call(realm_set_border_colour, 0x04B4, {0});
-    realm_gate(REALM_GFX_WAIT_RETRACE, 0x04B9);
+    realm_gate(GFX_SCREEN_OFF, 0x04B9);
     int16_t kind0 = static_cast<int16_t>(style16(r, realm_style::SLOT0 + realm_slot::KIND));
     if (realm_hand_over16(hand_over::FULL_GRAPHICS) == 1 && kind0 > 4) {
         load_scroll_picture(static_cast<uint16_t>(kind0));
     }
-    realm_gate(REALM_GFX_PICTURE_PALETTE, 0x0580, {REALM_SCROLL_PALETTE_A, REALM_SCROLL_PALETTE_B});
+    realm_gate(GFX_PICTURE_PALETTE, 0x0580, {REALM_SCROLL_PALETTE_A, REALM_SCROLL_PALETTE_B});
     realm_screens_call(realm_paint_scroll_background, 0x05C0,
                        {style8(r, realm_style::BACKGROUND), style8(r, realm_style::CELL_LISTS),
                         style8(r, realm_style::CELL_LISTS + 1), style8(r, realm_style::CELL_LISTS + 2),
@@ -429,9 +429,9 @@ void draw_message_scroll()
             line(l[0], l[1], l[2], l[3], colour, 0x0880);
         }
     }
-    realm_gate(REALM_GFX_NOP_12, 0x0A80);
+    realm_gate(GFX_NOP_12, 0x0A80);
     if (!last0 && !last1) {
-        realm_gate(REALM_GFX_WAIT_RETRACES, 0x0A90);
+        realm_gate(GFX_SCREEN_ON, 0x0A90);
         scroll_sound(r, 0x0AA0);
     }
     if (last0) {

@@ -147,12 +147,12 @@ void realm_strategic_map()
     RealmFrame f(100);
     uint16_t mode = f.arg(0);
     uint16_t list = f.local_offset(96);
-    realm_gate(REALM_GFX_WAIT_RETRACE, 0x0010);
+    realm_gate(GFX_SCREEN_OFF, 0x0010);
     realm_screens_call(realm_set_border_colour, 0x0018, {0});
-    realm_gate(REALM_GFX_PICTURE_PALETTE, 0x0020, {REALM_MAP_PALETTE_A, REALM_MAP_PALETTE_B});
+    realm_gate(GFX_PICTURE_PALETTE, 0x0020, {REALM_MAP_PALETTE_A, REALM_MAP_PALETTE_B});
     realm_screens_call(realm_draw_strategic_map, 0x0028);
-    realm_gate(REALM_GFX_NOP_12, 0x0030);
-    realm_gate(REALM_GFX_WAIT_RETRACES, 0x0038);
+    realm_gate(GFX_NOP_12, 0x0030);
+    realm_gate(GFX_SCREEN_ON, 0x0038);
     uint16_t count = 0;
     for (uint16_t p = 1; p <= REALM_PROVINCES; ++p) {
         if (owner(p) == 0) {

@@ -314,12 +314,12 @@ void realm_startup_pictures()
 {
     realm_enter(ID_STARTUP_PICTURES);
     RealmFrame f;
-    realm_gate(REALM_GFX_PICTURE_PALETTE, 0x1AA4, {REALM_STARTUP_PALETTE_A, REALM_STARTUP_PALETTE_B});
+    realm_gate(GFX_PICTURE_PALETTE, 0x1AA4, {REALM_STARTUP_PALETTE_A, REALM_STARTUP_PALETTE_B});
     realm_link_call(&RealmLinks::realm_open_data_file, 0x1AB0, {REALM_STARTUP_FILE});
-    realm_gate(REALM_GFX_ALLOC_WORK_BUFFER, 0x1AB8);
+    realm_gate(GFX_ALLOC_WORK_BUFFER, 0x1AB8);
     realm_link_call(&RealmLinks::realm_load_picture, 0x1AC4, {REALM_STARTUP_PICTURE, 1});
     for (uint16_t i = 0; i < 5; ++i) {
-        uint16_t image = realm_gate(REALM_GFX_CUT_IMAGE, 0x1AE0, {1, 0, static_cast<uint16_t>(7 * i), 22, 7});
+        uint16_t image = realm_gate(GFX_GRAB_IMAGE, 0x1AE0, {1, 0, static_cast<uint16_t>(7 * i), 22, 7});
         realm_set_ds16(static_cast<uint16_t>(REALM_POINTER_IMAGES + 2 * i), image);
     }
     struct Cut {
@@ -331,10 +331,10 @@ void realm_startup_pictures()
                         {23, 19, 44, 38, REALM_FINAL_SIDE_IMAGE}};
     uint16_t ret = 0x1B00;
     for (const Cut& c : cuts) {
-        realm_set_ds16(c.word, realm_gate(REALM_GFX_CUT_IMAGE, ret, {1, c.x, c.y, c.w, c.h}));
+        realm_set_ds16(c.word, realm_gate(GFX_GRAB_IMAGE, ret, {1, c.x, c.y, c.w, c.h}));
         ret = static_cast<uint16_t>(ret + 0x14);
     }
-    realm_gate(REALM_GFX_RELEASE_WORK_BUFFER, 0x1BA0);
+    realm_gate(GFX_RELEASE_WORK_BUFFER, 0x1BA0);
     realm_link_call(&RealmLinks::realm_close_data_file, 0x1BA5);
     f.leave();
     realm_return();
@@ -357,23 +357,23 @@ void realm_redraw_after_restore()
     realm_enter(ID_REDRAW_AFTER_RESTORE);
     RealmFrame f;
     realm_screens_call(realm_check_disk, 0x21B8, {1});
-    realm_gate(REALM_GFX_FREE_PAGE, 0x21C4, {2});
+    realm_gate(GFX_FREE_PAGE, 0x21C4, {2});
     realm_screens_call(realm_free_province_map, 0x21CC);
     realm_call_far(realm_free_paragraphs, 0x21DC,
                    {realm_ds16(REALM_STAGE_STYLE_SEGMENT), REALM_STYLE_BLOCK_NAME});
     realm_call_far(realm_free_paragraphs, 0x21EC,
                    {realm_ds16(REALM_STAGE_TEXT_SEGMENT), REALM_TEXT_BLOCK_NAME});
-    realm_gate(REALM_GFX_WAIT_RETRACE, 0x21F4);
+    realm_gate(GFX_SCREEN_OFF, 0x21F4);
     realm_link_call(&RealmLinks::realm_province_map_setup, 0x21F9);
     realm_screens_call(realm_load_stage_tables, 0x21FE);
-    uint16_t page = realm_gate(REALM_GFX_ALLOC_PAGE, 0x2208, {2});
-    realm_gate(REALM_GFX_SET_PAGE_SEGMENT, 0x2214, {2, page});
+    uint16_t page = realm_gate(GFX_ALLOC_PAGE, 0x2208, {2});
+    realm_gate(GFX_SET_PAGE_SEGMENT, 0x2214, {2, page});
     realm_screens_call(realm_check_disk, 0x221E, {2});
     realm_link_call(&RealmLinks::realm_open_data_file, 0x2228, {REALM_PORTRAIT_FILE});
     realm_link_call(&RealmLinks::realm_load_picture, 0x2236, {REALM_PORTRAIT_PICTURE, 2});
     realm_link_call(&RealmLinks::realm_close_data_file, 0x223E);
     uint16_t sheet = realm_ds16(REALM_PICTURE_SCREEN);
-    realm_gate(REALM_GFX_COPY_RECT, 0x2260, {sheet, 0, 0, 192, 100, sheet, 128, 100});
+    realm_gate(GFX_COPY_RECT, 0x2260, {sheet, 0, 0, 192, 100, sheet, 128, 100});
     f.leave();
     realm_return();
 }
@@ -385,7 +385,7 @@ void realm_check_disk()
     uint16_t n = static_cast<uint16_t>(f.arg(0) - 1);
     realm_screens_call(realm_fill_rect, 0x0CE0, {realm_ds16(REALM_MAIN_SCREEN), 0, 0, 320, 200, 0});
     realm_screens_call(realm_set_border_colour, 0x0CEA, {0});
-    realm_gate(REALM_GFX_WAIT_RETRACES, 0x0CF0);
+    realm_gate(GFX_SCREEN_ON, 0x0CF0);
     cpu.ax = dos_realm_make_fcb_name(realm_ds16(static_cast<uint16_t>(REALM_DISK_CHECK_NAMES + 2 * n)));
     (void)realm_ds16(static_cast<uint16_t>(REALM_DISK_CHECK_WORDS + 2 * n));
     f.leave();

@@ -24,12 +24,12 @@ constexpr uint16_t LINE_BUFFER_BYTES = 100;
 
 uint16_t double_resolution(uint16_t ret)
 {
-    return realm_gate(REALM_GFX_LOOKUP_WORD, ret, {REALM_GFX_INFO_PAGES});
+    return realm_gate(GFX_LOOKUP_WORD, ret, {REALM_GFX_INFO_PAGES});
 }
 
 uint16_t char_width(uint16_t font, uint8_t c, uint16_t ret)
 {
-    return realm_gate(REALM_GFX_CHAR_WIDTH, ret, {font, c});
+    return realm_gate(GFX_CHAR_WIDTH, ret, {font, c});
 }
 
 void widen_window(uint16_t window)
@@ -162,8 +162,7 @@ Layout lay_out(const RealmFrame& f, bool draw, uint16_t ret)
                     realm_set_ds8(static_cast<uint16_t>(buffer + i), realm_ds8(static_cast<uint16_t>(p + i)));
                 }
                 realm_set_ds8(static_cast<uint16_t>(buffer + line.length), 0);
-                realm_gate(REALM_GFX_DRAW_TEXT, static_cast<uint16_t>(ret + 0x40),
-                           {window, x, out.y, buffer});
+                realm_gate(GFX_DRAW_TEXT, static_cast<uint16_t>(ret + 0x40), {window, x, out.y, buffer});
             }
             out.y = static_cast<uint16_t>(out.y + step);
             if (line.end == CR) {
@@ -221,7 +220,7 @@ void realm_draw_text()
         x = static_cast<uint16_t>(2 * x);
         widen_window(window);
     }
-    realm_gate(REALM_GFX_DRAW_TEXT, 0x00D0, {window, x, y, text});
+    realm_gate(GFX_DRAW_TEXT, 0x00D0, {window, x, y, text});
     if (d != 0) {
         narrow_window(window);
     }

@@ -1,4 +1,4 @@
-// What the screens' routines share: the graphics entries they call by
+// What the screens' routines share: the joystick calls they make by
 // number, and small bounded text moves between the data segment and far
 // memory (a damaged table or text never writes past its buffer).
 #pragma once
@@ -9,21 +9,6 @@
 #include "game/realm/core/realm_entry.h"
 
 enum RealmScreenCall : int {
-    REALM_GFX_CUT_IMAGE = 2,
-    REALM_GFX_RECT_OP = 3,
-    REALM_GFX_APPLY_PAGE_PALETTE = 4,
-    REALM_GFX_CHAR_WIDTH = 5,
-    REALM_GFX_RELEASE_WORK_BUFFER = 8,
-    REALM_GFX_FREE_PAGE = 9,
-    REALM_GFX_DISSOLVE_PAGE = 10,
-    REALM_GFX_ALLOC_WORK_BUFFER = 16,
-    REALM_GFX_DRAW_TEXT = 19,
-    REALM_GFX_FILL_CURRENT = 35,
-    REALM_GFX_NOP_36 = 36,
-    REALM_GFX_SET_COLOUR = 37,
-    REALM_GFX_DRAW_RELATIVE = 38,
-    REALM_GFX_SELECT_PAGE = 44,
-    REALM_GFX_SELECT_PAGE_WINDOW = 45,
     REALM_CALL_JOYSTICK_CALIBRATE = 96,
     REALM_CALL_JOYSTICK_DIRECTION = 97,
 };

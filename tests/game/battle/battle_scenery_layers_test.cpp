@@ -473,7 +473,7 @@ TEST_F(SceneryLayers, TheComposerDrawsTheLayersInOrder)
 
 TEST_F(SceneryLayers, TheGroundDitherColoursEveryEvenDiagonal)
 {
-    battle_gate(BATTLE_GFX_FILL_PAGE, 0x0100, {0, 4});
+    battle_gate(GFX_FILL_PAGE, 0x0100, {0, 4});
     fill_terrain(0x77);
     call(battle_scenery_layer_1, {0x5555, 14});
     EXPECT_EQ(lines().size(), 260u);

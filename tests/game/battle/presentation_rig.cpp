@@ -74,8 +74,8 @@ PresentationRig::PresentationRig()
     scenery_trace = runtime_hooks.battle_trace_hook;
     runtime_hooks.battle_trace_hook = PresentationRigAccess::trace;
     runtime_hooks.interrupt_hook = PresentationRigAccess::interrupt;
-    battle_gate(BATTLE_GFX_ALLOC_WORK_BUFFER, 0x0110);
-    image = battle_gate(BATTLE_GFX_GRAB_IMAGE, 0x0118, {1, 0, 0, 8, 8});
+    battle_gate(GFX_ALLOC_WORK_BUFFER, 0x0110);
+    image = battle_gate(GFX_GRAB_IMAGE, 0x0118, {1, 0, 0, 8, 8});
     for (uint16_t i = 0; i < 120; ++i) {
         put16(static_cast<uint16_t>(BATTLE_FIGURE_IMAGES + 2 * i), image);
     }
@@ -93,7 +93,7 @@ void PresentationRig::install_driver(const PixelDriverTables& tables)
     pixeldrv_install(font_set(), tables);
     for (uint16_t page = 0; page < 3; ++page) {
         if (page_segment[page] != 0) {
-            battle_gate(BATTLE_GFX_SET_PAGE_SEGMENT, 0x0108, {page, page_segment[page]});
+            battle_gate(GFX_SET_PAGE_SEGMENT, 0x0108, {page, page_segment[page]});
         }
     }
     gates.clear();

@@ -76,8 +76,8 @@ SceneryRig::SceneryRig()
     runtime_hooks.interrupt_hook = nullptr;
     dos_arena_reset(0x4200, 0x9FFF);
     for (uint16_t page = 0; page < 3; ++page) {
-        page_segment[page] = battle_gate(BATTLE_GFX_ALLOC_PAGE, 0x0100, {page});
-        battle_gate(BATTLE_GFX_SET_PAGE_SEGMENT, 0x0108, {page, page_segment[page]});
+        page_segment[page] = battle_gate(GFX_ALLOC_PAGE, 0x0100, {page});
+        battle_gate(GFX_SET_PAGE_SEGMENT, 0x0108, {page, page_segment[page]});
     }
     std::vector<uint8_t> sigils = warfield_sigils_pixels();
     for (uint32_t i = 0; i < sigils.size(); ++i) {

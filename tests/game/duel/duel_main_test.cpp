@@ -123,8 +123,9 @@ TEST_F(DuelMain, TheSetUpRunsInTheProgramsOrder)
         expected.push_back(GFX_ALLOC_PAGE);
         expected.push_back(GFX_SET_PAGE_SEGMENT);
     }
-    for (int g : {GFX_SET_PAGE_PALETTE, GFX_SET_PAGE_PALETTE, GFX_APPLY_PAGE_PALETTE, SDRV_INIT,
-                  GFX_SCREEN_OFF, GFX_APPLY_PAGE_PALETTE}) {
+    for (int g :
+         std::initializer_list<int>{GFX_SET_PAGE_PALETTE, GFX_SET_PAGE_PALETTE, GFX_APPLY_PAGE_PALETTE,
+                                    SDRV_INIT, GFX_SCREEN_OFF, GFX_APPLY_PAGE_PALETTE}) {
         expected.push_back(g);
     }
     EXPECT_EQ(gates, expected);

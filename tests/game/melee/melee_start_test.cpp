@@ -7,6 +7,7 @@
 
 #include "game/melee/melee.h"
 #include "game/melee/melee_entry.h"
+#include "game/melee/melee_internal.h"
 #include "machine/programs/hand_over.h"
 #include "tests/game/melee/melee_rig.h"
 
@@ -99,6 +100,35 @@ TEST_F(MeleeStart, AMissionKindOutsideOneToTwentySevenEndsWith255AndALine)
         EXPECT_EQ(hand_over(hand_over::FIGHT_WON), 0);
         EXPECT_EQ(hand_over(hand_over::MELEE_FLOOR_RESULT), 1);
     }
+}
+
+// A file error of the driver load, inside the window before the results are
+// preset, ends the run on the module's own exit; the next run that ends
+// early must not clear the results the strategic game has handed it.
+TEST_F(MeleeStart, AnEndInsideTheHandOverWindowLeavesTheNextRunsResults)
+{
+    constexpr TraceId RESET = 0x100097A4, START = 0x10000252;
+    stand_ins.before = [](TraceId id) -> int {
+        if (id == LOAD_DRIVER) {
+            mod_melee_exit(99);
+        }
+        return 0;
+    };
+    EXPECT_EQ(exit_status([this] { call(melee_read_handover, {}); }), 99);
+
+    hand_over(hand_over::FIGHT_WON, 1);
+    stand_ins.before = [](TraceId id) -> int {
+        if (id == RESET) {
+            pc_pop();
+            return 1;
+        }
+        if (id == START) {
+            melee_end_starting(99);
+        }
+        return 0;
+    };
+    EXPECT_EQ(exit_status([] { melee_main(); }), 99);
+    EXPECT_EQ(hand_over(hand_over::FIGHT_WON), 1);
 }
 
 TEST_F(MeleeStart, TheResetClearsTheTablesAndSetsTheStartValuesOnly)

@@ -219,7 +219,7 @@ TEST_F(RealmEmblemTest, ShowEmblemNamesThePictureOfItsSeries)
     call_far(realm_show_emblem, {7, 3, 2});
     EXPECT_EQ(pictures(), (std::vector<std::string>{"KAMO7.PC"}));
     EXPECT_EQ(link_calls.back().words[1], 1); // the work page
-    ASSERT_EQ(gates(), (std::vector<int>{REALM_GFX_COPY_RECT}));
+    ASSERT_EQ(gates(), (std::vector<int>{GFX_COPY_RECT}));
     EXPECT_EQ(copy_words(0), (std::vector<uint16_t>{SOURCE_PAGE, 0, 0, 64, 100, DESTINATION_PAGE, 192, 100}));
 }
 

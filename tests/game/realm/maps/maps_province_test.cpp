@@ -142,7 +142,7 @@ TEST_F(RealmProvinceMaps, TheScriptFollowsTheRuns)
 // The map of a province: background, runs, each group's items.
 class RealmProvinceDrawing : public RealmProvinceMaps {
   protected:
-    std::vector<std::vector<uint16_t>> images() const { return gate_words(REALM_GFX_DRAW_IMAGE, 4); }
+    std::vector<std::vector<uint16_t>> images() const { return gate_words(GFX_DRAW_IMAGE, 4); }
     RealmProvinceDrawing()
     {
         stand_ins.on_call = [this](const RealmStandInCall& c) {
@@ -204,7 +204,7 @@ TEST_F(RealmProvinceDrawing, GroupsOfMarkers)
     EXPECT_EQ(std::vector<uint16_t>(fills[1].words.begin(), fills[1].words.begin() + 6),
               (std::vector<uint16_t>{main, 100, 50, 10, 1, 9}));
     EXPECT_EQ(stand_ins.calls_of("realm_draw_line").size(), 4u);
-    auto copies = gate_words(REALM_GFX_COPY_RECT);
+    auto copies = gate_words(GFX_COPY_RECT);
     ASSERT_FALSE(copies.empty());
     EXPECT_EQ(copies.back(),
               (std::vector<uint16_t>{main, 0, 0, 320, 200, ds16(REALM_BACKGROUND_SCREEN), 0, 0}));

@@ -100,7 +100,7 @@ TEST_F(RealmStrategicMap, RepaintsThroughTheWorkPage)
         gate_calls.clear();
         stand_ins.calls.clear();
         call_far(realm_draw_province, {3, c.highlighted});
-        auto copies = gate_words(REALM_GFX_COPY_RECT);
+        auto copies = gate_words(GFX_COPY_RECT);
         ASSERT_EQ(copies.size(), 2u);
         EXPECT_EQ(copies[0], (std::vector<uint16_t>{main, 18, 10, 10, 3, work, 18, 10}));
         EXPECT_EQ(copies[1], (std::vector<uint16_t>{work, 18, 10, 10, 3, main, 18, 10}));

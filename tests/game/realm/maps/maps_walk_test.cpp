@@ -107,7 +107,7 @@ TEST_F(RealmWalk, TheCardStandsBesideTheHero)
     set_ds16(REALM_PORTRAIT_Y, 40);
     pc_write8(REALM_DATA_SEGMENT, REALM_WALK_CELL, 0);
     call_far(realm_show_place_card);
-    EXPECT_EQ(gate_words(REALM_GFX_COPY_RECT),
+    EXPECT_EQ(gate_words(GFX_COPY_RECT),
               (std::vector<std::vector<uint16_t>>{
                   {ds16(REALM_BACKGROUND_SCREEN), 190, 40, 64, 100, ds16(REALM_MAIN_SCREEN), 190, 40}}));
 }
@@ -232,7 +232,7 @@ TEST_F(RealmRoad, WithdrawalDeclineAndTheLimit)
         gate_calls.clear();
         EXPECT_EQ(call_far(road_encounter, {53}), 0);
         EXPECT_TRUE(stand_ins.calls_of("realm_menu_choice").empty());
-        EXPECT_TRUE(gate_words(REALM_GFX_WAIT_RETRACE).empty());
+        EXPECT_TRUE(gate_words(GFX_SCREEN_OFF).empty());
     }
     {
         // One in two tries goes on to the table.

@@ -437,9 +437,9 @@ class RealmSaveListPicture : public InputRig {
         realm_screens_register_links();
         pixeldrv_install(glyphs_font_set({glyphs_pattern_font(0x20, 0x7E, 1, 5, 7, 1, 1)}));
         entry_points.gfx_entry = gfx_entry;
-        realm_gate(23, 0x1000, {0, 0xA000});
-        realm_gate(23, 0x1000, {1, PAGE1});
-        realm_gate(23, 0x1000, {2, PAGE2});
+        realm_gate(GFX_SET_PAGE_SEGMENT, 0x1000, {0, 0xA000});
+        realm_gate(GFX_SET_PAGE_SEGMENT, 0x1000, {1, PAGE1});
+        realm_gate(GFX_SET_PAGE_SEGMENT, 0x1000, {2, PAGE2});
         // The pointer's five frames: wedges of colours 40 to 44, drawn in
         // place of the driver's images.
         entry_points.gfx_entry = [](int entry) {
@@ -474,7 +474,7 @@ class RealmSaveListPicture : public InputRig {
             call_far(realm_draw_text, {MAIN, 34, static_cast<uint16_t>(60 + 14 * k), 24000});
         }
         // The background holds the clean screen.
-        realm_gate(18, 0x1000, {MAIN, 0, 0, 320, 200, BACKGROUND, 0, 0});
+        realm_gate(GFX_COPY_RECT, 0x1000, {MAIN, 0, 0, 320, 200, BACKGROUND, 0, 0});
         put_text(1721, "");
         put_text(1639, "_");
     }

@@ -535,9 +535,9 @@ TEST_F(OverviewTest, ABoxWithFiveFieldsIsDrawnAgainAsItWasAfterTheStatusScrollOn
     three_persons();
     pixeldrv_install(glyphs_font_set({glyphs_pattern_font(0x20, 0x7E, 1, 5, 7, 1, 1)}));
     entry_points.gfx_entry = gfx_entry;
-    realm_gate(23, 0x1000, {0, 0xA000});
-    realm_gate(23, 0x1000, {1, 0x6000});
-    realm_gate(23, 0x1000, {2, 0x7000});
+    realm_gate(GFX_SET_PAGE_SEGMENT, 0x1000, {0, 0xA000});
+    realm_gate(GFX_SET_PAGE_SEGMENT, 0x1000, {1, 0x6000});
+    realm_gate(GFX_SET_PAGE_SEGMENT, 0x1000, {2, 0x7000});
     paint_portrait_sheet(0x7000);
     constexpr uint16_t STYLES = 0x3000, TEXTS = 0x3800;
     ScrollStyle box;

@@ -30,9 +30,9 @@ class RealmPicturesTest : public ScreensRig {
     {
         pixeldrv_install(glyphs_font_set({glyphs_pattern_font(0x20, 0x7E, 1, 5, 7, 1, 1)}));
         entry_points.gfx_entry = gfx_entry;
-        realm_gate(23, 0x1000, {0, 0xA000});
-        realm_gate(23, 0x1000, {1, PAGE1});
-        realm_gate(23, 0x1000, {2, PAGE2});
+        realm_gate(GFX_SET_PAGE_SEGMENT, 0x1000, {0, 0xA000});
+        realm_gate(GFX_SET_PAGE_SEGMENT, 0x1000, {1, PAGE1});
+        realm_gate(GFX_SET_PAGE_SEGMENT, 0x1000, {2, PAGE2});
         paint_portrait_sheet(PAGE2);
         stand_ins.pictures["PIC5.PIC"] = [](uint16_t page) {
             paint_scroll_picture(kit_gfx_page_segment(page), 0);
