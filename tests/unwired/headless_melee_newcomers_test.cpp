@@ -404,4 +404,60 @@ TEST_F(HeadlessMeleeRoomScene, RevealsAgreeWithTheLiveRoutines)
     }
 }
 
+// ---- Both forms' lines of view ---------------------------------------------------
+
+// The room across a side (a leaf both forms keep a copy of) seen through the
+// hero's lines of view, live (melee_mark_hero_view) and in the form (the
+// route seed's marks): each line goes room by room through open sides to
+// the grid's edge, 2 on the line he faces and 1 on the others; a step byte
+// that does not lead to the room beside ends its line at once. Worked out
+// here from the rule, not from either form.
+class HeadlessMeleeViewLines : public HeadlessMeleeLeafLive {};
+
+TEST_F(HeadlessMeleeViewLines, BothFormsEndEachLineAtTheGridsEdgeAndAtADamagedStep)
+{
+    struct Case {
+        int room, facing, damaged; // damaged: the direction whose step byte is wrong, -1 none
+    } cases[] = {{0, 2, -1}, {10, 4, -1}, {143, 0, -1}, {153, 6, -1}, {60, 2, -1}, {60, 6, 0}, {72, 4, 2}};
+    const int steps[4] = {-11, 1, 11, -1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room * 10 + c.facing);
+        std::vector<uint8_t> start(HEADLESS_MELEE_IMAGE_BYTES, 0);
+        headless_melee_put_grid_tables(start);
+        start[HM_BUILDING_KIND] = 1;
+        headless_melee_put_character(start, 0, 7 * (c.room / 11) + 3, 7 * (c.room % 11) + 3, 1,
+                                     static_cast<uint8_t>(c.facing));
+        if (c.damaged >= 0) {
+            start[static_cast<size_t>(HM_ROOM_STEP + c.damaged / 2)] = 22;
+        }
+        std::vector<uint8_t> expected(154, 0);
+        for (int d = 0; d < 8; d += 2) {
+            if (d == c.damaged) {
+                continue;
+            }
+            for (int r = c.room;;) {
+                int row = r / 11, column = r % 11;
+                if ((d == 0 && row == 0) || (d == 4 && row == 13) || (d == 6 && column == 0) ||
+                    (d == 2 && column == 10)) {
+                    break;
+                }
+                r += steps[d / 2];
+                expected[static_cast<size_t>(r)] = d == c.facing ? 2 : 1;
+            }
+        }
+        auto marks = [](const std::vector<uint8_t>& image) {
+            return std::vector<uint8_t>(image.begin() + HM_ROOM_VIEW_MARK,
+                                        image.begin() + HM_ROOM_VIEW_MARK + 154);
+        };
+        EXPECT_EQ(marks(live(start, melee_mark_hero_view, {}).image), expected);
+        EXPECT_EQ(marks(form(start,
+                             [&c] {
+                                 headless_melee_route_build_seed(c.room);
+                                 return 0;
+                             })
+                            .image),
+                  expected);
+    }
+}
+
 } // namespace
