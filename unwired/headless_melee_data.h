@@ -1,5 +1,5 @@
 // The melee's data segment as the second form reads it: one constant per DS
-// offset (decimal) that its files and tests share, with the others names each
+// offset (decimal) that its files and tests share, with the other names each
 // went by. The form keeps its own names, apart from the live melee's header,
 // so that unwired/ needs nothing from game/.
 #pragma once

@@ -403,4 +403,83 @@ TEST_F(HeadlessMeleeBehaviourLive, BehaviourOnScrambledScenesAgreesWithTheLiveRo
     }
 }
 
+// The map's edge for a step (a leaf both forms keep a copy of), seen where
+// an other's step in building kind 2 meets nothing open: at the edge he
+// leaves the floor (alert state 4), elsewhere he only turns. The edge is
+// worked out here from the rule: rows 0-3 upward, columns 74-76 to the
+// right, rows 95-97 downward, columns 0-3 to the left; a diagonal is at the
+// edge where one of its straight parts is.
+class HeadlessMeleeMapEdge : public HeadlessMeleeLeafLive {};
+
+TEST_F(HeadlessMeleeMapEdge, BothFormsLetAnOtherLeaveOnlyAtTheEdgeHeStepsTowards)
+{
+    auto at_edge = [](int row, int column, int d) {
+        auto straight = [row, column](int s) {
+            return s == 0 ? row <= 3 : s == 2 ? column >= 74 : s == 4 ? row >= 95 : column <= 3;
+        };
+        if (d % 2 == 0) {
+            return straight(d);
+        }
+        return straight(d == 1 || d == 3 ? 2 : 6) || straight(d == 1 || d == 7 ? 0 : 4);
+    };
+    const int places[][2] = {{3, 40},  {4, 40}, {50, 74}, {50, 73}, {95, 10},
+                             {94, 10}, {60, 3}, {60, 4},  {2, 75}};
+    for (const auto& place : places) {
+        for (int d = 0; d < 8; ++d) {
+            SCOPED_TRACE(testing::Message() << place[0] << "," << place[1] << " d " << d);
+            std::vector<uint8_t> start(HEADLESS_MELEE_IMAGE_BYTES, 0);
+            headless_melee_put_grid_tables(start);
+            start[HM_BUILDING_KIND] = 2;
+            headless_melee_put_character(start, 2, place[0], place[1], 2, static_cast<uint8_t>(d));
+            const uint8_t expected = at_edge(place[0], place[1], d) ? 4 : 2;
+            EXPECT_EQ(live(start, melee_try_step, {2, static_cast<uint16_t>(d)}).image[HM_ALERT_STATE + 2],
+                      expected);
+            EXPECT_EQ(form(start, [d] { return headless_melee_try_step(2, d); }).image[HM_ALERT_STATE + 2],
+                      expected);
+        }
+    }
+}
+
+// Lining up with the hero's trail (a leaf both forms keep a copy of): a
+// character walking across the rows (facing 2 or 6) steps up or down
+// towards the trail cell's row, one walking along them steps left or right
+// towards its column, and on the line nothing is tried. Worked out here
+// from the rule, on an open map.
+class HeadlessMeleeLineUp : public HeadlessMeleeLeafLive {};
+
+TEST_F(HeadlessMeleeLineUp, BothFormsSideStepAcrossTheirFacingTowardsTheTrail)
+{
+    constexpr int SIDESTEP = 0x5562, ROW = 40, COLUMN = 40;
+    const int trails[][2] = {{30, 40}, {50, 40}, {40, 30}, {40, 50}, {40, 40}, {33, 47}};
+    for (int facing = 0; facing < 8; facing += 2) {
+        for (const auto& t : trails) {
+            SCOPED_TRACE(testing::Message() << "facing " << facing << " trail " << t[0] << "," << t[1]);
+            std::vector<uint8_t> start(HEADLESS_MELEE_IMAGE_BYTES, 0);
+            headless_melee_put_grid_tables(start);
+            std::fill(start.begin() + HM_BUILDING_MAP, start.begin() + HM_BUILDING_MAP + 77 * 98, 255);
+            start[HM_BUILDING_KIND] = 1;
+            start[HM_LEVEL] = 7; // the trail's newest cell
+            headless_melee_put_character(start, 3, ROW, COLUMN, 2, static_cast<uint8_t>(facing));
+            const int cell = 77 * t[0] + t[1];
+            start[HM_HERO_TRAIL] = static_cast<uint8_t>(cell);
+            start[HM_HERO_TRAIL + 1] = static_cast<uint8_t>(cell >> 8);
+            int expected = -1; // no sidestep
+            if ((facing & 2) != 0 && t[0] != ROW) {
+                expected = t[0] < ROW ? 0 : 4;
+            } else if ((facing & 2) == 0 && t[1] != COLUMN) {
+                expected = t[1] < COLUMN ? 6 : 2;
+            }
+            for (const LeafOutcome& out : {live(start, melee_line_up_with_trail, {3}), form(start, [] {
+                                               return headless_melee_line_up_with_trail(3);
+                                           })}) {
+                bool stepped = std::count(out.reports.begin(), out.reports.end(), SIDESTEP) != 0;
+                EXPECT_EQ(stepped, expected >= 0);
+                if (expected >= 0) {
+                    EXPECT_EQ(out.image[HM_MOVE_DIR + 3], expected);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
