@@ -381,4 +381,106 @@ TEST_F(HeadlessMeleeDrawingLive, AGoneCharacterLeavesWithTheRedraw)
     }
 }
 
+// A door's area on its side of the room (a leaf both forms keep a copy of):
+// the floors behind it are drawn clipped to a strip 24 by 5 pixels along the
+// top or the bottom side, 4 by 23 along the left or the right, at the room's
+// corner (28 pixels a room) moved a room right or down for sides 2 and 4.
+// Worked out here from the rule; the clip window's words after the second
+// floor (page 4, not shown, so no clipping to the view) hold the strip.
+class HeadlessMeleeDoorStrip : public HeadlessMeleeLeafLive {};
+
+TEST_F(HeadlessMeleeDoorStrip, BothFormsWipeTheStripOfTheSideTheDoorIsOn)
+{
+    constexpr int CLIP_WINDOW = 13726, FLOOR_0_FIGURE = 375;
+    for (int room : {0, 12, 60, 153}) {
+        for (int d = 0; d < 8; d += 2) {
+            SCOPED_TRACE(testing::Message() << "room " << room << " side " << d);
+            std::vector<uint8_t> start(HEADLESS_MELEE_IMAGE_BYTES, 0);
+            headless_melee_put_grid_tables(start);
+            start[HM_BUILDING_KIND] = 1;
+            start[HM_IMAGE_COUNT] = 10;
+            start[HM_FIGURE_PICTURE + 2 * FLOOR_0_FIGURE] = 1;
+            const int x = 28 * (room % 11) + (d == 2 ? 28 : 0), y = 28 * (room / 11) + (d == 4 ? 28 : 0);
+            const bool across = d == 2 || d == 6;
+            const std::vector<int> expected = {4, x, y, across ? 4 : 24, across ? 23 : 5};
+            auto window = [](const std::vector<uint8_t>& image) {
+                std::vector<int> w;
+                for (int k = 0; k < 10; k += 2) {
+                    w.push_back(image[CLIP_WINDOW + k] | image[CLIP_WINDOW + k + 1] << 8);
+                }
+                return w;
+            };
+            EXPECT_EQ(window(live(start, melee_draw_door,
+                                  {4, static_cast<uint16_t>(room), static_cast<uint16_t>(d)})
+                                 .image),
+                      expected);
+            EXPECT_EQ(window(form(start,
+                                  [room, d] {
+                                      headless_melee_draw_passage(4, room, d);
+                                      return 0;
+                                  })
+                                 .image),
+                      expected);
+        }
+    }
+}
+
+// A drawable's rectangle (a leaf both forms keep a copy of): the point
+// figure 357 is 2 by 2 at the pixel place; any other figure is its picture's
+// size, each side at most 32, moved by the figure's offsets; a redraw pause
+// leaves every word alone. Worked out here from the rule.
+class HeadlessMeleeSlotRect : public HeadlessMeleeLeafLive {};
+
+TEST_F(HeadlessMeleeSlotRect, BothFormsSizeTheRectangleByTheFigure)
+{
+    constexpr int SLOT = 3, FIGURE = 100, PICTURE = 2;
+    struct Case {
+        int figure, width, height, dx, dy, pause;
+        std::vector<int> rect; // x, width, y, height
+    } cases[] = {
+        {357, 40, 40, 5, 5, 0, {60, 2, 80, 2}},      {FIGURE, 20, 10, 3, -2, 0, {63, 20, 78, 10}},
+        {FIGURE, 40, 32, 0, 0, 0, {60, 32, 80, 32}}, {FIGURE, 33, 31, 0, 0, 0, {60, 32, 80, 31}},
+        {FIGURE, 20, 10, 3, 3, 1, {7, 8, 9, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.figure << " " << c.width << "x" << c.height << " pause " << c.pause);
+        std::vector<uint8_t> start(HEADLESS_MELEE_IMAGE_BYTES, 0);
+        auto put16 = [&start](int o, int v) {
+            start[static_cast<size_t>(o)] = static_cast<uint8_t>(v);
+            start[static_cast<size_t>(o + 1)] = static_cast<uint8_t>(v >> 8);
+        };
+        put16(HM_REDRAW_PAUSE, c.pause);
+        put16(HM_IMAGE_COUNT, 10);
+        put16(HM_FIGURE + 2 * SLOT, c.figure);
+        put16(HM_PIXEL_X + 2 * SLOT, 60);
+        put16(HM_PIXEL_Y + 2 * SLOT, 80);
+        put16(HM_FIGURE_PICTURE + 2 * FIGURE, PICTURE);
+        put16(HM_FIGURE_DX + 2 * FIGURE, c.dx);
+        put16(HM_FIGURE_DY + 2 * FIGURE, c.dy);
+        put16(HM_IMAGE_WIDTH + 2 * PICTURE, c.width);
+        put16(HM_IMAGE_HEIGHT + 2 * PICTURE, c.height);
+        const int rect[4] = {HM_RECT_X, HM_RECT_WIDTH, HM_RECT_Y, HM_RECT_HEIGHT};
+        for (int k = 0; k < 4; ++k) {
+            put16(rect[k] + 2 * SLOT, 7 + k);
+        }
+        auto words = [&rect](const std::vector<uint8_t>& image) {
+            std::vector<int> w;
+            for (int o : rect) {
+                w.push_back(image[static_cast<size_t>(o + 2 * SLOT)] |
+                            image[static_cast<size_t>(o + 2 * SLOT + 1)] << 8);
+            }
+            return w;
+        };
+        EXPECT_EQ(words(live(start, melee_mark_character_rect, {SLOT}).image), c.rect);
+        EXPECT_EQ(words(form(start,
+                             [] {
+                                 headless_melee_mark_character_rect(SLOT);
+                                 return 0;
+                             })
+                            .image),
+                  c.rect);
+    }
+}
+
 } // namespace
