@@ -8,8 +8,10 @@
 // on the whole-run kit in frames per CPU second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <vector>
 
 #include "game/melee/melee.h"
 #include "game/melee/melee_data.h"
@@ -99,9 +101,14 @@ void BM_MeleePasses(benchmark::State& state)
 BENCHMARK(BM_MeleePasses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The characters alone, pass by pass on the bench floor: the hero walking
-// to and fro and six hostile others of every mode hunting and fighting
-// him, main-loop steps 1-3, 6 and 8 and one timer tick a pass, the drawing
-// taken. CPU time, so that the figure is the work's own.
+// to and fro and six hostile others of every mode round him, hunting and
+// fighting him, main-loop steps 1-3, 6 and 8 and one timer tick a pass,
+// the drawing taken. The scene starts again every SCENE_PASSES passes, so
+// that the figure stays one of characters that move and fight (counted
+// beside it: the cells entered and the fights begun a pass). CPU time, so
+// that the figure is the work's own.
+constexpr uint64_t SCENE_PASSES = 400;
+
 void BM_MeleeCharacterPasses(benchmark::State& state)
 {
     MeleeCharacterFloor floor;
@@ -112,17 +119,45 @@ void BM_MeleeCharacterPasses(benchmark::State& state)
         pc_write8(MELEE_DATA_SEGMENT, static_cast<uint16_t>(MELEE_MODE + i), static_cast<uint8_t>(i % 5));
         pc_write8(MELEE_DATA_SEGMENT, static_cast<uint16_t>(MELEE_NOTICED_HERO + i), 1);
     }
+    // A movement update every pass; the mission's objective is no one of
+    // them (else the hero near character 6 would end the melee at once).
+    pc_write8(MELEE_DATA_SEGMENT, MELEE_BASE_STEP_DELAY, 1);
+    pc_write8(MELEE_DATA_SEGMENT, MELEE_MISSION_TABLE_B + 0, 1);
     MeleeCharacterFloor::call(melee_seed_random_with, {1});
-    uint64_t passes = 0;
+    const std::vector<uint8_t> scene(pc_mem(MELEE_DATA_SEGMENT, 0), pc_mem(MELEE_DATA_SEGMENT, 0) + 65536);
+    auto cell = [](uint16_t i) {
+        return pc_read16(MELEE_DATA_SEGMENT, static_cast<uint16_t>(MELEE_CELL + 2 * i));
+    };
+    auto fighting = [](uint16_t i) {
+        return pc_read8(MELEE_DATA_SEGMENT, static_cast<uint16_t>(MELEE_IN_FIGHT + i));
+    };
+    uint64_t passes = 0, cells = 0, fights = 0;
     for (auto _ : state) {
+        if (passes % SCENE_PASSES == 0) {
+            state.PauseTiming();
+            std::copy(scene.begin(), scene.end(), pc_mem(MELEE_DATA_SEGMENT, 0));
+            state.ResumeTiming();
+        }
+        uint16_t before[MELEE_CHARACTER_COUNT];
+        uint8_t was[MELEE_CHARACTER_COUNT];
+        for (uint16_t i = 0; i < MELEE_CHARACTER_COUNT; ++i) {
+            before[i] = cell(i);
+            was[i] = fighting(i);
+        }
         floor.bench.directions = {static_cast<uint8_t>((passes / 40) % 2 == 0 ? 2 : 6)};
         floor.bench.pass();
         floor.bench.passes.clear();
         floor.traced.clear();
+        for (uint16_t i = 0; i < MELEE_CHARACTER_COUNT; ++i) {
+            cells += cell(i) != before[i];
+            fights += fighting(i) != 0 && was[i] == 0;
+        }
         ++passes;
     }
     state.counters["passes_per_cpu_second"] =
         benchmark::Counter(static_cast<double>(passes), benchmark::Counter::kIsRate);
+    state.counters["cells_per_pass"] = static_cast<double>(cells) / static_cast<double>(passes);
+    state.counters["fights_per_pass"] = static_cast<double>(fights) / static_cast<double>(passes);
 }
 BENCHMARK(BM_MeleeCharacterPasses)->Unit(benchmark::kMicrosecond);
 

@@ -11,32 +11,9 @@
 #include "unwired/headless_melee_internal.h"
 
 // ---- Fields of this file (DS offsets, decimal) ----------------------------------
-constexpr int ROOM = 44644; // by character
-constexpr int ROW = 31214;
-constexpr int COLUMN = 30582;
-constexpr int FACING = 30102;
-constexpr int MOVE_DIR = 32128;
 constexpr int REMEMBERED_ROOM = 44516;
-constexpr int ROUTE_SLOT = 30543;
-constexpr int NOTICED_HERO = 40336;
-constexpr int NEAR_HERO = 44716;
-constexpr int CHARACTER_LEVEL = 29523;
-constexpr int BUILDING_MAP = 1456;
-constexpr int TOP_FLOOR_ROOMS = 13258;
-constexpr int TOP_FLOOR_ROOM_COUNT = 13261;
-constexpr int RESULT_WORD = 74;
-constexpr int ROOM_VIEW_MARK = 36136;
 constexpr int SEEN_IN_LINE = 13627;
-constexpr int DISTANCE_TERMS = 9120;
-constexpr int HERO_TRAIL = 13690; // 8 words
-constexpr int HERO_TRAIL_SLOT = 13706;
-constexpr int MISSION_TABLE_B = 13486;
-constexpr int MISSION_TABLE_C = 13514;
-constexpr int MISSION_ALERTED_TABLE = 13598;
 constexpr int WITHDRAWAL_BLOCK = 13483;
-constexpr int ROUTE_TARGET_ROOM = 40480; // by slot
-constexpr int ROUTE_VALID = 30590;       // by slot
-constexpr int ROUTE_BUILD_SLOT = 30550;
 
 constexpr int MAP_COLUMNS = 77, MAP_CELLS = 7546;
 constexpr int ROOM_COLUMNS = 11, ROOM_ROWS = 14, ROOM_COUNT = 154;
@@ -95,13 +72,13 @@ static uint8_t difference(int a, int b)
 uint8_t hm_distance_term(int k)
 {
     hm_report(0x1A26);
-    return hm_u8(DISTANCE_TERMS + (k & 0xFF));
+    return hm_u8(HM_DISTANCE_TERMS + (k & 0xFF));
 }
 uint16_t hm_hero_trail_cell()
 {
     hm_report(0x7C38);
-    int k = (hm_u8(HERO_TRAIL_SLOT) + hm_u8(HM_LEVEL) - 7) & 7;
-    return hm_u16_at(HERO_TRAIL, k);
+    int k = (hm_u8(HM_HERO_TRAIL_SLOT) + hm_u8(HM_LEVEL) - 7) & 7;
+    return hm_u16_at(HM_HERO_TRAIL, k);
 }
 void hm_noop_h()
 {
@@ -122,13 +99,13 @@ static uint8_t room_of_character(int i)
 static uint8_t room_distance(int r)
 {
     hm_report(0x3356);
-    return hm_u8(ROOM_VIEW_MARK + (r & 0xFF));
+    return hm_u8(HM_ROOM_VIEW_MARK + (r & 0xFF));
 }
 
 uint8_t hm_map_get_cell(int c)
 {
     hm_report(0xA0DC);
-    return hm_u8(BUILDING_MAP + static_cast<uint16_t>(c));
+    return hm_u8(HM_BUILDING_MAP + static_cast<uint16_t>(c));
 }
 // A cell off the map is a wall without a read.
 bool hm_cell_is_zero(int c)
@@ -147,12 +124,12 @@ static uint8_t mission_entry(int table)
 uint8_t hm_mission_table_b()
 {
     hm_report(0x7122);
-    return mission_entry(MISSION_TABLE_B);
+    return mission_entry(HM_MISSION_TABLE_B);
 }
 uint8_t hm_mission_target_alerted()
 {
     hm_report(0x719C);
-    return mission_entry(MISSION_ALERTED_TABLE);
+    return mission_entry(HM_MISSION_ALERTED_TABLE);
 }
 static bool alert_state_is_3(int i)
 {
@@ -179,12 +156,12 @@ void hm_mark_route_map_stale()
 void hm_set_route_slot(int i, int s)
 {
     hm_report(0xB84C);
-    hm_set_u8_at(ROUTE_SLOT, i, s);
+    hm_set_u8_at(HM_ROUTE_SLOT, i, s);
 }
 bool hm_route_target_reached(int i)
 {
     hm_report(0xC74C);
-    return hm_u8_at(ROOM, i) == hm_u8(ROUTE_TARGET_ROOM + hm_u8_at(ROUTE_SLOT, i));
+    return hm_u8_at(HM_ROOM, i) == hm_u8(HM_ROUTE_TARGET_ROOM + hm_u8_at(HM_ROUTE_SLOT, i));
 }
 // The build runs to its end at once, within a bound: weights that wrap the
 // word sums (a damaged image) keep the queue from ever emptying, and then
@@ -193,16 +170,16 @@ void hm_rebuild_route_slot(int s, int room)
 {
     constexpr int ADVANCES = 10000;
     hm_report(0xC722);
-    hm_set_u8(ROUTE_BUILD_SLOT, s);
+    hm_set_u8(HM_ROUTE_BUILD_SLOT, s);
     headless_melee_route_build_seed(room & 0xFF);
-    for (int n = 0; n < ADVANCES && hm_u8(ROUTE_VALID + (s & 0xFF)) != 1; ++n) {
+    for (int n = 0; n < ADVANCES && hm_u8(HM_ROUTE_VALID + (s & 0xFF)) != 1; ++n) {
         headless_melee_route_build_advance();
     }
 }
 uint8_t hm_hero_or_route_direction(int i)
 {
     hm_report(0xAC64);
-    if (hm_u8_at(NOTICED_HERO, i) == 0) {
+    if (hm_u8_at(HM_NOTICED_HERO, i) == 0) {
         return static_cast<uint8_t>(headless_melee_route_direction(i));
     }
     return static_cast<uint8_t>(headless_melee_direction_between(i, 0));
@@ -221,11 +198,11 @@ void hm_hero_or_route_step(int i)
 static bool hero_seen_in_line(int i, int column, int row)
 {
     hm_report(0x1D9C);
-    uint8_t ci = hm_u8_at(COLUMN, i), ri = hm_u8_at(ROW, i);
-    uint8_t c0 = hm_u8_at(COLUMN, 0), r0 = hm_u8_at(ROW, 0);
+    uint8_t ci = hm_u8_at(HM_COLUMN, i), ri = hm_u8_at(HM_ROW, i);
+    uint8_t c0 = hm_u8_at(HM_COLUMN, 0), r0 = hm_u8_at(HM_ROW, 0);
     uint8_t pose = hm_u8_at(HM_POSE, i);
     if (hm_u8_at(HM_MODE, i) == 1 && (pose == 2 || pose == 3) &&
-        headless_melee_direction_between(i, 0) == hm_u8_at(FACING, i)) {
+        headless_melee_direction_between(i, 0) == hm_u8_at(HM_FACING, i)) {
         bool in_column = ci == c0 && difference(ri, r0) < LINE_REACH;
         bool in_row = !in_column && ri == r0 && difference(ci, c0) < LINE_REACH;
         if (in_column || in_row) {
@@ -302,21 +279,21 @@ static bool step_closed(int i, int dir)
 static bool room_changed(int i)
 {
     hm_report(0x82BE);
-    return hm_u8_at(ROOM, i) != hm_u8_at(REMEMBERED_ROOM, i);
+    return hm_u8_at(HM_ROOM, i) != hm_u8_at(REMEMBERED_ROOM, i);
 }
 static bool same_tag_as_remembered_room(int i)
 {
     hm_report(0x82E0);
     uint8_t left = headless_melee_room_tag(hm_u8_at(REMEMBERED_ROOM, i));
-    uint8_t entered = headless_melee_room_tag(hm_u8_at(ROOM, i));
+    uint8_t entered = headless_melee_room_tag(hm_u8_at(HM_ROOM, i));
     return left != entered;
 }
 void hm_row_column_from_cell(int i)
 {
     hm_report(0x87E8);
     uint16_t cell = hm_u16_at(HM_CELL, i);
-    hm_set_u8_at(ROW, i, cell / MAP_COLUMNS);
-    hm_set_u8_at(COLUMN, i, cell % MAP_COLUMNS);
+    hm_set_u8_at(HM_ROW, i, cell / MAP_COLUMNS);
+    hm_set_u8_at(HM_COLUMN, i, cell % MAP_COLUMNS);
 }
 
 static bool room_in_top_floor_list(int r)
@@ -324,8 +301,8 @@ static bool room_in_top_floor_list(int r)
     hm_report(0x2696);
     bool found = false;
     if (hm_building_has_floors() && hm_u8(HM_CURRENT_FLOOR) == 2) {
-        for (int n = hm_u8(TOP_FLOOR_ROOM_COUNT) - 1; n >= 0; --n) {
-            if (hm_u8(TOP_FLOOR_ROOMS + n) == (r & 0xFF)) {
+        for (int n = hm_u8(HM_TOP_FLOOR_ROOM_COUNT) - 1; n >= 0; --n) {
+            if (hm_u8(HM_TOP_FLOOR_ROOMS + n) == (r & 0xFF)) {
                 found = true;
             }
         }
@@ -338,7 +315,7 @@ static bool room_in_top_floor_list(int r)
 static void guarded_room_alarm(int i)
 {
     hm_report(0x85E2);
-    if (!room_in_top_floor_list(hm_u8_at(ROOM, i))) {
+    if (!room_in_top_floor_list(hm_u8_at(HM_ROOM, i))) {
         return;
     }
     bool room_objective = hm_mission_table_b() != 0;
@@ -348,7 +325,7 @@ static void guarded_room_alarm(int i)
     if (i == 0 && room_objective) {
         headless_melee_raise_alarm_all();
         if (hm_u8(HM_ALARM_RAISED) == 0) {
-            hm_rebuild_route_slot(0, hm_u8_at(ROOM, 0));
+            hm_rebuild_route_slot(0, hm_u8_at(HM_ROOM, 0));
         } else {
             hm_mark_route_map_stale();
         }
@@ -376,7 +353,7 @@ static void at_route_target(int i)
             hm_set_route_slot(i, POSTED_SLOT);
         }
     } else if (hm_u8_at(HM_ALERT_STATE, i) == ALERT_HOSTILE) {
-        if (hm_u8_at(NOTICED_HERO, i) == 0) {
+        if (hm_u8_at(HM_NOTICED_HERO, i) == 0) {
             hm_set_alert_state(i, ALERT_CALM);
         }
     } else {
@@ -403,7 +380,7 @@ static void entered_room(int i)
         if (same_tag_as_remembered_room(i)) {
             hm_set_u16_at(HM_HALL_TIMER, i, HALL_PERIOD);
         }
-        uint8_t t = headless_melee_room_tag(hm_u8_at(ROOM, i));
+        uint8_t t = headless_melee_room_tag(hm_u8_at(HM_ROOM, i));
         if (t != 0) {
             hm_set_u8_at(HM_HALL_COUNT, i,
                          hm_u8_at(HM_LAST_TAG, i) == t ? hm_u8_at(HM_HALL_COUNT, i) + 1 : 1);
@@ -417,13 +394,13 @@ static void entered_room(int i)
 static void take_step(int i, int dir)
 {
     hm_report(0x8250);
-    hm_set_u8_at(MOVE_DIR, i, dir);
+    hm_set_u8_at(HM_MOVE_DIR, i, dir);
     hm_set_u8_at(HM_SUB_STEP, i, STEP_PIXELS);
-    uint8_t room = hm_u8_at(ROOM, i);
+    uint8_t room = hm_u8_at(HM_ROOM, i);
     hm_set_u8_at(REMEMBERED_ROOM, i, room);
     hm_set_u8_at(HM_LAST_TAG, i, headless_melee_room_tag(room));
     hm_set_u16_at(HM_CELL, i, hm_u16_at(HM_CELL, i) + cell_step(dir));
-    hm_set_u8_at(ROOM, i, room_of_character(i));
+    hm_set_u8_at(HM_ROOM, i, room_of_character(i));
     hm_row_column_from_cell(i);
     entered_room(i);
 }
@@ -434,8 +411,8 @@ static void take_step(int i, int dir)
 // facing out has no room ahead on the grid, so its own centre is taken.
 static uint16_t room_ahead_centre(int i)
 {
-    uint8_t room = hm_u8_at(ROOM, i);
-    int side = hm_u8_at(FACING, i) / 2;
+    uint8_t room = hm_u8_at(HM_ROOM, i);
+    int side = hm_u8_at(HM_FACING, i) / 2;
     int row = room / ROOM_COLUMNS, column = room % ROOM_COLUMNS;
     bool off_grid = (side == 0 && row == 0) || (side == 1 && column == ROOM_COLUMNS - 1) ||
                     (side == 2 && row == ROOM_ROWS - 1) || (side == 3 && column == 0);
@@ -446,10 +423,10 @@ static uint16_t room_ahead_centre(int i)
 // Across the facing toward the line of cell x; on it, nothing.
 static void line_up(int i, uint16_t x)
 {
-    uint8_t row = hm_u8_at(ROW, i), column = hm_u8_at(COLUMN, i);
+    uint8_t row = hm_u8_at(HM_ROW, i), column = hm_u8_at(HM_COLUMN, i);
     int x_row = x / MAP_COLUMNS, x_column = x % MAP_COLUMNS;
     int d = 0;
-    if ((hm_u8_at(FACING, i) & 2) != 0) {
+    if ((hm_u8_at(HM_FACING, i) & 2) != 0) {
         if (row == x_row) {
             return;
         }
@@ -466,9 +443,9 @@ static void line_up(int i, uint16_t x)
 // Away from the line of cell x, turning back only at the room's edge line.
 static void step_off(int i, uint16_t x)
 {
-    uint8_t row = hm_u8_at(ROW, i), column = hm_u8_at(COLUMN, i);
+    uint8_t row = hm_u8_at(HM_ROW, i), column = hm_u8_at(HM_COLUMN, i);
     int x_row = x / MAP_COLUMNS, x_column = x % MAP_COLUMNS;
-    bool vertical = (hm_u8_at(FACING, i) & 2) != 0;
+    bool vertical = (hm_u8_at(HM_FACING, i) & 2) != 0;
     int own = vertical ? row : column;
     int line = vertical ? x_row : x_column;
     int k = own % 7;
@@ -499,13 +476,13 @@ static void step_off_room_ahead_line(int i)
 // The sweep: the turn one way, then back the other way four times.
 static int sweep(int i, uint8_t (*first)(int), uint8_t (*then)(int))
 {
-    hm_set_u8_at(FACING, i, first(hm_u8_at(FACING, i)));
+    hm_set_u8_at(HM_FACING, i, first(hm_u8_at(HM_FACING, i)));
     for (int tries = 4;; --tries) {
-        int r = headless_melee_direction_closed(i, hm_u8_at(FACING, i));
+        int r = headless_melee_direction_closed(i, hm_u8_at(HM_FACING, i));
         if (r == 0 || tries == 0) {
             return r;
         }
-        hm_set_u8_at(FACING, i, then(hm_u8_at(FACING, i)));
+        hm_set_u8_at(HM_FACING, i, then(hm_u8_at(HM_FACING, i)));
     }
 }
 static int turn_open_from_right(int i)
@@ -529,8 +506,8 @@ static int turn_to_open_side(int i)
 static int walk_must_turn(int i)
 {
     hm_report(0x869E);
-    uint8_t d = hm_u8_at(MOVE_DIR, i);
-    int cr = hm_u8_at(COLUMN, i) % 7, rr = hm_u8_at(ROW, i) % 7;
+    uint8_t d = hm_u8_at(HM_MOVE_DIR, i);
+    int cr = hm_u8_at(HM_COLUMN, i) % 7, rr = hm_u8_at(HM_ROW, i) % 7;
     if (step_closed(i, d)) {
         return 1;
     }
@@ -551,7 +528,7 @@ static void patrol_step(int i)
     if (walk_must_turn(i) != 0) {
         turn_to_open_side(i);
     }
-    headless_melee_walk_unless_vetoed(i, hm_u8_at(FACING, i));
+    headless_melee_walk_unless_vetoed(i, hm_u8_at(HM_FACING, i));
 }
 
 // A hunter about to step from outside the hero's view into it, toward a
@@ -559,7 +536,7 @@ static void patrol_step(int i)
 static bool route_towards_hero(int i, int d)
 {
     hm_report(0x5B78);
-    uint8_t room = hm_u8_at(ROOM, i);
+    uint8_t room = hm_u8_at(HM_ROOM, i);
     uint8_t next = 0;
     if (hm_u8_at(HM_ALERT_STATE, i) != ALERT_HOSTILE || room_distance(room) != 0 ||
         !hm_room_across(room, d, next) || room_distance(next) == 0) {
@@ -582,8 +559,8 @@ static void wander_turn(int i)
 static void wander_step(int i)
 {
     hm_report(0xABEE);
-    uint8_t d = hm_u8_at(MOVE_DIR, i);
-    hm_set_u8_at(FACING, i, d);
+    uint8_t d = hm_u8_at(HM_MOVE_DIR, i);
+    hm_set_u8_at(HM_FACING, i, d);
     if (headless_melee_step_meets_someone(i, d) != 0) {
         wander_turn(i);
     } else {
@@ -596,18 +573,18 @@ static void wander_step(int i)
 static void walk_direction(int i, int dir)
 {
     hm_report(0xAB3C);
-    hm_set_u8_at(MOVE_DIR, i, dir);
-    hm_set_u8_at(FACING, i, dir);
+    hm_set_u8_at(HM_MOVE_DIR, i, dir);
+    hm_set_u8_at(HM_FACING, i, dir);
     int s = 0;
     if ((dir & 2) != 0) {
-        int k = hm_u8_at(ROW, i) % 7;
+        int k = hm_u8_at(HM_ROW, i) % 7;
         if (k == CENTRE) {
             wander_step(i);
             return;
         }
         s = k < CENTRE ? 4 : 0;
     } else {
-        int k = hm_u8_at(COLUMN, i) % 7;
+        int k = hm_u8_at(HM_COLUMN, i) % 7;
         if (k == CENTRE) {
             wander_step(i);
             return;
@@ -635,7 +612,7 @@ static void straight_parts(int d, int& first, int& second)
 static bool at_map_edge(int i, int dir)
 {
     hm_report(0x7F28);
-    uint8_t row = hm_u8_at(ROW, i), column = hm_u8_at(COLUMN, i);
+    uint8_t row = hm_u8_at(HM_ROW, i), column = hm_u8_at(HM_COLUMN, i);
     auto at_edge = [row, column](int d) {
         switch (d) {
         case 0:
@@ -660,13 +637,13 @@ static bool facing_way_out(int i)
 {
     hm_report(0x8462);
     return headless_melee_in_way_out_room(i) == 1 &&
-           hm_u8_at(FACING, i) == headless_melee_way_out_direction(i);
+           hm_u8_at(HM_FACING, i) == headless_melee_way_out_direction(i);
 }
 
 static bool door_ahead(int i, int d)
 {
     hm_report(0x3064);
-    return (d & 1) == 0 && headless_melee_passage_kind(hm_u8_at(ROOM, i), d) == PASSAGE_DOOR;
+    return (d & 1) == 0 && headless_melee_passage_kind(hm_u8_at(HM_ROOM, i), d) == PASSAGE_DOOR;
 }
 
 static void noop_e()
@@ -734,7 +711,7 @@ static void move_into_room(int r, int d)
         headless_melee_map_open_side(next, opp);
     }
     bool next_present = headless_melee_room_present(next) != 0;
-    if (far_side && !next_present && r == hm_u8_at(ROOM, 0)) {
+    if (far_side && !next_present && r == hm_u8_at(HM_ROOM, 0)) {
         headless_melee_reveal_room(next);
     }
     next_present = headless_melee_room_present(next) != 0;
@@ -752,9 +729,9 @@ static void wall_ahead(int i, int dir)
         headless_melee_character_leaves(i);
         return;
     }
-    uint8_t back = difference(dir, hm_u8_at(FACING, i));
+    uint8_t back = difference(dir, hm_u8_at(HM_FACING, i));
     if (back >= 3 && back <= 5) {
-        hm_set_u8_at(FACING, i, hm_opposite_direction(hm_u8_at(FACING, i)));
+        hm_set_u8_at(HM_FACING, i, hm_opposite_direction(hm_u8_at(HM_FACING, i)));
     }
     uint16_t cell = hm_u16_at(HM_CELL, i);
     if ((dir & 1) != 0) {
@@ -771,11 +748,11 @@ static void wall_ahead(int i, int dir)
     if (!door_ahead(i, dir) || (i == 0 && hm_u16_at(HM_BUMP_TIMER, 0) != 0)) {
         return;
     }
-    hm_set_u8_at(FACING, i, dir);
+    hm_set_u8_at(HM_FACING, i, dir);
     if (hm_building_has_floors()) {
         hm_play_sound(); // sound 4: a door
     }
-    move_into_room(hm_u8_at(ROOM, i), dir);
+    move_into_room(hm_u8_at(HM_ROOM, i), dir);
     if (hm_u8(HM_END_FLAG) == 0) {
         headless_melee_turn_if_open(i, dir);
     }
@@ -785,13 +762,13 @@ static void wall_ahead(int i, int dir)
 
 static bool hero_faces(int i)
 {
-    return headless_melee_direction_between(0, i) == hm_u8_at(FACING, 0);
+    return headless_melee_direction_between(0, i) == hm_u8_at(HM_FACING, 0);
 }
 static void face_hero(int i)
 {
     int d = headless_melee_direction_between(i, 0);
-    hm_set_u8_at(FACING, i, d);
-    hm_set_u8_at(MOVE_DIR, i, d);
+    hm_set_u8_at(HM_FACING, i, d);
+    hm_set_u8_at(HM_MOVE_DIR, i, d);
 }
 
 namespace {
@@ -805,8 +782,8 @@ static TrailOffset trail_offset(int i)
     TrailOffset o{};
     o.column = static_cast<uint8_t>(t % MAP_COLUMNS);
     o.row = static_cast<uint8_t>(t / MAP_COLUMNS);
-    o.dc = difference(hm_u8_at(COLUMN, i), o.column);
-    o.dr = difference(hm_u8_at(ROW, i), o.row);
+    o.dc = difference(hm_u8_at(HM_COLUMN, i), o.column);
+    o.dr = difference(hm_u8_at(HM_ROW, i), o.row);
     return o;
 }
 
@@ -845,11 +822,11 @@ static bool someone_in_the_way(int i)
         if (hm_u8_at(HM_ACTIVE, j) == 0 || j == i) {
             continue;
         }
-        if ((hm_u8_at(FACING, i) & 2) != 0) {
-            if (adjacent(0x0F28, ROW, i, j) && between(0x0F54, COLUMN, i, j, 0)) {
+        if ((hm_u8_at(HM_FACING, i) & 2) != 0) {
+            if (adjacent(0x0F28, HM_ROW, i, j) && between(0x0F54, HM_COLUMN, i, j, 0)) {
                 clear = false;
             }
-        } else if (adjacent(0x0EFC, COLUMN, i, j) && between(0x0FA4, ROW, i, j, 0)) {
+        } else if (adjacent(0x0EFC, HM_COLUMN, i, j) && between(0x0FA4, HM_ROW, i, j, 0)) {
             clear = false;
         }
     }
@@ -859,8 +836,9 @@ static bool someone_in_the_way(int i)
 static bool hero_attackable(int i)
 {
     hm_report(0xB084);
-    return hm_u8_at(NOTICED_HERO, i) != 0 && headless_melee_direction_between(i, 0) == hm_u8_at(FACING, i) &&
-           hm_fully_in_view(i) && !someone_in_the_way(i) && !pursuer_near_trail(i);
+    return hm_u8_at(HM_NOTICED_HERO, i) != 0 &&
+           headless_melee_direction_between(i, 0) == hm_u8_at(HM_FACING, i) && hm_fully_in_view(i) &&
+           !someone_in_the_way(i) && !pursuer_near_trail(i);
 }
 
 static void approach_step(int i)
@@ -868,8 +846,8 @@ static void approach_step(int i)
     hm_report(0xB490);
     if (hm_u8_at(HM_MODE, i) <= 1) {
         uint16_t t = hm_hero_trail_cell();
-        if (hm_u8_at(COLUMN, i) == t % MAP_COLUMNS || hm_u8_at(ROW, i) == t / MAP_COLUMNS) {
-            headless_melee_step_if_clear(i, hm_u8_at(FACING, i));
+        if (hm_u8_at(HM_COLUMN, i) == t % MAP_COLUMNS || hm_u8_at(HM_ROW, i) == t / MAP_COLUMNS) {
+            headless_melee_step_if_clear(i, hm_u8_at(HM_FACING, i));
             return;
         }
     }
@@ -886,7 +864,7 @@ static void back_off_or_sidestep(int i)
         return;
     }
     if (hm_random_below(100) < 75) {
-        headless_melee_step_if_clear(i, hm_opposite_direction(hm_u8_at(FACING, i)));
+        headless_melee_step_if_clear(i, hm_opposite_direction(hm_u8_at(HM_FACING, i)));
     } else {
         step_off_trail_line(i);
     }
@@ -903,7 +881,7 @@ static void pursuer_move(int i)
             return;
         }
         int r = hm_random_below(100);
-        int bound = (15 * hm_u8_at(CHARACTER_LEVEL, i) + 60) & 0xFFFF;
+        int bound = (15 * hm_u8_at(HM_CHARACTER_LEVEL, i) + 60) & 0xFFFF;
         if (r >= bound) {
             return;
         }
@@ -916,14 +894,14 @@ static void pursuer_move(int i)
     } else if (mode == 1) {
         uint16_t t = hm_hero_trail_cell();
         int column = t % MAP_COLUMNS, row = t / MAP_COLUMNS;
-        uint8_t c = hm_u8_at(COLUMN, i), w = hm_u8_at(ROW, i);
+        uint8_t c = hm_u8_at(HM_COLUMN, i), w = hm_u8_at(HM_ROW, i);
         if (c != column && w != row) {
             headless_melee_line_up_with_trail(i);
             return;
         }
         uint8_t rows = difference(w, row);
         auto s = static_cast<uint8_t>(rows + difference(c, column));
-        uint8_t facing = hm_u8_at(FACING, i);
+        uint8_t facing = hm_u8_at(HM_FACING, i);
         headless_melee_step_if_clear(i, s < MODE1_REACH ? hm_opposite_direction(facing) : facing);
     }
 }
@@ -931,15 +909,15 @@ static void pursuer_move(int i)
 static void other_chase(int i)
 {
     hm_report(0xB1C0);
-    if (hm_u8_at(NOTICED_HERO, i) != 0 && !hero_faces(i)) {
+    if (hm_u8_at(HM_NOTICED_HERO, i) != 0 && !hero_faces(i)) {
         hm_set_u8_at(HM_FACE_HERO, i, 1);
         face_hero(i);
     }
     if (headless_melee_hero_within_8(i) != 0) {
-        hm_set_u8_at(NEAR_HERO, i, 1);
+        hm_set_u8_at(HM_NEAR_HERO, i, 1);
         face_hero(i);
         if (mode1_near_trail(i)) {
-            headless_melee_step_or_sidestep(i, hm_opposite_direction(hm_u8_at(FACING, i)));
+            headless_melee_step_or_sidestep(i, hm_opposite_direction(hm_u8_at(HM_FACING, i)));
         } else {
             headless_melee_pursuer_chance(i);
             if (hm_u8_at(HM_IN_FIGHT, i) == 0) {
@@ -947,7 +925,7 @@ static void other_chase(int i)
             }
         }
     } else {
-        hm_set_u8_at(NEAR_HERO, i, 0);
+        hm_set_u8_at(HM_NEAR_HERO, i, 0);
         hm_hero_or_route_step(i);
     }
 }
@@ -958,12 +936,12 @@ static void other_close_in(int i)
     hm_report(0xAF4E);
     int dh = headless_melee_direction_between(0, i);
     if (pursuer_near_trail(i)) {
-        hm_set_u8_at(FACING, i, hm_opposite_direction(dh));
+        hm_set_u8_at(HM_FACING, i, hm_opposite_direction(dh));
         headless_melee_step_or_sidestep(i, dh);
         return;
     }
-    uint8_t column = hm_u8_at(COLUMN, i), row = hm_u8_at(ROW, i);
-    uint8_t hero_column = hm_u8_at(COLUMN, 0), hero_row = hm_u8_at(ROW, 0);
+    uint8_t column = hm_u8_at(HM_COLUMN, i), row = hm_u8_at(HM_ROW, i);
+    uint8_t hero_column = hm_u8_at(HM_COLUMN, 0), hero_row = hm_u8_at(HM_ROW, 0);
     int h = column == hero_column ? 8 : column < hero_column ? 2 : 6;
     int v = row == hero_row ? 8 : row < hero_row ? 4 : 0;
     int d = column == hero_column ? v : row == hero_row ? h : hm_u8_at(HM_TURN_SIDE, i) == 0 ? v : h;
@@ -985,7 +963,7 @@ static void other_engage(int i)
         return;
     }
     headless_melee_set_action_delay(i);
-    if (hm_u8_at(NOTICED_HERO, i) == 0) {
+    if (hm_u8_at(HM_NOTICED_HERO, i) == 0) {
         hm_hero_or_route_step(i);
     } else {
         other_close_in(i);
@@ -999,7 +977,7 @@ void hm_begin_ending()
         return;
     }
     hm_set_u8(HM_ENDING_STARTED, 1);
-    if (hm_u16(RESULT_WORD) != 0) {
+    if (hm_u16(HM_RESULT_WORD) != 0) {
         hm_set_u8(HM_ENDING_STAGE, 2);
         hm_set_u8(HM_ENDING_COUNTER, ENDING_PERIOD);
         headless_melee_freeze_everyone();
@@ -1025,8 +1003,8 @@ void headless_melee_calm_step(int i)
 {
     hm_report(0xAA36);
     hm_set_route_slot(i, CALM_SLOT);
-    headless_melee_look_around(i, hm_u8_at(ROOM, i));
-    if (headless_melee_room_tag(hm_u8_at(ROOM, i)) != 0 && hm_u16_at(HM_HALL_TIMER, i) == 0) {
+    headless_melee_look_around(i, hm_u8_at(HM_ROOM, i));
+    if (headless_melee_room_tag(hm_u8_at(HM_ROOM, i)) != 0 && hm_u16_at(HM_HALL_TIMER, i) == 0) {
         headless_melee_walk_unless_vetoed(i, hm_hero_or_route_direction(i));
     } else {
         patrol_step(i);
@@ -1041,8 +1019,8 @@ void headless_melee_hostile_step(int i)
     if (i != KIND6_TARGET || hm_mission_target_alerted() == 0) {
         hm_set_route_slot(i, 0);
     }
-    headless_melee_look_around(i, hm_u8_at(ROOM, i));
-    if (hm_u8_at(NOTICED_HERO, i) == 0 && hm_route_target_reached(i)) {
+    headless_melee_look_around(i, hm_u8_at(HM_ROOM, i));
+    if (hm_u8_at(HM_NOTICED_HERO, i) == 0 && hm_route_target_reached(i)) {
         hm_set_u8_at(HM_HALL_COUNT, i, 0);
         hm_set_alert_state(i, ALERT_CALM);
         return;
@@ -1067,7 +1045,7 @@ int headless_melee_step_or_sidestep(int i, int dir)
     }
     uint8_t d2 = hm_turn_by_preference(i, dir);
     if (step_closed(i, d2)) {
-        if (hm_random_below(hm_u8_at(CHARACTER_LEVEL, i) + 2) != 0) {
+        if (hm_random_below(hm_u8_at(HM_CHARACTER_LEVEL, i) + 2) != 0) {
             hm_flip_turn_side(i);
         }
     } else {
@@ -1095,18 +1073,18 @@ int headless_melee_turn_if_open(int i, int dir)
     if (headless_melee_way_blocked(i, dir) != 0) {
         uint8_t blocked = hm_u8_at(HM_BLOCKED_FACING, i);
         if (blocked < WAY_OPEN) {
-            hm_set_u8_at(FACING, i, blocked & 6);
+            hm_set_u8_at(HM_FACING, i, blocked & 6);
         }
         if (i == 0) {
             for (int k = 1; k < 7; ++k) {
-                if (hm_u8_at(HM_ACTIVE, k) != 0 && hm_u8_at(ROOM, k) == hm_u8_at(ROOM, 0) &&
+                if (hm_u8_at(HM_ACTIVE, k) != 0 && hm_u8_at(HM_ROOM, k) == hm_u8_at(HM_ROOM, 0) &&
                     headless_melee_direction_between(0, k) == dir) {
-                    hm_set_u8_at(FACING, 0, dir & 6);
+                    hm_set_u8_at(HM_FACING, 0, dir & 6);
                 }
             }
         }
     } else {
-        hm_set_u8_at(FACING, i, dir & 6);
+        hm_set_u8_at(HM_FACING, i, dir & 6);
     }
     headless_melee_step_if_clear(i, dir);
     return 0;
@@ -1116,7 +1094,7 @@ int headless_melee_turn_if_open(int i, int dir)
 int headless_melee_sidestep(int i, int dir)
 {
     hm_report(0x5562);
-    uint8_t row = hm_u8_at(ROW, i), column = hm_u8_at(COLUMN, i);
+    uint8_t row = hm_u8_at(HM_ROW, i), column = hm_u8_at(HM_COLUMN, i);
     int d = dir;
     if ((dir == 0 && row == 0) || (dir == 4 && row == EDGE) || (dir == 6 && column == 0) ||
         (dir == 2 && column == EDGE)) {
@@ -1187,16 +1165,16 @@ int headless_melee_direction_closed(int i, int dir)
         return 1;
     }
     hm_report(0x5A9E);
-    if (headless_melee_passage_kind(hm_u8_at(ROOM, i), dir & 6) == PASSAGE_DOOR) {
+    if (headless_melee_passage_kind(hm_u8_at(HM_ROOM, i), dir & 6) == PASSAGE_DOOR) {
         return hm_random_below(8);
     }
-    int next = hm_u8_at(ROOM, i) + room_step(dir);
+    int next = hm_u8_at(HM_ROOM, i) + room_step(dir);
     if (next < 0 || next >= ROOM_COUNT) {
         return 0;
     }
     hm_report(0x161C);
     for (int j = 1; j < 7; ++j) {
-        if (hm_u8_at(HM_ACTIVE, j) != 0 && hm_u8_at(ROOM, j) == next) {
+        if (hm_u8_at(HM_ACTIVE, j) != 0 && hm_u8_at(HM_ROOM, j) == next) {
             return 1;
         }
     }
@@ -1206,7 +1184,7 @@ int headless_melee_direction_closed(int i, int dir)
 int headless_melee_head_for_way_out(int i)
 {
     hm_report(0x8580);
-    uint8_t room = hm_u8_at(ROOM, i);
+    uint8_t room = hm_u8_at(HM_ROOM, i);
     if (i != 0 && headless_melee_in_way_out_room(i) == 1) {
         headless_melee_walk_unless_vetoed(i, headless_melee_way_out_direction(i));
     } else if (hm_u8(HM_BUILDING_KIND) != FLOORS_BUILDING && headless_melee_room_on_border(room) == 1) {

@@ -8,30 +8,15 @@
 namespace {
 
 constexpr int GRAPHICS_KIND = 76;
-constexpr int VIEW_TOP = 80; // word
 constexpr int VIEW_TOP_MASKS = 9002;
 constexpr int PAUSE_SHOWN = 13362;
-constexpr int PENDING_RECT_FLAG = 13659;
-constexpr int PENDING_TOP = 39660, PENDING_BOTTOM = 39662; // the rectangle's rows
-constexpr int ENGAGED_CHARACTER = 13681;
-constexpr int IMAGE_COUNT = 13664; // word
 
 // The driver's windows: page, origin x and y, limit x and y.
-constexpr int FIGURE_WINDOW = 13708;
 constexpr int CLIP_WINDOW = 13726;
-constexpr int COPY_SOURCE_WINDOW = 13744;
-constexpr int COPY_DEST_WINDOW = 13762;
 constexpr int WINDOW_PAGE = 0, WINDOW_ORIGIN_X = 2, WINDOW_ORIGIN_Y = 4, WINDOW_LIMIT_X = 6,
               WINDOW_LIMIT_Y = 8;
 constexpr int VIEW_EXTRA_LINES = 13780; // byte by graphics_kind
 // The rectangle copies made, the driver's work the form leaves out.
-constexpr int COPY_COUNT = 35636; // word
-
-constexpr int FIGURE_IMAGE = 13814; // word by figure
-constexpr int FIGURE_DX = 14800;
-constexpr int FIGURE_DY = 15706;
-constexpr int IMAGE_WIDTH = 31222; // word by image
-constexpr int IMAGE_HEIGHT = 32140;
 constexpr int IMAGE_ENTRIES = 453;
 constexpr int LAST_FIGURE = 452;
 constexpr int POINT_FIGURE = 357;
@@ -40,25 +25,11 @@ constexpr int MISSILE_FIGURE = 353; // + facing / 2
 constexpr int SLOT_COUNT = 26;
 constexpr int MISSILE_SLOT = 7;
 constexpr int OBJECT_SLOT = 14;
-constexpr int FIGURE = 39700;  // word by drawable
-constexpr int PIXEL_X = 29400; // word by drawable
-constexpr int PIXEL_Y = 29452;
-constexpr int RECT_X = 44660, RECT_WIDTH = 40648, RECT_Y = 44724, RECT_HEIGHT = 44552;
-constexpr int PREV_RECT_X = 34194, PREV_RECT_WIDTH = 40352, PREV_RECT_Y = 34250, PREV_RECT_HEIGHT = 40420;
+constexpr int PREV_RECT_X = 34194, PREV_RECT_WIDTH = 40352, PREV_RECT_HEIGHT = 40420;
 constexpr int SLOT_RECT_LIMIT = 32;
-
-constexpr int COLUMN = 30582, ROW = 31214, FACING = 30102;
-constexpr int OUT_MARK = 30078;
-constexpr int WAYPOINT_X = 39830, WAYPOINT_Y = 39844, WAYPOINT_FACING = 30506;
 constexpr int BLINK_PHASE = 39693;
-constexpr int FALL_TIMER = 186; // word: the hero's own figures while bit 3 is clear
 constexpr int POSE_FIGURE_OFFSET = 13794, FACING_FIGURE_OFFSET = 13784, POSE_FRAME_COUNT = 13788;
-constexpr int TOP_FLOOR_ROOMS = 13258, TOP_FLOOR_ROOM_COUNT = 13261;
-
-constexpr int OBJECTS = 30110; // 9 records of 8 bytes
 constexpr int OBJECT_COUNT = 9;
-constexpr int FALLEN_COUNT = 30204, FALLEN_FACING = 30206, FALLEN_CELL = 30614, FALLEN_FLOOR = 39862;
-constexpr int FALLEN_KIND = 34316;
 constexpr int FALLEN_LIST_ENTRIES = 300;
 
 constexpr int MAP_COLUMNS = 77;
@@ -106,7 +77,7 @@ uint8_t room_of_cell(int cell)
 uint8_t object_field(int r, int field, uint16_t offset)
 {
     hm_report(offset);
-    return hm_u8(OBJECTS + 8 * static_cast<uint8_t>(r) + field);
+    return hm_u8(HM_OBJECTS + 8 * static_cast<uint8_t>(r) + field);
 }
 
 // The figure's image, none for a figure outside 1-452 or an image the
@@ -117,15 +88,15 @@ bool figure_image(int n, uint16_t& image)
     if (figure == 0 || figure > LAST_FIGURE) {
         return false;
     }
-    image = hm_u16_at(FIGURE_IMAGE, figure);
-    return image < hm_u16(IMAGE_COUNT) && image < IMAGE_ENTRIES;
+    image = hm_u16_at(HM_FIGURE_PICTURE, figure);
+    return image < hm_u16(HM_IMAGE_COUNT) && image < IMAGE_ENTRIES;
 }
 
 void count_copy(int from, int to)
 {
-    hm_set_u16(COPY_SOURCE_WINDOW + WINDOW_PAGE, static_cast<uint16_t>(from));
-    hm_set_u16(COPY_DEST_WINDOW + WINDOW_PAGE, static_cast<uint16_t>(to));
-    hm_set_u16(COPY_COUNT, hm_u16(COPY_COUNT) + 1u);
+    hm_set_u16(HM_COPY_SOURCE_WINDOW + WINDOW_PAGE, static_cast<uint16_t>(from));
+    hm_set_u16(HM_COPY_DEST_WINDOW + WINDOW_PAGE, static_cast<uint16_t>(to));
+    hm_set_u16(HM_COPY_COUNT, hm_u16(HM_COPY_COUNT) + 1u);
 }
 
 // A copy that is not cut to the view (1000:9168).
@@ -147,9 +118,9 @@ void copy_view_band()
 void scroll_view_to_hero()
 {
     hm_report(0x0834);
-    auto old = static_cast<int16_t>(hm_u16(VIEW_TOP));
-    hm_set_u16(VIEW_TOP, static_cast<uint16_t>(headless_melee_view_top_for_y(hm_u16(PIXEL_Y))));
-    auto now = static_cast<int16_t>(hm_u16(VIEW_TOP));
+    auto old = static_cast<int16_t>(hm_u16(HM_VIEW_TOP));
+    hm_set_u16(HM_VIEW_TOP, static_cast<uint16_t>(headless_melee_view_top_for_y(hm_u16(HM_PIXEL_Y))));
+    auto now = static_cast<int16_t>(hm_u16(HM_VIEW_TOP));
     if (old > now) {
         hm_report(0xD766);
         copy_view_band();
@@ -166,8 +137,8 @@ int room_in_top_floor_list(int r)
     hm_report(0x2696);
     int found = 0;
     if (hm_building_has_floors() && hm_u8(HM_CURRENT_FLOOR) == 2) {
-        for (int n = hm_u8(TOP_FLOOR_ROOM_COUNT) - 1; n >= 0; --n) {
-            if (hm_u8(TOP_FLOOR_ROOMS + n) == static_cast<uint8_t>(r)) {
+        for (int n = hm_u8(HM_TOP_FLOOR_ROOM_COUNT) - 1; n >= 0; --n) {
+            if (hm_u8(HM_TOP_FLOOR_ROOMS + n) == static_cast<uint8_t>(r)) {
                 found = 1;
             }
         }
@@ -212,15 +183,15 @@ void redraw_near(int page, int c, int w, Room room)
 bool in_present_room(int i)
 {
     hm_report(0xA384);
-    return hm_u8(HM_BUILDING_KIND) == 1 && hm_u8(HM_ACTIVE + i) != 0 && present(hm_u8(HM_HERO_ROOM + i)) != 0;
+    return hm_u8(HM_BUILDING_KIND) == 1 && hm_u8(HM_ACTIVE + i) != 0 && present(hm_u8(HM_ROOM + i)) != 0;
 }
 
 void redraw_walls_near_character(int page, int i)
 {
     hm_report(0x6554);
     if (hm_u8(HM_BUILDING_KIND) == 1) {
-        uint8_t r = hm_u8(HM_HERO_ROOM + i);
-        redraw_near(page, hm_u8(COLUMN + i) % 7, hm_u8(ROW + i) % 7, [r] { return r; });
+        uint8_t r = hm_u8(HM_ROOM + i);
+        redraw_near(page, hm_u8(HM_COLUMN + i) % 7, hm_u8(HM_ROW + i) % 7, [r] { return r; });
     }
 }
 
@@ -249,7 +220,7 @@ void draw_figure_clipped(int page, int n, int clip_x, int clip_y, int clip_w, in
     hm_set_u16(CLIP_WINDOW + WINDOW_ORIGIN_X, cx);
     hm_set_u16(CLIP_WINDOW + WINDOW_LIMIT_X, cw);
     if (on_shown_page(page)) {
-        uint16_t top = hm_u16(VIEW_TOP);
+        uint16_t top = hm_u16(HM_VIEW_TOP);
         if (static_cast<uint16_t>(cy + ch) <= top || static_cast<uint16_t>(top + 200) <= cy) {
             return;
         }
@@ -268,9 +239,9 @@ void draw_object(int page, int r)
 {
     hm_report(0xBCCC);
     int slot = OBJECT_SLOT + r;
-    uint16_t n = hm_u16(OBJECTS + 8 * r + 6);
-    hm_set_u16_at(FIGURE, slot, n);
-    headless_melee_draw_figure(page, n, hm_u16_at(PIXEL_Y, slot));
+    uint16_t n = hm_u16(HM_OBJECTS + 8 * r + 6);
+    hm_set_u16_at(HM_FIGURE, slot, n);
+    headless_melee_draw_figure(page, n, hm_u16_at(HM_PIXEL_Y, slot));
     headless_melee_mark_character_rect(slot);
 }
 
@@ -292,8 +263,8 @@ void draw_missiles(int page)
     hm_report(0xA21A);
     for (int i = 0; i < 7; ++i) {
         hm_report(0x0ECA);
-        uint8_t room =
-            room_at_place(hm_u16_at(WAYPOINT_Y, i) / ROOM_PIXELS, hm_u16_at(WAYPOINT_X, i) / ROOM_PIXELS);
+        uint8_t room = room_at_place(hm_u16_at(HM_WAYPOINT_Y, i) / ROOM_PIXELS,
+                                     hm_u16_at(HM_WAYPOINT_X, i) / ROOM_PIXELS);
         if (present(room) == 0) {
             continue;
         }
@@ -301,7 +272,7 @@ void draw_missiles(int page)
         if (phase == 3) {
             hm_report(0x92E4);
             hm_report(0x38FA);
-            uint8_t facing = hm_u8(WAYPOINT_FACING + i);
+            uint8_t facing = hm_u8(HM_WAYPOINT_FACING + i);
             headless_melee_draw_action_figure(page, i, MISSILE_FIGURE + ((facing & 7) >> 1));
         } else if (phase == 4) {
             hm_report(0x930C);
@@ -314,11 +285,11 @@ void draw_missiles(int page)
 void draw_characters(int page)
 {
     hm_report(0xA27E);
-    uint8_t engaged = hm_u8(ENGAGED_CHARACTER);
+    uint8_t engaged = hm_u8(HM_ENGAGED);
     auto draw = [page](int i) {
         if (headless_melee_character_shown(i) != 0) {
             headless_melee_draw_character(page, i);
-            hm_set_u8(OUT_MARK + i, 2);
+            hm_set_u8(HM_OUT_MARK + i, 2);
         }
     };
     for (int i = 0; i < 7; ++i) {
@@ -343,13 +314,13 @@ void redraw_walls_near_characters(int page)
 
 void copy_pending(int from, int to)
 {
-    int top = hm_u16(PENDING_TOP);
-    headless_melee_copy_rect(from, top, static_cast<uint16_t>(hm_u16(PENDING_BOTTOM) - top), to);
+    int top = hm_u16(HM_PENDING_TOP);
+    headless_melee_copy_rect(from, top, static_cast<uint16_t>(hm_u16(HM_PENDING_BOTTOM) - top), to);
 }
 
 void copy_pause_box(int from, int to)
 {
-    headless_melee_copy_rect(from, static_cast<uint16_t>(hm_u16(VIEW_TOP) + 90), 28, to);
+    headless_melee_copy_rect(from, static_cast<uint16_t>(hm_u16(HM_VIEW_TOP) + 90), 28, to);
 }
 
 bool missile_in_play(int i)
@@ -362,7 +333,7 @@ void copy_slot_prev_rect(int d, int from, int to)
     hm_report(0xA170);
     int slot = static_cast<uint8_t>(d);
     hm_report(0xA148);
-    headless_melee_copy_rect(static_cast<uint8_t>(from), hm_u16_at(PREV_RECT_Y, slot),
+    headless_melee_copy_rect(static_cast<uint8_t>(from), hm_u16_at(HM_PREV_RECT_Y, slot),
                              hm_u16_at(PREV_RECT_HEIGHT, slot), static_cast<uint8_t>(to));
 }
 
@@ -371,15 +342,15 @@ void copy_slot_prev_rect(int d, int from, int to)
 void copy_drawable_rects(int k, int from, int to)
 {
     hm_report(0x8AD0);
-    uint16_t x = hm_u16_at(RECT_X, k), px = hm_u16_at(PREV_RECT_X, k);
-    uint16_t y = hm_u16_at(RECT_Y, k), py = hm_u16_at(PREV_RECT_Y, k);
+    uint16_t x = hm_u16_at(HM_RECT_X, k), px = hm_u16_at(PREV_RECT_X, k);
+    uint16_t y = hm_u16_at(HM_RECT_Y, k), py = hm_u16_at(HM_PREV_RECT_Y, k);
     // The left and right edges go to the driver alone.
     hm_larger(1, hm_smaller(x, px));
     int top = hm_larger(1, hm_smaller(y, py));
     hm_larger(static_cast<uint16_t>(px + hm_u16_at(PREV_RECT_WIDTH, k)),
-              static_cast<uint16_t>(x + hm_u16_at(RECT_WIDTH, k)));
+              static_cast<uint16_t>(x + hm_u16_at(HM_RECT_WIDTH, k)));
     int bottom = hm_larger(static_cast<uint16_t>(py + hm_u16_at(PREV_RECT_HEIGHT, k)),
-                           static_cast<uint16_t>(y + hm_u16_at(RECT_HEIGHT, k)));
+                           static_cast<uint16_t>(y + hm_u16_at(HM_RECT_HEIGHT, k)));
     headless_melee_copy_rect(from, static_cast<uint16_t>(top), static_cast<uint16_t>(bottom - top), to);
     if (k == 0) {
         scroll_view_to_hero();
@@ -410,8 +381,8 @@ void headless_melee_copy_character_rect(int d, int from, int to)
     hm_report(0xA19E);
     int slot = static_cast<uint8_t>(d);
     hm_report(0xA148);
-    headless_melee_copy_rect(static_cast<uint8_t>(from), hm_u16_at(RECT_Y, slot),
-                             hm_u16_at(RECT_HEIGHT, slot), static_cast<uint8_t>(to));
+    headless_melee_copy_rect(static_cast<uint8_t>(from), hm_u16_at(HM_RECT_Y, slot),
+                             hm_u16_at(HM_RECT_HEIGHT, slot), static_cast<uint8_t>(to));
 }
 
 // The drawable's rectangle from what was just drawn in it: figure 357 is
@@ -427,29 +398,29 @@ void headless_melee_mark_character_rect(int d)
     if (hm_u16(HM_REDRAW_PAUSE) != 0) {
         return;
     }
-    hm_set_u16_at(PREV_RECT_X, slot, hm_u16_at(RECT_X, slot));
-    hm_set_u16_at(PREV_RECT_WIDTH, slot, hm_u16_at(RECT_WIDTH, slot));
-    hm_set_u16_at(PREV_RECT_Y, slot, hm_u16_at(RECT_Y, slot));
-    hm_set_u16_at(PREV_RECT_HEIGHT, slot, hm_u16_at(RECT_HEIGHT, slot));
-    uint16_t figure = hm_u16_at(FIGURE, slot);
-    uint16_t x = hm_u16_at(PIXEL_X, slot);
-    uint16_t y = hm_u16_at(PIXEL_Y, slot);
+    hm_set_u16_at(PREV_RECT_X, slot, hm_u16_at(HM_RECT_X, slot));
+    hm_set_u16_at(PREV_RECT_WIDTH, slot, hm_u16_at(HM_RECT_WIDTH, slot));
+    hm_set_u16_at(HM_PREV_RECT_Y, slot, hm_u16_at(HM_RECT_Y, slot));
+    hm_set_u16_at(PREV_RECT_HEIGHT, slot, hm_u16_at(HM_RECT_HEIGHT, slot));
+    uint16_t figure = hm_u16_at(HM_FIGURE, slot);
+    uint16_t x = hm_u16_at(HM_PIXEL_X, slot);
+    uint16_t y = hm_u16_at(HM_PIXEL_Y, slot);
     uint16_t width = 0, height = 0;
     uint16_t image = 0;
     if (figure == POINT_FIGURE) {
         width = height = 2;
     } else if (figure_image(figure, image)) {
-        x = static_cast<uint16_t>(x + hm_u16_at(FIGURE_DX, figure));
-        y = static_cast<uint16_t>(y + hm_u16_at(FIGURE_DY, figure));
-        width =
-            hm_u16_at(IMAGE_WIDTH, image) < SLOT_RECT_LIMIT ? hm_u16_at(IMAGE_WIDTH, image) : SLOT_RECT_LIMIT;
-        height = hm_u16_at(IMAGE_HEIGHT, image) < SLOT_RECT_LIMIT ? hm_u16_at(IMAGE_HEIGHT, image)
-                                                                  : SLOT_RECT_LIMIT;
+        x = static_cast<uint16_t>(x + hm_u16_at(HM_FIGURE_DX, figure));
+        y = static_cast<uint16_t>(y + hm_u16_at(HM_FIGURE_DY, figure));
+        width = hm_u16_at(HM_IMAGE_WIDTH, image) < SLOT_RECT_LIMIT ? hm_u16_at(HM_IMAGE_WIDTH, image)
+                                                                   : SLOT_RECT_LIMIT;
+        height = hm_u16_at(HM_IMAGE_HEIGHT, image) < SLOT_RECT_LIMIT ? hm_u16_at(HM_IMAGE_HEIGHT, image)
+                                                                     : SLOT_RECT_LIMIT;
     }
-    hm_set_u16_at(RECT_X, slot, x);
-    hm_set_u16_at(RECT_WIDTH, slot, width);
-    hm_set_u16_at(RECT_Y, slot, y);
-    hm_set_u16_at(RECT_HEIGHT, slot, height);
+    hm_set_u16_at(HM_RECT_X, slot, x);
+    hm_set_u16_at(HM_RECT_WIDTH, slot, width);
+    hm_set_u16_at(HM_RECT_Y, slot, y);
+    hm_set_u16_at(HM_RECT_HEIGHT, slot, height);
 }
 
 // ---- Figures ----------------------------------------------------------------------
@@ -463,15 +434,15 @@ void headless_melee_draw_figure(int page, int n, int y)
     if (!figure_image(n, image)) {
         return;
     }
-    auto top = static_cast<uint16_t>(y + hm_u16_at(FIGURE_DY, static_cast<uint16_t>(n)));
+    auto top = static_cast<uint16_t>(y + hm_u16_at(HM_FIGURE_DY, static_cast<uint16_t>(n)));
     if (on_shown_page(page)) {
-        headless_melee_copy_rect(2, top, hm_u16_at(IMAGE_HEIGHT, image), 0);
+        headless_melee_copy_rect(2, top, hm_u16_at(HM_IMAGE_HEIGHT, image), 0);
         return;
     }
     hm_report(0x8DDE);
-    hm_set_u16(FIGURE_WINDOW + WINDOW_PAGE, static_cast<uint16_t>(page));
-    hm_set_u16(FIGURE_WINDOW + WINDOW_ORIGIN_Y, 0);
-    hm_set_u16(FIGURE_WINDOW + WINDOW_LIMIT_Y, 399);
+    hm_set_u16(HM_FIGURE_WINDOW + WINDOW_PAGE, static_cast<uint16_t>(page));
+    hm_set_u16(HM_FIGURE_WINDOW + WINDOW_ORIGIN_Y, 0);
+    hm_set_u16(HM_FIGURE_WINDOW + WINDOW_LIMIT_Y, 399);
 }
 
 // Figures 424-441 sit 3 pixels higher in building kind 2.
@@ -497,7 +468,7 @@ void headless_melee_draw_character(int page, int i)
     hm_report(0x9486);
     uint8_t mode = hm_u8(HM_MODE + i);
     uint16_t base = 0;
-    if (i == 0 && (hm_u16(FALL_TIMER) & 8u) == 0) {
+    if (i == 0 && (hm_u16(HM_HURT_TIMER) & 8u) == 0) {
         base = mode == 0 ? 1 : mode == 2 ? 45 : 0;
     } else {
         static constexpr uint16_t BASES[] = {89, 177, 133, 221};
@@ -512,12 +483,12 @@ void headless_melee_draw_character(int page, int i)
         hm_report(0x922A);
         auto mask = static_cast<uint8_t>(hm_u8(POSE_FRAME_COUNT + pose) - 1u);
         auto frame = static_cast<uint8_t>(mask & hm_u8(HM_WALK_FRAME + i));
-        uint8_t facing = hm_u8(FACING + i) & 7u;
+        uint8_t facing = hm_u8(HM_FACING + i) & 7u;
         figure = static_cast<uint16_t>(base + hm_u8(POSE_FIGURE_OFFSET + pose) + frame +
                                        hm_u8(FACING_FIGURE_OFFSET + facing / 2));
     }
-    hm_set_u16_at(FIGURE, i, figure);
-    headless_melee_draw_figure(page, figure, hm_u16_at(PIXEL_Y, i));
+    hm_set_u16_at(HM_FIGURE, i, figure);
+    headless_melee_draw_figure(page, figure, hm_u16_at(HM_PIXEL_Y, i));
     headless_melee_mark_character_rect(i);
 }
 
@@ -527,20 +498,20 @@ void headless_melee_draw_action_figure(int page, int i, int n)
     hm_report(0x9328);
     i = static_cast<uint8_t>(i);
     int slot = i + MISSILE_SLOT;
-    hm_set_u16_at(FIGURE, slot, static_cast<uint16_t>(n));
+    hm_set_u16_at(HM_FIGURE, slot, static_cast<uint16_t>(n));
     hm_report(0x391A);
-    uint16_t x = hm_u16_at(WAYPOINT_X, i);
-    hm_set_u16_at(PIXEL_X, slot, x);
+    uint16_t x = hm_u16_at(HM_WAYPOINT_X, i);
+    hm_set_u16_at(HM_PIXEL_X, slot, x);
     hm_report(0x392A);
-    uint16_t y = hm_u16_at(WAYPOINT_Y, i);
-    hm_set_u16_at(PIXEL_Y, slot, y);
+    uint16_t y = hm_u16_at(HM_WAYPOINT_Y, i);
+    hm_set_u16_at(HM_PIXEL_Y, slot, y);
     if (hm_u8(HM_HIDER + i) == 0) {
         headless_melee_draw_figure(page, n, y);
     } else {
         hm_report(0x93BA);
         for (int j = 0; j < 4; ++j) {
             hm_report(0x944E);
-            hm_set_u16(COPY_SOURCE_WINDOW + WINDOW_PAGE, static_cast<uint16_t>(page));
+            hm_set_u16(HM_COPY_SOURCE_WINDOW + WINDOW_PAGE, static_cast<uint16_t>(page));
         }
         hm_set_u8(BLINK_PHASE + i, (hm_u8(BLINK_PHASE + i) + 1u) & 3u);
     }
@@ -553,7 +524,7 @@ int headless_melee_character_shown(int i)
 {
     hm_report(0xA2F2);
     i = static_cast<uint8_t>(i);
-    uint8_t room = hm_u8(HM_HERO_ROOM + i);
+    uint8_t room = hm_u8(HM_ROOM + i);
     uint8_t alert = hm_u8(HM_ALERT_STATE + i);
     if (hm_u8(HM_ACTIVE + i) == 0 || alert == ALERT_GONE || present(room) == 0) {
         return 0;
@@ -660,8 +631,8 @@ void headless_melee_draw_passage(int page, int r, int d)
         break;
     }
     auto next = static_cast<uint8_t>(r + hm_u8(HM_ROOM_STEP + (d & 6) / 2));
-    auto fx = static_cast<uint16_t>(x + hm_u16_at(FIGURE_DX, n));
-    auto fy = static_cast<uint16_t>(y + hm_u16_at(FIGURE_DY, n));
+    auto fx = static_cast<uint16_t>(x + hm_u16_at(HM_FIGURE_DX, n));
+    auto fy = static_cast<uint16_t>(y + hm_u16_at(HM_FIGURE_DY, n));
     headless_melee_draw_floor_picture(page, r, fx, fy, width, height);
     headless_melee_draw_floor_picture(page, next, fx, fy, width, height);
     headless_melee_draw_figure(page, n, y);
@@ -709,7 +680,7 @@ void headless_melee_draw_item(int page, int k)
     auto j = static_cast<uint16_t>(k);
     hm_report(0x952C);
     uint16_t base = 0;
-    switch (hm_u8(FALLEN_KIND + static_cast<uint8_t>(j))) {
+    switch (hm_u8(HM_FALL_KIND + static_cast<uint8_t>(j))) {
     case 0:
         base = 89;
         break;
@@ -728,9 +699,9 @@ void headless_melee_draw_item(int page, int k)
     default:
         break;
     }
-    uint8_t facing = hm_u8(FALLEN_FACING + j);
+    uint8_t facing = hm_u8(HM_FALL_FACING + j);
     auto n = static_cast<uint16_t>(base + 11 * (facing / 2) + 8);
-    uint16_t cell = hm_u16_at(FALLEN_CELL, j);
+    uint16_t cell = hm_u16_at(HM_FALL_CELL, j);
     headless_melee_draw_figure(page, n, static_cast<uint16_t>(4 * static_cast<uint8_t>(cell / MAP_COLUMNS)));
     redraw_walls_near_cell(page, cell);
 }
@@ -739,12 +710,12 @@ void headless_melee_draw_room_items(int page, int r)
 {
     page = static_cast<uint8_t>(page);
     auto k = static_cast<uint8_t>(r);
-    uint16_t count = hm_u16(FALLEN_COUNT);
+    uint16_t count = hm_u16(HM_FALL_COUNT);
     for (int j = 0; j < count && j < FALLEN_LIST_ENTRIES; ++j) {
-        if (hm_u8(FALLEN_FLOOR + j) != hm_u8(HM_CURRENT_FLOOR)) {
+        if (hm_u8(HM_FALL_FLOOR + j) != hm_u8(HM_CURRENT_FLOOR)) {
             continue;
         }
-        uint8_t room = room_of_cell(hm_u16_at(FALLEN_CELL, j));
+        uint8_t room = room_of_cell(hm_u16_at(HM_FALL_CELL, j));
         hm_report(0x9720);
         bool near = room == k;
         for (int s = 0; s < 4 && !near; ++s) {
@@ -812,15 +783,15 @@ void headless_melee_redraw_view()
         copy_pause_box(BACKGROUND, COMPOSITION);
     }
     hm_report(0xA3EA);
-    if (hm_u8(PENDING_RECT_FLAG) != 0) {
+    if (hm_u8(HM_PENDING_RECT_FLAG) != 0) {
         copy_pending(BACKGROUND, COMPOSITION);
     }
     hm_report(0x8C2A);
     for (int i = 0; i < 7; ++i) {
         hm_report(0x8C52);
-        if (hm_u8(HM_ACTIVE + i) != 0 && hm_u8(OUT_MARK + i) != 0) {
+        if (hm_u8(HM_ACTIVE + i) != 0 && hm_u8(HM_OUT_MARK + i) != 0) {
             headless_melee_copy_character_rect(i, BACKGROUND, COMPOSITION);
-            hm_set_u8(OUT_MARK + i, hm_u8(OUT_MARK + i) - 1u);
+            hm_set_u8(HM_OUT_MARK + i, hm_u8(HM_OUT_MARK + i) - 1u);
         }
         if (missile_in_play(i)) {
             headless_melee_copy_character_rect(i + MISSILE_SLOT, BACKGROUND, COMPOSITION);
@@ -848,9 +819,9 @@ void headless_melee_redraw_view()
         hm_set_u8(PAUSE_SHOWN, 0);
     }
     hm_report(0x8BE6);
-    if (hm_u8(PENDING_RECT_FLAG) != 0) {
+    if (hm_u8(HM_PENDING_RECT_FLAG) != 0) {
         copy_pending(COMPOSITION, 0);
-        hm_set_u8(PENDING_RECT_FLAG, 0);
+        hm_set_u8(HM_PENDING_RECT_FLAG, 0);
     }
     hm_report(0x673A);
     for (int r = 0; r < OBJECT_COUNT; ++r) {
@@ -860,12 +831,12 @@ void headless_melee_redraw_view()
         }
         if (object_field(r, 4, 0xBEC2) == 1) {
             hm_report(0xBEFC);
-            hm_set_u8(OBJECTS + 8 * r + 4, 0);
+            hm_set_u8(HM_OBJECTS + 8 * r + 4, 0);
         }
     }
     hm_report(0x8CCC);
     for (int i = 0; i < 7; ++i) {
-        if (hm_u8(HM_ACTIVE + i) != 0 && hm_u8(OUT_MARK + i) != 0) {
+        if (hm_u8(HM_ACTIVE + i) != 0 && hm_u8(HM_OUT_MARK + i) != 0) {
             copy_drawable_rects(i, COMPOSITION, 0);
             deactivate_gone_character(i);
         }

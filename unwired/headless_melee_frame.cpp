@@ -14,21 +14,7 @@ void headless_melee_init(uint8_t* image, const HeadlessMeleeOps* ops)
 
 // The frame's own fields.
 namespace {
-
-constexpr int DISPLAY_KIND = 68;
-constexpr int FRAME_COUNT = 13358; // word
-constexpr int TICK_TOTAL = 13360;  // word
-constexpr int ALARM_FLASH_PENDING = 13365;
 constexpr int SLOT_FLOOR_BY_SPEED = 13390; // 2 bytes, by the slow-machine byte
-constexpr int SLOW_MACHINE = 13354;
-constexpr int DEED_DONE = 13482;
-constexpr int LAST_TICK_COUNT = 30100; // word
-constexpr int ROUTE_BUILD_SLOT = 30550;
-constexpr int ROUTE_VALID = 30590;   // by slot
-constexpr int ARRIVAL_DELAY = 40334; // word
-constexpr int ROUTE_BUDGET = 40350;
-constexpr int ACTION_PHASE = 39664;
-constexpr int PERIOD_COUNT = 44642; // word
 constexpr int ROOM_PRESENT = 0;
 constexpr int ROOM_TAG = 3;
 constexpr int TICK_TIMER_COUNT = 77;
@@ -47,7 +33,7 @@ int draw(int n)
 // The highest free slot above the machine's slot floor; 0 when none.
 int newcomer_slot()
 {
-    int floor = hm_u8(SLOT_FLOOR_BY_SPEED + hm_u8(SLOW_MACHINE));
+    int floor = hm_u8(SLOT_FLOOR_BY_SPEED + hm_u8(HM_SLOW_MACHINE));
     int i = CHARACTERS - 1;
     while (floor < i && hm_u8(HM_ACTIVE + i) != 0) {
         --i;
@@ -191,15 +177,15 @@ void arrivals_step()
 {
     hm_report(0x4DEE);
     hm_report(0x4E32);
-    uint16_t delay = hm_u16(ARRIVAL_DELAY);
+    uint16_t delay = hm_u16(HM_ARRIVAL_DELAY);
     if (delay != 0) {
-        hm_set_u16(ARRIVAL_DELAY, delay - 1u);
+        hm_set_u16(HM_ARRIVAL_DELAY, delay - 1u);
     }
     bool arrivals = hm_mission_table_b() != 0 || hm_u8(HM_MISSION_KIND) == 19;
     if (!arrivals || headless_melee_tagged_room_left() == 0) {
         return;
     }
-    if (hm_u16(ARRIVAL_DELAY) != 0) {
+    if (hm_u16(HM_ARRIVAL_DELAY) != 0) {
         if (hm_building_has_floors()) {
             return;
         }
@@ -212,7 +198,7 @@ void arrivals_step()
     }
     hm_report(0x4E3E);
     int d = 9 - hm_u8(HM_LEVEL);
-    hm_set_u16(ARRIVAL_DELAY, 120u + 60u * static_cast<uint16_t>(hm_random_below(d)));
+    hm_set_u16(HM_ARRIVAL_DELAY, 120u + 60u * static_cast<uint16_t>(hm_random_below(d)));
     arrival_check();
 }
 
@@ -222,7 +208,7 @@ void sound_mode_step()
 {
     hm_report(0x71B4);
     int mode = 4;
-    if (hm_u8(DEED_DONE) == 0 && hm_u8(HM_ITEM) == 0 && hm_u8(HM_ITEM + 6) == 0) {
+    if (hm_u8(HM_DEED_DONE) == 0 && hm_u8(HM_ITEM) == 0 && hm_u8(HM_ITEM + 6) == 0) {
         hm_report(0x6B8E);
         int hostile = 0;
         for (int j = 1; j < CHARACTERS; ++j) {
@@ -264,7 +250,7 @@ void ending_step(int elapsed)
     hm_set_u8(HM_ENDING_COUNTER, counter);
     if (counter == 0) {
         hm_set_u8(HM_ENDING_COUNTER, ENDING_PERIOD);
-        hm_set_u16(PERIOD_COUNT, hm_u16(PERIOD_COUNT) - 1u);
+        hm_set_u16(HM_PERIOD_COUNT, hm_u16(HM_PERIOD_COUNT) - 1u);
         if (hm_u8(HM_ENDING_STARTED) != 0) {
             hm_set_u8(HM_ENDING_STAGE, hm_u8(HM_ENDING_STAGE) - 1u);
         }
@@ -281,7 +267,7 @@ bool hm_room_has_character(int r)
     hm_report(0x15E0);
     bool found = false;
     for (int j = 0; j < CHARACTERS; ++j) {
-        if (hm_u8(HM_ACTIVE + j) != 0 && hm_u8(HM_HERO_ROOM + j) == r) {
+        if (hm_u8(HM_ACTIVE + j) != 0 && hm_u8(HM_ROOM + j) == r) {
             found = true;
         }
     }
@@ -304,7 +290,7 @@ void hm_set_alert_by_alarm(int i)
 
 int headless_melee_run(uint16_t elapsed)
 {
-    hm_set_u16(HM_TICK_COUNTER, static_cast<uint16_t>(elapsed + hm_u16(LAST_TICK_COUNT)));
+    hm_set_u16(HM_TICK_COUNTER, static_cast<uint16_t>(elapsed + hm_u16(HM_LAST_TICK_COUNT)));
     headless_melee_frame_pass();
     headless_melee_timer_pass();
     return hm_u8(HM_END_FLAG) != 0 ? 1 : 0;
@@ -324,10 +310,10 @@ void headless_melee_frame_pass()
 
     hm_report(0xC47E);
     hm_report(0xC498);
-    int room = hm_u8(HM_HERO_ROOM);
-    hm_set_u8(ROUTE_BUILD_SLOT, 0);
-    hm_set_u8(ROUTE_BUDGET, 7);
-    if (hm_u8(ROUTE_VALID) == 0) {
+    int room = hm_u8(HM_ROOM);
+    hm_set_u8(HM_ROUTE_BUILD_SLOT, 0);
+    hm_set_u8(HM_ROUTE_BUDGET, 7);
+    if (hm_u8(HM_ROUTE_VALID) == 0) {
         headless_melee_route_build_advance();
     } else if (hm_u8(HM_ROUTE_MAP_STALE) != 0 && hm_u8(HM_ROUTE_MAP_ROOM) != room) {
         headless_melee_route_build_seed(room);
@@ -338,7 +324,7 @@ void headless_melee_frame_pass()
     hm_report(0x0A2E);
     for (int i = 0; i < CHARACTERS; ++i) {
         hm_report(0x38EA);
-        if (hm_u8(ACTION_PHASE + i) != 0) {
+        if (hm_u8(HM_ACTION_PHASE + i) != 0) {
             headless_melee_action_tick(i);
         }
     }
@@ -355,15 +341,15 @@ void headless_melee_frame_pass()
     // The ticks since the last pass are an 8-bit difference, as the live
     // melee counts them: a stall of more than 255 ticks loses multiples of 256.
     hm_report(0x3BB8);
-    hm_set_u16(FRAME_COUNT, hm_u16(FRAME_COUNT) + 1u);
+    hm_set_u16(HM_FRAME_COUNT, hm_u16(HM_FRAME_COUNT) + 1u);
     uint16_t count = hm_u16(HM_TICK_COUNTER);
     auto elapsed =
-        static_cast<uint8_t>(static_cast<uint8_t>(count) - static_cast<uint8_t>(hm_u16(LAST_TICK_COUNT)));
-    hm_set_u16(LAST_TICK_COUNT, count);
+        static_cast<uint8_t>(static_cast<uint8_t>(count) - static_cast<uint8_t>(hm_u16(HM_LAST_TICK_COUNT)));
+    hm_set_u16(HM_LAST_TICK_COUNT, count);
     ending_step(elapsed);
     headless_pass_count = elapsed;
     if (elapsed != 0) {
-        hm_set_u16(TICK_TOTAL, hm_u16(TICK_TOTAL) + 1u);
+        hm_set_u16(HM_TICK_TOTAL, hm_u16(HM_TICK_TOTAL) + 1u);
     }
 }
 
@@ -371,7 +357,7 @@ void headless_melee_timer_pass()
 {
     for (int n = 0; n < headless_pass_count; ++n) {
         if (n != 0) {
-            hm_set_u16(TICK_TOTAL, hm_u16(TICK_TOTAL) + 1u);
+            hm_set_u16(HM_TICK_TOTAL, hm_u16(HM_TICK_TOTAL) + 1u);
         }
         hm_report(0x07C2);
         uint16_t base = hm_u16(HM_TIMERS_OFFSET);
@@ -389,9 +375,10 @@ void headless_melee_timer_pass()
     arrivals_step();
     noticing_pass();
     hm_report(0xBC52);
-    if (hm_u8(DISPLAY_KIND) == 0 && hm_u8(ALARM_FLASH_PENDING) != 0 && hm_u16(HM_ALARM_FLASH_TIMER) == 0) {
+    if (hm_u8(HM_DISPLAY_KIND) == 0 && hm_u8(HM_ALARM_FLASH_PENDING) != 0 &&
+        hm_u16(HM_ALARM_FLASH_TIMER) == 0) {
         hm_report(0x0827);
-        hm_set_u8(ALARM_FLASH_PENDING, 0);
+        hm_set_u8(HM_ALARM_FLASH_PENDING, 0);
     }
 }
 

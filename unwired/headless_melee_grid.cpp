@@ -4,29 +4,13 @@
 #include "unwired/headless_melee_internal.h"
 
 namespace {
-
-constexpr int ROOM_KIND = 35646; // byte by room
 constexpr int ROOM_PASSAGE_TOP = 1;
 constexpr int ROOM_PASSAGE_LEFT = 2;
-constexpr int FLOOR_PEOPLE_PLACED = 13368; // word by floor
-constexpr int FLOOR_PEOPLE_LIMIT = 13374;  // word by floor
-constexpr int SIGHT_RANGE = 14784;         // byte by mode & 1
+constexpr int FLOOR_PEOPLE_LIMIT = 13374; // word by floor
+constexpr int SIGHT_RANGE = 14784;        // byte by mode & 1
 constexpr int MAP_COLUMNS = 77;
 constexpr int MAP_CELLS = 7546;
 constexpr int ROOM_COUNT = 154;
-
-constexpr int COLUMN = 30582; // byte by character
-constexpr int ROW = 31214;
-constexpr int PIXEL_X = 29400; // word by drawable
-constexpr int PIXEL_Y = 29452;
-constexpr int FACING = 30102;
-constexpr int MOVE_DIR = 32128;
-constexpr int NOTICED_HERO = 40336;
-constexpr int ACTION_PHASE = 39664;
-constexpr int WAYPOINT_CELL = 30552; // word by character
-constexpr int WAYPOINT_X = 39830;
-constexpr int WAYPOINT_Y = 39844;
-constexpr int WAYPOINT_FACING = 30506;
 
 constexpr uint8_t ALERT_CALM = 1, ALERT_HOSTILE = 2;
 constexpr uint8_t FAR = 14, NEAR = 8;
@@ -81,9 +65,9 @@ bool room_occupied(int i, uint8_t r)
     hm_report(0x1658);
     bool found = false;
     for (int j = 1; j < 7; ++j) {
-        uint8_t room_j = hm_u8_at(HM_HERO_ROOM, j);
-        if (j == i || hm_u8_at(HM_ACTIVE, j) == 0 || room_j != r || r == hm_u8_at(HM_HERO_ROOM, 0) ||
-            room_j == hm_u8_at(HM_HERO_ROOM, i) || headless_melee_special_character_test(i, j) != 0) {
+        uint8_t room_j = hm_u8_at(HM_ROOM, j);
+        if (j == i || hm_u8_at(HM_ACTIVE, j) == 0 || room_j != r || r == hm_u8_at(HM_ROOM, 0) ||
+            room_j == hm_u8_at(HM_ROOM, i) || headless_melee_special_character_test(i, j) != 0) {
             continue;
         }
         found = true;
@@ -121,7 +105,7 @@ int hm_larger(int a, int b)
 int headless_melee_building_kind_row_test(int k)
 {
     hm_report(0x2A10);
-    auto kind = static_cast<int8_t>(hm_u8(ROOM_KIND + static_cast<uint8_t>(k)));
+    auto kind = static_cast<int8_t>(hm_u8(HM_ROOM_KIND + static_cast<uint8_t>(k)));
     switch (hm_u8(HM_BUILDING_KIND)) {
     case 2:
         return kind == 6 || kind == 7 || kind < 3 ? 1 : 0;
@@ -147,7 +131,8 @@ int headless_melee_tagged_room_left()
         left = found;
     }
     int floor = hm_u8(HM_CURRENT_FLOOR);
-    return left && hm_u16(FLOOR_PEOPLE_PLACED + 2 * floor) < hm_u16(FLOOR_PEOPLE_LIMIT + 2 * floor) ? 1 : 0;
+    return left && hm_u16(HM_FLOOR_PEOPLE_PLACED + 2 * floor) < hm_u16(FLOOR_PEOPLE_LIMIT + 2 * floor) ? 1
+                                                                                                       : 0;
 }
 
 int headless_melee_rooms_same_tag(int a, int b)
@@ -198,7 +183,7 @@ int headless_melee_room_border_side(int k)
 int headless_melee_sight_test(int i)
 {
     hm_report(0x6AF2);
-    uint8_t ra = hm_u8_at(HM_HERO_ROOM, 0), rb = hm_u8_at(HM_HERO_ROOM, i);
+    uint8_t ra = hm_u8_at(HM_ROOM, 0), rb = hm_u8_at(HM_ROOM, i);
     if (headless_melee_room_tag(ra) == 0) {
         return 0;
     }
@@ -244,55 +229,55 @@ void headless_melee_place_character(int i)
     uint16_t cell = hm_u16(HM_CELL + 2 * i);
     auto row = static_cast<uint8_t>(cell / MAP_COLUMNS);
     auto column = static_cast<uint8_t>(cell % MAP_COLUMNS);
-    hm_set_u8(ROW + i, row);
-    hm_set_u8(COLUMN + i, column);
+    hm_set_u8(HM_ROW + i, row);
+    hm_set_u8(HM_COLUMN + i, column);
     auto x = static_cast<uint16_t>(4 * column);
     auto y = static_cast<uint16_t>(4 * row);
     uint8_t s = hm_u8_at(HM_SUB_STEP, i);
     static constexpr int8_t DX[8] = {0, -1, -1, -1, 0, 1, 1, 1};
     static constexpr int8_t DY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-    uint8_t d = hm_u8_at(MOVE_DIR, i);
+    uint8_t d = hm_u8_at(HM_MOVE_DIR, i);
     if (d < 8) {
         x = static_cast<uint16_t>(x + DX[d] * s);
         y = static_cast<uint16_t>(y + DY[d] * s);
     }
-    hm_set_u16(PIXEL_X + 2 * i, x);
-    hm_set_u16(PIXEL_Y + 2 * i, y);
+    hm_set_u16(HM_PIXEL_X + 2 * i, x);
+    hm_set_u16(HM_PIXEL_Y + 2 * i, y);
 }
 
 void headless_melee_destination_pixels(int i)
 {
     hm_report(0x1096);
     hm_report(0x3972);
-    hm_set_u16(WAYPOINT_X + 2 * i, 4 * (hm_u16(WAYPOINT_CELL + 2 * i) % MAP_COLUMNS));
+    hm_set_u16(HM_WAYPOINT_X + 2 * i, 4 * (hm_u16(HM_WAYPOINT_CELL + 2 * i) % MAP_COLUMNS));
     hm_report(0x3986);
-    hm_set_u16(WAYPOINT_Y + 2 * i, 4 * (hm_u16(WAYPOINT_CELL + 2 * i) / MAP_COLUMNS));
+    hm_set_u16(HM_WAYPOINT_Y + 2 * i, 4 * (hm_u16(HM_WAYPOINT_CELL + 2 * i) / MAP_COLUMNS));
 }
 
 // Under way, the marker stays where it is.
 void headless_melee_set_destination_here(int i)
 {
     hm_report(0x0E14);
-    if (hm_u8_at(ACTION_PHASE, i) != 0) {
+    if (hm_u8_at(HM_ACTION_PHASE, i) != 0) {
         return;
     }
     hm_report(0x395E);
-    hm_set_u16(WAYPOINT_CELL + 2 * i, hm_u16(HM_CELL + 2 * i));
+    hm_set_u16(HM_WAYPOINT_CELL + 2 * i, hm_u16(HM_CELL + 2 * i));
     headless_melee_destination_pixels(i);
     hm_report(0x394C);
-    hm_set_u8(WAYPOINT_FACING + i, hm_u8_at(FACING, i) & 6);
+    hm_set_u8(HM_WAYPOINT_FACING + i, hm_u8_at(HM_FACING, i) & 6);
 }
 
 // Always straight: on an exact diagonal a's own facing & 6.
 int headless_melee_direction_between(int a, int b)
 {
     hm_report(0x8986);
-    uint8_t ca = hm_u8_at(COLUMN, a), cb = hm_u8_at(COLUMN, b);
-    uint8_t ra = hm_u8_at(ROW, a), rb = hm_u8_at(ROW, b);
+    uint8_t ca = hm_u8_at(HM_COLUMN, a), cb = hm_u8_at(HM_COLUMN, b);
+    uint8_t ra = hm_u8_at(HM_ROW, a), rb = hm_u8_at(HM_ROW, b);
     int dc = headless_melee_abs_difference(ca, cb);
     int dr = headless_melee_abs_difference(ra, rb);
     if (dc == dr) {
-        return hm_u8_at(FACING, a) & 6;
+        return hm_u8_at(HM_FACING, a) & 6;
     }
     if (dc < dr) {
         return ra <= rb ? 4 : 0;
@@ -307,8 +292,8 @@ int headless_melee_near_hero_trail(int r, int i)
     uint16_t t = hm_hero_trail_cell();
     auto column = static_cast<uint8_t>(t % MAP_COLUMNS);
     auto row = static_cast<uint8_t>(t / MAP_COLUMNS);
-    auto dc = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(COLUMN, i), column));
-    auto dr = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(ROW, i), row));
+    auto dc = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(HM_COLUMN, i), column));
+    auto dr = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(HM_ROW, i), row));
     return within(dc, dr, static_cast<uint8_t>(r)) ? 1 : 0;
 }
 
@@ -316,8 +301,9 @@ int headless_melee_near_hero_trail(int r, int i)
 int headless_melee_distance_to_hero(int i)
 {
     hm_report(0x75C4);
-    auto dc = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(COLUMN, 0), hm_u8_at(COLUMN, i)));
-    auto dr = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(ROW, 0), hm_u8_at(ROW, i)));
+    auto dc =
+        static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(HM_COLUMN, 0), hm_u8_at(HM_COLUMN, i)));
+    auto dr = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(HM_ROW, 0), hm_u8_at(HM_ROW, i)));
     if (dc > FAR || dr > FAR) {
         return FAR;
     }
@@ -334,22 +320,23 @@ int headless_melee_distance_to_hero(int i)
 int headless_melee_hero_within_8(int i)
 {
     hm_report(0x7788);
-    if (hm_u8_at(NOTICED_HERO, i) == 0) {
+    if (hm_u8_at(HM_NOTICED_HERO, i) == 0) {
         return 0;
     }
-    auto dc = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(COLUMN, i), hm_u8_at(COLUMN, 0)));
-    auto dr = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(ROW, i), hm_u8_at(ROW, 0)));
+    auto dc =
+        static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(HM_COLUMN, i), hm_u8_at(HM_COLUMN, 0)));
+    auto dr = static_cast<uint8_t>(headless_melee_abs_difference(hm_u8_at(HM_ROW, i), hm_u8_at(HM_ROW, 0)));
     return within(dc, dr, NEAR) ? 1 : 0;
 }
 
 int headless_melee_sees_character(int a, int b, int extra)
 {
     hm_report(0xA65C);
-    if (headless_melee_direction_between(a, b) != hm_u8_at(FACING, a)) {
+    if (headless_melee_direction_between(a, b) != hm_u8_at(HM_FACING, a)) {
         return 0;
     }
-    int dc = headless_melee_abs_difference(hm_u8_at(COLUMN, a), hm_u8_at(COLUMN, b));
-    int dr = headless_melee_abs_difference(hm_u8_at(ROW, a), hm_u8_at(ROW, b));
+    int dc = headless_melee_abs_difference(hm_u8_at(HM_COLUMN, a), hm_u8_at(HM_COLUMN, b));
+    int dr = headless_melee_abs_difference(hm_u8_at(HM_ROW, a), hm_u8_at(HM_ROW, b));
     if (dc >= 2 && dr >= 2) {
         return 0;
     }

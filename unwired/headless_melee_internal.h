@@ -10,6 +10,7 @@
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
 #include "unwired/headless_melee.h"
+#include "unwired/headless_melee_data.h"
 
 // ---- The data image -----------------------------------------------------------
 // Every access goes through these: the offset wraps at 65536 (a negative one
@@ -82,72 +83,7 @@ int hm_random_below(int n);
 // The host record given to headless_melee_init (may be null).
 extern const HeadlessMeleeOps* hm_ops;
 
-// ---- Fields several files use (DS offsets, decimal) ---------------------------
-constexpr int HM_TICK_COUNTER = 83;  // word
-constexpr int HM_TIMERS_OFFSET = 85; // word: DS offset of the 77 TickTimers
-constexpr int HM_TIMERS = 88;        // word 88 + 14g + 2i
-constexpr int HM_STEP_TIMER = 88;    // group 0
-constexpr int HM_ALARM_TIMER = 102;  // group 1
-constexpr int HM_ACTION_TIMER = 116; // group 2
-constexpr int HM_ENGAGE_TIMER = 130; // group 3
-constexpr int HM_WAIT_TIMER = 144;   // group 4
-constexpr int HM_ACTION_TICK_TIMER = 158;
-constexpr int HM_BUMP_TIMER = 172;
-constexpr int HM_HURT_TIMER = 186;
-constexpr int HM_UPDATE_GATE_TIMER = 200;
-constexpr int HM_HALL_TIMER = 214;
-constexpr int HM_ALARM_FLASH_TIMER = 228;
-constexpr int HM_SOUND_MODE = 9006;
-constexpr int HM_REDRAW_PAUSE = 13352; // word
-constexpr int HM_ENDING_STAGE = 13355;
-constexpr int HM_ENDING_STARTED = 13356;
-constexpr int HM_ALARM_RAISED = 13364;
-constexpr int HM_MISSION_KIND = 13392;
-constexpr int HM_BUILDING_KIND = 13626;
-constexpr int HM_STAIRS_UP_ROOM = 13636;   // word + 2f
-constexpr int HM_STAIRS_DOWN_ROOM = 13642; // word + 2f
-constexpr int HM_CURRENT_FLOOR = 13656;
-constexpr int HM_LEVEL = 13660;
-constexpr int HM_WALKING_STEP = 13668;
-constexpr int HM_WALL_BUMP = 13672;
-constexpr int HM_CELL_STEP = 13682; // 8 signed bytes
-constexpr int HM_INPUT = 14732;     // direction x, y, two fire bytes
-constexpr int HM_ROOM_STEP = 16644; // 4 signed bytes, index d / 2
-constexpr int HM_ROUTE_MAP_STALE = 18088;
-constexpr int HM_ROUTE_MAP_ROOM = 18089;
-constexpr int HM_RANDOM_SEED = 20908; // u32
-constexpr int HM_WITNESS = 29392;
-constexpr int HM_ALERT_STATE = 29516;
-constexpr int HM_TURN_COUNT = 30568; // word + 2i
-constexpr int HM_BLOCKED_FACING = 30598;
-constexpr int HM_LAST_TAG = 30606;
-constexpr int HM_FALL_COUNT = 30204; // word
-constexpr int HM_FALL_CELL = 30614;  // word + 2n
-constexpr int HM_FALL_FACING = 30206;
-constexpr int HM_FALL_KIND = 34316;
-constexpr int HM_FALL_FLOOR = 39862;
-constexpr int HM_POSE = 33076;
-constexpr int HM_ITEM = 34302;
-constexpr int HM_CELL = 35150; // word + 2i
-constexpr int HM_LAST_ATTACKER_MODE = 35143;
-constexpr int HM_END_FLAG = 35634;
-constexpr int HM_MODE = 35638;
-constexpr int HM_WALK_FRAME = 35800;
-constexpr int HM_ROUTE_TABLES = 37196; // 8 tables of 154 words
-constexpr int HM_IN_FIGHT = 39686;
-constexpr int HM_SHOWN = 39821;
-constexpr int HM_PENDING_FLAG = 40162;
-constexpr int HM_FIGHT_STATE = 40326;
-constexpr int HM_HALL_COUNT = 40343;
-constexpr int HM_ALARM_GIVEN = 40405;
-constexpr int HM_HIDER = 40484;
-constexpr int HM_ROOM_INDEX_TABLE = 40492; // 11 * row + column
-constexpr int HM_ENDING_COUNTER = 44604;
-constexpr int HM_FACE_HERO = 44606;
-constexpr int HM_TURN_SIDE = 44620;
-constexpr int HM_HERO_ROOM = 44644;
-constexpr int HM_ACTIVE = 44651;
-constexpr int HM_SUB_STEP = 44796;
+// The fields several files use are in headless_melee_data.h.
 
 // ---- headless_melee_frame.cpp (frame, random, stubs) ---------------------------
 // (public entries in headless_melee.h)

@@ -6,8 +6,6 @@
 #include "unwired/headless_melee_internal.h"
 
 namespace {
-
-constexpr int BUILDING_MAP = 1456;
 constexpr int MAP_CELLS = 7546;
 constexpr int MAP_COLUMNS = 77;
 constexpr int SQUARE_ROW = 539; // 7 rows of cells
@@ -19,12 +17,8 @@ constexpr int HALL_PATTERN_INDEX = 18660; // pattern by room kind
 constexpr int HALL_PATTERNS = 16910;
 constexpr int ROOM_PATTERNS = 17352; // room kinds 1-15
 constexpr int PATTERN_BYTES = 49;
-constexpr int OBJECTIVE_FLOOR = 29540;
-constexpr int OBJECTIVE_ROOM = 44550;
-constexpr int ROOM_RECORDS = 40700; // 7 bytes a room, 180 rooms a floor
 constexpr int ROOM_ROW_TABLE = 40172;
 constexpr int ROOM_COLUMN_TABLE = 35164;
-constexpr int ROOM_KIND = 35646;
 constexpr int UNREVEALED_COUNT = 9136; // rooms not yet present
 
 constexpr uint8_t PASSAGE_WALL = 1, PASSAGE_DOOR = 2;
@@ -34,7 +28,7 @@ void set_cell(uint16_t cell, uint8_t v)
 {
     hm_report(0xA0BA);
     if (cell < MAP_CELLS) {
-        hm_set_u8(BUILDING_MAP + cell, v);
+        hm_set_u8(HM_BUILDING_MAP + cell, v);
     } else {
         hm_report(0xA146);
     }
@@ -126,7 +120,7 @@ void draw_fallen_near_room(int page, int r)
 void alarm_objective_check()
 {
     hm_report(0x6FE0);
-    if (hm_u8(OBJECTIVE_FLOOR) != hm_u8(HM_CURRENT_FLOOR)) {
+    if (hm_u8(HM_OBJECTIVE_FLOOR) != hm_u8(HM_CURRENT_FLOOR)) {
         return;
     }
     if (hm_objective_room_flag() != 0) {
@@ -258,7 +252,7 @@ void hall_room_at(int page, int row, int column)
 
 int headless_melee_room_record(int k, int field)
 {
-    return ROOM_RECORDS + 7 * (180 * hm_u8(HM_CURRENT_FLOOR) + static_cast<uint8_t>(k)) + field;
+    return HM_ROOM_RECORDS + 7 * (180 * hm_u8(HM_CURRENT_FLOOR) + static_cast<uint8_t>(k)) + field;
 }
 
 int headless_melee_room_row(int k)
@@ -307,7 +301,7 @@ int headless_melee_room_stairs(int k)
 int headless_melee_room_kind(int k)
 {
     hm_report(0x3334);
-    return hm_u8(ROOM_KIND + static_cast<uint8_t>(k));
+    return hm_u8(HM_ROOM_KIND + static_cast<uint8_t>(k));
 }
 
 // The count of rooms not yet present drops whenever the room was not, whatever v is.
@@ -440,7 +434,7 @@ void headless_melee_show_room(int page, int r)
             picture = up == static_cast<uint8_t>(r) ? 380 : 379;
         }
         headless_melee_draw_room_figure(page, row, picture);
-        if (static_cast<uint8_t>(r) == hm_u8(OBJECTIVE_ROOM)) {
+        if (static_cast<uint8_t>(r) == hm_u8(HM_OBJECTIVE_ROOM)) {
             alarm_objective_check();
         }
         draw_fallen_near_room(page, r);

@@ -12,40 +12,18 @@ constexpr int ROOM_COUNT = 154;
 constexpr int ROOM_COLUMNS = 11;
 constexpr int BOTTOM_ROW = 13;
 constexpr int CHARACTERS = 7;
-
-constexpr int FACING = 30102;
-constexpr int MOVE_DIR = 32128;
-constexpr int NOTICED_HERO = 40336;
-constexpr int WOUNDS = 40472;
-constexpr int LEVEL_OF = 29523;      // by character
-constexpr int PEOPLE_TABLE = 16654;  // levels by level byte, modes by building kind
-constexpr int PEOPLE_PLACED = 13368; // word + 2f
+constexpr int PEOPLE_TABLE = 16654; // levels by level byte, modes by building kind
 constexpr int KIND2_ENTRY_ROOM = 44658;
 constexpr int ROOM_MARK = 5; // RoomRecord byte
-
-constexpr int REVEALED_THIS_PASS = 44605;
 constexpr int SOMEONE_NOTICED = 14788;
-constexpr int PENDING_LEFT = 35820, PENDING_TOP = 39660, PENDING_RIGHT = 36130, PENDING_BOTTOM = 39662;
-constexpr int PENDING_RECT = 13659;
-
-constexpr int BUILD_SLOT = 30550;
-constexpr int FRONT_TABLE = 32136; // table number by slot
-constexpr int BACK_TABLE = 39682;
-constexpr int ROUTE_VALID = 30590;
-constexpr int QUEUE_HEAD = 30594;
-constexpr int QUEUE_TAIL = 35808;
-constexpr int TARGET_ROOM = 40480;
-constexpr int QUEUE = 33120;        // 256 bytes a slot
-constexpr int VIEW_MARK = 36136;    // 154 bytes: 2 ahead of the hero, 1 aside
-constexpr int FALL_WEIGHT = 35326;  // words
-constexpr int ROUTE_WEIGHT = 35822; // words
+constexpr int PENDING_LEFT = 35820, PENDING_RIGHT = 36130;
 constexpr int OCCUPIED_COST = 100;
 
 constexpr uint8_t ALERT_CALM = 1, ALERT_HOSTILE = 2;
 
 uint8_t room_of(int i)
 {
-    return hm_u8(HM_HERO_ROOM + i);
+    return hm_u8(HM_ROOM + i);
 }
 
 uint8_t mission()
@@ -97,7 +75,7 @@ bool room_beyond(uint8_t r, int d, uint8_t& next)
 void set_view_mark(int room, int mark)
 {
     hm_report(0x3366);
-    hm_set_u8(VIEW_MARK + static_cast<uint8_t>(room), static_cast<uint32_t>(mark));
+    hm_set_u8(HM_ROOM_VIEW_MARK + static_cast<uint8_t>(room), static_cast<uint32_t>(mark));
 }
 
 // The rooms the hero sees along each direction: 2 ahead, 1 aside; in
@@ -110,7 +88,7 @@ void mark_hero_view()
     for (int r = 0; r < ROOM_COUNT; ++r) {
         set_view_mark(r, 0);
     }
-    uint8_t facing = hm_u8(FACING);
+    uint8_t facing = hm_u8(HM_FACING);
     bool kind3 = building() == 3;
     for (int d = 0; d < 8; d += 2) {
         if (kind3 && d != facing) {
@@ -138,10 +116,10 @@ void alert_character(int first, int i)
     if (hm_u8(HM_ALERT_STATE + i) == ALERT_CALM) {
         hm_set_alert_state(i, ALERT_HOSTILE);
     }
-    if (hm_u8(NOTICED_HERO + i) == 0) {
+    if (hm_u8(HM_NOTICED_HERO + i) == 0) {
         hm_set_u8(SOMEONE_NOTICED, 1);
     }
-    hm_set_u8(NOTICED_HERO + i, 1);
+    hm_set_u8(HM_NOTICED_HERO + i, 1);
     hm_mark_route_map_stale();
 }
 
@@ -235,13 +213,13 @@ void set_pending_rect(const Hall& h)
     auto from = [](uint8_t x) { return static_cast<int16_t>(28 * x); };
     hm_set_u16(PENDING_LEFT,
                static_cast<uint16_t>(std::max<int16_t>(0, static_cast<int16_t>(from(h.left) - 8))));
-    hm_set_u16(PENDING_TOP,
+    hm_set_u16(HM_PENDING_TOP,
                static_cast<uint16_t>(std::max<int16_t>(0, static_cast<int16_t>(from(h.top) - 8))));
     hm_set_u16(PENDING_RIGHT,
                static_cast<uint16_t>(std::min<int16_t>(319, static_cast<int16_t>(from(h.right) + 44))));
-    hm_set_u16(PENDING_BOTTOM,
+    hm_set_u16(HM_PENDING_BOTTOM,
                static_cast<uint16_t>(std::min<int16_t>(399, static_cast<int16_t>(from(h.bottom) + 44))));
-    hm_set_u8(PENDING_RECT, 1);
+    hm_set_u8(HM_PENDING_RECT_FLAG, 1);
 }
 
 // A level from the people table, or 3 for the mission's own character.
@@ -249,11 +227,11 @@ void pick_level(int i)
 {
     hm_report(0x4A1A);
     if (hm_is_mission_character(i) || hm_kind6_target(i)) {
-        hm_set_u8(LEVEL_OF + i, 3);
+        hm_set_u8(HM_CHARACTER_LEVEL + i, 3);
         return;
     }
     auto c = static_cast<uint8_t>(hm_random_below(8));
-    hm_set_u8(LEVEL_OF + i, hm_u8(PEOPLE_TABLE + 8 * hm_u8(HM_LEVEL) + c));
+    hm_set_u8(HM_CHARACTER_LEVEL + i, hm_u8(PEOPLE_TABLE + 8 * hm_u8(HM_LEVEL) + c));
 }
 
 void pick_mode(int i)
@@ -381,33 +359,33 @@ void headless_melee_route_build_seed(int r)
 {
     hm_report(0xC4E0);
     auto target = static_cast<uint8_t>(r);
-    uint8_t s = hm_u8(BUILD_SLOT);
-    uint8_t back = hm_u8(BACK_TABLE + s);
-    hm_set_u8(ROUTE_VALID + s, 0);
+    uint8_t s = hm_u8(HM_ROUTE_BUILD_SLOT);
+    uint8_t back = hm_u8(HM_ROUTE_BACK_TABLE + s);
+    hm_set_u8(HM_ROUTE_VALID + s, 0);
     mark_hero_view();
     for (int k = 0; k < ROOM_COUNT; ++k) {
         hm_set_route_distance(back, k, 0);
         uint16_t weight = 1;
         if (s == 0) {
             hm_report(0x3356);
-            uint8_t mark = hm_u8(VIEW_MARK + k);
+            uint8_t mark = hm_u8(HM_ROOM_VIEW_MARK + k);
             hm_report(0x32C4);
-            weight = static_cast<uint16_t>(mark + hm_u16(FALL_WEIGHT + 2 * k));
+            weight = static_cast<uint16_t>(mark + hm_u16(HM_FALL_WEIGHT + 2 * k));
         }
         hm_report(0x330C);
-        hm_set_u16(ROUTE_WEIGHT + 2 * k, weight);
+        hm_set_u16(HM_ROUTE_WEIGHT + 2 * k, weight);
     }
     for (int k = 1; k < CHARACTERS; ++k) {
         if (hm_u8(HM_ACTIVE + k) != 0 && !hm_kind6_target(k)) {
             hm_report(0x3320);
-            int place = ROUTE_WEIGHT + 2 * room_of(k);
+            int place = HM_ROUTE_WEIGHT + 2 * room_of(k);
             hm_set_u16(place, hm_u16(place) + static_cast<uint32_t>(OCCUPIED_COST));
         }
     }
-    hm_set_u8(QUEUE_HEAD + s, 0);
-    hm_set_u8(TARGET_ROOM + s, target);
-    hm_set_u8(QUEUE + 256 * s, target);
-    hm_set_u8(QUEUE_TAIL + s, 1);
+    hm_set_u8(HM_ROUTE_QUEUE_HEAD + s, 0);
+    hm_set_u8(HM_ROUTE_TARGET_ROOM + s, target);
+    hm_set_u8(HM_ROUTE_QUEUE + 256 * s, target);
+    hm_set_u8(HM_ROUTE_QUEUE_TAIL + s, 1);
     hm_set_route_distance(back, target, 1);
 }
 
@@ -417,16 +395,16 @@ void headless_melee_set_up_character(int i, int b)
 {
     hm_report(0x4794);
     auto r = static_cast<uint8_t>(b);
-    hm_set_u8(HM_HERO_ROOM + i, r);
+    hm_set_u8(HM_ROOM + i, r);
     hm_set_u8(HM_ACTIVE + i, 1);
-    hm_set_u8(MOVE_DIR + i, 2u * static_cast<uint8_t>(hm_random_below(4)));
+    hm_set_u8(HM_MOVE_DIR + i, 2u * static_cast<uint8_t>(hm_random_below(4)));
     hm_set_u8(HM_POSE + i, 0);
     hm_set_u16(HM_TURN_COUNT + 2 * i, 0);
-    hm_set_u8(NOTICED_HERO + i, 0);
+    hm_set_u8(HM_NOTICED_HERO + i, 0);
     hm_set_u8(HM_WITNESS + i, 0);
     hm_set_u8(HM_FACE_HERO + i, 0);
     hm_set_u8(HM_TURN_SIDE + i, static_cast<uint8_t>(hm_random_below(100)) & 1u);
-    for (int table : {WOUNDS, HM_IN_FIGHT, HM_FIGHT_STATE, HM_WALL_BUMP}) {
+    for (int table : {HM_WOUNDS, HM_IN_FIGHT, HM_FIGHT_STATE, HM_WALL_BUMP}) {
         hm_set_u8(table + i, 0);
     }
     pick_level(i);
@@ -442,7 +420,7 @@ void headless_melee_set_up_character(int i, int b)
     place_character_in_room(i);
     hm_row_column_from_cell(i);
     headless_melee_place_character(i);
-    int placed = PEOPLE_PLACED + 2 * hm_u8(HM_CURRENT_FLOOR);
+    int placed = HM_FLOOR_PEOPLE_PLACED + 2 * hm_u8(HM_CURRENT_FLOOR);
     hm_set_u16(placed, hm_u16(placed) + 1u);
 }
 
@@ -455,7 +433,7 @@ void headless_melee_place_in_room(int i, int b)
         return;
     }
     hm_report(0xC776);
-    if (hm_route_distance(hm_u8(FRONT_TABLE), b) == 0) {
+    if (hm_route_distance(hm_u8(HM_ROUTE_FRONT_TABLE), b) == 0) {
         return;
     }
     headless_melee_set_up_character(i, b);
@@ -466,8 +444,8 @@ void headless_melee_place_in_room(int i, int b)
 void headless_melee_reveal_room(int b)
 {
     hm_report(0x2B38);
-    if (hm_u8(REVEALED_THIS_PASS) == 0) {
-        hm_set_u8(REVEALED_THIS_PASS, 1);
+    if (hm_u8(HM_REVEALED_THIS_PASS) == 0) {
+        hm_set_u8(HM_REVEALED_THIS_PASS, 1);
         int tag = headless_melee_room_tag(b);
         if (tag == 0) {
             headless_melee_reveal_view_from_room(0, b);
@@ -512,12 +490,12 @@ void headless_melee_reveal_view_from_room(int n, int b)
     hm_report(0xB86C);
     if (n == 0) {
         for (int i = 1; i < CHARACTERS; ++i) {
-            hm_set_u8(NOTICED_HERO + i, 0);
+            hm_set_u8(HM_NOTICED_HERO + i, 0);
         }
     } else {
-        hm_set_u8(NOTICED_HERO + n, 0);
+        hm_set_u8(HM_NOTICED_HERO + n, 0);
     }
-    hm_set_u8(REVEALED_THIS_PASS, 0);
+    hm_set_u8(HM_REVEALED_THIS_PASS, 0);
     hm_set_u8(SOMEONE_NOTICED, 0);
     headless_melee_reveal_and_alert(n, b);
     for (int d = 0; d < 8; d += 2) {

@@ -9,46 +9,17 @@
 namespace {
 
 // ---- Fields ------------------------------------------------------------------------
-constexpr int DISPLAY_KIND = 68;
 constexpr int OBJECTIVE_ROOM_FLAG = 72;
-constexpr int VIEW_TOP = 80;
-constexpr int SLOW_MACHINE = 13354;
-constexpr int ALARM_FLASH_PENDING = 13365;
 constexpr int PLACING_SWITCH = 13366;
-constexpr int BORDER_COLOUR = 18982;
-constexpr int OBJECTIVE_FLOOR = 29540;
 constexpr int ROUTE_LAST_ROOM = 29562;
-constexpr int PIXEL_Y = 29452; // word by drawable
-constexpr int LEVEL = 29523;   // by character
-constexpr int FACING = 30102;
-constexpr int OBJECT_FLOOR = 30109;
-constexpr int ROUTE_SLOT = 30543; // by character
-constexpr int ROUTE_BUILD_SLOT = 30550;
-constexpr int ROUTE_VALID = 30590; // by slot
-constexpr int ROUTE_QUEUE_HEAD = 30594;
-constexpr int MOVE_DIR = 32128;
-constexpr int ROUTE_FRONT_TABLE = 32136; // by slot
-constexpr int ROUTE_QUEUE = 33120;       // 256 bytes by slot
 constexpr int MAP_PASS_BYTE = 33070;
-constexpr int FLOOR_HERO_CELL = 34310; // word by floor
-constexpr int ROUTE_FAR_ROOM = 35132;
-constexpr int MISSION_ROOM = 35325;
-constexpr int ROUTE_QUEUE_TAIL = 35808;
-constexpr int ROOM_ROUTE_WEIGHT = 35822; // word by room
-constexpr int ACTION_PHASE = 39664;
 constexpr int ENTRY_ROOM = 39671;
-constexpr int ROUTE_BACK_TABLE = 39682;
-constexpr int FLOOR_VISITED = 40169;
-constexpr int NOTICED_HERO = 40336;
-constexpr int ROUTE_STEP_BUDGET = 40350;
-constexpr int WOUNDS = 40472;
-constexpr int OBJECTIVE_ROOM = 44550;
 constexpr int OBJECTIVE_TAG = 44659;
 
 constexpr int ROOM_TAG = 3;
 constexpr int ROOM_COUNT = 154, ROOM_COLUMNS = 11, ROOM_ROWS = 14;
 constexpr int ROUTE_TABLE_SIZE = 308;
-constexpr int MAP_CELLS = 7546, BUILDING_MAP = 1456;
+constexpr int MAP_CELLS = 7546;
 constexpr uint8_t MAP_OPEN = 255;
 constexpr uint8_t PASSAGE_OPEN = 0, PASSAGE_WALL = 1, PASSAGE_DOOR = 2, PASSAGE_GAP = 3;
 constexpr uint8_t ALERT_CALM = 1, ALERT_HOSTILE = 2;
@@ -65,18 +36,17 @@ struct SavedField {
     int live, saved;
 };
 constexpr SavedField SAVED_BYTES[] = {
-    {HM_ACTIVE, 29541}, {FACING, 33046}, {HM_ALERT_STATE, 39773}, {HM_MODE, 39800},
-    {WOUNDS, 30182},    {LEVEL, 39752},  {HM_HERO_ROOM, 30513},
+    {HM_ACTIVE, 29541}, {HM_FACING, 33046},          {HM_ALERT_STATE, 39773}, {HM_MODE, 39800},
+    {HM_WOUNDS, 30182}, {HM_CHARACTER_LEVEL, 39752}, {HM_ROOM, 30513},
 };
-constexpr int SAVED_CELL = 34152; // word by slot
 // What a restored character must not carry over from whoever used its
 // entry on the floor left.
 constexpr int IDLE_ON_RESTORE[] = {HM_SUB_STEP,  HM_IN_FIGHT,     HM_FIGHT_STATE,
-                                   HM_FACE_HERO, HM_PENDING_FLAG, ACTION_PHASE};
+                                   HM_FACE_HERO, HM_PENDING_FLAG, HM_ACTION_PHASE};
 
 uint8_t room_of(int i)
 {
-    return hm_u8_at(HM_HERO_ROOM, i);
+    return hm_u8_at(HM_ROOM, i);
 }
 bool alarm_raised()
 {
@@ -105,27 +75,27 @@ void set_slot_byte(int table, int s, uint32_t v)
 }
 int ring_place(int s, uint8_t position)
 {
-    return ROUTE_QUEUE + 256 * static_cast<uint8_t>(s) + position;
+    return HM_ROUTE_QUEUE + 256 * static_cast<uint8_t>(s) + position;
 }
 uint16_t room_route_weight(int room) // 1000:32FC
 {
     hm_report(0x32FC);
-    return hm_u16(ROOM_ROUTE_WEIGHT + 2 * static_cast<uint8_t>(room));
+    return hm_u16(HM_ROUTE_WEIGHT + 2 * static_cast<uint8_t>(room));
 }
 uint8_t route_slot_of(int i) // 1000:B85E
 {
     hm_report(0xB85E);
-    return hm_u8_at(ROUTE_SLOT, i);
+    return hm_u8_at(HM_ROUTE_SLOT, i);
 }
 // The back table becomes the front one, complete (1000:C410).
 void publish_route_table()
 {
     hm_report(0xC410);
-    uint8_t s = hm_u8(ROUTE_BUILD_SLOT);
-    uint8_t back = slot_byte(ROUTE_BACK_TABLE, s);
-    set_slot_byte(ROUTE_BACK_TABLE, s, slot_byte(ROUTE_FRONT_TABLE, s));
-    set_slot_byte(ROUTE_FRONT_TABLE, s, back);
-    set_slot_byte(ROUTE_VALID, s, 1);
+    uint8_t s = hm_u8(HM_ROUTE_BUILD_SLOT);
+    uint8_t back = slot_byte(HM_ROUTE_BACK_TABLE, s);
+    set_slot_byte(HM_ROUTE_BACK_TABLE, s, slot_byte(HM_ROUTE_FRONT_TABLE, s));
+    set_slot_byte(HM_ROUTE_FRONT_TABLE, s, back);
+    set_slot_byte(HM_ROUTE_VALID, s, 1);
 }
 
 // The waiting entries of slot s, one per room at its first place: an
@@ -133,7 +103,7 @@ void publish_route_table()
 // waiting room adds nothing the first one does not.
 void compact_ring(int s)
 {
-    uint8_t head = slot_byte(ROUTE_QUEUE_HEAD, s), tail = slot_byte(ROUTE_QUEUE_TAIL, s);
+    uint8_t head = slot_byte(HM_ROUTE_QUEUE_HEAD, s), tail = slot_byte(HM_ROUTE_QUEUE_TAIL, s);
     std::array<bool, 256> waiting{};
     uint8_t write = head;
     for (uint8_t read = head; read != tail; ++read) {
@@ -143,18 +113,19 @@ void compact_ring(int s)
             hm_set_u8(ring_place(s, write++), room);
         }
     }
-    set_slot_byte(ROUTE_QUEUE_TAIL, s, write);
+    set_slot_byte(HM_ROUTE_QUEUE_TAIL, s, write);
 }
 
 // One insertion more would make a full ring look empty.
 void enqueue(int s, uint8_t room)
 {
-    if (static_cast<uint8_t>(slot_byte(ROUTE_QUEUE_TAIL, s) - slot_byte(ROUTE_QUEUE_HEAD, s)) == RING_FULL) {
+    if (static_cast<uint8_t>(slot_byte(HM_ROUTE_QUEUE_TAIL, s) - slot_byte(HM_ROUTE_QUEUE_HEAD, s)) ==
+        RING_FULL) {
         compact_ring(s);
     }
-    uint8_t tail = slot_byte(ROUTE_QUEUE_TAIL, s);
+    uint8_t tail = slot_byte(HM_ROUTE_QUEUE_TAIL, s);
     hm_set_u8(ring_place(s, tail), room);
-    set_slot_byte(ROUTE_QUEUE_TAIL, s, static_cast<uint8_t>(tail + 1));
+    set_slot_byte(HM_ROUTE_QUEUE_TAIL, s, static_cast<uint8_t>(tail + 1));
 }
 
 // Draws rooms below n until one fits; after the draw bound the first room
@@ -221,20 +192,20 @@ void raise_alarm()
         return;
     }
     hm_set_u8(HM_ALARM_RAISED, 1);
-    if (headless_melee_room_present(hm_u8(OBJECTIVE_ROOM)) != 0) {
+    if (headless_melee_room_present(hm_u8(HM_OBJECTIVE_ROOM)) != 0) {
         hm_report(0x6FE0); // the objective check
-        if (hm_u8(OBJECTIVE_FLOOR) == hm_u8(HM_CURRENT_FLOOR) && hm_objective_room_flag() != 0) {
+        if (hm_u8(HM_OBJECTIVE_FLOOR) == hm_u8(HM_CURRENT_FLOOR) && hm_objective_room_flag() != 0) {
             headless_melee_objective_room_effect();
         }
     }
     hm_play_sound(); // the alarm
-    if (hm_u8(DISPLAY_KIND) == 0) {
+    if (hm_u8(HM_DISPLAY_KIND) == 0) {
         hm_report(0x081A); // CGA palette 0
-        hm_set_u8(ALARM_FLASH_PENDING, 1);
+        hm_set_u8(HM_ALARM_FLASH_PENDING, 1);
         hm_set_u16(HM_ALARM_FLASH_TIMER, ALARM_FLASH_TICKS);
     } else {
         hm_report(0xD6CC);
-        hm_set_u8(BORDER_COLOUR, ALARM_BORDER & 15);
+        hm_set_u8(HM_BORDER_COLOUR, ALARM_BORDER & 15);
         hm_report(0x0808); // the border through the video BIOS
     }
 }
@@ -322,7 +293,7 @@ void new_floor_map()
     hm_report(0xA02A);
     for (int c = 0; c < MAP_CELLS; ++c) {
         hm_report(0xA0BA);
-        hm_set_u8(BUILDING_MAP + c, MAP_OPEN);
+        hm_set_u8(HM_BUILDING_MAP + c, MAP_OPEN);
     }
     headless_melee_map_put_border();
     set_border_passages();
@@ -376,7 +347,7 @@ void build_floor()
     headless_melee_show_page(2);
     headless_melee_show_page(4);
     hm_report(0xD6F0);
-    hm_set_u16(VIEW_TOP, headless_melee_view_top_for_y(hm_u16(PIXEL_Y)));
+    hm_set_u16(HM_VIEW_TOP, headless_melee_view_top_for_y(hm_u16(HM_PIXEL_Y)));
     headless_melee_set_view_start();
     build_floor_rooms();
     for (int to : {2, 0}) {
@@ -413,7 +384,7 @@ void place_guard_line()
         int slot, column;
     };
     constexpr Guard GUARDS[] = {{6, 2}, {1, 3}, {2, 4}, {3, 5}, {4, 6}, {5, 7}};
-    int count = hm_u8(SLOW_MACHINE) != 0 ? 4 : 6;
+    int count = hm_u8(HM_SLOW_MACHINE) != 0 ? 4 : 6;
     for (int k = 0; k < count; ++k) {
         uint8_t r = headless_melee_room_at(7, GUARDS[k].column);
         headless_melee_place_hostile_in_room(GUARDS[k].slot, r);
@@ -441,7 +412,7 @@ void place_others()
     if (mission == 5 || mission == 13) {
         attempts = 6;
     }
-    if (hm_u8(SLOW_MACHINE) != 0) {
+    if (hm_u8(HM_SLOW_MACHINE) != 0) {
         attempts = hm_smaller(attempts, 4);
     }
     for (int a = 0; a < static_cast<uint16_t>(attempts); ++a) {
@@ -471,7 +442,7 @@ void restore_character(int k)
     for (const SavedField& field : SAVED_BYTES) {
         hm_set_u8(field.live + k, hm_u8(field.saved + slot));
     }
-    hm_set_u16(HM_CELL + 2 * k, hm_u16(SAVED_CELL + 2 * slot));
+    hm_set_u16(HM_CELL + 2 * k, hm_u16(HM_SAVED_CELL + 2 * slot));
     for (int table : IDLE_ON_RESTORE) {
         hm_set_u8(table + k, 0);
     }
@@ -485,11 +456,11 @@ uint16_t floor_entry_cell()
 {
     hm_report(0x7464);
     uint8_t floor = hm_u8(HM_CURRENT_FLOOR);
-    if (hm_u8(FLOOR_VISITED + floor) == 0) {
+    if (hm_u8(HM_FLOOR_VISITED + floor) == 0) {
         return static_cast<uint16_t>(headless_melee_room_centre_cell(room_of(0)));
     }
-    int step = hm_s8(HM_CELL_STEP + hm_u8(MOVE_DIR));
-    return static_cast<uint16_t>(hm_u16(FLOOR_HERO_CELL + 2 * floor) + step);
+    int step = hm_s8(HM_CELL_STEP + hm_u8(HM_MOVE_DIR));
+    return static_cast<uint16_t>(hm_u16(HM_FLOOR_HERO_CELL + 2 * floor) + step);
 }
 
 // A random untagged room without doors for slot 2 (1000:44DA).
@@ -515,7 +486,7 @@ void build_route_slot3()
     }
     uint8_t target = 0;
     if (kind == 2) {
-        target = slot_byte(ROUTE_FAR_ROOM, 0);
+        target = slot_byte(HM_ROUTE_FAR_ROOM, 0);
     } else if (hm_u8(HM_CURRENT_FLOOR) == 0) {
         target = static_cast<uint8_t>(headless_melee_exit_room());
     } else {
@@ -530,8 +501,8 @@ void build_start_routes() // 1000:44A4
     hm_rebuild_route_slot(0, room_of(0));
     build_route_slot3();
     build_route_slot2();
-    if (hm_mission_target_alerted() != 0 && hm_u8(OBJECT_FLOOR) == hm_u8(HM_CURRENT_FLOOR)) {
-        hm_rebuild_route_slot(1, hm_u8(MISSION_ROOM));
+    if (hm_mission_target_alerted() != 0 && hm_u8(HM_OBJECT_FLOOR) == hm_u8(HM_CURRENT_FLOOR)) {
+        hm_rebuild_route_slot(1, hm_u8(HM_MISSION_ROOM));
     }
 }
 
@@ -629,7 +600,7 @@ int headless_melee_room_has_marked_tag(int k)
 {
     hm_report(0x5478);
     if (hm_u8(HM_BUILDING_KIND) == 1 && !hm_mission_has_target() && hm_objective_room_flag() != 0 &&
-        hm_u8(OBJECTIVE_FLOOR) == hm_u8(HM_CURRENT_FLOOR)) {
+        hm_u8(HM_OBJECTIVE_FLOOR) == hm_u8(HM_CURRENT_FLOOR)) {
         return headless_melee_room_tag(k) == hm_u8(OBJECTIVE_TAG) ? 1 : 0;
     }
     return 0;
@@ -700,7 +671,7 @@ int headless_melee_route_direction(int i)
             continue;
         }
         uint8_t next = beyond(room, d);
-        uint8_t t = hm_u8(ROUTE_FRONT_TABLE + route_slot_of(i));
+        uint8_t t = hm_u8(HM_ROUTE_FRONT_TABLE + route_slot_of(i));
         uint16_t dist = hm_route_distance(t, next);
         if (best == 0 || dist < best) {
             best = dist;
@@ -716,13 +687,13 @@ int headless_melee_route_direction(int i)
 void headless_melee_route_build_advance()
 {
     hm_report(0xC5D8);
-    uint8_t s = hm_u8(ROUTE_BUILD_SLOT);
-    uint8_t t = slot_byte(ROUTE_BACK_TABLE, s);
+    uint8_t s = hm_u8(HM_ROUTE_BUILD_SLOT);
+    uint8_t t = slot_byte(HM_ROUTE_BACK_TABLE, s);
     unsigned count = 0;
     for (;;) {
-        uint8_t head = slot_byte(ROUTE_QUEUE_HEAD, s);
+        uint8_t head = slot_byte(HM_ROUTE_QUEUE_HEAD, s);
         uint8_t room = hm_u8(ring_place(s, head));
-        set_slot_byte(ROUTE_QUEUE_HEAD, s, static_cast<uint8_t>(head + 1));
+        set_slot_byte(HM_ROUTE_QUEUE_HEAD, s, static_cast<uint8_t>(head + 1));
         for (int d = 0; d < 8; d += 2) {
             if (headless_melee_room_exit_open(room, d) == 0) {
                 continue;
@@ -738,12 +709,12 @@ void headless_melee_route_build_advance()
                 ++count;
             }
         }
-        if (slot_byte(ROUTE_QUEUE_HEAD, s) == slot_byte(ROUTE_QUEUE_TAIL, s)) {
-            set_slot_byte(ROUTE_FAR_ROOM, s, slot_byte(ROUTE_LAST_ROOM, s));
+        if (slot_byte(HM_ROUTE_QUEUE_HEAD, s) == slot_byte(HM_ROUTE_QUEUE_TAIL, s)) {
+            set_slot_byte(HM_ROUTE_FAR_ROOM, s, slot_byte(ROUTE_LAST_ROOM, s));
             publish_route_table();
             break;
         }
-        if (count >= hm_u8(ROUTE_STEP_BUDGET)) {
+        if (count >= hm_u8(HM_ROUTE_BUDGET)) {
             break;
         }
     }
@@ -802,7 +773,7 @@ void headless_melee_look_around(int i, int r)
     if (hm_u8_at(HM_HIDER, i) == 0) {
         return;
     }
-    if (hm_u8_at(NOTICED_HERO, i) == 0) {
+    if (hm_u8_at(HM_NOTICED_HERO, i) == 0) {
         hm_set_u8(HM_MODE + i, 0);
         return;
     }
@@ -839,8 +810,8 @@ void headless_melee_place_hostile_in_room(int i, int r)
     hm_report(0x48AA);
     headless_melee_place_in_room(i, r);
     hm_set_u8(HM_MODE + i, 0);
-    hm_set_u8(MOVE_DIR + i, 4);
-    hm_set_u8(FACING + i, 4);
+    hm_set_u8(HM_MOVE_DIR + i, 4);
+    hm_set_u8(HM_FACING + i, 4);
     hm_set_alert_state_2(i, ALERT_HOSTILE);
 }
 
@@ -916,7 +887,7 @@ void headless_melee_enter_floor(int i)
     for (int k = 1; k < 7; ++k) {
         hm_set_u8(HM_ACTIVE + k, 0);
     }
-    if (hm_u8(FLOOR_VISITED + hm_u8(HM_CURRENT_FLOOR)) == 0) {
+    if (hm_u8(HM_FLOOR_VISITED + hm_u8(HM_CURRENT_FLOOR)) == 0) {
         place_others();
     } else {
         hm_report(0x7238);

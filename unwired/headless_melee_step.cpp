@@ -12,52 +12,16 @@ namespace {
 
 constexpr int CHARACTERS = 7;
 
-// Character tables (byte at base + i, word at base + 2i).
-constexpr int FROZEN = 29533;
-constexpr int WOUNDS = 40472;
-constexpr int NOTICED_HERO = 40336;
-constexpr int NEAR_HERO = 44716;
-constexpr int FACING = 30102;
-constexpr int MOVE_DIR = 32128;
-constexpr int ROW = 31214;
-constexpr int COLUMN = 30582;
-constexpr int PIXEL_X = 29400; // words
-constexpr int PIXEL_Y = 29452; // words
-constexpr int CHARACTER_LEVEL = 29523;
-constexpr int WAIT_COUNT = 44613;
-constexpr int ROUTE_SLOT = 30543;
-constexpr int ACTION_PHASE = 39664;
-
-// Other fields.
+// Fields of this file.
 constexpr int STICK_PRESENT = 82;
-constexpr int VIEW_TOP = 80; // word
-constexpr int BASE_STEP_DELAY = 9008;
-constexpr int SLOW_MACHINE = 13354;
-constexpr int KIND27_ACTION_COUNT = 13380;
-constexpr int HERO_TRAIL = 13690; // 8 words
-constexpr int HERO_TRAIL_SLOT = 13706;
-constexpr int HERO_DIRECTION_FLAG = 13672;
-constexpr int LAST_DIRECTION = 14720;
-constexpr int DIRECTION_TABLE = 14722; // 3 * row + column
-constexpr int DIRECTION_CODE = 39796;  // word
-constexpr int STICK_POSITION = 33068;  // word
+constexpr int STICK_POSITION = 33068; // word
 constexpr int OBJECTIVE_REACHED = 18988;
-constexpr int OBJECTIVE_FLOOR = 29540;
-constexpr int OBJECTIVE_ROOM = 44550;
-constexpr int OBJECTIVE_ROOM_ARMED = 13484;
-constexpr int DEED_DONE = 13482;
 constexpr int MISSION_STYLE_TABLE = 13422;
 constexpr int STYLE_TABLE_A = 13450;
 constexpr int STYLE_TABLE_B = 13470;
-constexpr int OBJECTS = 30110; // 8-byte records, the cell word at +2
-constexpr int OBJECT_FLOOR = 30109;
-constexpr int MISSION_ROOM_TAG = 39828;
-constexpr int OUT_COUNT = 29504;
 constexpr int REACTION_BIAS = 16628;
-constexpr int REACTION_TABLE = 16612;   // 2 rows of 8
-constexpr int ROOM_FALL_WEIGHT = 35326; // words by room
+constexpr int REACTION_TABLE = 16612; // 2 rows of 8
 constexpr int ROOM_COUNTER = 6;
-constexpr int HERO_MODE = 30566;
 
 constexpr int MAP_COLUMNS = 77;
 constexpr int FALL_RECORDS = 300;
@@ -133,7 +97,7 @@ bool kind6_target_test_b(int i)
 
 bool on_object_floor()
 {
-    return hm_u8(OBJECT_FLOOR) == hm_u8(HM_CURRENT_FLOOR);
+    return hm_u8(HM_OBJECT_FLOOR) == hm_u8(HM_CURRENT_FLOOR);
 }
 
 // Within three cells in both row and column.
@@ -163,7 +127,7 @@ bool objective_beside(int h, int d)
     if (n >= ROOM_COUNT) {
         return false;
     }
-    return headless_melee_rooms_same_tag(n, hm_u8(OBJECTIVE_ROOM)) == 1 && passage_open(h, d);
+    return headless_melee_rooms_same_tag(n, hm_u8(HM_OBJECTIVE_ROOM)) == 1 && passage_open(h, d);
 }
 
 // 1000:D78E
@@ -173,14 +137,14 @@ bool objective_test()
     if (hm_mission_has_target()) {
         return headless_melee_hero_within_8(6) != 0;
     }
-    if (hm_u8(OBJECTIVE_ROOM_ARMED) == 0 || (hm_u8(HM_MISSION_KIND) == 1 && hm_u8(DEED_DONE) != 0)) {
+    if (hm_u8(HM_OBJECTIVE_ARMED) == 0 || (hm_u8(HM_MISSION_KIND) == 1 && hm_u8(HM_DEED_DONE) != 0)) {
         return false;
     }
-    int h = hm_u8(HM_HERO_ROOM);
-    if (headless_melee_rooms_same_tag(h, hm_u8(OBJECTIVE_ROOM)) == 1) {
+    int h = hm_u8(HM_ROOM);
+    if (headless_melee_rooms_same_tag(h, hm_u8(HM_OBJECTIVE_ROOM)) == 1) {
         return true;
     }
-    return objective_beside(h, hm_u8(FACING)) || objective_beside(h, hm_u8(MOVE_DIR));
+    return objective_beside(h, hm_u8(HM_FACING)) || objective_beside(h, hm_u8(HM_MOVE_DIR));
 }
 
 // 1000:D858: a room objective is met on its own floor only; character 6 on
@@ -191,7 +155,7 @@ void check_objective()
     if (!hm_building_has_floors()) {
         return;
     }
-    if (hm_u8(HM_CURRENT_FLOOR) != hm_u8(OBJECTIVE_FLOOR) && !hm_mission_has_target()) {
+    if (hm_u8(HM_CURRENT_FLOOR) != hm_u8(HM_OBJECTIVE_FLOOR) && !hm_mission_has_target()) {
         return;
     }
     if (objective_test()) {
@@ -207,7 +171,7 @@ void check_objective()
 int reaction_choice(int level)
 {
     hm_report(0x19A0);
-    int row = hm_u8(OUT_COUNT) != 0 ? 1 : 0;
+    int row = hm_u8(HM_OUT_COUNT) != 0 ? 1 : 0;
     int r = hm_random_below(8);
     int sum = (hm_u8(REACTION_BIAS + level) + r) & 0xFFFF;
     int column = hm_smaller(7, sum) & 0xFFFF;
@@ -219,10 +183,10 @@ int reaction_choice(int level)
 void react_to_fall(int k)
 {
     hm_report(0x1CA2);
-    if (hm_u8(NOTICED_HERO + k) == 0 && hm_u8(HM_BUILDING_KIND) == 1) {
+    if (hm_u8(HM_NOTICED_HERO + k) == 0 && hm_u8(HM_BUILDING_KIND) == 1) {
         return;
     }
-    int c = reaction_choice(hm_u8(CHARACTER_LEVEL + k));
+    int c = reaction_choice(hm_u8(HM_CHARACTER_LEVEL + k));
     if (c == POST_REACTION && !hm_mission_has_target()) {
         headless_melee_post_character(k);
     }
@@ -233,7 +197,7 @@ void react_to_fall(int k)
 void character_falls(int i)
 {
     hm_report(0x13B8);
-    if (hm_u8(WOUNDS + i) < 2) {
+    if (hm_u8(HM_WOUNDS + i) < 2) {
         return;
     }
     if (hm_kind6_target(i)) {
@@ -248,7 +212,7 @@ void character_falls(int i)
     if (hm_is_mission_character(i)) {
         hm_set_object6_flag();
     }
-    int room = hm_u8(HM_HERO_ROOM + i);
+    int room = hm_u8(HM_ROOM + i);
     hm_report(0x2420);
     int counter = headless_melee_room_record(room, ROOM_COUNTER);
     hm_set_u8(counter, hm_u8(counter) + 1u);
@@ -256,15 +220,15 @@ void character_falls(int i)
     bool recorded = n < FALL_RECORDS;
     if (recorded) {
         hm_set_u16(HM_FALL_CELL + 2 * n, hm_u16(HM_CELL + 2 * i));
-        hm_set_u8(HM_FALL_FACING + n, hm_u8(FACING + i));
+        hm_set_u8(HM_FALL_FACING + n, hm_u8(HM_FACING + i));
         hm_set_u8(HM_FALL_KIND + n, hm_u8(HM_HIDER + i) != 0 ? HIDER_KIND : hm_u8(HM_MODE + i));
         hm_set_u8(HM_FALL_FLOOR + n, hm_u8(HM_CURRENT_FLOOR));
     }
     hm_report(0x32E8);
-    int weight = ROOM_FALL_WEIGHT + 2 * hm_u8(HM_HERO_ROOM + i);
+    int weight = HM_FALL_WEIGHT + 2 * hm_u8(HM_ROOM + i);
     hm_set_u16(weight, hm_u16(weight) + FALL_WEIGHT);
     if (i != 0) {
-        hm_set_u8(OUT_COUNT, hm_u8(OUT_COUNT) + 1u);
+        hm_set_u8(HM_OUT_COUNT, hm_u8(HM_OUT_COUNT) + 1u);
     }
     if (hm_u8(HM_LAST_ATTACKER_MODE + i) == 0) {
         for (int k = 1; k < CHARACTERS; ++k) {
@@ -277,10 +241,10 @@ void character_falls(int i)
     uint16_t cell = hm_u16(HM_CELL + 2 * i);
     int row = (cell / MAP_COLUMNS) & 0xFF;
     int column = (cell % MAP_COLUMNS) & 0xFF;
-    hm_set_u8(ROW + i, row);
-    hm_set_u8(COLUMN + i, column);
-    hm_set_u16(PIXEL_X + 2 * i, 4 * column);
-    hm_set_u16(PIXEL_Y + 2 * i, 4 * row);
+    hm_set_u8(HM_ROW + i, row);
+    hm_set_u8(HM_COLUMN + i, column);
+    hm_set_u16(HM_PIXEL_X + 2 * i, 4 * column);
+    hm_set_u16(HM_PIXEL_Y + 2 * i, 4 * row);
     if (recorded) {
         headless_melee_draw_item(FALL_PAGE, n);
         hm_set_u16(HM_FALL_COUNT, n + 1u);
@@ -309,7 +273,7 @@ bool hero_fire_check(int i)
         return false;
     }
     int room = hm_room_of_cell(hm_u16(HM_CELL));
-    return headless_melee_room_tag(room) == hm_u8(MISSION_ROOM_TAG);
+    return headless_melee_room_tag(room) == hm_u8(HM_MISSION_ROOM_TAG);
 }
 
 // 1000:687E: three cells ahead of the hero, the way he faces, near the object.
@@ -318,10 +282,10 @@ bool hero_reaches_object_check()
     hm_report(0x687E);
     int r = hm_mission_style();
     hm_report(0x66E4);
-    if (hm_u8(STYLE_TABLE_B + r) == 0 || hm_u8(DEED_DONE) != 0 || !on_object_floor()) {
+    if (hm_u8(STYLE_TABLE_B + r) == 0 || hm_u8(HM_DEED_DONE) != 0 || !on_object_floor()) {
         return false;
     }
-    auto p = static_cast<uint16_t>(hm_u16(HM_CELL) + 3 * cell_step(hm_u8(FACING)));
+    auto p = static_cast<uint16_t>(hm_u16(HM_CELL) + 3 * cell_step(hm_u8(HM_FACING)));
     return cells_near(p, hm_object_cell(r));
 }
 
@@ -329,7 +293,7 @@ bool hero_reaches_object_check()
 bool hero_reaches_target_check(int i)
 {
     hm_report(0x6766);
-    bool refused = i == 0 && hm_u8(NEAR_HERO) != 0;
+    bool refused = i == 0 && hm_u8(HM_NEAR_HERO) != 0;
     if (!refused) {
         refused = hm_mission_has_target() && i == 0;
     }
@@ -369,7 +333,7 @@ void hero_fire()
 void hero_engage(int i)
 {
     hm_report(0xA50E);
-    hm_set_u8(HERO_MODE, hm_u8(HM_MODE));
+    hm_set_u8(HM_HERO_MODE, hm_u8(HM_MODE));
     for (int k = 1; k < CHARACTERS; ++k) {
         int alert = hm_u8(HM_ALERT_STATE + k);
         if (hm_u8(HM_ACTIVE + k) != 0 && (alert == ALERT_HOSTILE || alert == ALERT_CALM) &&
@@ -470,7 +434,7 @@ void fight_sequence_end(int i)
     }
     hm_set_u8(HM_IN_FIGHT + i, 0);
     hm_set_u8(HM_FIGHT_STATE + i, 0);
-    if (i == 0 && hm_u8(KIND27_ACTION_COUNT) == 0 && hm_u8(HM_MISSION_KIND) == RUSH_MISSION) {
+    if (i == 0 && hm_u8(HM_KIND27_ACTIONS) == 0 && hm_u8(HM_MISSION_KIND) == RUSH_MISSION) {
         hm_set_u8(HM_MODE, 0);
     }
 }
@@ -511,19 +475,19 @@ void fight_sequence_step(int i)
 int step_delay(int i)
 {
     hm_report(0x1792);
-    int base = hm_u8(BASE_STEP_DELAY);
+    int base = hm_u8(HM_BASE_STEP_DELAY);
     int d = base;
     if (hm_map_get_cell(hm_u16(HM_CELL + 2 * i)) == SLOW_GROUND) {
         d = 3 * base;
     }
-    int move_dir = hm_u8(MOVE_DIR + i);
+    int move_dir = hm_u8(HM_MOVE_DIR + i);
     if (hm_u8(HM_BUILDING_KIND) == 3 && (move_dir & 1) != 0) {
         d = std::min(d, 255) * 2;
     }
-    if (move_dir != hm_u8(FACING + i)) {
+    if (move_dir != hm_u8(HM_FACING + i)) {
         d = std::min(d, 255) * 2;
     }
-    for (int w = hm_u8(WOUNDS + i); w != 0 && d != 0 && d < 255; --w) {
+    for (int w = hm_u8(HM_WOUNDS + i); w != 0 && d != 0 && d < 255; --w) {
         d *= 2;
     }
     return std::min(d, 255);
@@ -542,8 +506,8 @@ void walk_step(int i)
     if (hm_u8(HM_SUB_STEP + i) != 0) {
         return;
     }
-    int r = headless_melee_step_possible(i, hm_u16(HM_CELL + 2 * i), hm_u8(MOVE_DIR + i));
-    hm_set_u8(HM_BLOCKED_FACING + i, r != 0 ? NO_DIRECTION : hm_u8(FACING + i));
+    int r = headless_melee_step_possible(i, hm_u16(HM_CELL + 2 * i), hm_u8(HM_MOVE_DIR + i));
+    hm_set_u8(HM_BLOCKED_FACING + i, r != 0 ? NO_DIRECTION : hm_u8(HM_FACING + i));
 }
 
 // ---- The hero's turn --------------------------------------------------------------------
@@ -555,7 +519,7 @@ int stick_direction(int x, int y)
     hm_report(0x9FDA);
     int column = x > STICK_DEAD_ZONE ? 2 : x < -STICK_DEAD_ZONE ? 0 : 1;
     int row = y > STICK_DEAD_ZONE ? 2 : y < -STICK_DEAD_ZONE ? 0 : 1;
-    return hm_u8(DIRECTION_TABLE + 3 * row + column);
+    return hm_u8(HM_DIRECTION_TABLE + 3 * row + column);
 }
 
 // 1000:9F8A: the host's direction bytes; with a stick present and no
@@ -565,16 +529,16 @@ void read_stick_input()
     hm_report(0x9F8A);
     headless_melee_poll_input(0);
     int code = stick_direction(hm_s8(HM_INPUT), hm_s8(HM_INPUT + 1));
-    hm_set_u16(DIRECTION_CODE, code);
+    hm_set_u16(HM_DIRECTION_CODE, code);
     if (hm_u8(STICK_PRESENT) != 0 && code == NO_DIRECTION) {
         hm_set_u16(STICK_POSITION, 0);
         code = stick_direction(0, 0);
-        hm_set_u16(DIRECTION_CODE, code);
+        hm_set_u16(HM_DIRECTION_CODE, code);
     }
-    if (hm_u8(LAST_DIRECTION) != (hm_u16(DIRECTION_CODE) & 0xFF)) {
-        hm_set_u8(HERO_DIRECTION_FLAG, 0);
+    if (hm_u8(HM_LAST_DIRECTION) != (hm_u16(HM_DIRECTION_CODE) & 0xFF)) {
+        hm_set_u8(HM_WALL_BUMP, 0);
     }
-    hm_set_u8(LAST_DIRECTION, hm_u16(DIRECTION_CODE) & 0xFF);
+    hm_set_u8(HM_LAST_DIRECTION, hm_u16(HM_DIRECTION_CODE) & 0xFF);
 }
 
 // 1000:7C16: the hero's cell and the eight-cell trail behind him.
@@ -582,9 +546,9 @@ void move_hero_to_cell(uint16_t c)
 {
     hm_report(0x7C16);
     hm_set_u16(HM_CELL, c);
-    int slot = hm_u8(HERO_TRAIL_SLOT) & 7;
-    hm_set_u16(HERO_TRAIL + 2 * slot, c);
-    hm_set_u8(HERO_TRAIL_SLOT, (slot + 1) & 7);
+    int slot = hm_u8(HM_HERO_TRAIL_SLOT) & 7;
+    hm_set_u16(HM_HERO_TRAIL + 2 * slot, c);
+    hm_set_u8(HM_HERO_TRAIL_SLOT, (slot + 1) & 7);
 }
 
 // 1000:7496: the hero turns to someone near him; his mode follows the
@@ -592,7 +556,7 @@ void move_hero_to_cell(uint16_t c)
 void watchers_pass()
 {
     hm_report(0x7496);
-    hm_set_u8(NEAR_HERO, 0);
+    hm_set_u8(HM_NEAR_HERO, 0);
     int nearest = 0, best = FAR;
     bool faced = false;
     for (int j = 1; j < CHARACTERS; ++j) {
@@ -600,12 +564,12 @@ void watchers_pass()
             continue;
         }
         if (headless_melee_hero_within_8(j) != 0) {
-            hm_set_u8(NEAR_HERO, 1);
-            if (headless_melee_direction_between(0, j) == hm_u8(FACING)) {
+            hm_set_u8(HM_NEAR_HERO, 1);
+            if (headless_melee_direction_between(0, j) == hm_u8(HM_FACING)) {
                 faced = true;
             }
         }
-        if (hm_u8(NOTICED_HERO + j) != 0) {
+        if (hm_u8(HM_NOTICED_HERO + j) != 0) {
             int d = headless_melee_distance_to_hero(j) & 0xFF;
             best = hm_smaller(d, best) & 0xFF;
             if ((headless_melee_distance_to_hero(j) & 0xFF) == best) {
@@ -613,9 +577,9 @@ void watchers_pass()
             }
         }
     }
-    if (!faced && hm_u8(NEAR_HERO) != 0) {
+    if (!faced && hm_u8(HM_NEAR_HERO) != 0) {
         int d = headless_melee_direction_between(0, nearest);
-        hm_set_u8(FACING, d & 6);
+        hm_set_u8(HM_FACING, d & 6);
     }
     if (hm_u16(HM_ENGAGE_TIMER) == 0) {
         int mode = hm_u8(HM_MODE);
@@ -623,7 +587,7 @@ void watchers_pass()
             set_action_timer(0);
             hm_set_u8(HM_MODE, 0);
         } else if (mode == 0 && best == FAR &&
-                   !(hm_u8(HM_MISSION_KIND) == RUSH_MISSION && hm_u8(KIND27_ACTION_COUNT) == 0)) {
+                   !(hm_u8(HM_MISSION_KIND) == RUSH_MISSION && hm_u8(HM_KIND27_ACTIONS) == 0)) {
             set_action_timer(0);
             hm_set_u8(HM_MODE, 2);
         }
@@ -643,7 +607,7 @@ void start_alarm_delay(int i)
         hm_report(0xBB7E);
     }
     auto base = static_cast<uint16_t>(30 * (7 - hm_u8(HM_LEVEL)) + extra);
-    hm_set_u16(HM_ALARM_TIMER + 2 * i, static_cast<uint16_t>(base << (hm_u8(SLOW_MACHINE) & 1)));
+    hm_set_u16(HM_ALARM_TIMER + 2 * i, static_cast<uint16_t>(base << (hm_u8(HM_SLOW_MACHINE) & 1)));
 }
 
 // 1000:BA90: an ordinary character's delay runs down only while it keeps
@@ -677,7 +641,7 @@ void notice_hero_pass()
 // Character i stands in the floor's stairs room of `table`.
 bool in_stairs_room(int i, int table)
 {
-    return hm_u8(HM_HERO_ROOM + i) == hm_u16(table + 2 * hm_u8(HM_CURRENT_FLOOR));
+    return hm_u8(HM_ROOM + i) == hm_u16(table + 2 * hm_u8(HM_CURRENT_FLOOR));
 }
 
 // 1000:3DAC / 1000:3DE0: the floor left is saved, then he arrives in the
@@ -688,7 +652,7 @@ void change_floor(int i, int step, int room_table)
     headless_melee_save_floor();
     int floor = (hm_u8(HM_CURRENT_FLOOR) + step) & 0xFF;
     hm_set_u8(HM_CURRENT_FLOOR, floor);
-    hm_set_u8(HM_HERO_ROOM + i, hm_u16(room_table + 2 * floor) & 0xFF);
+    hm_set_u8(HM_ROOM + i, hm_u16(room_table + 2 * floor) & 0xFF);
     headless_melee_enter_floor(i);
 }
 
@@ -701,12 +665,12 @@ void take_stairs(int i)
         return;
     }
     hm_report(0x3E92);
-    if (in_stairs_room(i, HM_STAIRS_UP_ROOM) && hm_u8(ROW + i) % 7 >= 4) {
+    if (in_stairs_room(i, HM_STAIRS_UP_ROOM) && hm_u8(HM_ROW + i) % 7 >= 4) {
         hm_report(0x3DAC);
         change_floor(i, 1, HM_STAIRS_DOWN_ROOM);
     }
     hm_report(0x3EC8);
-    if (in_stairs_room(i, HM_STAIRS_DOWN_ROOM) && hm_u8(ROW + i) % 7 <= 2) {
+    if (in_stairs_room(i, HM_STAIRS_DOWN_ROOM) && hm_u8(HM_ROW + i) % 7 <= 2) {
         hm_report(0x3DE0);
         change_floor(i, -1, HM_STAIRS_UP_ROOM);
     }
@@ -718,9 +682,9 @@ void hero_turn(int i)
     hm_report(0x1542);
     check_objective();
     take_stairs(i);
-    headless_melee_reveal_view_from_room(i, hm_u8(HM_HERO_ROOM + i));
+    headless_melee_reveal_view_from_room(i, hm_u8(HM_ROOM + i));
     read_stick_input();
-    int direction = hm_u16(DIRECTION_CODE);
+    int direction = hm_u16(HM_DIRECTION_CODE);
     if (direction != NO_DIRECTION) {
         headless_melee_try_step(i, direction);
     }
@@ -736,7 +700,7 @@ void maybe_flip_turn_side(int i)
 {
     hm_report(0x7E44);
     uint16_t count = hm_u16(HM_TURN_COUNT + 2 * i);
-    if (headless_melee_room_tag(hm_u8(HM_HERO_ROOM + i)) != 0) {
+    if (headless_melee_room_tag(hm_u8(HM_ROOM + i)) != 0) {
         if (count % 20 == 0 && hm_random_below(2) != 0) {
             hm_flip_turn_side(i);
         }
@@ -750,12 +714,12 @@ void other_turn_to_hero(int i)
 {
     hm_report(0x1D36);
     int d = headless_melee_direction_between(i, 0) & 0xFF;
-    hm_set_u8(MOVE_DIR + i, d);
-    hm_set_u8(FACING + i, d);
+    hm_set_u8(HM_MOVE_DIR + i, d);
+    hm_set_u8(HM_FACING + i, d);
     hm_report(0xA716);
     if (headless_melee_sees_character(i, 0, 1) != 0) {
         hm_set_pending_flag(i);
-    } else if (hm_u8(NOTICED_HERO + i) == 0) {
+    } else if (hm_u8(HM_NOTICED_HERO + i) == 0) {
         hm_set_u8(HM_FACE_HERO + i, 0);
     } else {
         hm_hero_or_route_step(i);
@@ -774,9 +738,9 @@ void kind6_target_move(int i)
         return;
     }
     hm_report(0xB85E);
-    if (hm_u8(ROUTE_SLOT + i) == POSTED_SLOT) {
+    if (hm_u8(HM_ROUTE_SLOT + i) == POSTED_SLOT) {
         hm_hero_or_route_step(i);
-    } else if (hm_u8(NOTICED_HERO + i) == 0) {
+    } else if (hm_u8(HM_NOTICED_HERO + i) == 0) {
         headless_melee_calm_step(i);
     } else {
         hm_set_route_slot(i, POSTED_SLOT);
@@ -801,11 +765,11 @@ bool tick_wait_count(int i)
     if (hm_u16(HM_WAIT_TIMER + 2 * i) != 0) {
         return false;
     }
-    int n = hm_u8(WAIT_COUNT + i);
+    int n = hm_u8(HM_WAIT_COUNT + i);
     if (n == 0) {
         return true;
     }
-    hm_set_u8(WAIT_COUNT + i, n - 1);
+    hm_set_u8(HM_WAIT_COUNT + i, n - 1);
     hm_set_u16(HM_WAIT_TIMER + 2 * i, WAIT_PERIOD);
     return false;
 }
@@ -814,7 +778,7 @@ bool tick_wait_count(int i)
 int posted_direction(int i)
 {
     hm_report(0xADD4);
-    int room = hm_u8(HM_HERO_ROOM + i);
+    int room = hm_u8(HM_ROOM + i);
     int kind = hm_u8(HM_BUILDING_KIND);
     if (kind == 1) {
         return headless_melee_route_direction(i);
@@ -843,8 +807,8 @@ void posted_step(int i)
         hm_set_route_slot(i, 0);
         hm_set_alert_state(i, ALERT_HOSTILE);
         int d = hm_random_below(8) & 6;
-        hm_set_u8(MOVE_DIR + i, d);
-        hm_set_u8(FACING + i, d);
+        hm_set_u8(HM_MOVE_DIR + i, d);
+        hm_set_u8(HM_FACING + i, d);
     } else {
         headless_melee_walk_unless_vetoed(i, posted_direction(i));
     }
@@ -909,7 +873,7 @@ void other_turn(int i)
 int hm_action_phase(int i)
 {
     hm_report(0x38EA);
-    return hm_u8(ACTION_PHASE + i);
+    return hm_u8(HM_ACTION_PHASE + i);
 }
 
 // 1000:1756: the smaller of two signed words.
@@ -931,7 +895,7 @@ int hm_mission_style()
 uint16_t hm_object_cell(int r)
 {
     hm_report(0xBEEA);
-    return hm_u16(OBJECTS + 8 * (r & 0xFF) + 2);
+    return hm_u16(HM_OBJECTS + 8 * (r & 0xFF) + 2);
 }
 
 // 1000:6AC8
@@ -941,7 +905,7 @@ bool hm_hero_noticed(int i)
     if (headless_melee_sight_test(i) != 0) {
         return true;
     }
-    return hm_u8(NOTICED_HERO + i) != 0;
+    return hm_u8(HM_NOTICED_HERO + i) != 0;
 }
 
 // 1000:B6CC: the hero always counts as in view.
@@ -951,7 +915,7 @@ bool hm_character_in_view(int i)
     if (i == 0) {
         return true;
     }
-    uint16_t y = hm_u16(PIXEL_Y + 2 * i), top = hm_u16(VIEW_TOP);
+    uint16_t y = hm_u16(HM_PIXEL_Y + 2 * i), top = hm_u16(HM_VIEW_TOP);
     return static_cast<uint16_t>(y + 24) > top && y < static_cast<uint16_t>(top + 200);
 }
 
@@ -964,7 +928,7 @@ void headless_melee_update_character(int i)
         return;
     }
     hm_report(0x3AFA);
-    if (hm_u8(FROZEN + i) != 0) {
+    if (hm_u8(HM_FROZEN + i) != 0) {
         return;
     }
     character_falls(i);

@@ -109,6 +109,9 @@ MeleeCharacterFloor::MeleeCharacterFloor()
     pc_write16(0, 0x04F0, HAND_OVER_SEGMENT);
     pc_write16(MELEE_DATA_SEGMENT, MELEE_HANDOVER_PTR, 0);
     pc_write16(MELEE_DATA_SEGMENT, MELEE_HANDOVER_PTR + 2, HAND_OVER_SEGMENT);
+    // The start values the melee sets before any pass (a walking step of 1
+    // among them): the image alone leaves it 0, and no step would finish.
+    call(melee_reset_state);
 }
 
 MeleeCharacterFloor::~MeleeCharacterFloor()

@@ -1,6 +1,6 @@
 // The characters' bench floor outside a test fixture: the machine reset,
 // the melee's module started on the test kit's image (with the
-// characters' tables), no drivers, and an override hook that takes the
+// characters' tables) and its start values set, no drivers, and an override hook that takes the
 // drawing and whatever routines `taken` lists. For the fuzz target and the
 // benchmark.
 #pragma once

@@ -255,6 +255,46 @@ bool MeleeWholeRunKit::set_hero_on(uint16_t table, const std::function<bool(int)
     return false;
 }
 
+int MeleeWholeRunKit::gather_others()
+{
+    static constexpr int around[][2] = {{3, 0},  {-3, 0}, {0, 3}, {0, -3}, {3, 3}, {-3, -3},
+                                        {-3, 3}, {3, -3}, {4, 0}, {-4, 0}, {0, 4}, {0, -4}};
+    int hero = ds16(MELEE_CELL), put = 0;
+    std::vector<int> taken{hero};
+    size_t next = 0;
+    for (uint16_t i = 1; i < 7; ++i) {
+        if (ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) == 0) {
+            continue;
+        }
+        for (; next < std::size(around); ++next) {
+            int column = hero % 77 + around[next][0], row = hero / 77 + around[next][1];
+            int c = 77 * row + column;
+            if (column < 0 || column >= 77 || row < 0 || c >= MELEE_MAP_CELLS ||
+                ds8(static_cast<uint16_t>(MELEE_BUILDING_MAP + c)) == MELEE_MAP_WALL ||
+                std::find(taken.begin(), taken.end(), c) != taken.end()) {
+                continue;
+            }
+            auto at = [i](uint16_t table) { return static_cast<uint16_t>(table + i); };
+            auto word = [i](uint16_t table) { return static_cast<uint16_t>(table + 2 * i); };
+            pc_write16(MELEE_DATA_SEGMENT, word(MELEE_CELL), static_cast<uint16_t>(c));
+            pc_write8(MELEE_DATA_SEGMENT, at(MELEE_ROW), static_cast<uint8_t>(row));
+            pc_write8(MELEE_DATA_SEGMENT, at(MELEE_COLUMN), static_cast<uint8_t>(column));
+            pc_write16(MELEE_DATA_SEGMENT, word(MELEE_PIXEL_X), static_cast<uint16_t>(4 * column));
+            pc_write16(MELEE_DATA_SEGMENT, word(MELEE_PIXEL_Y), static_cast<uint16_t>(4 * row));
+            pc_write8(MELEE_DATA_SEGMENT, at(MELEE_ROOM), room_of(c));
+            pc_write8(MELEE_DATA_SEGMENT, at(MELEE_SUB_STEP), 0);
+            pc_write8(MELEE_DATA_SEGMENT, at(MELEE_ALERT_STATE), ALERT_HOSTILE);
+            pc_write8(MELEE_DATA_SEGMENT, at(MELEE_NOTICED_HERO), 1);
+            taken.push_back(c);
+            ++put;
+            ++next;
+            break;
+        }
+    }
+    pc_write8(MELEE_DATA_SEGMENT, MELEE_FACING, 0);
+    return put;
+}
+
 void MeleeWholeRunKit::hold(uint8_t d)
 {
     static constexpr uint8_t keypad[8] = {0x48, 0x49, 0x4D, 0x51, 0x50, 0x4F, 0x4B, 0x47};

@@ -74,6 +74,14 @@ class MeleeWholeRunKit : private MeleeWholeRunReset {
     // step would leave him (cell, row, column and room).
     static bool set_hero_on(uint16_t table, const std::function<bool(int)>& zone);
 
+    // Every active other onto an open free cell round the hero, hostile and
+    // having noticed him, standing at the cell's start: the first two level
+    // with him three cells to the right and to the left (as near as each
+    // other, for the watchers), the others above, below and on the
+    // diagonals; the hero faces up, towards none of them. Answers how many
+    // were put.
+    static int gather_others();
+
     // The hero's keypad direction held from the next frame on (8: none).
     void hold(uint8_t d);
     // One pass of the hero's fight: he goes for the lowest-numbered other

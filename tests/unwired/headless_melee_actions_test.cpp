@@ -20,8 +20,6 @@ namespace {
 
 constexpr uint16_t STACK_LOW = 0xE000, STACK_HIGH = 0xF010;
 // The form's count of rectangle copies, a word the live melee does not keep.
-constexpr uint16_t COPY_COUNT = 35636;
-constexpr uint16_t RANDOM_SEED = 20908;
 
 std::vector<uint16_t>* form_reports = nullptr;
 void record_form(uint32_t offset)
@@ -56,8 +54,8 @@ class FormActions : public MeleeCharacterRig {
 
     void set_seed(uint32_t seed)
     {
-        put16(RANDOM_SEED, static_cast<uint16_t>(seed));
-        put16(RANDOM_SEED + 2, static_cast<uint16_t>(seed >> 16));
+        put16(HM_RANDOM_SEED, static_cast<uint16_t>(seed));
+        put16(HM_RANDOM_SEED + 2, static_cast<uint16_t>(seed >> 16));
     }
     std::vector<uint8_t> segment()
     {
@@ -119,7 +117,7 @@ class FormActions : public MeleeCharacterRig {
         EXPECT_EQ(out.reports, expected) << what;
         int shown = 0;
         for (uint32_t o = 0; o < 65536 && shown < 8; ++o) {
-            if ((o >= STACK_LOW && o < STACK_HIGH) || o == COPY_COUNT || o == COPY_COUNT + 1u) {
+            if ((o >= STACK_LOW && o < STACK_HIGH) || o == HM_COPY_COUNT || o == HM_COPY_COUNT + 1u) {
                 continue;
             }
             if (out.segment[o] != after[o]) {

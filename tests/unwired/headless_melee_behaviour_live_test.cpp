@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int MOVE_DIR = 32128, ROOM = 44644;
-constexpr int MODE = 35638, LEVEL_OF = 29523, ROOM_RECORDS = 40700;
-
 using FormCall = std::function<int()>;
 
 // The live run-time's members start here; the rig's stack lies in this range.
@@ -107,7 +104,7 @@ class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
         }
         int f = s[HM_CURRENT_FLOOR];
         for (int k = 0; k < 154; ++k) {
-            uint8_t* rec = &s[static_cast<size_t>(ROOM_RECORDS + 7 * (180 * f + k))];
+            uint8_t* rec = &s[static_cast<size_t>(HM_ROOM_RECORDS + 7 * (180 * f + k))];
             rec[0] = static_cast<uint8_t>(below(2));
             rec[1] = static_cast<uint8_t>(below(4));
             rec[2] = static_cast<uint8_t>(below(4));
@@ -136,9 +133,9 @@ class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
             headless_melee_put_character(s, i, row, column, static_cast<uint8_t>(below(5)),
                                          static_cast<uint8_t>(below(8)));
             s[HM_ACTIVE + i] = below(4) == 0 ? 0 : 1;
-            s[MOVE_DIR + i] = static_cast<uint8_t>(below(8));
-            s[MODE + i] = static_cast<uint8_t>(below(6));
-            s[LEVEL_OF + i] = static_cast<uint8_t>(below(8));
+            s[HM_MOVE_DIR + i] = static_cast<uint8_t>(below(8));
+            s[HM_MODE + i] = static_cast<uint8_t>(below(6));
+            s[HM_CHARACTER_LEVEL + i] = static_cast<uint8_t>(below(8));
             s[40336 + i] = static_cast<uint8_t>(below(2));
             s[HM_POSE + i] = static_cast<uint8_t>(below(6));
             s[HM_TURN_SIDE + i] = static_cast<uint8_t>(below(2));
@@ -147,7 +144,7 @@ class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
             s[HM_IN_FIGHT + i] = below(4) == 0 ? 1 : 0;
             s[30543 + i] = static_cast<uint8_t>(below(4));
             s[HM_FACE_HERO + i] = static_cast<uint8_t>(below(2));
-            s[44516 + i] = s[ROOM + i];
+            s[44516 + i] = s[HM_ROOM + i];
             s[HM_HALL_TIMER + 2 * i] = below(2) == 0 ? 0 : 9;
             s[HM_ACTION_TIMER + 2 * i] = below(2) == 0 ? 0 : 9;
             s[HM_BUMP_TIMER + 2 * i] = below(2) == 0 ? 0 : 9;
@@ -161,7 +158,7 @@ class HeadlessMeleeBehaviourLive : public HeadlessMeleeLeafLive {
         s[13706] = static_cast<uint8_t>(below(8));
         // The guarded rooms of the top floor are where some stand or step.
         for (int n = 0; n < 3; ++n) {
-            s[13258 + n] = static_cast<uint8_t>(s[ROOM + below(7)] + (below(2) == 0 ? 0 : 1));
+            s[13258 + n] = static_cast<uint8_t>(s[HM_ROOM + below(7)] + (below(2) == 0 ? 0 : 1));
         }
         s[13261] = 3;
         return s;
@@ -239,7 +236,7 @@ TEST_F(HeadlessMeleeBehaviourLive, StepsSidestepsAndMeetingsAgreeWithTheLiveRout
         {"hero meets a calm one", {{0, 3, 3, 1, 2}, {3, 4, 4, 1, 6}}, {}, STEP_IF_CLEAR, {0, 2}},
         {"a fighter in mode 1 sees the hero along his line",
          {{0, 1, 3, 1, 4}, {2, 6, 3, 2, 0}},
-         {{MODE + 2, 1}, {HM_POSE + 2, 2}},
+         {{HM_MODE + 2, 1}, {HM_POSE + 2, 2}},
          STEP_MEETS_SOMEONE,
          {1, 2}},
         {"sidestep off the top line", {{1, 0, 3, 1, 2}}, {}, SIDESTEP, {1, 0}},
@@ -252,7 +249,7 @@ TEST_F(HeadlessMeleeBehaviourLive, StepsSidestepsAndMeetingsAgreeWithTheLiveRout
         {"line up with the room ahead", {{1, 1, 2, 1, 2}}, {}, LINE_UP_WITH_ROOM_AHEAD, {1}},
         {"the hero leaves building kind 2 through a door",
          {{0, 3, 3, 1, 0}},
-         {{MELEE_BUILDING_MAP + 2 * 77 + 3, 0}, {HM_WALL_BUMP, 1}, {ROOM_RECORDS + 1, 2}},
+         {{MELEE_BUILDING_MAP + 2 * 77 + 3, 0}, {HM_WALL_BUMP, 1}, {HM_ROOM_RECORDS + 1, 2}},
          TRY_STEP,
          {0, 0}},
         {"the hero leaves building kind 3 with a result pending",
@@ -261,7 +258,7 @@ TEST_F(HeadlessMeleeBehaviourLive, StepsSidestepsAndMeetingsAgreeWithTheLiveRout
           {MELEE_RESULT_WORD, 1},
           {MELEE_BUILDING_MAP + 2 * 77 + 3, 0},
           {HM_WALL_BUMP, 1},
-          {ROOM_RECORDS + 1, 2}},
+          {HM_ROOM_RECORDS + 1, 2}},
          TRY_STEP,
          {0, 0}},
         {"the hero opens the door above room 32",
@@ -269,8 +266,8 @@ TEST_F(HeadlessMeleeBehaviourLive, StepsSidestepsAndMeetingsAgreeWithTheLiveRout
          {{HM_BUILDING_KIND, 1},
           {MELEE_BUILDING_MAP + 17 * 77 + 73, 1},
           {HM_WALL_BUMP, 1},
-          {ROOM_RECORDS + 7 * 32 + 1, 2},
-          {ROOM_RECORDS + 7 * 32, 1}},
+          {HM_ROOM_RECORDS + 7 * 32 + 1, 2},
+          {HM_ROOM_RECORDS + 7 * 32, 1}},
          TRY_STEP,
          {0, 0}},
         {"a calm one reaches its route's target and heads out",
@@ -321,12 +318,14 @@ TEST_F(HeadlessMeleeBehaviourLive, StepsSidestepsAndMeetingsAgreeWithTheLiveRout
         {"a fighter with someone between him and the hero closes in instead",
          {{0, 10, 3, 1, 4}, {1, 14, 3, 2, 0}, {2, 12, 3, 1, 6}},
          scene_pokes(
-             {{{MODE + 1, 2}, {40336 + 1, 1}, {29452 + 2, 56}}, trail(10 * 77 + 3), distance_terms()}),
+             {{{HM_MODE + 1, 2}, {40336 + 1, 1}, {29452 + 2, 56}}, trail(10 * 77 + 3), distance_terms()}),
          HOSTILE_STEP,
          {1}},
         {"both ways closed: the turning side may flip",
          {{1, 3, 6, 1, 2}},
-         {{MELEE_BUILDING_MAP + 3 * 77 + 7, 0}, {MELEE_BUILDING_MAP + 2 * 77 + 6, 0}, {LEVEL_OF + 1, 3}},
+         {{MELEE_BUILDING_MAP + 3 * 77 + 7, 0},
+          {MELEE_BUILDING_MAP + 2 * 77 + 6, 0},
+          {HM_CHARACTER_LEVEL + 1, 3}},
          STEP_OR_SIDESTEP,
          {1, 2}},
         {"closed ahead, open to the side",
@@ -400,6 +399,85 @@ TEST_F(HeadlessMeleeBehaviourLive, BehaviourOnScrambledScenesAgreesWithTheLiveRo
             expect_same_steps(
                 s, melee_step_or_sidestep, {i, d}, [=] { return headless_melee_step_or_sidestep(i, d); },
                 false);
+        }
+    }
+}
+
+// The map's edge for a step (a leaf both forms keep a copy of), seen where
+// an other's step in building kind 2 meets nothing open: at the edge he
+// leaves the floor (alert state 4), elsewhere he only turns. The edge is
+// worked out here from the rule: rows 0-3 upward, columns 74-76 to the
+// right, rows 95-97 downward, columns 0-3 to the left; a diagonal is at the
+// edge where one of its straight parts is.
+class HeadlessMeleeMapEdge : public HeadlessMeleeLeafLive {};
+
+TEST_F(HeadlessMeleeMapEdge, BothFormsLetAnOtherLeaveOnlyAtTheEdgeHeStepsTowards)
+{
+    auto at_edge = [](int row, int column, int d) {
+        auto straight = [row, column](int s) {
+            return s == 0 ? row <= 3 : s == 2 ? column >= 74 : s == 4 ? row >= 95 : column <= 3;
+        };
+        if (d % 2 == 0) {
+            return straight(d);
+        }
+        return straight(d == 1 || d == 3 ? 2 : 6) || straight(d == 1 || d == 7 ? 0 : 4);
+    };
+    const int places[][2] = {{3, 40},  {4, 40}, {50, 74}, {50, 73}, {95, 10},
+                             {94, 10}, {60, 3}, {60, 4},  {2, 75}};
+    for (const auto& place : places) {
+        for (int d = 0; d < 8; ++d) {
+            SCOPED_TRACE(testing::Message() << place[0] << "," << place[1] << " d " << d);
+            std::vector<uint8_t> start(HEADLESS_MELEE_IMAGE_BYTES, 0);
+            headless_melee_put_grid_tables(start);
+            start[HM_BUILDING_KIND] = 2;
+            headless_melee_put_character(start, 2, place[0], place[1], 2, static_cast<uint8_t>(d));
+            const uint8_t expected = at_edge(place[0], place[1], d) ? 4 : 2;
+            EXPECT_EQ(live(start, melee_try_step, {2, static_cast<uint16_t>(d)}).image[HM_ALERT_STATE + 2],
+                      expected);
+            EXPECT_EQ(form(start, [d] { return headless_melee_try_step(2, d); }).image[HM_ALERT_STATE + 2],
+                      expected);
+        }
+    }
+}
+
+// Lining up with the hero's trail (a leaf both forms keep a copy of): a
+// character walking across the rows (facing 2 or 6) steps up or down
+// towards the trail cell's row, one walking along them steps left or right
+// towards its column, and on the line nothing is tried. Worked out here
+// from the rule, on an open map.
+class HeadlessMeleeLineUp : public HeadlessMeleeLeafLive {};
+
+TEST_F(HeadlessMeleeLineUp, BothFormsSideStepAcrossTheirFacingTowardsTheTrail)
+{
+    constexpr int SIDESTEP = 0x5562, ROW = 40, COLUMN = 40;
+    const int trails[][2] = {{30, 40}, {50, 40}, {40, 30}, {40, 50}, {40, 40}, {33, 47}};
+    for (int facing = 0; facing < 8; facing += 2) {
+        for (const auto& t : trails) {
+            SCOPED_TRACE(testing::Message() << "facing " << facing << " trail " << t[0] << "," << t[1]);
+            std::vector<uint8_t> start(HEADLESS_MELEE_IMAGE_BYTES, 0);
+            headless_melee_put_grid_tables(start);
+            std::fill(start.begin() + HM_BUILDING_MAP, start.begin() + HM_BUILDING_MAP + 77 * 98, 255);
+            start[HM_BUILDING_KIND] = 1;
+            start[HM_LEVEL] = 7; // the trail's newest cell
+            headless_melee_put_character(start, 3, ROW, COLUMN, 2, static_cast<uint8_t>(facing));
+            const int cell = 77 * t[0] + t[1];
+            start[HM_HERO_TRAIL] = static_cast<uint8_t>(cell);
+            start[HM_HERO_TRAIL + 1] = static_cast<uint8_t>(cell >> 8);
+            int expected = -1; // no sidestep
+            if ((facing & 2) != 0 && t[0] != ROW) {
+                expected = t[0] < ROW ? 0 : 4;
+            } else if ((facing & 2) == 0 && t[1] != COLUMN) {
+                expected = t[1] < COLUMN ? 6 : 2;
+            }
+            for (const LeafOutcome& out : {live(start, melee_line_up_with_trail, {3}), form(start, [] {
+                                               return headless_melee_line_up_with_trail(3);
+                                           })}) {
+                bool stepped = std::count(out.reports.begin(), out.reports.end(), SIDESTEP) != 0;
+                EXPECT_EQ(stepped, expected >= 0);
+                if (expected >= 0) {
+                    EXPECT_EQ(out.image[HM_MOVE_DIR + 3], expected);
+                }
+            }
         }
     }
 }

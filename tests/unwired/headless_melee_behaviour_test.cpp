@@ -14,9 +14,6 @@
 #include "unwired/headless_melee_internal.h"
 
 namespace {
-
-constexpr int FACING = 30102, MOVE_DIR = 32128, ROOM_RECORDS = 40700;
-constexpr int BUILDING_MAP = 1456, RESULT_WORD = 74, FROZEN = 29533;
 constexpr int MAP_COLUMNS = 77;
 
 class HeadlessMeleeBehaviour : public HeadlessMeleeImage {
@@ -39,11 +36,11 @@ class HeadlessMeleeBehaviour : public HeadlessMeleeImage {
     {
         for (int r = 0; r < 7; ++r) {
             for (int c = 0; c < 7; ++c) {
-                put8(BUILDING_MAP + cell_at(7 * (k / 11) + r, 7 * (k % 11) + c), 1);
+                put8(HM_BUILDING_MAP + cell_at(7 * (k / 11) + r, 7 * (k % 11) + c), 1);
             }
         }
     }
-    int room_field(int k, int field) const { return ROOM_RECORDS + 7 * k + field; }
+    int room_field(int k, int field) const { return HM_ROOM_RECORDS + 7 * k + field; }
     // The offsets reported up to and including the first `last`.
     std::vector<uint16_t> reports_through(uint16_t last) const
     {
@@ -73,7 +70,7 @@ TEST_F(HeadlessMeleeBehaviour, FirstBumpStartsTheBumpTimerAndTheMapsEndReadsAsWa
         {0, 3, 97, 20, 4, {0x7F78, 0x7EB6}},
     };
     for (const Case& c : cases) {
-        std::fill(image.begin() + BUILDING_MAP, image.begin() + BUILDING_MAP + 7546, 0);
+        std::fill(image.begin() + HM_BUILDING_MAP, image.begin() + HM_BUILDING_MAP + 7546, 0);
         put8(HM_BUILDING_KIND, static_cast<uint8_t>(c.building));
         place(c.i, c.row, c.column, 1, static_cast<uint8_t>(c.dir));
         put8(HM_WALL_BUMP + c.i, 0);
@@ -102,7 +99,7 @@ TEST_F(HeadlessMeleeBehaviour, DoorStepOutOfBuildingKinds2And3Withdraws)
         lay_out();
         std::memset(pc_hand_over_block(), 0, HAND_OVER_SIZE);
         put8(HM_BUILDING_KIND, static_cast<uint8_t>(c.building));
-        put16(RESULT_WORD, c.result);
+        put16(HM_RESULT_WORD, c.result);
         place(0, 38, 38, 1, 0); // room 60, its top wall ahead
         put8(HM_WALL_BUMP, 1);
         put8(room_field(60, 1), 2); // a door on its upper side
@@ -123,8 +120,8 @@ TEST_F(HeadlessMeleeBehaviour, DoorStepOutOfBuildingKinds2And3Withdraws)
         EXPECT_EQ(u8(HM_ENDING_STARTED), 1);
         EXPECT_EQ(u8(HM_ENDING_STAGE), c.stage);
         EXPECT_EQ(u8(HM_ENDING_COUNTER), c.counter);
-        EXPECT_EQ(u8(FROZEN), c.frozen);
-        EXPECT_EQ(u8(FACING), 0);
+        EXPECT_EQ(u8(HM_FROZEN), c.frozen);
+        EXPECT_EQ(u8(HM_FACING), 0);
         EXPECT_EQ(u8(room_field(60, 1)), 2) << "the doorway is not opened";
     }
 }
@@ -165,10 +162,10 @@ TEST_F(HeadlessMeleeBehaviour, SidestepTurnsBackOnlyAtTheEdgeLines)
         trace();
         headless_melee_sidestep(1, c.dir);
         const int steps[8] = {-77, -76, 1, 78, 77, 76, -1, -78};
-        EXPECT_EQ(u8(MOVE_DIR + 1), c.stepped) << c.dir << " at " << c.row << "," << c.column;
+        EXPECT_EQ(u8(HM_MOVE_DIR + 1), c.stepped) << c.dir << " at " << c.row << "," << c.column;
         EXPECT_EQ(u16(HM_CELL + 2), cell_at(c.row, c.column) + steps[c.stepped]) << c.dir;
         EXPECT_EQ(u8(HM_SUB_STEP + 1), 4) << c.dir;
-        EXPECT_EQ(u8(FACING + 1), 0) << "the facing stays";
+        EXPECT_EQ(u8(HM_FACING + 1), 0) << "the facing stays";
         bool turned = c.stepped != c.dir;
         std::vector<uint16_t> head = {0x5562};
         if (turned) {
@@ -206,7 +203,7 @@ TEST_F(HeadlessMeleeBehaviour, BlockedStepAndMeetings)
     };
     put8(HM_BUILDING_KIND, 2);
     for (const Case& c : cases) {
-        std::fill(image.begin() + BUILDING_MAP, image.begin() + BUILDING_MAP + 7546, 0);
+        std::fill(image.begin() + HM_BUILDING_MAP, image.begin() + HM_BUILDING_MAP + 7546, 0);
         if (c.open != 0) {
             open_room(0);
         }

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int FRAME_COUNT = 13358, TICK_TOTAL = 13360, LAST_TICK_COUNT = 30100, PERIOD_COUNT = 44642;
-constexpr int ROUTE_VALID = 30590, ALARM_FLASH_PENDING = 13365, DEED_DONE = 13482, ARRIVAL_DELAY = 40334;
-
 class HeadlessMeleeFrame : public HeadlessMeleeImage {
   protected:
     // Everyone out, the route slot built, a redraw pause running, the ending
@@ -22,7 +19,7 @@ class HeadlessMeleeFrame : public HeadlessMeleeImage {
     void quiet()
     {
         put16(HM_TIMERS_OFFSET, HM_TIMERS);
-        put8(ROUTE_VALID, 1);
+        put8(HM_ROUTE_VALID, 1);
         put16(HM_REDRAW_PAUSE, 5);
         put8(HM_ENDING_STAGE, 2);
         put8(HM_ENDING_COUNTER, 200);
@@ -172,9 +169,9 @@ TEST_F(HeadlessMeleeFrame, RunCountsTheElapsedTicksAsAByte)
     for (const Case& c : cases) {
         std::fill(image.begin(), image.end(), 0);
         quiet();
-        put16(LAST_TICK_COUNT, c.last);
-        put16(FRAME_COUNT, 10);
-        put16(TICK_TOTAL, 1000);
+        put16(HM_LAST_TICK_COUNT, c.last);
+        put16(HM_FRAME_COUNT, 10);
+        put16(HM_TICK_TOTAL, 1000);
         put16(HM_TIMERS + 2 * 20, 100);
         put16(HM_TIMERS + 2 * 76, 2);
         put16(HM_TIMERS + 2 * 77, 9); // beyond the 77 words
@@ -182,9 +179,9 @@ TEST_F(HeadlessMeleeFrame, RunCountsTheElapsedTicksAsAByte)
         EXPECT_EQ(headless_melee_run(c.elapsed), 0) << c.elapsed;
         auto now = static_cast<uint16_t>(c.last + c.elapsed);
         EXPECT_EQ(u16(HM_TICK_COUNTER), now) << c.elapsed;
-        EXPECT_EQ(u16(LAST_TICK_COUNT), now) << c.elapsed;
-        EXPECT_EQ(u16(FRAME_COUNT), 11) << c.elapsed;
-        EXPECT_EQ(u16(TICK_TOTAL), 1000 + c.ticks) << c.elapsed;
+        EXPECT_EQ(u16(HM_LAST_TICK_COUNT), now) << c.elapsed;
+        EXPECT_EQ(u16(HM_FRAME_COUNT), 11) << c.elapsed;
+        EXPECT_EQ(u16(HM_TICK_TOTAL), 1000 + c.ticks) << c.elapsed;
         EXPECT_EQ(u16(HM_TIMERS + 2 * 20), 100 - std::min(c.ticks, 100)) << c.elapsed;
         EXPECT_EQ(u16(HM_TIMERS + 2 * 76), 2 - std::min(c.ticks, 2)) << c.elapsed;
         EXPECT_EQ(u16(HM_TIMERS + 2 * 77), 9) << c.elapsed;
@@ -220,12 +217,12 @@ TEST_F(HeadlessMeleeFrame, EndingCountsDownInPeriodsOfSixtyTicks)
         put8(HM_ENDING_STAGE, c.stage);
         put8(HM_ENDING_STARTED, c.started);
         put8(HM_ENDING_COUNTER, c.counter);
-        put16(PERIOD_COUNT, 100);
+        put16(HM_PERIOD_COUNT, 100);
         EXPECT_EQ(headless_melee_run(c.elapsed), c.result) << c.what;
         EXPECT_EQ(u8(HM_END_FLAG), c.result == 1 ? 5 : 0) << c.what;
         EXPECT_EQ(u8(HM_ENDING_STAGE), c.want_stage) << c.what;
         EXPECT_EQ(u8(HM_ENDING_COUNTER), c.want_counter) << c.what;
-        EXPECT_EQ(u16(PERIOD_COUNT), c.want_periods) << c.what;
+        EXPECT_EQ(u16(HM_PERIOD_COUNT), c.want_periods) << c.what;
     }
     // Stage 0 reached in a pass ends the melee one pass later.
     EXPECT_EQ(headless_melee_run(1), 1);
@@ -239,13 +236,13 @@ TEST_F(HeadlessMeleeFrame, TimerPassRunsTheCountSetAndTheFrameOverwritesIt)
     EXPECT_EQ(headless_pass_count, 3);
     headless_melee_timer_pass();
     EXPECT_EQ(u16(HM_TIMERS), 47);
-    EXPECT_EQ(u16(TICK_TOTAL), 2) << "the first tick is counted by the frame pass";
+    EXPECT_EQ(u16(HM_TICK_TOTAL), 2) << "the first tick is counted by the frame pass";
     EXPECT_EQ(headless_pass_count, 0);
 
     headless_melee_set_passes(9);
     headless_melee_run(2);
     EXPECT_EQ(u16(HM_TIMERS), 45);
-    EXPECT_EQ(u16(TICK_TOTAL), 4);
+    EXPECT_EQ(u16(HM_TICK_TOTAL), 4);
 }
 
 TEST_F(HeadlessMeleeFrame, QuietPassReportsTheLiveStepsInOrder)
@@ -303,7 +300,7 @@ TEST_F(HeadlessMeleeFrame, SoundModeFollowsTheHostileOthersAndTheObject)
             put8(HM_ALERT_STATE + j, 1);
             put8(29533 + j, 1);
         }
-        put8(DEED_DONE, c.deed);
+        put8(HM_DEED_DONE, c.deed);
         put8(HM_ITEM, c.hero_item);
         put8(HM_ITEM + 6, c.item6);
         headless_melee_run(0);
@@ -320,11 +317,11 @@ TEST_F(HeadlessMeleeFrame, AlarmFlashEndsOnlyOnTheCgaWithItsTimerOut)
         std::fill(image.begin(), image.end(), 0);
         quiet();
         put8(68, c.display);
-        put8(ALARM_FLASH_PENDING, 1);
+        put8(HM_ALARM_FLASH_PENDING, 1);
         put16(HM_ALARM_FLASH_TIMER, c.timer);
         trace();
         headless_melee_run(0);
-        EXPECT_EQ(u8(ALARM_FLASH_PENDING), c.cleared ? 0 : 1) << c.display << c.timer;
+        EXPECT_EQ(u8(HM_ALARM_FLASH_PENDING), c.cleared ? 0 : 1) << c.display << c.timer;
         EXPECT_EQ(count_of(0x0827), c.cleared) << c.display << c.timer;
     }
 }
@@ -332,15 +329,15 @@ TEST_F(HeadlessMeleeFrame, AlarmFlashEndsOnlyOnTheCgaWithItsTimerOut)
 TEST_F(HeadlessMeleeFrame, NoticingAlertsTheCalmInTheHerosHall)
 {
     quiet();
-    constexpr int ROOMS = 40700, TAG = 3;
-    put8(HM_HERO_ROOM, 10);
-    put8(ROOMS + 7 * 10 + TAG, 4);
-    put8(ROOMS + 7 * 11 + TAG, 4);
-    put8(ROOMS + 7 * 12 + TAG, 5);
+    constexpr int TAG = 3;
+    put8(HM_ROOM, 10);
+    put8(HM_ROOM_RECORDS + 7 * 10 + TAG, 4);
+    put8(HM_ROOM_RECORDS + 7 * 11 + TAG, 4);
+    put8(HM_ROOM_RECORDS + 7 * 12 + TAG, 5);
     const int rooms[7] = {10, 11, 12, 11, 10, 0, 0};
     const int alert[7] = {2, 1, 1, 3, 0, 1, 1};
     for (int j = 1; j < 7; ++j) {
-        put8(HM_HERO_ROOM + j, rooms[j]);
+        put8(HM_ROOM + j, rooms[j]);
         put8(HM_ALERT_STATE + j, alert[j]);
     }
     headless_melee_timer_pass();
@@ -353,16 +350,13 @@ TEST_F(HeadlessMeleeFrame, NoticingAlertsTheCalmInTheHerosHall)
 
 // ---- The per-character step ------------------------------------------------------------
 
-constexpr int FROZEN = 29533, MOVE_DIR = 32128, FACING = 30102, NOTICED_HERO = 40336;
-constexpr int KIND27_ACTION_COUNT = 13380, ACTION_PHASE = 39664, MISSION_ALERTED_TABLE = 13598;
-
 TEST_F(HeadlessMeleeFrame, AnInactiveOrFrozenCharacterOnlyReportsItsChecks)
 {
     trace();
     headless_melee_update_character(3);
     EXPECT_EQ(reports, (std::vector<uint16_t>{0x1230}));
     put8(HM_ACTIVE + 3, 1);
-    put8(FROZEN + 3, 1);
+    put8(HM_FROZEN + 3, 1);
     put8(HM_WALK_FRAME + 3, 2);
     reports.clear();
     headless_melee_update_character(3);
@@ -400,7 +394,7 @@ TEST_F(HeadlessMeleeFrame, FightSequenceCountsOnPlaysAndEnds)
         put8(HM_POSE + c.i, 3);
         put8(HM_FACE_HERO + c.i, 1);
         put8(HM_MISSION_KIND, c.mission);
-        put8(KIND27_ACTION_COUNT, c.kind27);
+        put8(HM_KIND27_ACTIONS, c.kind27);
         put16(HM_STEP_TIMER + 2 * c.i, 3);
         put16(HM_ACTION_TIMER + 2 * c.i, 1); // no fire input
         expect_update_reports(c.i, c.reports, c.what);
@@ -433,10 +427,10 @@ TEST_F(HeadlessMeleeFrame, PendingEngageWaitsUntilTheCharacterIsReady)
         put8(HM_ACTIVE + c.i, 1);
         put8(HM_ALERT_STATE + c.i, c.alert);
         put8(HM_PENDING_FLAG + c.i, 1);
-        put8(ACTION_PHASE + c.i, c.phase);
+        put8(HM_ACTION_PHASE + c.i, c.phase);
         put16(HM_ALARM_TIMER + 2 * c.i, c.alarm_timer);
         put8(HM_MISSION_KIND, c.mission);
-        put8(MISSION_ALERTED_TABLE + c.mission, c.alerted);
+        put8(HM_MISSION_ALERTED_TABLE + c.mission, c.alerted);
         put16(HM_STEP_TIMER + 2 * c.i, 3);
         expect_update_reports(c.i, c.reports, c.what);
         EXPECT_EQ(u8(HM_PENDING_FLAG + c.i), 1) << c.what;
@@ -474,17 +468,16 @@ TEST_F(HeadlessMeleeFrame, HeroReadsFireAndDirectionFromTheHostRecord)
         {true, 127, 0, 1, 2, "entry 5, with fire"},
         {true, -128, -128, 0, 7, "entry 0"},
     };
-    constexpr int DIRECTION_TABLE = 14722, DIRECTION_CODE = 39796, LAST_DIRECTION = 14720;
     const uint8_t codes[9] = {7, 0, 1, 6, 8, 2, 5, 4, 3};
     for (const Case& c : cases) {
         std::fill(image.begin(), image.end(), 0);
         for (int k = 0; k < 9; ++k) {
-            put8(DIRECTION_TABLE + k, codes[k]);
+            put8(HM_DIRECTION_TABLE + k, codes[k]);
         }
         put8(HM_ACTIVE, 1);
         put8(HM_ALERT_STATE, 2);
         put8(HM_BUILDING_KIND, 2);
-        put8(LAST_DIRECTION, 8);
+        put8(HM_LAST_DIRECTION, 8);
         put16(HM_INPUT, 0xFFFF);
         put16(HM_INPUT + 2, 0xFFFF);
         Host host{static_cast<uint32_t>((c.x & 0xFF) | (c.y & 0xFF) << 8), c.fire != 0 ? 0x01000000u : 0u};
@@ -495,8 +488,8 @@ TEST_F(HeadlessMeleeFrame, HeroReadsFireAndDirectionFromTheHostRecord)
         headless_melee_init(image.data(), c.record ? &ops : nullptr);
         trace();
         headless_melee_update_character(0);
-        EXPECT_EQ(u16(DIRECTION_CODE), c.code) << c.what;
-        EXPECT_EQ(u8(LAST_DIRECTION), c.code) << c.what;
+        EXPECT_EQ(u16(HM_DIRECTION_CODE), c.code) << c.what;
+        EXPECT_EQ(u8(HM_LAST_DIRECTION), c.code) << c.what;
         EXPECT_EQ(u32(HM_INPUT), c.record ? host.direction : 0u)
             << c.what << ": the direction poll is the last";
         EXPECT_EQ(count_of(0x7F78), c.code == 8 ? 0 : 1) << c.what << ": the step tried";

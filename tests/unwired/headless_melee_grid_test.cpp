@@ -17,11 +17,6 @@ namespace {
 
 using Reports = std::vector<uint16_t>;
 
-constexpr int DISTANCE_TERMS = 9120;
-constexpr int ROW = 31214, COLUMN = 30582, FACING = 30102, NOTICED = 40336;
-constexpr int MOVE_DIR = 32128, PIXEL_X = 29400, PIXEL_Y = 29452;
-constexpr int ROOM_RECORDS = 40700;
-
 // abs_difference with its two folded calls.
 const Reports DIFFERENCE = {0x1766, 0x1746, 0x1756};
 
@@ -39,16 +34,16 @@ class HeadlessMeleeGrid : public HeadlessMeleeImage {
     HeadlessMeleeGrid() { lay_out_grid(); }
     void place(int i, int column, int row)
     {
-        put8(COLUMN + i, static_cast<uint8_t>(column));
-        put8(ROW + i, static_cast<uint8_t>(row));
+        put8(HM_COLUMN + i, static_cast<uint8_t>(column));
+        put8(HM_ROW + i, static_cast<uint8_t>(row));
     }
     void record(int room, int field, uint8_t v)
     {
-        put8(ROOM_RECORDS + 7 * (180 * get8(HM_CURRENT_FLOOR) + room) + field, v);
+        put8(HM_ROOM_RECORDS + 7 * (180 * get8(HM_CURRENT_FLOOR) + room) + field, v);
     }
     uint8_t record(int room, int field) const
     {
-        return get8(ROOM_RECORDS + 7 * (180 * get8(HM_CURRENT_FLOOR) + room) + field);
+        return get8(HM_ROOM_RECORDS + 7 * (180 * get8(HM_CURRENT_FLOOR) + room) + field);
     }
 };
 
@@ -89,12 +84,12 @@ TEST_F(HeadlessMeleeGrid, DistanceToTheHeroHasAFloorOfEight)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        std::fill(image.begin() + DISTANCE_TERMS, image.begin() + DISTANCE_TERMS + 15, 0);
-        put8(DISTANCE_TERMS, c.term0);
-        put8(DISTANCE_TERMS + 8, c.term8);
-        put8(DISTANCE_TERMS + 9, c.term9);
+        std::fill(image.begin() + HM_DISTANCE_TERMS, image.begin() + HM_DISTANCE_TERMS + 15, 0);
+        put8(HM_DISTANCE_TERMS, c.term0);
+        put8(HM_DISTANCE_TERMS + 8, c.term8);
+        put8(HM_DISTANCE_TERMS + 9, c.term9);
         for (int n = 10; n < 15; ++n) {
-            put8(DISTANCE_TERMS + n, c.term0 == 50 ? 0 : 100);
+            put8(HM_DISTANCE_TERMS + n, c.term0 == 50 ? 0 : 100);
         }
         place(0, 30, 40);
         place(3, 30, 40);
@@ -111,7 +106,7 @@ TEST_F(HeadlessMeleeGrid, DistanceToTheHeroHasAFloorOfEight)
 TEST_F(HeadlessMeleeGrid, HeroWithinEightWeighsTheTermsAgainstTermEight)
 {
     for (int n = 0; n < 15; ++n) {
-        put8(DISTANCE_TERMS + n, static_cast<uint8_t>(n * n));
+        put8(HM_DISTANCE_TERMS + n, static_cast<uint8_t>(n * n));
     }
     place(0, 20, 20);
     struct Case {
@@ -127,7 +122,7 @@ TEST_F(HeadlessMeleeGrid, HeroWithinEightWeighsTheTermsAgainstTermEight)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dc << "," << c.dr);
-        put8(NOTICED + 4, static_cast<uint8_t>(c.noticed));
+        put8(HM_NOTICED_HERO + 4, static_cast<uint8_t>(c.noticed));
         place(4, 20 + c.dc, 20 - c.dr);
         EXPECT_EQ(headless_melee_hero_within_8(4), c.expected);
         EXPECT_EQ(take_reports().size(), c.reports);
@@ -149,7 +144,7 @@ TEST_F(HeadlessMeleeGrid, DirectionBetweenIsAlwaysStraight)
         SCOPED_TRACE(testing::Message() << c.cb << "," << c.rb);
         place(1, c.ca, c.ra);
         place(2, c.cb, c.rb);
-        put8(FACING + 1, static_cast<uint8_t>(c.facing));
+        put8(HM_FACING + 1, static_cast<uint8_t>(c.facing));
         EXPECT_EQ(headless_melee_direction_between(1, 2), c.expected);
         EXPECT_EQ(take_reports(), join({{0x8986}, DIFFERENCE, DIFFERENCE}));
     }
@@ -191,7 +186,7 @@ TEST_F(HeadlessMeleeGrid, ACharacterInTheRoomAheadBlocksAndCalmsTheHostile)
     // Character 1 in room 12 steps right into room 13 (cell 7 * 77 + 14).
     auto set = [this](int i, int room, int alert) {
         put8(HM_ACTIVE + i, 1);
-        put8(HM_HERO_ROOM + i, static_cast<uint8_t>(room));
+        put8(HM_ROOM + i, static_cast<uint8_t>(room));
         put8(HM_ALERT_STATE + i, static_cast<uint8_t>(alert));
     };
     set(0, 40, 1);
@@ -204,10 +199,10 @@ TEST_F(HeadlessMeleeGrid, ACharacterInTheRoomAheadBlocksAndCalmsTheHostile)
                                        0x7158, 0xAA12}));
     // The hero steps freely; so does anyone where the hero's room lies ahead.
     EXPECT_EQ(headless_melee_step_possible(0, cell, 2), 1);
-    put8(HM_HERO_ROOM + 0, 13);
+    put8(HM_ROOM + 0, 13);
     EXPECT_EQ(headless_melee_step_possible(1, cell, 2), 1);
     // A mission's special pair passes each other.
-    put8(HM_HERO_ROOM + 0, 40);
+    put8(HM_ROOM + 0, 40);
     put8(HM_MISSION_KIND, 6);
     set(6, 13, 1);
     put8(HM_ACTIVE + 2, 0);
@@ -253,12 +248,12 @@ TEST_F(HeadlessMeleeGrid, PlacingDrawsTheCharacterShortOfItsCell)
         SCOPED_TRACE(c.dir);
         put16(HM_CELL + 2 * 5, 10 * 77 + 20);
         put8(HM_SUB_STEP + 5, 3);
-        put8(MOVE_DIR + 5, static_cast<uint8_t>(c.dir));
+        put8(HM_MOVE_DIR + 5, static_cast<uint8_t>(c.dir));
         headless_melee_place_character(5);
-        EXPECT_EQ(get8(ROW + 5), 10);
-        EXPECT_EQ(get8(COLUMN + 5), 20);
-        EXPECT_EQ(get16(PIXEL_X + 10), 80 + c.dx);
-        EXPECT_EQ(get16(PIXEL_Y + 10), 40 + c.dy);
+        EXPECT_EQ(get8(HM_ROW + 5), 10);
+        EXPECT_EQ(get8(HM_COLUMN + 5), 20);
+        EXPECT_EQ(get16(HM_PIXEL_X + 10), 80 + c.dx);
+        EXPECT_EQ(get16(HM_PIXEL_Y + 10), 40 + c.dy);
     }
     EXPECT_EQ(take_reports(), Reports(10, 0x8824));
 }
@@ -281,27 +276,27 @@ class HeadlessMeleeGridLive : public HeadlessMeleeRoomScene {
             s[1456 + k] = below(4) == 0 ? 0 : 1;
         }
         for (int n = 0; n < 15; ++n) {
-            s[DISTANCE_TERMS + n] =
-                below(2) == 0 ? static_cast<uint8_t>(n * n + below(3)) : s[DISTANCE_TERMS + n];
+            s[HM_DISTANCE_TERMS + n] =
+                below(2) == 0 ? static_cast<uint8_t>(n * n + below(3)) : s[HM_DISTANCE_TERMS + n];
         }
         int hero_column = below(77), hero_row = below(98), hero_room = below(154);
         for (int i = 0; i < 7; ++i) {
-            s[COLUMN + i] = static_cast<uint8_t>(hero_column + below(19) - 9);
-            s[ROW + i] = static_cast<uint8_t>(hero_row + below(19) - 9);
+            s[HM_COLUMN + i] = static_cast<uint8_t>(hero_column + below(19) - 9);
+            s[HM_ROW + i] = static_cast<uint8_t>(hero_row + below(19) - 9);
             const int rooms[] = {hero_room, hero_room + 1, hero_room + 11, below(154), below(256)};
-            s[HM_HERO_ROOM + i] = static_cast<uint8_t>(rooms[below(5)]);
+            s[HM_ROOM + i] = static_cast<uint8_t>(rooms[below(5)]);
             s[HM_ACTIVE + i] = below(4) == 0 ? 0 : 1;
             s[HM_ALERT_STATE + i] = static_cast<uint8_t>(below(5));
-            s[FACING + i] = static_cast<uint8_t>(below(8));
+            s[HM_FACING + i] = static_cast<uint8_t>(below(8));
             s[HM_SUB_STEP + i] = static_cast<uint8_t>(below(5));
-            s[MOVE_DIR + i] = static_cast<uint8_t>(below(10));
+            s[HM_MOVE_DIR + i] = static_cast<uint8_t>(below(10));
             s[HM_HIDER + i] = static_cast<uint8_t>(below(2));
             s[39664 + i] = below(2) == 0 ? 0 : static_cast<uint8_t>(next());
         }
         int f = s[HM_CURRENT_FLOOR];
         for (int k = 0; k < 154; ++k) {
-            uint8_t* rec = &s[static_cast<uint16_t>(ROOM_RECORDS + 7 * (180 * f + k))];
-            if (ROOM_RECORDS + 7 * (180 * f + k) + 7 <= 0xE000) {
+            uint8_t* rec = &s[static_cast<uint16_t>(HM_ROOM_RECORDS + 7 * (180 * f + k))];
+            if (HM_ROOM_RECORDS + 7 * (180 * f + k) + 7 <= 0xE000) {
                 rec[0] = below(3) == 0 ? 0 : 1;
                 rec[3] = below(2) == 0 ? 0 : static_cast<uint8_t>(below(4));
             }

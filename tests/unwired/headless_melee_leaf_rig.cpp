@@ -5,6 +5,7 @@
 #include "game/melee/melee_data.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
+#include "unwired/headless_melee_data.h"
 
 namespace {
 
@@ -20,7 +21,6 @@ void record(uint32_t offset)
 // The rig's stack: the live calls leave their frames here.
 constexpr uint32_t STACK_LOW = 0xE000, STACK_HIGH = 0xF000;
 // The form's count of rectangle copies, a word the live melee does not keep.
-constexpr uint32_t COPY_COUNT = 35636;
 
 } // namespace
 
@@ -127,7 +127,7 @@ void HeadlessMeleeLeafLive::expect_same(const std::vector<uint8_t>& start, void 
     }
     EXPECT_EQ(h.reports, l.reports) << "reports";
     for (uint32_t k = 0; k < HEADLESS_MELEE_IMAGE_BYTES; ++k) {
-        if ((k >= STACK_LOW && k < STACK_HIGH) || k == COPY_COUNT || k == COPY_COUNT + 1) {
+        if ((k >= STACK_LOW && k < STACK_HIGH) || k == HM_COPY_COUNT || k == HM_COPY_COUNT + 1) {
             continue;
         }
         if (h.image[k] != l.image[k]) {

@@ -27,6 +27,9 @@ namespace {
 // What the live melee writes into its data segment outside the game logic
 // the form shadows.
 // The start-up's stack ends at DS:B30Eh; each pass starts at SP B2E8h.
+// The fall records' kind bytes: a hider's fall is kind 5.
+constexpr uint16_t FALL_KINDS = 34316;
+constexpr uint8_t HIDER_FALL = 5;
 constexpr uint16_t PASS_SP = 0xB2E8, STACK_FLOOR = 0xB000, STACK_END = 0xB30E;
 const std::vector<MeleeAllowed> ALLOWED = {
     {83, 84, "tick_count: the timer interrupt counts it on between the wait's end and the next pass"},
@@ -63,6 +66,11 @@ struct LiveCase {
     bool hero_guarded;
     bool target; // mission table B 0: character 6 is the objective
     uint64_t budget;
+    // The pass from which the others gather round the hero, once some
+    // stand (0: never): a fight where falls, wounds and the watchers' ties
+    // come within a few hundred passes.
+    size_t gather = 0;
+    size_t passes = 2000;
 };
 
 // A case is named by its name in test listings and failures.
@@ -97,6 +105,7 @@ class HeadlessMeleeLive : public testing::TestWithParam<LiveCase>, public MeleeW
         };
         prepare();
         host.host()->random_seed = c.seed;
+        recorder.max_passes = c.passes;
         on_run_start = [this] { recorder.install(); };
         // Past the recorded passes the melee is left (Alt-Q).
         on_pass = [this, c](uint64_t p) {
@@ -110,9 +119,14 @@ class HeadlessMeleeLive : public testing::TestWithParam<LiveCase>, public MeleeW
                 hold(sides[p / (c.keys == Keys::WALK ? 40 : 150) % 4]);
             }
         };
-        if (c.keys == Keys::STAIRS) {
-            recorder.before_pass = [this](size_t k) { stairs(k); };
-        }
+        recorder.before_pass = [this, c](size_t k) {
+            if (c.keys == Keys::STAIRS) {
+                stairs(k);
+            }
+            if (c.gather != 0 && k >= c.gather && gathered_ == 0) {
+                gathered_ = gather_others();
+            }
+        };
         EXPECT_EQ(run(c.budget), 0);
         recorder.uninstall();
     }
@@ -196,26 +210,60 @@ class HeadlessMeleeLive : public testing::TestWithParam<LiveCase>, public MeleeW
         }
     }
 
+    // What happened in the live passes: falls recorded, hiders among them,
+    // and the characters' wound counts that changed from pass to pass.
+    struct Events {
+        int falls = 0, hider_falls = 0, wound_changes = 0;
+    };
+    Events events() const
+    {
+        Events e;
+        auto word = [](const std::vector<uint8_t>& d, uint16_t o) { return d[o] | d[o + 1u] << 8; };
+        const std::vector<uint8_t>* before = nullptr;
+        auto step = [&](const std::vector<uint8_t>& d) {
+            if (before != nullptr) {
+                for (uint16_t i = 0; i < 7; ++i) {
+                    e.wound_changes += d[MELEE_WOUNDS + i] != (*before)[MELEE_WOUNDS + i];
+                }
+            }
+            before = &d;
+        };
+        for (const MeleePass& p : recorder.passes) {
+            step(p.data);
+        }
+        step(recorder.end_data);
+        const std::vector<uint8_t>& first = recorder.passes.front().data;
+        int from = word(first, MELEE_FALLEN_COUNT), to = word(recorder.end_data, MELEE_FALLEN_COUNT);
+        e.falls = to - from;
+        for (int n = from; n < to && n < 300; ++n) {
+            e.hider_falls += recorder.end_data[static_cast<size_t>(FALL_KINDS + n)] == HIDER_FALL;
+        }
+        return e;
+    }
+
     MeleePassRecorder recorder;
     std::vector<uint8_t> floors_;
+    int gathered_ = 0;
 };
 
 const LiveCase CASES[] = {
-    {"Kind2Mission21Fight", 21, 2, 0, 0x123456789ABCDEFull, Keys::FIGHT, true, false, 20000},
-    {"Kind2Mission21Wait", 21, 2, 0, 0x2468ACE013579BDull, Keys::WAIT, false, false, 20000},
+    {"Kind2Mission21Fight", 21, 2, 0, 0x123456789ABCDEFull, Keys::FIGHT, true, false, 20000, 5},
+    {"Kind2Mission21Wait", 21, 2, 0, 0x2468ACE013579BDull, Keys::WAIT, false, false, 20000, 5},
     {"Kind1Mission1Walk", 1, 1, 0, 0x1111222233334444ull, Keys::WALK, true, false, 20000},
-    {"Kind3Mission6Fight", 6, 3, 0, 0x5555666677778888ull, Keys::FIGHT, true, false, 20000},
+    {"Kind3Mission6Fight", 6, 3, 0, 0x5555666677778888ull, Keys::FIGHT, true, false, 20000, 5},
     {"Kind2Mission19Walk", 19, 2, 0, 0x99990000AAAABBBBull, Keys::WALK, true, false, 20000},
-    {"Kind3Mission27Fight", 27, 3, 0, 0xCCCCDDDDEEEEFFFFull, Keys::FIGHT, true, false, 20000},
-    {"Kind2Mission5TargetFight", 5, 2, 0, 0x0123012301230123ull, Keys::FIGHT, true, true, 20000},
+    {"Kind3Mission27Fight", 27, 3, 0, 0xCCCCDDDDEEEEFFFFull, Keys::FIGHT, true, false, 20000, 5},
+    // Mission 5 in building kind 2 places no other: a short run of the
+    // start with its target missing.
+    {"Kind2Mission5NoOthers", 5, 2, 0, 0x0123012301230123ull, Keys::FIGHT, true, true, 20000, 0, 300},
     {"Kind2Mission4Leave", 4, 2, 0, 0x4444333322221111ull, Keys::LEAVE, true, false, 20000},
     {"Kind3Mission8Leave", 8, 3, 0, 0x7777000077770000ull, Keys::LEAVE, true, false, 20000},
-    {"Kind1Mission19Fight", 19, 1, 0, 0x1919191919191919ull, Keys::FIGHT, true, false, 20000},
+    {"Kind1Mission19Fight", 19, 1, 0, 0x1919191919191919ull, Keys::FIGHT, true, false, 20000, 5},
     {"Kind1Mission27Walk", 27, 1, 1, 0x2727272727272727ull, Keys::WALK, true, false, 20000},
-    {"Kind3Mission21Wait", 21, 3, 0, 0x3131313131313131ull, Keys::WAIT, false, false, 20000},
-    {"Kind2Mission22Fight", 22, 2, 0, 0x2222222222222222ull, Keys::FIGHT, false, false, 20000},
+    {"Kind3Mission21Wait", 21, 3, 0, 0x3131313131313131ull, Keys::WAIT, false, false, 20000, 5},
+    {"Kind2Mission22Fight", 22, 2, 0, 0x2222222222222222ull, Keys::FIGHT, false, false, 20000, 5},
     {"Kind2Mission23Walk", 23, 2, 0, 0x2323232323232323ull, Keys::WALK, true, false, 20000},
-    {"Kind2Mission26Fight", 26, 2, 0, 0x2626262626262626ull, Keys::FIGHT, true, false, 20000},
+    {"Kind2Mission26Fight", 26, 2, 0, 0x2626262626262626ull, Keys::FIGHT, true, false, 20000, 5},
     {"Kind1Mission2Roam", 2, 1, 0, 0x0202020202020202ull, Keys::LEAVE, true, false, 20000},
     {"Kind1Mission3Stairs", 3, 1, 2, 0x0F1E2D3C4B5A6978ull, Keys::STAIRS, true, false, 20000},
     {"Kind1Mission6Stairs", 6, 1, 2, 0x0606060606060606ull, Keys::STAIRS, true, false, 20000},
@@ -283,11 +331,22 @@ TEST_P(HeadlessMeleeLive, TheFormKeepsInStepWithTheLiveMelee)
     if (c.keys == Keys::STAIRS) {
         EXPECT_GE(floors_.size(), 2u) << "the hero took the stairs";
     }
+    Events e = events();
     Outcome out = compare();
-    std::printf("%s: %zu of %zu passes compared, %zu entry offsets reported so far%s%s\n", c.name,
-                out.compared, out.passes, reported_offsets.size(), out.first_difference.empty() ? "" : "; ",
-                out.first_difference.c_str());
+    std::printf(
+        "%s: %zu of %zu passes compared, %d gathered, %d falls (%d hiders), %d wound changes, %zu entry "
+        "offsets reported so far%s%s\n",
+        c.name, out.compared, out.passes, gathered_, e.falls, e.hider_falls, e.wound_changes,
+        reported_offsets.size(), out.first_difference.empty() ? "" : "; ", out.first_difference.c_str());
     EXPECT_EQ(out.first_difference, "");
+    if (c.gather != 0) {
+        EXPECT_GT(gathered_, 1) << "two others gathered, level with the hero";
+        EXPECT_GT(e.falls, 0);
+        EXPECT_GT(e.wound_changes, 0);
+        if (c.mission == 19) {
+            EXPECT_GT(e.hider_falls, 0) << "a hider fell";
+        }
+    }
 }
 
 std::string case_name(const testing::TestParamInfo<LiveCase>& info)

@@ -15,25 +15,24 @@
 #include "unwired/headless_melee_internal.h"
 
 namespace {
-
-constexpr int MAP = 1456;
 constexpr int CELLS = 7546;
-constexpr int ROOM_RECORDS = 40700;
-constexpr int FIGURE_PICTURE = 13814; // word + 2n: picture index, 453 draws nothing
 constexpr uint32_t BAD_CELL = 0xA146, FIGURE_DRAWN = 0x8DDE;
 
 class HeadlessMeleeMap : public HeadlessMeleeImage {
   protected:
     HeadlessMeleeMap() { lay_out_grid(); }
-    uint8_t cell(int c) const { return get8(MAP + c); }
-    void fill_map(uint8_t v) { std::fill(image.begin() + MAP, image.begin() + MAP + CELLS, v); }
+    uint8_t cell(int c) const { return get8(HM_BUILDING_MAP + c); }
+    void fill_map(uint8_t v)
+    {
+        std::fill(image.begin() + HM_BUILDING_MAP, image.begin() + HM_BUILDING_MAP + CELLS, v);
+    }
     // The offsets of the image that differ from a copy taken before.
     std::set<int> changed_cells(const std::vector<uint8_t>& before) const
     {
         std::set<int> out;
         for (size_t k = 0; k < image.size(); ++k) {
             if (image[k] != before[k]) {
-                out.insert(static_cast<int>(k) - MAP);
+                out.insert(static_cast<int>(k) - HM_BUILDING_MAP);
             }
         }
         return out;
@@ -191,7 +190,7 @@ TEST_F(HeadlessMeleeMap, RoomLeavesReadTheCurrentFloorsRecords)
 {
     put8(HM_CURRENT_FLOOR, 2);
     int k = 40;
-    int at = ROOM_RECORDS + 7 * (360 + k);
+    int at = HM_ROOM_RECORDS + 7 * (360 + k);
     put8(at + 3, 9);
     put8(at + 4, 1);
     put8(9136, 5);
@@ -199,7 +198,7 @@ TEST_F(HeadlessMeleeMap, RoomLeavesReadTheCurrentFloorsRecords)
     EXPECT_EQ(headless_melee_room_stairs(k), 1);
     headless_melee_set_room_tag(k, 4);
     EXPECT_EQ(image[static_cast<size_t>(at + 3)], 4);
-    EXPECT_EQ(image[static_cast<size_t>(ROOM_RECORDS + 7 * k + 3)], 0); // floor 0 untouched
+    EXPECT_EQ(image[static_cast<size_t>(HM_ROOM_RECORDS + 7 * k + 3)], 0); // floor 0 untouched
     // Making a room present counts it off once, whatever the value.
     headless_melee_set_room_present(k, 1);
     headless_melee_set_room_present(k, 1);
@@ -266,16 +265,16 @@ TEST_F(HeadlessMeleeMap, ACorridorYardRoomShowsItsPictureByTheCorridorsAboveAndB
         put8(35646 + k + 11, c.below);
         // Only the expected picture has a drawable picture index.
         for (int n : {442, 443, 444, 445}) {
-            put16(FIGURE_PICTURE + 2 * n, n == c.picture ? 0 : 453);
+            put16(HM_FIGURE_PICTURE + 2 * n, n == c.picture ? 0 : 453);
         }
         trace();
         headless_melee_show_yard_room(4, k);
         EXPECT_EQ(count_of(0xCC6A), 1);
         EXPECT_EQ(count_of(FIGURE_DRAWN), 1) << c.picture;
         // Its left and right passages become walls.
-        EXPECT_EQ(image[static_cast<size_t>(ROOM_RECORDS + 7 * (k + 1) + 2)], 1);
-        EXPECT_EQ(image[static_cast<size_t>(ROOM_RECORDS + 7 * k + 2)], 1);
-        EXPECT_EQ(image[static_cast<size_t>(ROOM_RECORDS + 7 * k + 3)], 0);
+        EXPECT_EQ(image[static_cast<size_t>(HM_ROOM_RECORDS + 7 * (k + 1) + 2)], 1);
+        EXPECT_EQ(image[static_cast<size_t>(HM_ROOM_RECORDS + 7 * k + 2)], 1);
+        EXPECT_EQ(image[static_cast<size_t>(HM_ROOM_RECORDS + 7 * k + 3)], 0);
     }
 }
 

@@ -13,12 +13,6 @@
 #include "unwired/headless_melee_internal.h"
 
 namespace {
-
-constexpr int ROOM_RECORDS = 40700;
-constexpr int ROOM_KIND = 35646;
-constexpr int MISSION_TABLE_B = 13486;
-constexpr int REVEALED_THIS_PASS = 44605;
-constexpr int NOTICED_HERO = 40336;
 constexpr uint32_t RANDOM = 0x170E;
 
 class HeadlessMeleeNewcomers : public HeadlessMeleeImage {
@@ -51,7 +45,7 @@ TEST_F(HeadlessMeleeNewcomers, TheExitRoomByBuildingKind)
         put8(HM_MISSION_KIND, c.mission);
         for (int k = 0; k < 11; ++k) {
             set_record(0, 143 + k, 3, k < c.tagged_up_to ? 2 : 0);
-            put8(ROOM_KIND + 143 + k, c.all_shut ? 7 : 1);
+            put8(HM_ROOM_KIND + 143 + k, c.all_shut ? 7 : 1);
         }
         trace();
         int room = headless_melee_exit_room();
@@ -87,7 +81,7 @@ TEST_F(HeadlessMeleeNewcomers, WayOutRoomsAreTheStairsAndOnTheGroundFloorTheExit
     };
     for (const Case& c : cases) {
         put8(HM_CURRENT_FLOOR, c.floor);
-        put8(HM_HERO_ROOM + 3, c.room);
+        put8(HM_ROOM + 3, c.room);
         EXPECT_EQ(headless_melee_in_way_out_room(3), c.in_way_out) << int(c.floor) << " " << int(c.room);
         EXPECT_EQ(headless_melee_way_out_direction(3), c.direction) << int(c.floor) << " " << int(c.room);
     }
@@ -95,7 +89,7 @@ TEST_F(HeadlessMeleeNewcomers, WayOutRoomsAreTheStairsAndOnTheGroundFloorTheExit
     put8(HM_BUILDING_KIND, 2);
     put8(HM_CURRENT_FLOOR, 0);
     put8(44658, 143);
-    put8(HM_HERO_ROOM + 3, 143);
+    put8(HM_ROOM + 3, 143);
     EXPECT_EQ(headless_melee_in_way_out_room(3), 0);
     EXPECT_EQ(headless_melee_way_out_direction(3), 4);
 }
@@ -107,16 +101,16 @@ TEST_F(HeadlessMeleeNewcomers, ASeedWeighsRoomsByTheHerosViewTheFallenAndTheOccu
 {
     put8(HM_BUILDING_KIND, 1);
     put8(HM_MISSION_KIND, 6);
-    put8(HM_HERO_ROOM, 60); // row 5, column 5, facing right
+    put8(HM_ROOM, 60); // row 5, column 5, facing right
     put8(30102, 2);
     set_record(0, 63, 2, 1);  // a wall between rooms 62 and 63
     put16(35326 + 2 * 61, 7); // fallen weight
     for (int i : {0, 2, 6}) {
         put8(HM_ACTIVE + i, 1);
     }
-    put8(HM_HERO_ROOM + 2, 62);
-    put8(HM_HERO_ROOM + 6, 61); // mission 6's own character weighs nothing extra
-    put8(39682, 3);             // slot 0 builds table 3
+    put8(HM_ROOM + 2, 62);
+    put8(HM_ROOM + 6, 61); // mission 6's own character weighs nothing extra
+    put8(39682, 3);        // slot 0 builds table 3
     put8(30590, 1);
     put16(HM_ROUTE_TABLES + 308 * 3 + 2 * 9, 44);
     put16(HM_ROUTE_TABLES + 308 * 2 + 2 * 9, 45); // the front table stays
@@ -157,7 +151,7 @@ TEST_F(HeadlessMeleeNewcomers, PlacingRefusesAnOccupiedOrUnreachableRoom)
     put8(32136, 4); // slot 0 reads table 4
     put16(HM_ROUTE_TABLES + 308 * 4 + 2 * 30, 3);
     put8(HM_ACTIVE + 5, 1);
-    put8(HM_HERO_ROOM + 5, 30);
+    put8(HM_ROOM + 5, 30);
     std::vector<uint8_t> before = image;
     trace();
     headless_melee_place_in_room(2, 30); // someone stands there
@@ -187,13 +181,13 @@ TEST_F(HeadlessMeleeNewcomers, ANewcomersAlarmDelayFlagAndPlace)
     for (const Case& c : cases) {
         put8(HM_BUILDING_KIND, c.building);
         put8(HM_MISSION_KIND, c.mission);
-        put8(MISSION_TABLE_B + c.mission, c.table_b);
+        put8(HM_MISSION_TABLE_B + c.mission, c.table_b);
         put8(HM_CURRENT_FLOOR, 1);
         put16(13368 + 2, 4);
         set_record(1, c.room, 5, 9);
         put16(HM_STEP_TIMER + 2 * 4, 11);
         put16(HM_BUMP_TIMER + 2 * 4, 11);
-        put8(NOTICED_HERO + 4, 1);
+        put8(HM_NOTICED_HERO + 4, 1);
         trace();
         headless_melee_set_up_character(4, c.room);
         EXPECT_EQ(u16(HM_ALARM_TIMER + 2 * 4), c.delay) << int(c.building) << " " << int(c.mission);
@@ -202,14 +196,14 @@ TEST_F(HeadlessMeleeNewcomers, ANewcomersAlarmDelayFlagAndPlace)
         EXPECT_EQ(u16(HM_CELL + 2 * 4), c.cell);
         EXPECT_EQ(u8(31214 + 4), c.cell / 77);
         EXPECT_EQ(u8(30582 + 4), c.cell % 77);
-        EXPECT_EQ(u8(HM_HERO_ROOM + 4), c.room);
+        EXPECT_EQ(u8(HM_ROOM + 4), c.room);
         EXPECT_EQ(u8(HM_ACTIVE + 4), 1);
         EXPECT_EQ(u8(HM_ALERT_STATE + 4), 1);
         EXPECT_EQ(u8(30543 + 4), 2);
-        EXPECT_EQ(u8(NOTICED_HERO + 4), 0);
+        EXPECT_EQ(u8(HM_NOTICED_HERO + 4), 0);
         EXPECT_EQ(u16(HM_STEP_TIMER + 2 * 4), 0);
         EXPECT_EQ(u16(HM_BUMP_TIMER + 2 * 4), 0);
-        EXPECT_EQ(u8(ROOM_RECORDS + 7 * (180 + c.room) + 5), 0);
+        EXPECT_EQ(u8(HM_ROOM_RECORDS + 7 * (180 + c.room) + 5), 0);
         EXPECT_EQ(u16(13368 + 2), 5);
         EXPECT_EQ(reports[0], 0x4794u);
         EXPECT_EQ(reports[1], RANDOM); // the move direction is drawn first
@@ -227,11 +221,11 @@ class HeadlessMeleeReveal : public HeadlessMeleeNewcomers {
         for (int k : {1, 2, 12}) {
             set_record(0, k, 3, 5);
         }
-        put8(HM_HERO_ROOM, 100);
+        put8(HM_ROOM, 100);
         put8(HM_ACTIVE, 1);
         put8(HM_LEVEL, 9); // a chance above 100: someone always comes
         put8(HM_MISSION_KIND, 3);
-        put8(MISSION_TABLE_B + 3, 1);
+        put8(HM_MISSION_TABLE_B + 3, 1);
         put16(13374, 1); // a tagged room left to fill
         put8(9136, 50);
         put8(HM_ENDING_STARTED, 1); // the fight-over check changes nothing
@@ -241,7 +235,7 @@ class HeadlessMeleeReveal : public HeadlessMeleeNewcomers {
 // Needs the fight-over check: enabled with it.
 TEST_F(HeadlessMeleeReveal, ASecondRevealInAPassOnlyChecksTheFightOver)
 {
-    put8(REVEALED_THIS_PASS, 1);
+    put8(HM_REVEALED_THIS_PASS, 1);
     std::vector<uint8_t> before = image;
     trace();
     headless_melee_reveal_room(1);
@@ -267,7 +261,7 @@ TEST_F(HeadlessMeleeReveal, APickedRoomWithStairsShowsNobody)
     }
     // The hall is present and counted off, its rectangle pending.
     for (int k : {1, 2, 12}) {
-        EXPECT_EQ(u8(ROOM_RECORDS + 7 * k), 1);
+        EXPECT_EQ(u8(HM_ROOM_RECORDS + 7 * k), 1);
     }
     EXPECT_EQ(u8(9136), 47);
     EXPECT_EQ(u16(35820), 20);
@@ -275,7 +269,7 @@ TEST_F(HeadlessMeleeReveal, APickedRoomWithStairsShowsNobody)
     EXPECT_EQ(u16(36130), 100);
     EXPECT_EQ(u16(39662), 72);
     EXPECT_EQ(u8(13659), 1);
-    EXPECT_EQ(u8(REVEALED_THIS_PASS), 1);
+    EXPECT_EQ(u8(HM_REVEALED_THIS_PASS), 1);
 }
 
 // Needs the tagged-room test and the fight-over check: enabled with them.
@@ -283,7 +277,7 @@ TEST_F(HeadlessMeleeReveal, WithEveryOtherActiveARevealPlacesNobody)
 {
     for (int i = 1; i < 7; ++i) {
         put8(HM_ACTIVE + i, 1);
-        put8(HM_HERO_ROOM + i, 120);
+        put8(HM_ROOM + i, 120);
         put8(HM_ALERT_STATE + i, 1);
     }
     trace();
@@ -293,7 +287,7 @@ TEST_F(HeadlessMeleeReveal, WithEveryOtherActiveARevealPlacesNobody)
     EXPECT_EQ(count_of(0x475E), 0);
     EXPECT_EQ(count_of(0xAA24), 0);
     for (int i = 1; i < 7; ++i) {
-        EXPECT_EQ(u8(HM_HERO_ROOM + i), 120);
+        EXPECT_EQ(u8(HM_ROOM + i), 120);
         EXPECT_EQ(u8(HM_ALERT_STATE + i), 1);
     }
 }
@@ -305,26 +299,26 @@ TEST_F(HeadlessMeleeReveal, TheHerosLookAlertsTheOthersInTheRoomsHeSees)
     // wall stands between 104 and 105.
     set_record(0, 105, 2, 1);
     put8(HM_ACTIVE + 2, 1);
-    put8(HM_HERO_ROOM + 2, 103);
+    put8(HM_ROOM + 2, 103);
     put8(HM_ALERT_STATE + 2, 1);
     put16(29452 + 4, 300); // pixel y in view
     put16(80, 200);
     put8(HM_ACTIVE + 3, 1);
-    put8(HM_HERO_ROOM + 3, 105); // behind the wall
+    put8(HM_ROOM + 3, 105); // behind the wall
     put8(HM_ALERT_STATE + 3, 1);
     put16(29452 + 6, 300);
-    put8(NOTICED_HERO + 3, 1); // forgotten by the new look
+    put8(HM_NOTICED_HERO + 3, 1); // forgotten by the new look
     headless_melee_reveal_view_from_room(0, 100);
     EXPECT_EQ(u8(HM_ALERT_STATE + 2), 2);
-    EXPECT_EQ(u8(NOTICED_HERO + 2), 1);
+    EXPECT_EQ(u8(HM_NOTICED_HERO + 2), 1);
     EXPECT_EQ(u8(HM_ALERT_STATE + 3), 1);
-    EXPECT_EQ(u8(NOTICED_HERO + 3), 0);
+    EXPECT_EQ(u8(HM_NOTICED_HERO + 3), 0);
     EXPECT_EQ(u8(HM_ROUTE_MAP_STALE), 1);
     EXPECT_EQ(u8(14788), 0);
     for (int k = 100; k <= 104; ++k) {
-        EXPECT_EQ(u8(ROOM_RECORDS + 7 * k), 1) << k;
+        EXPECT_EQ(u8(HM_ROOM_RECORDS + 7 * k), 1) << k;
     }
-    EXPECT_EQ(u8(ROOM_RECORDS + 7 * 105), 0);
+    EXPECT_EQ(u8(HM_ROOM_RECORDS + 7 * 105), 0);
 }
 
 TEST_F(HeadlessMeleeReveal, SomeoneComesWhenTheChanceDrawIsAtMostTenTimesTheLevelPlus19)
@@ -351,7 +345,7 @@ TEST_F(HeadlessMeleeReveal, SomeoneComesWhenTheChanceDrawIsAtMostTenTimesTheLeve
         put16(HM_RANDOM_SEED, static_cast<uint16_t>(found));
         put16(HM_RANDOM_SEED + 2, static_cast<uint16_t>(found >> 16));
         put8(HM_LEVEL, c.level);
-        put8(REVEALED_THIS_PASS, 0);
+        put8(HM_REVEALED_THIS_PASS, 0);
         trace();
         headless_melee_reveal_room(1);
         EXPECT_EQ(count_of(RANDOM), 2);
@@ -370,7 +364,7 @@ TEST_F(HeadlessMeleeRoomScene, WayOutAndRouteSeedAgreeWithTheLiveRoutines)
         if (below(2) == 0) { // the bottom row all shut or all tagged now and then
             for (int k = 143; k < 154; ++k) {
                 s[static_cast<size_t>(35646 + k)] = 7;
-                s[static_cast<size_t>(ROOM_RECORDS + 7 * (180 * s[HM_CURRENT_FLOOR] + k) + 3)] = 1;
+                s[static_cast<size_t>(HM_ROOM_RECORDS + 7 * (180 * s[HM_CURRENT_FLOOR] + k) + 3)] = 1;
             }
         }
         agree(
@@ -407,6 +401,62 @@ TEST_F(HeadlessMeleeRoomScene, RevealsAgreeWithTheLiveRoutines)
         agree(s, melee_look_into_room, {n, b}, [=] { return headless_melee_reveal_and_alert(n, b), 0; });
         agree(s, melee_reveal_view_from_room, {n, b},
               [=] { return headless_melee_reveal_view_from_room(n, b), 0; });
+    }
+}
+
+// ---- Both forms' lines of view ---------------------------------------------------
+
+// The room across a side (a leaf both forms keep a copy of) seen through the
+// hero's lines of view, live (melee_mark_hero_view) and in the form (the
+// route seed's marks): each line goes room by room through open sides to
+// the grid's edge, 2 on the line he faces and 1 on the others; a step byte
+// that does not lead to the room beside ends its line at once. Worked out
+// here from the rule, not from either form.
+class HeadlessMeleeViewLines : public HeadlessMeleeLeafLive {};
+
+TEST_F(HeadlessMeleeViewLines, BothFormsEndEachLineAtTheGridsEdgeAndAtADamagedStep)
+{
+    struct Case {
+        int room, facing, damaged; // damaged: the direction whose step byte is wrong, -1 none
+    } cases[] = {{0, 2, -1}, {10, 4, -1}, {143, 0, -1}, {153, 6, -1}, {60, 2, -1}, {60, 6, 0}, {72, 4, 2}};
+    const int steps[4] = {-11, 1, 11, -1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room * 10 + c.facing);
+        std::vector<uint8_t> start(HEADLESS_MELEE_IMAGE_BYTES, 0);
+        headless_melee_put_grid_tables(start);
+        start[HM_BUILDING_KIND] = 1;
+        headless_melee_put_character(start, 0, 7 * (c.room / 11) + 3, 7 * (c.room % 11) + 3, 1,
+                                     static_cast<uint8_t>(c.facing));
+        if (c.damaged >= 0) {
+            start[static_cast<size_t>(HM_ROOM_STEP + c.damaged / 2)] = 22;
+        }
+        std::vector<uint8_t> expected(154, 0);
+        for (int d = 0; d < 8; d += 2) {
+            if (d == c.damaged) {
+                continue;
+            }
+            for (int r = c.room;;) {
+                int row = r / 11, column = r % 11;
+                if ((d == 0 && row == 0) || (d == 4 && row == 13) || (d == 6 && column == 0) ||
+                    (d == 2 && column == 10)) {
+                    break;
+                }
+                r += steps[d / 2];
+                expected[static_cast<size_t>(r)] = d == c.facing ? 2 : 1;
+            }
+        }
+        auto marks = [](const std::vector<uint8_t>& image) {
+            return std::vector<uint8_t>(image.begin() + HM_ROOM_VIEW_MARK,
+                                        image.begin() + HM_ROOM_VIEW_MARK + 154);
+        };
+        EXPECT_EQ(marks(live(start, melee_mark_hero_view, {}).image), expected);
+        EXPECT_EQ(marks(form(start,
+                             [&c] {
+                                 headless_melee_route_build_seed(c.room);
+                                 return 0;
+                             })
+                            .image),
+                  expected);
     }
 }
 

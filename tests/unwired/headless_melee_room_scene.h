@@ -16,8 +16,6 @@
 class HeadlessMeleeRoomScene : public HeadlessMeleeLeafLive {
   protected:
     static constexpr uint32_t STACK_LOW = 0xE000, STACK_HIGH = 0xF000;
-    static constexpr int ROOM_RECORDS = 40700;
-    static constexpr int FIGURE_PICTURE = 13814;
 
     uint32_t next()
     {
@@ -45,7 +43,7 @@ class HeadlessMeleeRoomScene : public HeadlessMeleeLeafLive {
         s[HM_MISSION_KIND] = static_cast<uint8_t>(below(28));
         w16(13664, 300 + below(200));
         for (int n = 0; n < 453; ++n) {
-            w16(FIGURE_PICTURE + 2 * n, below(480));
+            w16(HM_FIGURE_PICTURE + 2 * n, below(480));
         }
         w16(30204, below(4));
         for (int k = 0; k < 4; ++k) {
@@ -55,7 +53,7 @@ class HeadlessMeleeRoomScene : public HeadlessMeleeLeafLive {
         }
         for (int k = 0; k < 154; ++k) {
             s[35646 + k] = static_cast<uint8_t>(below(16));
-            uint8_t* rec = &s[static_cast<uint16_t>(ROOM_RECORDS + 7 * (180 * f + k))];
+            uint8_t* rec = &s[static_cast<uint16_t>(HM_ROOM_RECORDS + 7 * (180 * f + k))];
             rec[0] = static_cast<uint8_t>(below(3) != 0);
             rec[1] = static_cast<uint8_t>(below(4));
             rec[2] = static_cast<uint8_t>(below(4));
@@ -73,7 +71,7 @@ class HeadlessMeleeRoomScene : public HeadlessMeleeLeafLive {
         s[HM_LEVEL] = static_cast<uint8_t>(below(8));
         for (int i = 0; i < 7; ++i) {
             s[HM_ACTIVE + i] = static_cast<uint8_t>(below(3) != 0);
-            s[HM_HERO_ROOM + i] = static_cast<uint8_t>(below(154));
+            s[HM_ROOM + i] = static_cast<uint8_t>(below(154));
             s[HM_ALERT_STATE + i] = static_cast<uint8_t>(below(5));
             s[HM_MODE + i] = static_cast<uint8_t>(below(5));
             s[29523 + i] = static_cast<uint8_t>(below(8));

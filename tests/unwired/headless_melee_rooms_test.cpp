@@ -21,15 +21,6 @@ namespace {
 
 using Reports = std::vector<uint16_t>;
 
-constexpr int ROOM_RECORDS = 40700;
-constexpr int ROUTE_FRONT = 32136, ROUTE_BACK = 39682, ROUTE_VALID = 30590, ROUTE_HEAD = 30594;
-constexpr int ROUTE_TAIL = 35808, ROUTE_QUEUE = 33120, ROUTE_FAR = 35132, ROUTE_BUDGET = 40350;
-constexpr int ROUTE_WEIGHT = 35822, ROUTE_BUILD_SLOT = 30550, ROUTE_SLOT = 30543;
-constexpr int DISPLAY_KIND = 68, BORDER_COLOUR = 18982, FLASH_PENDING = 13365;
-constexpr int OBJECTIVE_ROOM = 44550, OBJECTIVE_FLOOR = 29540, MISSION_TABLE_B = 13486;
-constexpr int FALL_WEIGHT = 35326;
-constexpr int FACING = 30102, MOVE_DIR = 32128, NOTICED = 40336, DISTANCE_TERMS = 9120;
-
 size_t count(const Reports& reports, uint16_t offset)
 {
     size_t n = 0;
@@ -49,21 +40,24 @@ void put_wrapping_corridor(std::vector<uint8_t>& s)
     s[HM_BUILDING_KIND] = 1;
     s[HM_CURRENT_FLOOR] = 0;
     for (int k = 0; k < 154; ++k) {
-        s[ROOM_RECORDS + 7 * k + 1] = 1;
-        s[ROOM_RECORDS + 7 * k + 2] = k == 57 || k == 58 ? 0 : 1;
-        s[FALL_WEIGHT + 2 * k] = k == 57 ? 0xFF : 0;
-        s[FALL_WEIGHT + 2 * k + 1] = k == 57 ? 0xFF : 0;
+        s[HM_ROOM_RECORDS + 7 * k + 1] = 1;
+        s[HM_ROOM_RECORDS + 7 * k + 2] = k == 57 || k == 58 ? 0 : 1;
+        s[HM_FALL_WEIGHT + 2 * k] = k == 57 ? 0xFF : 0;
+        s[HM_FALL_WEIGHT + 2 * k + 1] = k == 57 ? 0xFF : 0;
     }
-    s[ROUTE_BACK] = 0;
-    s[ROUTE_FRONT] = 1;
-    s[ROUTE_VALID] = 0;
-    s[ROUTE_BUDGET] = 0;
+    s[HM_ROUTE_BACK_TABLE] = 0;
+    s[HM_ROUTE_FRONT_TABLE] = 1;
+    s[HM_ROUTE_VALID] = 0;
+    s[HM_ROUTE_BUDGET] = 0;
 }
 
 class HeadlessMeleeRooms : public HeadlessMeleeImage {
   protected:
     HeadlessMeleeRooms() { headless_melee_put_grid_tables(image); }
-    int field(int room, int f) const { return ROOM_RECORDS + 7 * (180 * get8(HM_CURRENT_FLOOR) + room) + f; }
+    int field(int room, int f) const
+    {
+        return HM_ROOM_RECORDS + 7 * (180 * get8(HM_CURRENT_FLOOR) + room) + f;
+    }
     void record(int room, int f, uint8_t v) { put8(field(room, f), v); }
     // Every passage of the current floor walled.
     void wall_everything()
@@ -75,7 +69,7 @@ class HeadlessMeleeRooms : public HeadlessMeleeImage {
     }
     void character(int i, int room, uint8_t alert, uint8_t active = 1)
     {
-        put8(HM_HERO_ROOM + i, static_cast<uint8_t>(room));
+        put8(HM_ROOM + i, static_cast<uint8_t>(room));
         put8(HM_ALERT_STATE + i, alert);
         put8(HM_ACTIVE + i, active);
     }
@@ -103,19 +97,19 @@ TEST_F(HeadlessMeleeRooms, RouteBuildAdvanceRelabelsACorridorWithinItsBudget)
         record(57, 2, 0);
         record(58, 2, 0);
         for (int k = 0; k < 154; ++k) {
-            put16(ROUTE_WEIGHT + 2 * k, 1);
+            put16(HM_ROUTE_WEIGHT + 2 * k, 1);
         }
-        put16(ROUTE_WEIGHT + 2 * 58, 5);
-        put8(ROUTE_BUILD_SLOT, 1);
-        put8(ROUTE_BACK + 1, 2);
-        put8(ROUTE_FRONT + 1, 3);
-        put8(ROUTE_QUEUE + 256, 56);
-        put8(ROUTE_TAIL + 1, 1);
+        put16(HM_ROUTE_WEIGHT + 2 * 58, 5);
+        put8(HM_ROUTE_BUILD_SLOT, 1);
+        put8(HM_ROUTE_BACK_TABLE + 1, 2);
+        put8(HM_ROUTE_FRONT_TABLE + 1, 3);
+        put8(HM_ROUTE_QUEUE + 256, 56);
+        put8(HM_ROUTE_QUEUE_TAIL + 1, 1);
         put16(HM_ROUTE_TABLES + 308 * 2 + 2 * 56, 1);
-        put8(ROUTE_BUDGET, c.budget);
+        put8(HM_ROUTE_BUDGET, c.budget);
         take_reports();
         int calls = 0;
-        while (get8(ROUTE_VALID + 1) == 0 && calls < 10) {
+        while (get8(HM_ROUTE_VALID + 1) == 0 && calls < 10) {
             headless_melee_route_build_advance();
             ++calls;
         }
@@ -126,11 +120,11 @@ TEST_F(HeadlessMeleeRooms, RouteBuildAdvanceRelabelsACorridorWithinItsBudget)
         EXPECT_EQ(distance(2, 58), 7);
         EXPECT_EQ(distance(2, 59), 0);
         EXPECT_EQ(distance(2, 45), 0);
-        EXPECT_EQ(get8(ROUTE_FRONT + 1), 2);
-        EXPECT_EQ(get8(ROUTE_BACK + 1), 3);
-        EXPECT_EQ(get8(ROUTE_FAR + 1), 58);
-        EXPECT_EQ(get8(ROUTE_HEAD + 1), 3);
-        EXPECT_EQ(get8(ROUTE_TAIL + 1), 3);
+        EXPECT_EQ(get8(HM_ROUTE_FRONT_TABLE + 1), 2);
+        EXPECT_EQ(get8(HM_ROUTE_BACK_TABLE + 1), 3);
+        EXPECT_EQ(get8(HM_ROUTE_FAR_ROOM + 1), 58);
+        EXPECT_EQ(get8(HM_ROUTE_QUEUE_HEAD + 1), 3);
+        EXPECT_EQ(get8(HM_ROUTE_QUEUE_TAIL + 1), 3);
         // Twelve exits looked at, two relabelled, one publication, last.
         EXPECT_EQ(count(reports, 0xC5D8), static_cast<size_t>(c.calls));
         EXPECT_EQ(count(reports, 0x3740), 12u);
@@ -151,8 +145,8 @@ TEST_F(HeadlessMeleeRooms, RebuildOnWrappingWeightsGivesUpAfterItsBound)
     Reports reports = take_reports();
     EXPECT_EQ(count(reports, 0xC5D8), 10000u);
     EXPECT_EQ(count(reports, 0xC410), 0u);
-    EXPECT_EQ(get8(ROUTE_VALID), 0);
-    EXPECT_EQ(get8(ROUTE_FRONT), 1);
+    EXPECT_EQ(get8(HM_ROUTE_VALID), 0);
+    EXPECT_EQ(get8(HM_ROUTE_FRONT_TABLE), 1);
     EXPECT_EQ(distance(1, 56), 9);
 }
 
@@ -211,10 +205,10 @@ TEST_F(HeadlessMeleeRooms, TheAlarmIsRaisedOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "display kind " << int{c.display_kind});
         std::fill(image.begin(), image.end(), 0);
-        put8(DISPLAY_KIND, c.display_kind);
+        put8(HM_DISPLAY_KIND, c.display_kind);
         // The objective room is present, on another floor: checked, no effect.
-        put8(OBJECTIVE_ROOM, 20);
-        put8(OBJECTIVE_FLOOR, 1);
+        put8(HM_OBJECTIVE_ROOM, 20);
+        put8(HM_OBJECTIVE_FLOOR, 1);
         record(20, 0, 1);
         character(1, 30, 1);
         character(2, 31, 3); // posted
@@ -227,9 +221,9 @@ TEST_F(HeadlessMeleeRooms, TheAlarmIsRaisedOnce)
         first.insert(first.end(), {0xAA12, 0xAA12});
         EXPECT_EQ(take_reports(), first);
         EXPECT_EQ(get8(HM_ALARM_RAISED), 1);
-        EXPECT_EQ(get8(FLASH_PENDING), c.display_kind == 0 ? 1 : 0);
+        EXPECT_EQ(get8(HM_ALARM_FLASH_PENDING), c.display_kind == 0 ? 1 : 0);
         EXPECT_EQ(get16(HM_ALARM_FLASH_TIMER), c.display_kind == 0 ? 30 : 0);
-        EXPECT_EQ(get8(BORDER_COLOUR), c.display_kind == 0 ? 0 : 4);
+        EXPECT_EQ(get8(HM_BORDER_COLOUR), c.display_kind == 0 ? 0 : 4);
         EXPECT_EQ(get8(HM_ALERT_STATE + 1), 2);
         EXPECT_EQ(get8(HM_ALERT_STATE + 2), 3);
         EXPECT_EQ(get8(HM_ALERT_STATE + 3), 1);
@@ -237,13 +231,13 @@ TEST_F(HeadlessMeleeRooms, TheAlarmIsRaisedOnce)
 
         // Again: only the calm turn hostile; no signal, no objective check.
         put16(HM_ALARM_FLASH_TIMER, 7);
-        put8(BORDER_COLOUR, 9);
+        put8(HM_BORDER_COLOUR, 9);
         character(4, 34, 1);
         headless_melee_raise_alarm_all();
         EXPECT_EQ(take_reports(), (Reports{0x3D1A, 0x3CCE, 0xAA12}));
         EXPECT_EQ(get8(HM_ALERT_STATE + 4), 2);
         EXPECT_EQ(get16(HM_ALARM_FLASH_TIMER), 7);
-        EXPECT_EQ(get8(BORDER_COLOUR), 9);
+        EXPECT_EQ(get8(HM_BORDER_COLOUR), 9);
     }
 }
 
@@ -265,7 +259,7 @@ TEST_F(HeadlessMeleeRooms, PlaceOtherWithEveryoneActiveOnlyReports)
 TEST_F(HeadlessMeleeRooms, PlaceOtherTakesTheHighestFreeSlot)
 {
     put8(HM_BUILDING_KIND, 1);
-    put8(MISSION_TABLE_B, 1);
+    put8(HM_MISSION_TABLE_B, 1);
     put16(HM_RANDOM_SEED, 5);
     for (int k = 0; k < 154; ++k) {
         record(k, 3, k == 40 || k == 41 ? 0 : 1);
@@ -279,7 +273,7 @@ TEST_F(HeadlessMeleeRooms, PlaceOtherTakesTheHighestFreeSlot)
     ASSERT_GE(reports.size(), 4u);
     EXPECT_EQ((Reports(reports.begin(), reports.begin() + 4)), (Reports{0x4E9A, 0x7108, 0x5382, 0x170E}));
     EXPECT_EQ(get8(HM_ACTIVE + 4), 1);
-    EXPECT_EQ(get8(HM_HERO_ROOM + 4), 41);
+    EXPECT_EQ(get8(HM_ROOM + 4), 41);
     EXPECT_EQ(get8(HM_ALERT_STATE + 4), 1);
     EXPECT_EQ(get8(HM_ACTIVE + 3), 0);
     EXPECT_EQ(count(reports, 0x54B8), 1u);
@@ -291,7 +285,7 @@ TEST_F(HeadlessMeleeRooms, PlaceOtherTakesTheHighestFreeSlot)
 TEST_F(HeadlessMeleeRooms, PlaceOtherGivesUpOnTheLastRoomDrawn)
 {
     put8(HM_BUILDING_KIND, 1);
-    put8(MISSION_TABLE_B, 1);
+    put8(HM_MISSION_TABLE_B, 1);
     for (int k = 0; k < 154; ++k) {
         record(k, 3, 1);
         put16(HM_ROUTE_TABLES + 2 * k, 1);
@@ -311,7 +305,7 @@ TEST_F(HeadlessMeleeRooms, PlaceOtherGivesUpOnTheLastRoomDrawn)
     EXPECT_EQ(count(drawn, 0x170E), 10000u);
     EXPECT_EQ(drawn.size(), 3u + 10000u); // 4E9A, 7108, 5382 and the draws
     EXPECT_EQ(get8(HM_ACTIVE + 6), 1);
-    EXPECT_EQ(get8(HM_HERO_ROOM + 6), last);
+    EXPECT_EQ(get8(HM_ROOM + 6), last);
 }
 
 // ---- The floor change ----------------------------------------------------------------
@@ -367,9 +361,9 @@ TEST_F(HeadlessMeleeFloors, WithCharacterSixAsTheObjectiveTheStairsEndTheMelee)
 // states, idle, and calm ones turn hostile when the alarm has been raised.
 TEST_F(HeadlessMeleeFloors, AFloorChangeUpAndBack)
 {
-    constexpr int SUB_STEP = HM_SUB_STEP, FIGHT_STATE = HM_FIGHT_STATE, ROW = 31214, COLUMN = 30582;
+    constexpr int SUB_STEP = HM_SUB_STEP, FIGHT_STATE = HM_FIGHT_STATE;
     put8(HM_BUILDING_KIND, 1);
-    put8(MISSION_TABLE_B, 1);
+    put8(HM_MISSION_TABLE_B, 1);
     put8(13366, 1); // placing switch
     put16(HM_RANDOM_SEED, 77);
     put16(HM_STAIRS_DOWN_ROOM + 2, 60);
@@ -386,10 +380,10 @@ TEST_F(HeadlessMeleeFloors, AFloorChangeUpAndBack)
     }
     character(0, 65, 2);
     put16(HM_CELL, 3000);
-    put8(MOVE_DIR, 4);
+    put8(HM_MOVE_DIR, 4);
     character(1, 31, 1);
     put16(HM_CELL + 2, 2500);
-    put8(FACING + 1, 6);
+    put8(HM_FACING + 1, 6);
     put8(HM_MODE + 1, 1);
     put8(SUB_STEP + 1, 3);
     put8(FIGHT_STATE + 1, 5);
@@ -398,7 +392,7 @@ TEST_F(HeadlessMeleeFloors, AFloorChangeUpAndBack)
     // Up.
     headless_melee_save_floor();
     put8(HM_CURRENT_FLOOR, 1);
-    put8(HM_HERO_ROOM, 60);
+    put8(HM_ROOM, 60);
     take_reports();
     headless_melee_enter_floor(0);
     Reports up = take_reports();
@@ -407,8 +401,8 @@ TEST_F(HeadlessMeleeFloors, AFloorChangeUpAndBack)
     ASSERT_GE(up.size(), placed.size());
     EXPECT_EQ(Reports(up.begin(), up.begin() + static_cast<long>(placed.size())), placed);
     EXPECT_EQ(get16(HM_CELL), 5 * 539 + 5 * 7 + 234);
-    EXPECT_EQ(get8(ROW), 38);
-    EXPECT_EQ(get8(COLUMN), 38);
+    EXPECT_EQ(get8(HM_ROW), 38);
+    EXPECT_EQ(get8(HM_COLUMN), 38);
     int placed_count = 0;
     for (int k = 1; k < 7; ++k) {
         placed_count += get8(HM_ACTIVE + k);
@@ -419,13 +413,13 @@ TEST_F(HeadlessMeleeFloors, AFloorChangeUpAndBack)
     EXPECT_GE(count(up, 0xA0BA), 7546u); // the map cleared cell by cell
     EXPECT_EQ(count(up, 0x2B38), 1u);
     EXPECT_EQ(count(up, 0x44A4), 1u);
-    EXPECT_EQ(get8(ROUTE_VALID), 1);
+    EXPECT_EQ(get8(HM_ROUTE_VALID), 1);
 
     // Back, with the alarm raised in the meantime.
     put8(HM_ALARM_RAISED, 1);
     headless_melee_save_floor();
     put8(HM_CURRENT_FLOOR, 0);
-    put8(HM_HERO_ROOM, 65);
+    put8(HM_ROOM, 65);
     take_reports();
     headless_melee_enter_floor(0);
     Reports back = take_reports();
@@ -436,14 +430,14 @@ TEST_F(HeadlessMeleeFloors, AFloorChangeUpAndBack)
     EXPECT_EQ(get16(HM_CELL), 3000 + 77); // one step on from where he left
     EXPECT_EQ(get8(HM_ACTIVE + 1), 1);
     EXPECT_EQ(get16(HM_CELL + 2), 2500);
-    EXPECT_EQ(get8(HM_HERO_ROOM + 1), 31);
-    EXPECT_EQ(get8(FACING + 1), 6);
+    EXPECT_EQ(get8(HM_ROOM + 1), 31);
+    EXPECT_EQ(get8(HM_FACING + 1), 6);
     EXPECT_EQ(get8(HM_MODE + 1), 1);
     EXPECT_EQ(get8(HM_ALERT_STATE + 1), 2); // calm when saved, the alarm is up
     EXPECT_EQ(get8(SUB_STEP + 1), 0);
     EXPECT_EQ(get8(FIGHT_STATE + 1), 0);
-    EXPECT_EQ(get8(ROW + 1), 2500 / 77);
-    EXPECT_EQ(get8(COLUMN + 1), 2500 % 77);
+    EXPECT_EQ(get8(HM_ROW + 1), 2500 / 77);
+    EXPECT_EQ(get8(HM_COLUMN + 1), 2500 % 77);
     for (int k = 2; k < 7; ++k) {
         EXPECT_EQ(get8(HM_ACTIVE + k), 0) << k;
     }
@@ -464,45 +458,45 @@ class HeadlessMeleeRoomsLive : public HeadlessMeleeRoomScene {
         s[HM_BUILDING_KIND] = static_cast<uint8_t>(below(5));
         s[HM_MISSION_KIND] = static_cast<uint8_t>(below(28));
         for (int m = 0; m < 28; ++m) {
-            s[MISSION_TABLE_B + m] = static_cast<uint8_t>(below(2));
+            s[HM_MISSION_TABLE_B + m] = static_cast<uint8_t>(below(2));
             s[13598 + m] = static_cast<uint8_t>(below(2));
         }
         s[72] = static_cast<uint8_t>(below(2));
         s[HM_CURRENT_FLOOR] = static_cast<uint8_t>(below(3));
-        s[OBJECTIVE_FLOOR] = static_cast<uint8_t>(below(3));
+        s[HM_OBJECTIVE_FLOOR] = static_cast<uint8_t>(below(3));
         s[44659] = static_cast<uint8_t>(below(4));
-        s[DISPLAY_KIND] = static_cast<uint8_t>(below(2) * 3);
+        s[HM_DISPLAY_KIND] = static_cast<uint8_t>(below(2) * 3);
         s[HM_ALARM_RAISED] = static_cast<uint8_t>(below(3) == 0);
         for (int b = 0; b < 4; ++b) {
             s[HM_RANDOM_SEED + b] = static_cast<uint8_t>(next());
         }
         int f = s[HM_CURRENT_FLOOR];
         for (int k = 0; k < 154; ++k) {
-            uint8_t* rec = &s[static_cast<uint16_t>(ROOM_RECORDS + 7 * (180 * f + k))];
+            uint8_t* rec = &s[static_cast<uint16_t>(HM_ROOM_RECORDS + 7 * (180 * f + k))];
             rec[0] = static_cast<uint8_t>(below(2));
             rec[1] = static_cast<uint8_t>(below(4));
             rec[2] = static_cast<uint8_t>(below(4));
             rec[3] = below(2) == 0 ? 0 : static_cast<uint8_t>(below(4));
             s[35646 + k] = static_cast<uint8_t>(below(16));
-            s[ROUTE_WEIGHT + 2 * k] = static_cast<uint8_t>(1 + below(9));
-            s[ROUTE_WEIGHT + 2 * k + 1] = 0;
+            s[HM_ROUTE_WEIGHT + 2 * k] = static_cast<uint8_t>(1 + below(9));
+            s[HM_ROUTE_WEIGHT + 2 * k + 1] = 0;
         }
         for (int w = 0; w < 8 * 154; ++w) {
             s[HM_ROUTE_TABLES + 2 * w] = static_cast<uint8_t>(below(3) == 0 ? 0 : below(40));
             s[HM_ROUTE_TABLES + 2 * w + 1] = 0;
         }
         for (int t = 0; t < 15; ++t) {
-            s[DISTANCE_TERMS + t] = static_cast<uint8_t>(t * t);
+            s[HM_DISTANCE_TERMS + t] = static_cast<uint8_t>(t * t);
         }
         for (int i = 0; i < 7; ++i) {
-            s[HM_HERO_ROOM + i] = static_cast<uint8_t>(below(8) == 0 ? below(256) : below(154));
+            s[HM_ROOM + i] = static_cast<uint8_t>(below(8) == 0 ? below(256) : below(154));
             s[HM_ACTIVE + i] = static_cast<uint8_t>(below(4) != 0);
             s[HM_ALERT_STATE + i] = static_cast<uint8_t>(below(5));
-            s[NOTICED + i] = static_cast<uint8_t>(below(3) == 0);
+            s[HM_NOTICED_HERO + i] = static_cast<uint8_t>(below(3) == 0);
             s[HM_HIDER + i] = static_cast<uint8_t>(below(2));
             s[HM_WITNESS + i] = static_cast<uint8_t>(below(3) == 0);
             s[HM_MODE + i] = static_cast<uint8_t>(below(5));
-            s[ROUTE_SLOT + i] = static_cast<uint8_t>(below(4));
+            s[HM_ROUTE_SLOT + i] = static_cast<uint8_t>(below(4));
             s[30582 + i] = static_cast<uint8_t>(below(77));
             s[31214 + i] = static_cast<uint8_t>(below(98));
         }
@@ -516,18 +510,18 @@ class HeadlessMeleeRoomsLive : public HeadlessMeleeRoomScene {
             s[HM_FALL_FLOOR + n] = static_cast<uint8_t>(below(3));
         }
         for (int slot = 0; slot < 4; ++slot) {
-            s[ROUTE_FRONT + slot] = static_cast<uint8_t>(below(8));
-            s[ROUTE_BACK + slot] = static_cast<uint8_t>(below(8));
-            s[ROUTE_VALID + slot] = 0;
+            s[HM_ROUTE_FRONT_TABLE + slot] = static_cast<uint8_t>(below(8));
+            s[HM_ROUTE_BACK_TABLE + slot] = static_cast<uint8_t>(below(8));
+            s[HM_ROUTE_VALID + slot] = 0;
             uint8_t head = static_cast<uint8_t>(next());
-            s[ROUTE_HEAD + slot] = head;
-            s[ROUTE_TAIL + slot] = static_cast<uint8_t>(head + 1 + below(4));
+            s[HM_ROUTE_QUEUE_HEAD + slot] = head;
+            s[HM_ROUTE_QUEUE_TAIL + slot] = static_cast<uint8_t>(head + 1 + below(4));
             for (int p = 0; p < 256; ++p) {
-                s[ROUTE_QUEUE + 256 * slot + p] = static_cast<uint8_t>(below(154));
+                s[HM_ROUTE_QUEUE + 256 * slot + p] = static_cast<uint8_t>(below(154));
             }
         }
-        s[ROUTE_BUILD_SLOT] = static_cast<uint8_t>(below(4));
-        s[ROUTE_BUDGET] = static_cast<uint8_t>(below(2) == 0 ? below(8) : 255);
+        s[HM_ROUTE_BUILD_SLOT] = static_cast<uint8_t>(below(4));
+        s[HM_ROUTE_BUDGET] = static_cast<uint8_t>(below(2) == 0 ? below(8) : 255);
         return s;
     }
 
@@ -564,14 +558,14 @@ TEST_F(HeadlessMeleeRoomsLive, RouteBuildAndAlarmAgreeWithTheLiveRoutines)
         expect_alike(s, melee_route_build_advance, {}, [] { headless_melee_route_build_advance(); });
         // Half of the time the objective room is there to be armed.
         uint8_t objective = static_cast<uint8_t>(below(154));
-        s[OBJECTIVE_ROOM] = objective;
+        s[HM_OBJECTIVE_ROOM] = objective;
         if (below(2) == 0) {
             s[HM_BUILDING_KIND] = 1;
             s[HM_ALARM_RAISED] = 0;
-            s[OBJECTIVE_FLOOR] = s[HM_CURRENT_FLOOR];
+            s[HM_OBJECTIVE_FLOOR] = s[HM_CURRENT_FLOOR];
             s[72] = 1;
-            s[MISSION_TABLE_B + s[HM_MISSION_KIND]] = 1;
-            s[static_cast<uint16_t>(ROOM_RECORDS + 7 * (180 * s[HM_CURRENT_FLOOR] + objective))] = 1;
+            s[HM_MISSION_TABLE_B + s[HM_MISSION_KIND]] = 1;
+            s[static_cast<uint16_t>(HM_ROOM_RECORDS + 7 * (180 * s[HM_CURRENT_FLOOR] + objective))] = 1;
         }
         expect_alike(s, melee_raise_alarm_all, {}, [] { headless_melee_raise_alarm_all(); });
     }
@@ -600,10 +594,11 @@ TEST_F(HeadlessMeleeRoomsLive, LookingAroundAgreesWithTheLiveRoutine)
             s[HM_FALL_COUNT] = static_cast<uint8_t>(1 + below(3));
             if (below(2) == 0) { // nobody sees the hero: the hunters' route is rebuilt
                 for (int j = 0; j < 7; ++j) {
-                    s[NOTICED + j] = 0;
+                    s[HM_NOTICED_HERO + j] = 0;
                 }
-                uint8_t hero_room = s[HM_HERO_ROOM];
-                s[static_cast<uint16_t>(ROOM_RECORDS + 7 * (180 * s[HM_CURRENT_FLOOR] + hero_room) + 3)] = 0;
+                uint8_t hero_room = s[HM_ROOM];
+                s[static_cast<uint16_t>(HM_ROOM_RECORDS + 7 * (180 * s[HM_CURRENT_FLOOR] + hero_room) + 3)] =
+                    0;
             }
         }
         if (r < 154) {
@@ -648,7 +643,7 @@ TEST_F(HeadlessMeleeRoomsLive, EnteringAFloorAgreesWithTheLiveRoutine)
         const uint8_t missions[] = {6, 27, 5, 13, s[HM_MISSION_KIND]};
         s[HM_MISSION_KIND] = missions[below(5)];
         if (below(4) != 0) {
-            s[MISSION_TABLE_B + s[HM_MISSION_KIND]] = 1; // the floor is built
+            s[HM_MISSION_TABLE_B + s[HM_MISSION_KIND]] = 1; // the floor is built
         }
         if (below(6) == 0) {
             s[HM_CURRENT_FLOOR] = static_cast<uint8_t>(37 + below(3)); // a damaged floor byte
@@ -663,8 +658,8 @@ TEST_F(HeadlessMeleeRoomsLive, EnteringAFloorAgreesWithTheLiveRoutine)
             s[34152 + 2 * slot] = static_cast<uint8_t>(cell);
             s[34152 + 2 * slot + 1] = static_cast<uint8_t>(cell >> 8);
         }
-        s[HM_HERO_ROOM] = static_cast<uint8_t>(below(154));
-        s[MOVE_DIR] = static_cast<uint8_t>(below(8));
+        s[HM_ROOM] = static_cast<uint8_t>(below(154));
+        s[HM_MOVE_DIR] = static_cast<uint8_t>(below(8));
         uint16_t cell = static_cast<uint16_t>(below(7000) + 100);
         s[34310 + 2 * f] = static_cast<uint8_t>(cell);
         s[34310 + 2 * f + 1] = static_cast<uint8_t>(cell >> 8);

@@ -18,17 +18,11 @@
 
 namespace {
 
-constexpr int MOVE_DIR = 32128;
-constexpr int FROZEN = 29533, LEVEL_OF = 29523, WOUNDS = 40472, NOTICED_HERO = 40336, ROOM_RECORDS = 40700;
-constexpr int DIRECTION_TABLE = 14722, BASE_STEP_DELAY = 9008;
-
 // The run-time's members start here; the rig's stack lies in this range.
 constexpr uint16_t RUN_TIME_FIRST = 0xE0D6;
 constexpr uint32_t STACK_LOW = 0xE000, STACK_HIGH = 0xF000;
 // The form counts its rectangle copies here; the live melee leaves the word.
 // The tick counter is the live timer's; the form takes it from its caller.
-constexpr uint32_t COPY_COUNT = 35636;
-constexpr int LAST_TICK_COUNT = 30100;
 
 // The four input bytes the host gives the form: the ones the live melee
 // finds in its segment.
@@ -68,11 +62,11 @@ class HeadlessMeleeStepLive : public HeadlessMeleeLeafLive {
         s[MELEE_SOUND_SETTING] = 2;
         s[HM_RANDOM_SEED] = 0x35;
         s[HM_WALKING_STEP] = 1;
-        s[BASE_STEP_DELAY] = 3;
+        s[HM_BASE_STEP_DELAY] = 3;
         s[HM_TIMERS_OFFSET] = HM_TIMERS;
         const uint8_t codes[9] = {7, 0, 1, 6, 8, 2, 5, 4, 3};
         for (int k = 0; k < 9; ++k) {
-            s[DIRECTION_TABLE + k] = codes[k];
+            s[HM_DIRECTION_TABLE + k] = codes[k];
         }
         for (int k : {0, 1, 2, 11, 12, 13}) {
             for (int r = 0; r < 7; ++r) {
@@ -98,7 +92,7 @@ class HeadlessMeleeStepLive : public HeadlessMeleeLeafLive {
     void expect_same_pass(const std::vector<uint8_t>& start, uint16_t elapsed)
     {
         set_input(start);
-        auto last = static_cast<uint16_t>(start[LAST_TICK_COUNT] | start[LAST_TICK_COUNT + 1] << 8);
+        auto last = static_cast<uint16_t>(start[HM_LAST_TICK_COUNT] | start[HM_LAST_TICK_COUNT + 1] << 8);
         wait_answer = [last, elapsed](uint16_t) { return static_cast<uint16_t>(last + elapsed); };
         LeafOutcome l{start, {}, 0};
         for (void (*step)() : {melee_update_characters, melee_routes_step, melee_actions_step,
@@ -166,7 +160,7 @@ class HeadlessMeleeStepLive : public HeadlessMeleeLeafLive {
                           << " (form/live):" << around.str();
         }
         for (uint32_t k = 0; k < HEADLESS_MELEE_IMAGE_BYTES; ++k) {
-            bool kept = (k >= STACK_LOW && k < STACK_HIGH) || k == COPY_COUNT || k == COPY_COUNT + 1 ||
+            bool kept = (k >= STACK_LOW && k < STACK_HIGH) || k == HM_COPY_COUNT || k == HM_COPY_COUNT + 1 ||
                         k == HM_TICK_COUNTER || k == HM_TICK_COUNTER + 1;
             if (!kept && h.image[k] != l.image[k]) {
                 ADD_FAILURE() << "DS:" << k << " form " << int{h.image[k]} << " live " << int{l.image[k]}
@@ -180,7 +174,7 @@ class HeadlessMeleeStepLive : public HeadlessMeleeLeafLive {
 // Room k's tag on floor 0.
 ScenePoke tag(int room, int t)
 {
-    return {ROOM_RECORDS + 7 * room + 3, t};
+    return {HM_ROOM_RECORDS + 7 * room + 3, t};
 }
 
 TEST_F(HeadlessMeleeStepLive, TheHerosTurnAndFallsAgreeWithTheLiveUpdate)
@@ -197,7 +191,7 @@ TEST_F(HeadlessMeleeStepLive, TheHerosTurnAndFallsAgreeWithTheLiveUpdate)
         {"a pending engage",
          0,
          {{0, 3, 3, 2, 2}, {2, 3, 5, 2, 6}},
-         {{HM_PENDING_FLAG, 1}, {NOTICED_HERO + 2, 1}}},
+         {{HM_PENDING_FLAG, 1}, {HM_NOTICED_HERO + 2, 1}}},
         {"the step timer runs", 0, {{0, 3, 3, 2, 2}}, {scene_word(HM_STEP_TIMER, 5), {HM_INPUT, 100}}},
         {"the gate timer runs",
          0,
@@ -206,16 +200,16 @@ TEST_F(HeadlessMeleeStepLive, TheHerosTurnAndFallsAgreeWithTheLiveUpdate)
         {"slow ground, wounds and a turned facing",
          0,
          {{0, 3, 3, 2, 2}},
-         {{MELEE_BUILDING_MAP + 3 * 77 + 3, 4}, {MOVE_DIR, 3}, {WOUNDS, 1}, {BASE_STEP_DELAY, 100}}},
+         {{MELEE_BUILDING_MAP + 3 * 77 + 3, 4}, {HM_MOVE_DIR, 3}, {HM_WOUNDS, 1}, {HM_BASE_STEP_DELAY, 100}}},
         {"others noticing the hero in his hall",
          0,
          {{0, 3, 3, 2, 2}, {1, 3, 9, 1, 6}, {2, 10, 3, 2, 0}, {3, 10, 10, 1, 0}},
-         {tag(0, 5), tag(1, 5), tag(11, 6), {LEVEL_OF + 1, 2}, {HM_LEVEL, 3}}},
+         {tag(0, 5), tag(1, 5), tag(11, 6), {HM_CHARACTER_LEVEL + 1, 2}, {HM_LEVEL, 3}}},
         {"a fall seen by the others",
          2,
          {{0, 3, 10, 2, 2}, {2, 3, 3, 2, 2}, {3, 3, 5, 1, 2}, {5, 10, 3, 2, 2}},
-         {{WOUNDS + 2, 2}, {NOTICED_HERO + 3, 1}, {LEVEL_OF + 3, 7}}},
-        {"the hero falls", 0, {{0, 3, 10, 2, 2}}, {{WOUNDS, 3}, {HM_LAST_ATTACKER_MODE, 1}}},
+         {{HM_WOUNDS + 2, 2}, {HM_NOTICED_HERO + 3, 1}, {HM_CHARACTER_LEVEL + 3, 7}}},
+        {"the hero falls", 0, {{0, 3, 10, 2, 2}}, {{HM_WOUNDS, 3}, {HM_LAST_ATTACKER_MODE, 1}}},
         {"a delay run out raises the alarm",
          0,
          {{0, 3, 3, 2, 2}, {1, 10, 10, 1, 6}},
@@ -235,7 +229,7 @@ TEST_F(HeadlessMeleeStepLive, FightsAndTheOthersTurnsAgreeWithTheLiveUpdate)
         {"frozen", 3, {{3, 3, 3, 2, 2}}, {{29533 + 3, 1}}},
         {"calm in a room", 1, {{0, 10, 10, 2, 2}, {1, 3, 3, 1, 2}}, {}},
         {"calm in a hall", 1, {{0, 10, 10, 2, 2}, {1, 3, 3, 1, 2}}, {tag(0, 4)}},
-        {"hostile", 2, {{0, 3, 10, 2, 2}, {2, 3, 3, 2, 2}}, {{NOTICED_HERO + 2, 1}}},
+        {"hostile", 2, {{0, 3, 10, 2, 2}, {2, 3, 3, 2, 2}}, {{HM_NOTICED_HERO + 2, 1}}},
         {"posted, waiting", 2, {{0, 10, 10, 2, 2}, {2, 3, 3, 3, 2}}, {{44613 + 2, 2}, {40480 + 0, 13}}},
         {"posted, its patience gone", 2, {{0, 10, 10, 2, 2}, {2, 3, 3, 3, 2}}, {{40480 + 0, 13}}},
         {"gone", 4, {{0, 10, 10, 2, 2}, {4, 3, 3, 4, 2}}, {}},
@@ -244,7 +238,7 @@ TEST_F(HeadlessMeleeStepLive, FightsAndTheOthersTurnsAgreeWithTheLiveUpdate)
         {"turned to the hero, noticed, further off",
          2,
          {{0, 3, 12, 2, 6}, {2, 3, 3, 2, 0}},
-         {{HM_FACE_HERO + 2, 1}, {NOTICED_HERO + 2, 1}}},
+         {{HM_FACE_HERO + 2, 1}, {HM_NOTICED_HERO + 2, 1}}},
         {"the turn count flips the side",
          1,
          {{0, 10, 10, 2, 2}, {1, 3, 3, 4, 2}},
@@ -252,7 +246,7 @@ TEST_F(HeadlessMeleeStepLive, FightsAndTheOthersTurnsAgreeWithTheLiveUpdate)
         {"the kind-6 target in view, noticed",
          6,
          {{0, 10, 10, 2, 2}, {6, 3, 3, 1, 2}},
-         {{HM_MISSION_KIND, 6}, {NOTICED_HERO + 6, 1}}},
+         {{HM_MISSION_KIND, 6}, {HM_NOTICED_HERO + 6, 1}}},
         {"a fight beginning",
          2,
          {{0, 3, 5, 2, 6}, {2, 3, 3, 2, 2}},
@@ -305,7 +299,7 @@ TEST_F(HeadlessMeleeStepLive, StairsObjectiveAndFireAgreeWithTheLiveUpdate)
         {"the mission's target beside the hero",
          0,
          {{0, 3, 3, 2, 2}, {6, 3, 5, 1, 6}},
-         scene_pokes({floors(), {{13486 + 3, 0}, {NOTICED_HERO + 6, 1}, {FROZEN + 6, 1}}})},
+         scene_pokes({floors(), {{13486 + 3, 0}, {HM_NOTICED_HERO + 6, 1}, {HM_FROZEN + 6, 1}}})},
         {"fire while carrying the object", 0, {{0, 3, 3, 2, 2}}, {{HM_ITEM, 4}, {HM_INPUT + 2, 1}}},
         {"fire with the object in the mission's hall",
          0,
@@ -372,7 +366,7 @@ TEST_F(HeadlessMeleeStepLive, PassesAgreeWithTheLiveMainLoopSteps)
         {"300 ticks count 44",
          300,
          {{0, 3, 3, 2, 2}},
-         {scene_word(LAST_TICK_COUNT, 0xFFF0),
+         {scene_word(HM_LAST_TICK_COUNT, 0xFFF0),
           scene_word(HM_TIMERS + 2 * 30, 50),
           {HM_ENDING_STAGE, 2},
           {HM_ENDING_COUNTER, 50}}},

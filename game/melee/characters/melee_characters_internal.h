@@ -39,6 +39,13 @@ void melee_char_routine(TraceId id, Body body)
     melee_return();
 }
 
+// A routine whose one argument is a character's index.
+template <typename Body>
+void melee_character_routine(TraceId id, Body body)
+{
+    melee_char_routine(id, [&body](MeleeFrame& f) { body(f.arg8(0)); });
+}
+
 // A test's answer in AX.
 inline void melee_char_answer(bool holds)
 {

@@ -7,18 +7,6 @@ namespace {
 
 constexpr uint8_t NO_DIRECTION = 8, FLOORS_BUILDING = 1;
 
-template <typename Body>
-void with_character(TraceId id, Body body)
-{
-    if (melee_enter(id)) {
-        return;
-    }
-    MeleeFrame f;
-    body(f.arg8(0));
-    f.leave();
-    melee_return();
-}
-
 // One FloorSave field: a byte table by slot, or the cell words.
 struct SavedField {
     uint16_t live;
@@ -52,7 +40,7 @@ void change_floor(uint8_t i, int step, uint16_t room_table, uint16_t ret)
 
 void melee_hero_turn()
 {
-    with_character(melee_id(0x1542), [](uint8_t i) {
+    melee_character_routine(melee_id(0x1542), [](uint8_t i) {
         melee_call(melee_check_objective, 0x154E);
         melee_call(melee_take_stairs, 0x1557, {i});
         melee_call(melee_reveal_view_from_room, 0x1568, {i, melee_char8(MELEE_ROOM, i)});
@@ -71,7 +59,7 @@ void melee_hero_turn()
 // stairs-down zone goes straight back down.
 void melee_take_stairs()
 {
-    with_character(melee_id(0x3EFE), [](uint8_t i) {
+    melee_character_routine(melee_id(0x3EFE), [](uint8_t i) {
         if (melee_ds8(MELEE_BUILDING_KIND) != FLOORS_BUILDING) {
             return;
         }
@@ -86,19 +74,21 @@ void melee_take_stairs()
 
 void melee_go_upstairs()
 {
-    with_character(melee_id(0x3DAC), [](uint8_t i) { change_floor(i, 1, MELEE_STAIRS_DOWN_ROOM, 0x3DB8); });
+    melee_character_routine(melee_id(0x3DAC),
+                            [](uint8_t i) { change_floor(i, 1, MELEE_STAIRS_DOWN_ROOM, 0x3DB8); });
 }
 
 void melee_go_downstairs()
 {
-    with_character(melee_id(0x3DE0), [](uint8_t i) { change_floor(i, -1, MELEE_STAIRS_UP_ROOM, 0x3DEC); });
+    melee_character_routine(melee_id(0x3DE0),
+                            [](uint8_t i) { change_floor(i, -1, MELEE_STAIRS_UP_ROOM, 0x3DEC); });
 }
 
 // With character 6 as the objective the stairs end the melee and the new
 // floor stays unbuilt.
 void melee_enter_floor()
 {
-    with_character(melee_id(0x3E14), [](uint8_t i) {
+    melee_character_routine(melee_id(0x3E14), [](uint8_t i) {
         if (melee_call(melee_mission_has_target, 0x3E20) != 0) {
             if (i == 0) {
                 melee_call(melee_record_withdrawal, 0x3E2E);
@@ -142,7 +132,7 @@ void melee_save_floor()
 
 void melee_save_character()
 {
-    with_character(melee_id(0x727A), [](uint8_t k) {
+    melee_character_routine(melee_id(0x727A), [](uint8_t k) {
         auto slot = melee_call8(melee_floor_slot, 0x7288, {k});
         for (const SavedField& field : SAVED_BYTES) {
             melee_set_char8(field.saved, slot, melee_char8(field.live, k));
@@ -167,7 +157,7 @@ void melee_restore_floor()
 // map.
 void melee_restore_character()
 {
-    with_character(melee_id(0x734A), [](uint8_t k) {
+    melee_character_routine(melee_id(0x734A), [](uint8_t k) {
         auto slot = melee_call8(melee_floor_slot, 0x7358, {k});
         uint8_t active = melee_char8(MELEE_SAVED_ACTIVE, slot);
         melee_set_char8(MELEE_ACTIVE, k, active);

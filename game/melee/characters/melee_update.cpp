@@ -10,18 +10,6 @@ constexpr uint8_t ACTION_MODE = 4, RUSH_MISSION = 27;
 constexpr uint8_t CARRIED_POSE_ITEM = 4;
 constexpr uint8_t BEGIN = 1, ACTION_START = 8, SOUND = 9, ATTACK = 10, END = 16;
 
-template <typename Body>
-void with_character(TraceId id, Body body)
-{
-    if (melee_enter(id)) {
-        return;
-    }
-    MeleeFrame f;
-    body(f.arg8(0));
-    f.leave();
-    melee_return();
-}
-
 void count_on(uint8_t i)
 {
     melee_set_char8(MELEE_FIGHT_STATE, i, static_cast<uint8_t>(melee_char8(MELEE_FIGHT_STATE, i) + 1));
@@ -50,7 +38,7 @@ void hero_fire()
 // without a new pose.
 void melee_update_character()
 {
-    with_character(melee_id(0x1230), [](uint8_t i) {
+    melee_character_routine(melee_id(0x1230), [](uint8_t i) {
         if (melee_char8(MELEE_ACTIVE, i) == 0 || melee_call8(melee_is_frozen, 0x124C, {i}) != 0) {
             return;
         }
@@ -92,7 +80,7 @@ void melee_update_character()
 
 void melee_character_turn()
 {
-    with_character(melee_id(0x1392), [](uint8_t i) {
+    melee_character_routine(melee_id(0x1392), [](uint8_t i) {
         if (i == 0) {
             melee_call(melee_hero_turn, 0x13A2, {0});
         } else {
@@ -105,7 +93,7 @@ void melee_character_turn()
 
 void melee_fight_sequence_step()
 {
-    with_character(melee_id(0x7A66), [](uint8_t i) {
+    melee_character_routine(melee_id(0x7A66), [](uint8_t i) {
         switch (melee_char8(MELEE_FIGHT_STATE, i)) {
         case 0:
             break;
@@ -136,7 +124,7 @@ void melee_fight_sequence_step()
 // The hero and a character turned to him strike at once; the others wait.
 void melee_fight_sequence_begin()
 {
-    with_character(melee_id(0x7AE0), [](uint8_t i) {
+    melee_character_routine(melee_id(0x7AE0), [](uint8_t i) {
         melee_set_char8(MELEE_POSE, i, 2);
         if (melee_char8(MELEE_MODE, i) == ACTION_MODE) {
             melee_call(melee_set_action_delay, 0x7B04, {i});
@@ -152,7 +140,7 @@ void melee_fight_sequence_begin()
 
 void melee_fight_sequence_end()
 {
-    with_character(melee_id(0x7BD4), [](uint8_t i) {
+    melee_character_routine(melee_id(0x7BD4), [](uint8_t i) {
         melee_set_char8(MELEE_POSE, i, 0);
         if (melee_char8(MELEE_FACES_HERO, i) != 0) {
             melee_set_char8(MELEE_FACES_HERO, i, 0);
@@ -170,7 +158,7 @@ void melee_fight_sequence_end()
 
 void melee_update_view_slot()
 {
-    with_character(melee_id(0x796A), [](uint8_t i) {
+    melee_character_routine(melee_id(0x796A), [](uint8_t i) {
         melee_set_char8(MELEE_POSE, i, melee_call8(melee_choose_pose, 0x7978, {i}));
         melee_call(melee_place_character, 0x7986, {i});
     });
@@ -179,7 +167,7 @@ void melee_update_view_slot()
 // The first rule that applies gives the pose.
 void melee_choose_pose()
 {
-    with_character(melee_id(0x7990), [](uint8_t i) {
+    melee_character_routine(melee_id(0x7990), [](uint8_t i) {
         uint16_t pose = 0;
         if (melee_char8(MELEE_ITEM, i) == CARRIED_POSE_ITEM) {
             pose = 5;

@@ -54,10 +54,65 @@ class MeleeRoutes : public MeleeCharacterRig {
             set_passage(static_cast<uint8_t>(room + 11), MELEE_ROOM_PASSAGE_TOP, kind);
         }
     }
-    // Dijkstra over the exits the routine opens, entering a room costing
-    // its route weight as the build left it.
-    std::array<uint16_t, MELEE_ROOM_COUNT> reference(uint8_t target)
+    // The kind of side d of room r from the records the test laid: the top
+    // and left sides are the room's own, the others its neighbour's.
+    uint8_t side_kind(uint8_t r, uint8_t d)
     {
+        uint8_t holder = d == 2 ? r + 1 : d == 4 ? r + MELEE_ROOM_COLUMNS : r;
+        return record(0, holder, d == 0 || d == 4 ? MELEE_ROOM_PASSAGE_TOP : MELEE_ROOM_PASSAGE_LEFT);
+    }
+    // The room beyond side d on the 11 by 14 grid, -1 off it.
+    static int beyond(uint8_t r, uint8_t d)
+    {
+        int row = r / MELEE_ROOM_COLUMNS, column = r % MELEE_ROOM_COLUMNS;
+        if ((d == 0 && row == 0) || (d == 4 && row == MELEE_ROOM_ROWS - 1) || (d == 6 && column == 0) ||
+            (d == 2 && column == MELEE_ROOM_COLUMNS - 1)) {
+            return -1;
+        }
+        static const int step[4] = {-MELEE_ROOM_COLUMNS, 1, MELEE_ROOM_COLUMNS, -1};
+        return r + step[d / 2];
+    }
+    // The route weights the rule gives, worked out from what the test laid
+    // (building kind 1, no objective): slot 0 costs the hero's view marks
+    // (2 along the lines he faces, 1 along the others, a line going on
+    // through open sides and gaps) and the rooms' fall weights, the other
+    // slots 1 a room; each active other adds 100 to its room.
+    std::array<uint32_t, MELEE_ROOM_COUNT> weights(uint8_t s)
+    {
+        std::array<uint32_t, MELEE_ROOM_COUNT> w{};
+        for (uint8_t r = 0; r < MELEE_ROOM_COUNT; ++r) {
+            w[r] = s == 0 ? get16(static_cast<uint16_t>(MELEE_ROOM_FALL_WEIGHT + 2 * r)) : 1;
+        }
+        if (s == 0) {
+            uint8_t hero = c8(MELEE_ROOM, 0), facing = c8(MELEE_FACING, 0);
+            for (uint8_t d = 0; d < 8; d = static_cast<uint8_t>(d + 2)) {
+                int room = hero;
+                while (true) {
+                    uint8_t kind = side_kind(static_cast<uint8_t>(room), d);
+                    int next = beyond(static_cast<uint8_t>(room), d);
+                    if ((kind != PASSAGE_OPEN && kind != PASSAGE_GAP) || next < 0) {
+                        break;
+                    }
+                    room = next;
+                    w[static_cast<size_t>(room)] += d == facing ? 2 : 1;
+                }
+            }
+        }
+        for (uint8_t i = 1; i < MELEE_CHARACTER_COUNT; ++i) {
+            if (c8(MELEE_ACTIVE, i) != 0) {
+                w[c8(MELEE_ROOM, i)] += 100;
+            }
+        }
+        return w;
+    }
+    // Dijkstra from the target over the sides a route may take in building
+    // kind 1 (any but a wall, none off the grid), entering a room costing
+    // its weight; the target is 1, rooms not reached 0.
+    std::array<uint16_t, MELEE_ROOM_COUNT> reference(uint8_t target, uint8_t s)
+    {
+        EXPECT_EQ(get8(MELEE_BUILDING_KIND), 1);
+        EXPECT_NE(get8(MELEE_MISSION_KIND), 6) << "character 6 would weigh nothing";
+        const std::array<uint32_t, MELEE_ROOM_COUNT> w = weights(s);
         std::array<uint32_t, MELEE_ROOM_COUNT> best{};
         std::priority_queue<std::pair<uint32_t, uint8_t>, std::vector<std::pair<uint32_t, uint8_t>>,
                             std::greater<>>
@@ -71,15 +126,14 @@ class MeleeRoutes : public MeleeCharacterRig {
                 continue;
             }
             for (uint8_t side = 0; side < 8; side = static_cast<uint8_t>(side + 2)) {
-                if (run(melee_room_exit_open, {room, side}) == 0) {
+                int next = beyond(room, side);
+                if (next < 0 || side_kind(room, side) == PASSAGE_WALL) {
                     continue;
                 }
-                static const int step[4] = {-11, 1, 11, -1};
-                auto next = static_cast<uint8_t>(room + step[side / 2]);
-                uint32_t c = d + get16(static_cast<uint16_t>(MELEE_ROOM_ROUTE_WEIGHT + 2 * next));
-                if (best[next] == 0 || c < best[next]) {
-                    best[next] = c;
-                    open.push({c, next});
+                uint32_t c = d + w[static_cast<size_t>(next)];
+                if (best[static_cast<size_t>(next)] == 0 || c < best[static_cast<size_t>(next)]) {
+                    best[static_cast<size_t>(next)] = c;
+                    open.push({c, static_cast<uint8_t>(next)});
                 }
             }
         }
@@ -209,7 +263,7 @@ TEST_F(MeleeRoutes, StepTwoRelabelsAFewRoomsAPassAndPublishesWhenDone)
     EXPECT_LE(relabels.back(), 10);
     auto now = front(0);
     EXPECT_EQ(now[100], 1);
-    EXPECT_EQ(now, reference(100));
+    EXPECT_EQ(now, reference(100, 0));
 }
 
 // Two neighbouring rooms weighing FFFFh and 0 wrap the word sums: every
@@ -256,8 +310,9 @@ TEST_F(MeleeRoutes, DistancesAreShortestPathsOnSeededGrids)
         }
         auto s = static_cast<uint8_t>(grid % 2 == 0 ? 0 : 2);
         auto target = static_cast<uint8_t>(rng() % MELEE_ROOM_COUNT);
+        const auto expected = reference(target, s);
         run(melee_rebuild_route_slot, {s, target});
-        EXPECT_EQ(front(s), reference(target));
+        EXPECT_EQ(front(s), expected);
     }
 }
 
@@ -289,7 +344,7 @@ TEST_F(MeleeRoutes, FullRingLosesNoRoom)
         ++calls;
     }
     auto d = front(1);
-    EXPECT_EQ(d, reference(60));
+    EXPECT_EQ(d, reference(60, 1));
     EXPECT_EQ(d[5], 6);
     EXPECT_EQ(d[65], 6);
     EXPECT_EQ(d[148], 9);
