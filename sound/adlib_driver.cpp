@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "machine/pc/cpu.h"
+#include "machine/pc/game_files.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/ports.h"
@@ -16,7 +17,7 @@
 #include "sound/sound_members.h"
 
 const SoundDriverInterface adlib_driver = {
-    "AAUDIO.MRV",
+    mod_sound_driver_file('A'),
     ADLIB_DATA_SEGMENT,
     {ADLIB_ENTRY_INIT, ADLIB_ENTRY_COMMAND, ADLIB_ENTRY_TIMER_TICK, ADLIB_ENTRY_TIMER_SERVICE,
      ADLIB_ENTRY_SET_MODE, ADLIB_ENTRY_QUERY, ADLIB_ENTRY_STOP},
@@ -301,17 +302,10 @@ void entry_timer_service()
     cpu.ds = pc_pop();
 }
 
-void entry_set_mode()
+void set_mode(uint16_t m)
 {
-    uint16_t m = sdrv_enter_arg_frame();
-    if (!sdrv_mode_refused(m)) {
-        pc_push(cpu.ds);
-        cpu.ds = ADLIB_DATA_SEGMENT;
-        wr16(ADLIB_MODE_ASKED, m);
-        adlibdrv_apply_mode();
-        cpu.ds = pc_pop();
-    }
-    sdrv_leave_arg_frame();
+    wr16(ADLIB_MODE_ASKED, m);
+    adlibdrv_apply_mode();
 }
 
 } // namespace
@@ -342,7 +336,7 @@ void sdrv_adlib_body(uint16_t offset)
             entry_timer_service();
             break;
         case ADLIB_ENTRY_SET_MODE:
-            entry_set_mode();
+            sdrv_set_mode_entry(ADLIB_DATA_SEGMENT, set_mode);
             break;
         case ADLIB_ENTRY_STOP:
             break;

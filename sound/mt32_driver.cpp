@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "machine/pc/cpu.h"
+#include "machine/pc/game_files.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/ports.h"
 #include "machine/pc/traps.h"
@@ -19,7 +20,7 @@ const uint16_t mt32_upload_blocks[MT32_BLOCK_COUNT] = {5607, 5631, 5658, 5822, 6
                                                        8572, 9072, 8822, 9322, 9572, 9822};
 
 const SoundDriverInterface mt32_driver = {
-    "RAUDIO.MRV",
+    mod_sound_driver_file('R'),
     MT32_DATA_SEGMENT,
     {MT32_ENTRY_INIT, MT32_ENTRY_COMMAND, MT32_ENTRY_TIMER_TICK, MT32_ENTRY_TIMER_SERVICE,
      MT32_ENTRY_SET_MODE, MT32_ENTRY_QUERY, MT32_ENTRY_STOP},
@@ -452,17 +453,10 @@ void entry_timer_tick()
     cpu.ds = pc_pop();
 }
 
-void entry_set_mode()
+void set_mode(uint16_t m)
 {
-    uint16_t m = sdrv_enter_arg_frame();
-    if (!sdrv_mode_refused(m)) {
-        pc_push(cpu.ds);
-        cpu.ds = MT32_DATA_SEGMENT;
-        wr16(MT32_MODE_ASKED, m);
-        mt32drv_apply_mode();
-        cpu.ds = pc_pop();
-    }
-    sdrv_leave_arg_frame();
+    wr16(MT32_MODE_ASKED, m);
+    mt32drv_apply_mode();
 }
 
 void entry_query()
@@ -524,7 +518,7 @@ void sdrv_mt32_body(uint16_t offset)
         case MT32_ENTRY_TIMER_SERVICE:
             break;
         case MT32_ENTRY_SET_MODE:
-            entry_set_mode();
+            sdrv_set_mode_entry(MT32_DATA_SEGMENT, set_mode);
             break;
         case MT32_ENTRY_QUERY:
             entry_query();
