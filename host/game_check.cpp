@@ -24,22 +24,6 @@ struct GameFileStep {
     bool sound;
 };
 
-const char* sound_driver_name(char letter)
-{
-    switch (letter) {
-    case 'A':
-        return "AAUDIO.MRV";
-    case 'I':
-        return "IAUDIO.MRV";
-    case 'R':
-        return "RAUDIO.MRV";
-    case 'T':
-        return "TAUDIO.MRV";
-    default:
-        return nullptr;
-    }
-}
-
 std::string lower_case(const char* name)
 {
     std::string lower = name;
@@ -131,7 +115,8 @@ bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault
     const GameFileStep steps[] = {
         {"SUNDRY.EXE", SERVICES_SEGMENT, NO_SOUND_SEGMENT, false, false},
         {"NAUDIO.MRV", NO_SOUND_SEGMENT, GRAPHICS_SEGMENT, false, false},
-        {sound_driver_name(sound_letter), SOUND_DRIVER_SEGMENT, SOUND_DRIVER_SEGMENT + 0x1000u, false, true},
+        {mod_sound_driver_file(sound_letter), SOUND_DRIVER_SEGMENT, SOUND_DRIVER_SEGMENT + 0x1000u, false,
+         true},
         {"PIXELDRV.EXE", GRAPHICS_SEGMENT, PARK_SEGMENT, false, false},
         {"GLYPHS.MRV", 0, PARK_SEGMENT, true, false},
         {"OVERTURE.EXE", PROGRAM_LOAD_SEGMENT, LOAD_LIMIT_CONVENTIONAL, false, false},

@@ -5,21 +5,19 @@
 // from the timer step while it waits.
 #include "sound/adlib_driver.h"
 
+#include <iterator>
+
 #include "machine/pc/cpu.h"
+#include "machine/pc/game_files.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/ports.h"
 #include "sound/sdrv_frame.h"
+#include "sound/sdrv_handlers.h"
 #include "sound/sound_members.h"
 
-const uint16_t adlib_handlers[ADLIB_HANDLER_COUNT] = {
-    521,  769,  784,  852,  876,  911,  946,  981,  1016, 1051, 1086, 1121, 1145, 1180, 1215, 1245,
-    1275, 1315, 1405, 1457, 1509, 1561, 1613, 1700, 1711, 1752, 1765, 1778, 1791, 1804, 1817, 1844,
-    1857, 1870, 1883, 1896, 1909, 1922, 1935, 1950, 1962, 1974, 1986, 2021, 2022, 2029, 2036,
-};
-
 const SoundDriverInterface adlib_driver = {
-    "AAUDIO.MRV",
+    mod_sound_driver_file('A'),
     ADLIB_DATA_SEGMENT,
     {ADLIB_ENTRY_INIT, ADLIB_ENTRY_COMMAND, ADLIB_ENTRY_TIMER_TICK, ADLIB_ENTRY_TIMER_SERVICE,
      ADLIB_ENTRY_SET_MODE, ADLIB_ENTRY_QUERY, ADLIB_ENTRY_STOP},
@@ -101,216 +99,98 @@ struct PlayerPause {
     PlayerPause& operator=(const PlayerPause&) = delete;
 };
 
-void start(int r, uint16_t sequence, uint16_t on_end = 0)
+void start(int r, uint16_t sequence, uint16_t on_end)
 {
     adlibdrv_start_record(adlib_record(r), sequence, on_end);
 }
 
-void set_mode_table(uint16_t table)
+void restart(int r)
 {
-    wr16(ADLIB_MODE_TABLE, table);
-    wr16(ADLIB_MODE_ASKED, 0);
-    wr16(ADLIB_MODE_IN_FORCE, 0);
+    adlibdrv_restart_record(adlib_record(r));
 }
 
-// The tune handlers start their tune once; records the tune leaves out go
-// on with the ending sequence.
-bool tune_begins(uint16_t number)
-{
-    if (rd16(ADLIB_LAST_TUNE) == number) {
-        return false;
-    }
-    wr16(ADLIB_LAST_TUNE, number);
-    for (int r = 0; r < 3; ++r) {
-        wr16(at(adlib_record(r), ADLIB_REC_POSITION), ADLIB_END_SEQUENCE);
-    }
-    return true;
-}
+// The handlers by code offset, ascending.
+constexpr SdrvHandler HANDLERS[] = {
+    {.offset = 521},
+    {.offset = 769, .starts = {{0, 5528, 784}}},
+    {.offset = 784, .starts = {{0, 5536}, {1, 5596}, {2, 5642}, {3, 5702}, {4, 5720}, {5, 5738}}},
+    {.offset = 852, .starts = {{0, 4994}, {1, 5046}}},
+    {.offset = 876, .starts = {{0, 2664}, {1, 2814}, {2, 2970}}},
+    {.offset = 911, .starts = {{0, 2228}, {1, 2350}, {2, 2404}}},
+    {.offset = 946, .starts = {{0, 1984}, {1, 2108}, {2, 2172}}},
+    {.offset = 981, .starts = {{0, 5088}, {1, 5168}, {2, 5212}}},
+    {.offset = 1016, .starts = {{0, 4848}, {1, 4906}, {2, 4942}}},
+    {.offset = 1051, .starts = {{0, 5256}, {1, 5312}, {2, 5340}}},
+    {.offset = 1086, .starts = {{0, 3090}, {1, 3184}, {2, 3228}}},
+    {.offset = 1121, .starts = {{0, 1722}, {1, 1942}}},
+    {.offset = 1145, .starts = {{0, 1434}, {1, 1546}, {2, 1634}}},
+    {.offset = 1180, .starts = {{0, 2530}, {1, 2596}, {2, 2638}}},
+    {.offset = 1215, .starts = {{0, 3284}, {1, 3338}}, .mode_table = ADLIB_MODE_TABLES[0]},
+    {.offset = 1245, .starts = {{0, 3660}, {1, 3688}}, .mode_table = ADLIB_MODE_TABLES[1]},
+    {.offset = 1275, .starts = {{0, 4030}, {1, 4044}}, .mode_table = ADLIB_MODE_TABLES[2]},
+    // The tunes park the records they do not start on the ending sequence.
+    {.offset = 1315, .tune = 6, .parks = true, .starts = {{0, 916}}},
+    {.offset = 1405, .tune = 5, .parks = true, .starts = {{0, 4770}, {1, 4800}, {2, 4816}}},
+    {.offset = 1457, .tune = 1, .parks = true, .starts = {{0, 4526}, {1, 4552}, {2, 4596}}},
+    {.offset = 1509, .tune = 2, .parks = true, .starts = {{0, 4608}, {1, 4626}, {2, 4644}}},
+    {.offset = 1561, .tune = 3, .parks = true, .starts = {{0, 4656}, {1, 4676}, {2, 4696}}},
+    {.offset = 1613, .tune = 4, .parks = true, .starts = {{0, 4708}, {1, 4738}, {2, 4754}}},
+    {.offset = 1700,
+     .starts = {{0, 930}, {1, 1100}, {2, 1348}},
+     .loop_b = {ADLIB_END_SEQUENCE, ADLIB_END_SEQUENCE, ADLIB_END_SEQUENCE}},
+    {.offset = 1711, .starts = {{0, 930}, {1, 1100}, {2, 1348}}, .loop_b = {960, 1158, 1364}},
+    {.offset = 1752, .starts = {{3, 5376}}},
+    {.offset = 1765, .starts = {{2, 5384}}},
+    {.offset = 1778, .starts = {{2, 5392}}},
+    {.offset = 1791, .starts = {{3, 5412}}},
+    {.offset = 1804, .starts = {{3, 5420}}},
+    {.offset = 1817},
+    {.offset = 1844, .starts = {{4, 5494}}},
+    {.offset = 1857, .starts = {{4, 5506}}},
+    {.offset = 1870, .starts = {{2, 5514}}},
+    {.offset = 1883, .starts = {{5, ADLIB_END_SEQUENCE}}},
+    {.offset = 1896, .starts = {{5, 5452}}},
+    {.offset = 1909, .starts = {{5, 5474}}},
+    {.offset = 1922, .starts = {{5, 5462}}},
+    {.offset = 1935, .starts = {{5, 5444, 1883}}},
+    {.offset = 1950, .last_on_end = 1896},
+    {.offset = 1962, .last_on_end = 1909},
+    {.offset = 1974, .last_on_end = 1922},
+    {.offset = 1986, .starts = {{0, 5814}, {1, 5840}, {2, 5852}}},
+    {.offset = 2021},
+    {.offset = 2022, .restart = 0},
+    {.offset = 2029, .restart = 1},
+    {.offset = 2036, .restart = 2},
+};
+static_assert(std::size(HANDLERS) == ADLIB_HANDLER_COUNT);
+constexpr SdrvHandlerOffsets<ADLIB_HANDLER_COUNT> HANDLER_OFFSETS = sdrv_handler_offsets(HANDLERS);
 
-void tune_of_three(uint16_t number, uint16_t s0, uint16_t s1, uint16_t s2)
-{
-    if (tune_begins(number)) {
-        start(0, s0);
-        start(1, s1);
-        start(2, s2);
-    }
-}
-
-void three(uint16_t s0, uint16_t s1, uint16_t s2)
-{
-    start(0, s0);
-    start(1, s1);
-    start(2, s2);
-}
-
-void set_loop_b(uint16_t b0, uint16_t b1, uint16_t b2)
-{
-    wr16(at(adlib_record(0), ADLIB_REC_LOOP_B), b0);
-    wr16(at(adlib_record(1), ADLIB_REC_LOOP_B), b1);
-    wr16(at(adlib_record(2), ADLIB_REC_LOOP_B), b2);
-}
+constexpr SdrvHandlerDriver HANDLER_DRIVER = {
+    .handlers = HANDLERS,
+    .handler_count = std::size(HANDLERS),
+    .records = ADLIB_RECORDS,
+    .record_size = ADLIB_RECORD_SIZE,
+    .position_field = ADLIB_REC_POSITION,
+    .loop_b_field = ADLIB_REC_LOOP_B,
+    .on_end_field = ADLIB_REC_ON_END,
+    .tune_word = ADLIB_LAST_TUNE,
+    .park_sequence = ADLIB_END_SEQUENCE,
+    .mode_table_word = ADLIB_MODE_TABLE,
+    .mode_asked_word = ADLIB_MODE_ASKED,
+    .mode_in_force_word = ADLIB_MODE_IN_FORCE,
+    .read8 = rd8,
+    .write8 = wr8,
+    .read16 = rd16,
+    .write16 = wr16,
+    .start = start,
+    .restart = restart,
+};
 
 // A near call into the driver's code at an offset named by data: the
 // command table or a record's completion routine.
 void near_call(uint16_t offset)
 {
-    switch (offset) {
-    case 521:
-    case 1817:
-    case 2021:
-        return;
-    case 769:
-        start(0, 5528, 784);
-        return;
-    case 784:
-        start(0, 5536);
-        start(1, 5596);
-        start(2, 5642);
-        start(3, 5702);
-        start(4, 5720);
-        start(5, 5738);
-        return;
-    case 852:
-        start(0, 4994);
-        start(1, 5046);
-        return;
-    case 876:
-        three(2664, 2814, 2970);
-        return;
-    case 911:
-        three(2228, 2350, 2404);
-        return;
-    case 946:
-        three(1984, 2108, 2172);
-        return;
-    case 981:
-        three(5088, 5168, 5212);
-        return;
-    case 1016:
-        three(4848, 4906, 4942);
-        return;
-    case 1051:
-        three(5256, 5312, 5340);
-        return;
-    case 1086:
-        three(3090, 3184, 3228);
-        return;
-    case 1121:
-        start(0, 1722);
-        start(1, 1942);
-        return;
-    case 1145:
-        three(1434, 1546, 1634);
-        return;
-    case 1180:
-        three(2530, 2596, 2638);
-        return;
-    case 1215:
-        start(0, 3284);
-        start(1, 3338);
-        set_mode_table(ADLIB_MODE_TABLES[0]);
-        return;
-    case 1245:
-        start(0, 3660);
-        start(1, 3688);
-        set_mode_table(ADLIB_MODE_TABLES[1]);
-        return;
-    case 1275:
-        start(0, 4030);
-        start(1, 4044);
-        set_mode_table(ADLIB_MODE_TABLES[2]);
-        return;
-    case 1315:
-        if (tune_begins(6)) {
-            start(0, 916);
-        }
-        return;
-    case 1405:
-        tune_of_three(5, 4770, 4800, 4816);
-        return;
-    case 1457:
-        tune_of_three(1, 4526, 4552, 4596);
-        return;
-    case 1509:
-        tune_of_three(2, 4608, 4626, 4644);
-        return;
-    case 1561:
-        tune_of_three(3, 4656, 4676, 4696);
-        return;
-    case 1613:
-        tune_of_three(4, 4708, 4738, 4754);
-        return;
-    case 1700:
-        three(930, 1100, 1348);
-        set_loop_b(ADLIB_END_SEQUENCE, ADLIB_END_SEQUENCE, ADLIB_END_SEQUENCE);
-        return;
-    case 1711:
-        three(930, 1100, 1348);
-        set_loop_b(960, 1158, 1364);
-        return;
-    case 1752:
-        start(3, 5376);
-        return;
-    case 1765:
-        start(2, 5384);
-        return;
-    case 1778:
-        start(2, 5392);
-        return;
-    case 1791:
-        start(3, 5412);
-        return;
-    case 1804:
-        start(3, 5420);
-        return;
-    case 1844:
-        start(4, 5494);
-        return;
-    case 1857:
-        start(4, 5506);
-        return;
-    case 1870:
-        start(2, 5514);
-        return;
-    case 1883:
-        start(5, ADLIB_END_SEQUENCE);
-        return;
-    case 1896:
-        start(5, 5452);
-        return;
-    case 1909:
-        start(5, 5474);
-        return;
-    case 1922:
-        start(5, 5462);
-        return;
-    case 1935:
-        start(5, 5444, 1883);
-        return;
-    case 1950:
-        wr16(at(adlib_record(5), ADLIB_REC_ON_END), 1896);
-        return;
-    case 1962:
-        wr16(at(adlib_record(5), ADLIB_REC_ON_END), 1909);
-        return;
-    case 1974:
-        wr16(at(adlib_record(5), ADLIB_REC_ON_END), 1922);
-        return;
-    case 1986:
-        three(5814, 5840, 5852);
-        return;
-    case 2022:
-        adlibdrv_restart_record(adlib_record(0));
-        return;
-    case 2029:
-        adlibdrv_restart_record(adlib_record(1));
-        return;
-    case 2036:
-        adlibdrv_restart_record(adlib_record(2));
-        return;
-    default:
-        sdrv_unknown_offset(offset);
-    }
+    sdrv_run_handler(HANDLER_DRIVER, offset);
 }
 
 // Entry 2's own part after the player: the effect voices' sweep and their
@@ -422,20 +302,15 @@ void entry_timer_service()
     cpu.ds = pc_pop();
 }
 
-void entry_set_mode()
+void set_mode(uint16_t m)
 {
-    uint16_t m = sdrv_enter_arg_frame();
-    if (!sdrv_mode_refused(m)) {
-        pc_push(cpu.ds);
-        cpu.ds = ADLIB_DATA_SEGMENT;
-        wr16(ADLIB_MODE_ASKED, m);
-        adlibdrv_apply_mode();
-        cpu.ds = pc_pop();
-    }
-    sdrv_leave_arg_frame();
+    wr16(ADLIB_MODE_ASKED, m);
+    adlibdrv_apply_mode();
 }
 
 } // namespace
+
+const uint16_t (&adlib_handlers)[ADLIB_HANDLER_COUNT] = HANDLER_OFFSETS.offsets;
 
 void sdrv_adlib_entry(int index)
 {
@@ -461,7 +336,7 @@ void sdrv_adlib_body(uint16_t offset)
             entry_timer_service();
             break;
         case ADLIB_ENTRY_SET_MODE:
-            entry_set_mode();
+            sdrv_set_mode_entry(ADLIB_DATA_SEGMENT, set_mode);
             break;
         case ADLIB_ENTRY_STOP:
             break;

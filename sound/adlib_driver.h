@@ -95,7 +95,7 @@ constexpr uint16_t adlib_record(int r)
 // Code offsets of the command handlers, in ascending order (the targets the
 // command table can name; the completion routines are among them).
 constexpr int ADLIB_HANDLER_COUNT = 47;
-extern const uint16_t adlib_handlers[ADLIB_HANDLER_COUNT];
+extern const uint16_t (&adlib_handlers)[ADLIB_HANDLER_COUNT];
 
 extern const SoundDriverInterface adlib_driver;
 

@@ -5,25 +5,22 @@
 #include "sound/mt32_driver.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "machine/pc/cpu.h"
+#include "machine/pc/game_files.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/ports.h"
 #include "machine/pc/traps.h"
+#include "sound/sdrv_handlers.h"
 #include "sound/sound_members.h"
 
 const uint16_t mt32_upload_blocks[MT32_BLOCK_COUNT] = {5607, 5631, 5658, 5822, 6072, 6322, 6572,
                                                        6822, 7072, 7322, 7572, 7822, 8072, 8322,
                                                        8572, 9072, 8822, 9322, 9572, 9822};
 
-const uint16_t mt32_handlers[MT32_HANDLER_COUNT] = {
-    905,  933,  1001, 1025, 1060, 1095, 1130, 1165, 1200, 1235, 1270, 1294, 1329, 1364, 1395,
-    1426, 1466, 1507, 1556, 1608, 1660, 1712, 1764, 1799, 1811, 1852, 1865, 1878, 1891, 1904,
-    1917, 1943, 1969, 1982, 1995, 2008, 2021, 2034, 2047, 2062, 2074, 2086, 2098,
-};
-
 const SoundDriverInterface mt32_driver = {
-    "RAUDIO.MRV",
+    mod_sound_driver_file('R'),
     MT32_DATA_SEGMENT,
     {MT32_ENTRY_INIT, MT32_ENTRY_COMMAND, MT32_ENTRY_TIMER_TICK, MT32_ENTRY_TIMER_SERVICE,
      MT32_ENTRY_SET_MODE, MT32_ENTRY_QUERY, MT32_ENTRY_STOP},
@@ -181,7 +178,7 @@ uint8_t slide(uint8_t value, uint8_t step)
     return static_cast<uint8_t>(std::clamp(next, 0, int{MIDI_DATA_MAX}));
 }
 
-void start(int r, uint16_t sequence, uint16_t on_end = 0)
+void start(int r, uint16_t sequence, uint16_t on_end)
 {
     // The handlers pass the record in BX, the sequence in CX and the
     // completion routine in AX, and start records in a row with one AX.
@@ -191,215 +188,83 @@ void start(int r, uint16_t sequence, uint16_t on_end = 0)
     mt32drv_start_record(cpu.bx, sequence, on_end);
 }
 
-void three(uint16_t s0, uint16_t s1, uint16_t s2)
-{
-    start(0, s0);
-    start(1, s1);
-    start(2, s2);
-}
+// The handlers by code offset, ascending. 933, 1995, 2008, 2021 and 2034
+// also serve as completion routines.
+constexpr SdrvHandler HANDLERS[] = {
+    {.offset = 905, .starts = {{0, 4638, 933}, {1, 4648}}},
+    {.offset = 933, .starts = {{0, 4658}, {1, 4718}, {2, 4764}, {3, 4824}, {4, 4842}, {5, 4860}}},
+    {.offset = 1001, .starts = {{0, 4152}, {1, 4204}}},
+    {.offset = 1025, .starts = {{0, 1768}, {1, 1928}, {2, 2092}}},
+    {.offset = 1060, .starts = {{0, 1364}, {1, 1454}, {2, 1508}}},
+    {.offset = 1095, .starts = {{0, 1158}, {1, 1246}, {2, 1310}}},
+    {.offset = 1130, .starts = {{0, 4238}, {1, 4306}, {2, 4350}}},
+    {.offset = 1165, .starts = {{0, 4000}, {1, 4060}, {2, 4098}}},
+    {.offset = 1200, .starts = {{0, 4388}, {1, 4436}, {2, 4464}}},
+    {.offset = 1235, .starts = {{0, 2218}, {1, 2312}, {2, 2356}}},
+    {.offset = 1270, .starts = {{0, 892}, {1, 1116}}},
+    {.offset = 1294, .starts = {{0, 606}, {1, 716}, {2, 804}}},
+    {.offset = 1329, .starts = {{0, 1634}, {1, 1700}, {2, 1742}}},
+    {.offset = 1364, .starts = {{0, 2412}, {1, 2466}}, .mode_table = MT32_MODE_TABLES[0]},
+    {.offset = 1395, .starts = {{0, 2794}, {1, 2822}}, .mode_table = MT32_MODE_TABLES[1]},
+    {.offset = 1426, .starts = {{0, 3164}, {1, 3178}}, .mode_table = MT32_MODE_TABLES[2]},
+    {.offset = 1466, .tune = 6, .parks = true, .starts = {{0, 80}, {1, 88}}},
+    {.offset = 1507, .tune = 5, .starts = {{0, 3896}, {1, 3926}, {2, 3948}}},
+    {.offset = 1556, .tune = 1, .parks = true, .starts = {{0, 3660}, {1, 3684}, {2, 3728}}},
+    {.offset = 1608, .tune = 2, .parks = true, .starts = {{0, 3740}, {1, 3756}, {2, 3772}}},
+    {.offset = 1660, .tune = 3, .parks = true, .starts = {{0, 3782}, {1, 3802}, {2, 3822}}},
+    {.offset = 1712, .tune = 4, .parks = true, .starts = {{0, 3834}, {1, 3864}, {2, 3880}}},
+    {.offset = 1764, .starts = {{0, 96}, {1, 270}, {2, 522}}},
+    {.offset = 1799,
+     .starts = {{0, 96}, {1, 270}, {2, 522}},
+     .loop_b = {MT32_PARK_SEQUENCE, MT32_PARK_SEQUENCE, MT32_PARK_SEQUENCE}},
+    {.offset = 1811, .starts = {{0, 96}, {1, 270}, {2, 522}}, .loop_b = {124, 328, 536}},
+    {.offset = 1852, .starts = {{3, 4496}}},
+    {.offset = 1865, .starts = {{2, 4504}}},
+    {.offset = 1878, .starts = {{2, 4512}}},
+    {.offset = 1891, .starts = {{3, 4532}}},
+    {.offset = 1904, .starts = {{3, 4540}}},
+    {.offset = 1917, .toggle = 4603, .starts = {{4, 4598}}},
+    {.offset = 1943, .toggle = 4611, .starts = {{4, 4606}}},
+    {.offset = 1969, .starts = {{4, 4614}}},
+    {.offset = 1982, .starts = {{2, 4622}}},
+    {.offset = 1995, .starts = {{5, MT32_PARK_SEQUENCE}}},
+    {.offset = 2008, .starts = {{5, 4572}}},
+    {.offset = 2021, .starts = {{5, 4590}}},
+    {.offset = 2034, .starts = {{5, 4582}}},
+    {.offset = 2047, .starts = {{5, 4564, 1995}}},
+    {.offset = 2062, .last_on_end = 2008},
+    {.offset = 2074, .last_on_end = 2021},
+    {.offset = 2086, .last_on_end = 2034},
+    {.offset = 2098, .tune = 6, .starts = {{0, 4936}, {1, 4964}, {2, 4976}}},
+};
+static_assert(std::size(HANDLERS) == MT32_HANDLER_COUNT);
+constexpr SdrvHandlerOffsets<MT32_HANDLER_COUNT> HANDLER_OFFSETS = sdrv_handler_offsets(HANDLERS);
 
-bool tune_guard(uint16_t tune, bool parks)
-{
-    if (rd16(MT32_TUNE) == tune) {
-        return false;
-    }
-    wr16(MT32_TUNE, tune);
-    if (parks) {
-        for (int r = 0; r < 3; ++r) {
-            set16(mt32_record(r), MT_POSITION, MT32_PARK_SEQUENCE);
-        }
-    }
-    return true;
-}
-
-void select_mode_table(uint16_t table)
-{
-    wr16(MT32_MODE_TABLE, table);
-    wr16(MT32_MODE_ASKED, 0);
-    wr16(MT32_MODE_IN_FORCE, 0);
-}
-
-void set_loop_b(uint16_t b0, uint16_t b1, uint16_t b2)
-{
-    set16(mt32_record(0), MT_LOOP_B, b0);
-    set16(mt32_record(1), MT_LOOP_B, b1);
-    set16(mt32_record(2), MT_LOOP_B, b2);
-}
-
-void toggle_byte(uint16_t offset)
-{
-    wr8(offset, rd8(offset) == 41 ? 36 : 41);
-}
+constexpr SdrvHandlerDriver HANDLER_DRIVER = {
+    .handlers = HANDLERS,
+    .handler_count = std::size(HANDLERS),
+    .records = MT32_RECORDS,
+    .record_size = MT32_RECORD_SIZE,
+    .position_field = MT_POSITION,
+    .loop_b_field = MT_LOOP_B,
+    .on_end_field = MT_ON_END,
+    .tune_word = MT32_TUNE,
+    .park_sequence = MT32_PARK_SEQUENCE,
+    .mode_table_word = MT32_MODE_TABLE,
+    .mode_asked_word = MT32_MODE_ASKED,
+    .mode_in_force_word = MT32_MODE_IN_FORCE,
+    .read8 = rd8,
+    .write8 = wr8,
+    .read16 = rd16,
+    .write16 = wr16,
+    .start = start,
+    .restart = nullptr,
+};
 
 // A near call to a handler or a completion routine named by data.
 void near_call(uint16_t offset)
 {
-    switch (offset) {
-    case 905:
-        start(0, 4638, 933);
-        start(1, 4648);
-        return;
-    case 933:
-        start(0, 4658);
-        start(1, 4718);
-        start(2, 4764);
-        start(3, 4824);
-        start(4, 4842);
-        start(5, 4860);
-        return;
-    case 1001:
-        start(0, 4152);
-        start(1, 4204);
-        return;
-    case 1025:
-        three(1768, 1928, 2092);
-        return;
-    case 1060:
-        three(1364, 1454, 1508);
-        return;
-    case 1095:
-        three(1158, 1246, 1310);
-        return;
-    case 1130:
-        three(4238, 4306, 4350);
-        return;
-    case 1165:
-        three(4000, 4060, 4098);
-        return;
-    case 1200:
-        three(4388, 4436, 4464);
-        return;
-    case 1235:
-        three(2218, 2312, 2356);
-        return;
-    case 1270:
-        start(0, 892);
-        start(1, 1116);
-        return;
-    case 1294:
-        three(606, 716, 804);
-        return;
-    case 1329:
-        three(1634, 1700, 1742);
-        return;
-    case 1364:
-        start(0, 2412);
-        start(1, 2466);
-        select_mode_table(MT32_MODE_TABLES[0]);
-        return;
-    case 1395:
-        start(0, 2794);
-        start(1, 2822);
-        select_mode_table(MT32_MODE_TABLES[1]);
-        return;
-    case 1426:
-        start(0, 3164);
-        start(1, 3178);
-        select_mode_table(MT32_MODE_TABLES[2]);
-        return;
-    case 1466:
-        if (tune_guard(6, true)) {
-            start(0, 80);
-            start(1, 88);
-        }
-        return;
-    case 1507:
-        if (tune_guard(5, false)) {
-            three(3896, 3926, 3948);
-        }
-        return;
-    case 1556:
-        if (tune_guard(1, true)) {
-            three(3660, 3684, 3728);
-        }
-        return;
-    case 1608:
-        if (tune_guard(2, true)) {
-            three(3740, 3756, 3772);
-        }
-        return;
-    case 1660:
-        if (tune_guard(3, true)) {
-            three(3782, 3802, 3822);
-        }
-        return;
-    case 1712:
-        if (tune_guard(4, true)) {
-            three(3834, 3864, 3880);
-        }
-        return;
-    case 1764:
-        three(96, 270, 522);
-        return;
-    case 1799:
-        three(96, 270, 522);
-        set_loop_b(714, 714, 714);
-        return;
-    case 1811:
-        three(96, 270, 522);
-        set_loop_b(124, 328, 536);
-        return;
-    case 1852:
-        start(3, 4496);
-        return;
-    case 1865:
-        start(2, 4504);
-        return;
-    case 1878:
-        start(2, 4512);
-        return;
-    case 1891:
-        start(3, 4532);
-        return;
-    case 1904:
-        start(3, 4540);
-        return;
-    case 1917:
-        toggle_byte(4603);
-        start(4, 4598);
-        return;
-    case 1943:
-        toggle_byte(4611);
-        start(4, 4606);
-        return;
-    case 1969:
-        start(4, 4614);
-        return;
-    case 1982:
-        start(2, 4622);
-        return;
-    case 1995:
-        start(5, 714);
-        return;
-    case 2008:
-        start(5, 4572);
-        return;
-    case 2021:
-        start(5, 4590);
-        return;
-    case 2034:
-        start(5, 4582);
-        return;
-    case 2047:
-        start(5, 4564, 1995);
-        return;
-    case 2062:
-        set16(mt32_record(5), MT_ON_END, 2008);
-        return;
-    case 2074:
-        set16(mt32_record(5), MT_ON_END, 2021);
-        return;
-    case 2086:
-        set16(mt32_record(5), MT_ON_END, 2034);
-        return;
-    case 2098:
-        if (tune_guard(6, false)) {
-            three(4936, 4964, 4976);
-        }
-        return;
-    default:
-        sdrv_unknown_offset(offset);
-    }
+    sdrv_run_handler(HANDLER_DRIVER, offset);
 }
 
 uint16_t measure_interval(uint16_t passes)
@@ -588,17 +453,10 @@ void entry_timer_tick()
     cpu.ds = pc_pop();
 }
 
-void entry_set_mode()
+void set_mode(uint16_t m)
 {
-    uint16_t m = sdrv_enter_arg_frame();
-    if (!sdrv_mode_refused(m)) {
-        pc_push(cpu.ds);
-        cpu.ds = MT32_DATA_SEGMENT;
-        wr16(MT32_MODE_ASKED, m);
-        mt32drv_apply_mode();
-        cpu.ds = pc_pop();
-    }
-    sdrv_leave_arg_frame();
+    wr16(MT32_MODE_ASKED, m);
+    mt32drv_apply_mode();
 }
 
 void entry_query()
@@ -636,6 +494,8 @@ void entry_stop()
 
 } // namespace
 
+const uint16_t (&mt32_handlers)[MT32_HANDLER_COUNT] = HANDLER_OFFSETS.offsets;
+
 void sdrv_mt32_entry(int index)
 {
     sdrv_run_entry(mt32_driver, index);
@@ -658,7 +518,7 @@ void sdrv_mt32_body(uint16_t offset)
         case MT32_ENTRY_TIMER_SERVICE:
             break;
         case MT32_ENTRY_SET_MODE:
-            entry_set_mode();
+            sdrv_set_mode_entry(MT32_DATA_SEGMENT, set_mode);
             break;
         case MT32_ENTRY_QUERY:
             entry_query();

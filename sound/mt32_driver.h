@@ -86,7 +86,7 @@ constexpr uint16_t mt32_record(int r)
 }
 
 constexpr int MT32_HANDLER_COUNT = 43;
-extern const uint16_t mt32_handlers[MT32_HANDLER_COUNT];
+extern const uint16_t (&mt32_handlers)[MT32_HANDLER_COUNT];
 
 extern const SoundDriverInterface mt32_driver;
 

@@ -4,12 +4,14 @@
 // model works in integers on the log-sine and exponent tables; only the
 // resampling to the output rate uses floating point. What changes only on
 // writes is computed when a write is applied, so that a chip sample is a
-// few additions and table lookups per operator.
+// few additions and table lookups per operator; the samples between two
+// writes run together, on copies of what changes from sample to sample.
 #include "sound/opl2.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 OplDevice opl;
 
@@ -65,9 +67,6 @@ constexpr std::array<RateStep, OPL_RATE_NONE + 1> make_rate_steps()
 }
 constexpr std::array<RateStep, OPL_RATE_NONE + 1> RATE_STEPS = make_rate_steps();
 constexpr uint8_t NO_INCREMENTS[8] = {};
-
-// Channel c's modulator; its carrier is three operators on.
-constexpr uint8_t MODULATOR[OPL_CHANNELS] = {0, 1, 2, 6, 7, 8, 12, 13, 14};
 
 // The timers' clock follows the port times but never goes back: when a
 // frame's time steps back behind an earlier access, the difference becomes
@@ -308,12 +307,6 @@ void update_vibrato()
     }
 }
 
-inline void phase_step(OplOperator& o)
-{
-    o.phase_acc += o.phase_inc;
-    o.phase = uint16_t((o.phase_acc >> 9) & 0x3FF);
-}
-
 // A note starts only when the first key bit comes on; a second key (the
 // channel's and a drum's) neither restarts nor, going off alone, ends it.
 void set_key(int op, uint8_t bit, bool on)
@@ -406,30 +399,235 @@ void apply_write(uint8_t reg, uint8_t value)
     }
 }
 
-// Hi-hat, snare and top cymbal take phases made from the hi-hat's and the
-// cymbal's phases and the noise, in place of their own.
-void rhythm_phases()
+// The longest run of chip samples on unchanging registers: the tremolo
+// moves every 64 samples, and every operator's attenuation with it.
+constexpr int RUN_MAX = 64;
+
+// Past 511 the output is already 0 (or -1 inverted), so the attenuation
+// needs no limit of its own.
+inline const int16_t* out_row(const OplOperator& o)
 {
-    uint32_t hh = opl.operators[OP_HIHAT].phase;
-    uint32_t tc = opl.operators[OP_CYMBAL].phase;
-    uint32_t noise = opl.noise & 1;
-    uint32_t x = (((hh >> 2) ^ (hh >> 7)) | ((hh >> 3) ^ (tc >> 5)) | ((tc >> 3) ^ (tc >> 5))) & 1;
-    opl.operators[OP_HIHAT].phase = uint16_t((x << 9) + (x != noise ? 0xD0 : 0x34));
-    opl.operators[OP_CYMBAL].phase = uint16_t((x << 9) + 0x80);
-    uint32_t hh8 = (hh >> 8) & 1;
-    opl.operators[OP_SNARE].phase = uint16_t((hh8 << 9) + ((hh8 ^ noise) << 8));
+    return opl_exp_out.out + uint32_t(o.level + o.atten) * 8;
 }
 
-inline int32_t operator_output(OplOperator& o, int32_t modulation)
+// An operator's output at a 10-bit phase, modulated.
+inline int32_t operator_value(const int16_t* row, const uint16_t* wave_table, uint32_t phase,
+                              int32_t modulation)
 {
-    o.prev_output = o.output;
-    // Past 511 the output is already 0 (or -1 inverted), so the
-    // attenuation needs no limit of its own.
-    uint32_t a = uint32_t(o.level + o.atten);
-    uint32_t wave = o.wave_table[uint32_t(int32_t(o.phase) + modulation) & 0x3FF];
-    int32_t out = opl_exp_out.out[wave + a * 8];
-    o.output = out;
-    return out;
+    return row[wave_table[(phase + uint32_t(modulation)) & 0x3FF]];
+}
+
+// What of an operator changes from one chip sample to the next, for a run
+// of samples. The output row is the output table from the operator's
+// attenuation on; the level itself stays in the record, where the rare
+// envelope steps that change it work.
+struct OperatorRun {
+    uint32_t phase_acc;
+    uint32_t phase_inc;
+    uint32_t env_skip;
+    int32_t output;
+    int32_t prev_output;
+    const int16_t* out_row;
+    const uint16_t* wave_table;
+    OplOperator* o;
+};
+
+// A channel's two operators and how it sums, side by side.
+struct ChannelRun {
+    OperatorRun op[2];
+    uint32_t feedback_shift;
+    int32_t feedback_mask;
+    int32_t carrier_mod_mask;
+    int32_t modulator_weight;
+    int32_t carrier_weight;
+};
+
+void run_load(ChannelRun* run)
+{
+    for (int c = 0; c < OPL_CHANNELS; ++c) {
+        ChannelRun& r = run[c];
+        const OplChannel& ch = opl.channels[c];
+        for (int m = 0; m < 2; ++m) {
+            OplOperator& o = opl.operators[opl_channel_operator[c] + 3 * m];
+            r.op[m] = {o.phase_acc,   o.phase_inc, o.env_skip,   o.output,
+                       o.prev_output, out_row(o),  o.wave_table, &o};
+        }
+        r.feedback_shift = ch.feedback_shift;
+        r.feedback_mask = ch.feedback_mask;
+        r.carrier_mod_mask = ch.carrier_mod_mask;
+        r.modulator_weight = ch.modulator_weight;
+        r.carrier_weight = ch.carrier_weight;
+    }
+}
+
+void run_store(const ChannelRun* run)
+{
+    for (int c = 0; c < OPL_CHANNELS; ++c) {
+        for (const OperatorRun& r : run[c].op) {
+            r.o->phase_acc = r.phase_acc;
+            r.o->phase = uint16_t((r.phase_acc >> 9) & 0x3FF);
+            r.o->output = r.output;
+            r.o->prev_output = r.prev_output;
+        }
+    }
+}
+
+void envelope_run_step(OperatorRun& r, uint32_t k)
+{
+    envelope_step(*r.o, k);
+    r.env_skip = r.o->env_skip;
+    r.out_row = out_row(*r.o);
+}
+
+inline void operator_step(OperatorRun& r, uint32_t k)
+{
+    if ((k & r.env_skip) == 0) {
+        envelope_run_step(r, k);
+    }
+    r.phase_acc += r.phase_inc;
+}
+
+inline uint32_t own_phase(const OperatorRun& r)
+{
+    return r.phase_acc >> 9;
+}
+
+inline int32_t operator_output(OperatorRun& r, uint32_t phase, int32_t modulation)
+{
+    r.prev_output = r.output;
+    r.output = operator_value(r.out_row, r.wave_table, phase, modulation);
+    return r.output;
+}
+
+inline int32_t channel_output(ChannelRun& r, uint32_t modulator_phase, uint32_t carrier_phase)
+{
+    OperatorRun& mo = r.op[0];
+    int32_t feedback = ((mo.prev_output + mo.output) >> r.feedback_shift) & r.feedback_mask;
+    int32_t modulator = operator_output(mo, modulator_phase, feedback);
+    int32_t carrier = operator_output(r.op[1], carrier_phase, modulator & r.carrier_mod_mask);
+    return carrier * r.carrier_weight + modulator * r.modulator_weight;
+}
+
+// Hi-hat, snare and top cymbal take phases made from the hi-hat's and the
+// cymbal's phases and the noise, in place of their own.
+struct DrumPhases {
+    uint32_t hihat, snare, cymbal;
+};
+
+DrumPhases drum_phases(uint32_t hh, uint32_t tc, uint32_t noise)
+{
+    uint32_t x = (((hh >> 2) ^ (hh >> 7)) | ((hh >> 3) ^ (tc >> 5)) | ((tc >> 3) ^ (tc >> 5))) & 1;
+    uint32_t hh8 = (hh >> 8) & 1;
+    return {(x << 9) + (x != noise ? 0xD0 : 0x34), (hh8 << 9) + ((hh8 ^ noise) << 8), (x << 9) + 0x80};
+}
+
+inline void noise_step()
+{
+    uint32_t bit = (opl.noise ^ (opl.noise >> 14)) & 1;
+    opl.noise = (opl.noise >> 1) | (bit << 22);
+}
+
+// n chip samples from envelope counter k. The channels are independent
+// chains, but for the drums on channels 7 and 8 in rhythm mode, which take
+// the phases made from the hi-hat and the cymbal.
+template <bool RHYTHM>
+void run_samples(ChannelRun* run, int n, int32_t* out)
+{
+    constexpr int TONE_CHANNELS = RHYTHM ? 7 : OPL_CHANNELS;
+    const uint32_t k0 = opl.envelope_counter;
+    DrumPhases drums{};
+    for (int i = 0; i < n; ++i) {
+        const uint32_t k = k0 + uint32_t(i);
+        int32_t sum = 0;
+        for (int c = 0; c < TONE_CHANNELS; ++c) {
+            ChannelRun& r = run[c];
+            operator_step(r.op[0], k);
+            operator_step(r.op[1], k);
+            sum += channel_output(r, own_phase(r.op[0]), own_phase(r.op[1]));
+        }
+        if constexpr (RHYTHM) {
+            ChannelRun& hh_sd = run[7];
+            ChannelRun& tom_tc = run[8];
+            for (OperatorRun* r : {&hh_sd.op[0], &hh_sd.op[1], &tom_tc.op[0], &tom_tc.op[1]}) {
+                operator_step(*r, k);
+            }
+            drums =
+                drum_phases(own_phase(hh_sd.op[0]) & 0x3FF, own_phase(tom_tc.op[1]) & 0x3FF, opl.noise & 1);
+            sum += channel_output(hh_sd, drums.hihat, drums.snare);
+            sum += channel_output(tom_tc, own_phase(tom_tc.op[0]), drums.cymbal);
+        }
+        noise_step();
+        out[i] = sum * 25 / 16;
+    }
+    run_store(run);
+    if constexpr (RHYTHM) {
+        opl.operators[OP_HIHAT].phase = uint16_t(drums.hihat);
+        opl.operators[OP_SNARE].phase = uint16_t(drums.snare);
+        opl.operators[OP_CYMBAL].phase = uint16_t(drums.cymbal);
+    }
+}
+
+void apply_due_writes()
+{
+    OplWriteQueue& q = opl.queue;
+    while (q.tail != q.head && q.entries[q.tail].time <= opl.chip_time) {
+        apply_write(q.entries[q.tail].reg, q.entries[q.tail].value);
+        q.tail = uint16_t(q.tail + 1);
+    }
+}
+
+// How many of the next n chip samples run on the registers as they are:
+// up to the sample that applies the next queued write, and to the next
+// tremolo step.
+int run_length(int n)
+{
+    int len = std::min(n, RUN_MAX - int(opl.lfo_counter % RUN_MAX));
+    const OplWriteQueue& q = opl.queue;
+    if (q.tail != q.head) {
+        uint64_t due = (q.entries[q.tail].time - opl.chip_time + OPL_TICKS_PER_CHIP_SAMPLE - 1) /
+                       OPL_TICKS_PER_CHIP_SAMPLE;
+        len = int(std::min(uint64_t(len), due));
+    }
+    return len;
+}
+
+// Runs n chip samples (n at most RUN_MAX) on unchanging registers; out[i]
+// gets each one's output.
+void chip_run(int n, int32_t* out)
+{
+    ChannelRun run[OPL_CHANNELS];
+    run_load(run);
+    if (opl.reg_bd & BD_RHYTHM) {
+        run_samples<true>(run, n, out);
+    } else {
+        run_samples<false>(run, n, out);
+    }
+    opl.envelope_counter += uint32_t(n);
+    opl.lfo_counter += uint32_t(n);
+    if (opl.lfo_counter % 64 == 0) {
+        opl.tremolo_pos = uint8_t((opl.tremolo_pos + 1) % 210);
+        update_tremolo();
+    }
+    if (opl.lfo_counter % 1024 == 0) {
+        opl.vibrato_pos = uint8_t((opl.vibrato_pos + 1) % 8);
+        update_vibrato();
+    }
+    opl.prev_output = n > 1 ? out[n - 2] : opl.last_output;
+    opl.last_output = out[n - 1];
+    opl.chip_time += uint64_t(n) * OPL_TICKS_PER_CHIP_SAMPLE;
+}
+
+// Runs n chip samples, each applying the writes due at its time first;
+// out[i] gets each one's output.
+void chip_samples(int n, int32_t* out)
+{
+    while (n > 0) {
+        apply_due_writes();
+        int len = run_length(n);
+        chip_run(len, out);
+        out += len;
+        n -= len;
+    }
 }
 
 } // namespace
@@ -498,7 +696,10 @@ int opl_port_read(uint16_t port, uint64_t time, uint8_t* value)
 
 int32_t opl_operator_output(int op, int32_t modulation)
 {
-    return operator_output(opl.operators[op], modulation);
+    OplOperator& o = opl.operators[op];
+    o.prev_output = o.output;
+    o.output = operator_value(out_row(o), o.wave_table, o.phase, modulation);
+    return o.output;
 }
 
 void opl_update_derived()
@@ -514,54 +715,8 @@ void opl_update_derived()
 
 void opl_chip_sample()
 {
-    OplWriteQueue& q = opl.queue;
-    while (q.tail != q.head && q.entries[q.tail].time <= opl.chip_time) {
-        apply_write(q.entries[q.tail].reg, q.entries[q.tail].value);
-        q.tail = uint16_t(q.tail + 1);
-    }
-
-    const uint32_t k = opl.envelope_counter;
-    for (OplOperator& o : opl.operators) {
-        envelope_step(o, k);
-        phase_step(o);
-    }
-    if (opl.reg_bd & BD_RHYTHM) {
-        rhythm_phases();
-    }
-
-    // All modulators first, then all carriers: nine independent chains
-    // each time rather than nine two-step chains one after another.
-    int32_t modulator[OPL_CHANNELS];
-    for (int c = 0; c < OPL_CHANNELS; ++c) {
-        const OplChannel& ch = opl.channels[c];
-        OplOperator& mo = opl.operators[MODULATOR[c]];
-        int32_t feedback = ((mo.prev_output + mo.output) >> ch.feedback_shift) & ch.feedback_mask;
-        modulator[c] = operator_output(mo, feedback);
-    }
-    int32_t sum = 0;
-    for (int c = 0; c < OPL_CHANNELS; ++c) {
-        const OplChannel& ch = opl.channels[c];
-        int32_t carrier =
-            operator_output(opl.operators[MODULATOR[c] + 3], modulator[c] & ch.carrier_mod_mask);
-        sum += carrier * ch.carrier_weight + modulator[c] * ch.modulator_weight;
-    }
-
-    ++opl.envelope_counter;
-    ++opl.lfo_counter;
-    if (opl.lfo_counter % 64 == 0) {
-        opl.tremolo_pos = uint8_t((opl.tremolo_pos + 1) % 210);
-        update_tremolo();
-    }
-    if (opl.lfo_counter % 1024 == 0) {
-        opl.vibrato_pos = uint8_t((opl.vibrato_pos + 1) % 8);
-        update_vibrato();
-    }
-    uint32_t bit = (opl.noise ^ (opl.noise >> 14)) & 1;
-    opl.noise = (opl.noise >> 1) | (bit << 22);
-
-    opl.prev_output = opl.last_output;
-    opl.last_output = sum * 25 / 16;
-    opl.chip_time += OPL_TICKS_PER_CHIP_SAMPLE;
+    int32_t out;
+    chip_samples(1, &out);
 }
 
 int opl_render_samples(uint64_t now, int rate, int16_t* samples, int n)
@@ -586,25 +741,43 @@ int opl_render_samples(uint64_t now, int rate, int16_t* samples, int n)
     }
     const double step = double(OPL_TICK_RATE) / rate;
     const double end = double(now);
-    // The position in a local: the chip samples never read it.
-    double pos = opl.render_pos;
+    // The samples this call gives, and the chip samples they need: every
+    // one up to the last sample's position. Only those run, so the chip
+    // never runs ahead of writes still to come.
     int count = 0;
-    while (count < n) {
-        double next = pos + step;
-        if (next > end) {
-            break;
-        }
-        while (double(opl.chip_time) <= pos) {
-            opl_chip_sample();
-        }
-        double h = double(opl.chip_time);
-        double f = opl.last_output;
-        double g = opl.prev_output;
-        int32_t out = int32_t(g + (f - g) * (1.0 - (h - pos) / OPL_TICKS_PER_CHIP_SAMPLE));
-        int32_t mixed = std::clamp(samples[count] + out, -32768, 32767);
-        samples[count] = int16_t(mixed);
-        pos = next;
+    double last = opl.render_pos;
+    for (double pos = opl.render_pos; count < n && pos + step <= end; pos += step) {
+        last = pos;
         ++count;
+    }
+    uint64_t chip_due = 0;
+    if (count > 0 && double(opl.chip_time) <= last) {
+        chip_due = (uint64_t(last) - opl.chip_time) / OPL_TICKS_PER_CHIP_SAMPLE + 1;
+    }
+    // The chip's outputs in runs, each read as the position passes its time.
+    int32_t chip_out[RUN_MAX];
+    int run = 0;
+    int taken = 0;
+    double h = double(opl.chip_time);
+    double f = opl.last_output;
+    double g = opl.prev_output;
+    double pos = opl.render_pos;
+    for (int i = 0; i < count; ++i) {
+        while (h <= pos) {
+            if (taken == run) {
+                run = int(std::min(chip_due, uint64_t(RUN_MAX)));
+                chip_due -= uint64_t(run);
+                chip_samples(run, chip_out);
+                taken = 0;
+            }
+            g = f;
+            f = chip_out[taken++];
+            h += OPL_TICKS_PER_CHIP_SAMPLE;
+        }
+        int32_t out = int32_t(g + (f - g) * (1.0 - (h - pos) / OPL_TICKS_PER_CHIP_SAMPLE));
+        int32_t mixed = std::clamp(samples[i] + out, -32768, 32767);
+        samples[i] = int16_t(mixed);
+        pos += step;
     }
     opl.render_pos = pos;
     return count;

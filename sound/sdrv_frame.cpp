@@ -48,6 +48,18 @@ bool sdrv_mode_refused(uint16_t mode)
     return m < 0 || m > SDRV_MODE_MAX;
 }
 
+void sdrv_set_mode_entry(uint16_t data_segment, void (*set_mode)(uint16_t mode))
+{
+    uint16_t m = sdrv_enter_arg_frame();
+    if (!sdrv_mode_refused(m)) {
+        pc_push(cpu.ds);
+        cpu.ds = data_segment;
+        set_mode(m);
+        cpu.ds = pc_pop();
+    }
+    sdrv_leave_arg_frame();
+}
+
 bool sdrv_far_return(uint16_t* offset)
 {
     uint16_t to = pc_pop();

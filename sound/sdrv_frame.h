@@ -9,7 +9,10 @@
 
 #include <cstdint>
 
-constexpr uint16_t SDRV_CODE_SEGMENT = 0xD000;
+#include "machine/pc/pc_facts.h"
+
+// The drivers' code lies at the sound driver's segment.
+constexpr uint16_t SDRV_CODE_SEGMENT = SOUND_DRIVER_SEGMENT;
 constexpr int SDRV_ENTRY_COUNT = 7;
 
 // The entries, by index; game calls 100 + index reach them.
@@ -74,6 +77,9 @@ bool sdrv_command_refused(const SoundDriverInterface& driver, uint16_t n);
 uint16_t sdrv_command_handler(const SoundDriverInterface& driver, uint16_t n);
 // Whether a music mode lies outside 0..5 (negative included).
 bool sdrv_mode_refused(uint16_t mode);
+// The set-mode entry of the drivers with music modes: the argument, when it
+// is a mode, goes to set_mode with DS at the driver's data segment.
+void sdrv_set_mode_entry(uint16_t data_segment, void (*set_mode)(uint16_t mode));
 
 // The far return that ends every body: pops the offset and the segment.
 // Answers true (with the offset) when the segment is the driver's own, so

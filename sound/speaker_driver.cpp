@@ -4,6 +4,7 @@
 #include "sound/speaker_driver.h"
 
 #include "machine/pc/cpu.h"
+#include "machine/pc/game_files.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/ports.h"
 #include "sound/sound_members.h"
@@ -14,7 +15,7 @@ const uint16_t spk_handlers[SPK_HANDLER_COUNT] = {
 };
 
 const SoundDriverInterface speaker_driver = {
-    "IAUDIO.MRV",
+    mod_sound_driver_file('I'),
     SPK_DATA_SEGMENT,
     {SPK_ENTRY_INIT, SPK_ENTRY_COMMAND, SPK_ENTRY_TIMER_TICK, SPK_ENTRY_TIMER_SERVICE, SPK_ENTRY_SET_MODE,
      SPK_ENTRY_QUERY, SPK_ENTRY_STOP},

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "machine/pc/cpu.h"
+#include "machine/pc/game_files.h"
 #include "machine/pc/interrupts.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/ports.h"
@@ -18,7 +19,7 @@ const uint16_t tandydrv_handlers[TANDYDRV_HANDLER_COUNT] = {
 };
 
 const SoundDriverInterface tandy_driver = {
-    "TAUDIO.MRV",
+    mod_sound_driver_file('T'),
     TANDYDRV_DATA_SEGMENT,
     {TANDYDRV_ENTRY_INIT, TANDYDRV_ENTRY_COMMAND, TANDYDRV_ENTRY_TIMER_TICK, TANDYDRV_ENTRY_TIMER_SERVICE,
      TANDYDRV_ENTRY_SET_MODE, TANDYDRV_ENTRY_QUERY, TANDYDRV_ENTRY_STOP},
@@ -367,28 +368,22 @@ void entry_command()
     sdrv_leave_arg_frame();
 }
 
-void entry_set_mode()
+void set_mode(uint16_t m)
 {
-    uint16_t m = sdrv_enter_arg_frame();
-    if (!sdrv_mode_refused(m)) {
-        pc_push(cpu.ds);
-        cpu.ds = TANDYDRV_DATA_SEGMENT;
-        wr16(TANDYDRV_MODE_REQUEST, m);
-        if (m != rd16(TANDYDRV_MODE)) {
-            wr16(TANDYDRV_MODE, m);
-            uint16_t entry = at(rd16(TANDYDRV_MODE_TABLE), 4u * m);
-            {
-                SequencerPause pause;
-                queued(0, rd16(entry));
-                queued(1, rd16(at(entry, 2)));
-            }
-            if (m == 0 || m == 5) {
-                sdrv_wait_until(modes_ended);
-            }
-        }
-        cpu.ds = pc_pop();
+    wr16(TANDYDRV_MODE_REQUEST, m);
+    if (m == rd16(TANDYDRV_MODE)) {
+        return;
     }
-    sdrv_leave_arg_frame();
+    wr16(TANDYDRV_MODE, m);
+    uint16_t entry = at(rd16(TANDYDRV_MODE_TABLE), 4u * m);
+    {
+        SequencerPause pause;
+        queued(0, rd16(entry));
+        queued(1, rd16(at(entry, 2)));
+    }
+    if (m == 0 || m == 5) {
+        sdrv_wait_until(modes_ended);
+    }
 }
 
 } // namespace
@@ -417,7 +412,7 @@ void sdrv_tandy_body(uint16_t offset)
             cpu.ds = pc_pop();
             break;
         case TANDYDRV_ENTRY_SET_MODE:
-            entry_set_mode();
+            sdrv_set_mode_entry(TANDYDRV_DATA_SEGMENT, set_mode);
             break;
         case TANDYDRV_ENTRY_QUERY:
             cpu.ax = 0;

@@ -18,6 +18,25 @@
 
 constexpr int GAME_PATH_MAX = 1024;
 
+// The sound driver file a sound letter loads at the sound driver's segment
+// (A AdLib, I PC speaker, R MT-32, T Tandy); nullptr for any other letter,
+// which leaves the no-sound driver alone.
+constexpr const char* mod_sound_driver_file(char letter)
+{
+    switch (letter) {
+    case 'A':
+        return "AAUDIO.MRV";
+    case 'I':
+        return "IAUDIO.MRV";
+    case 'R':
+        return "RAUDIO.MRV";
+    case 'T':
+        return "TAUDIO.MRV";
+    default:
+        return nullptr;
+    }
+}
+
 // Limits in paragraphs (the first paragraph an image must not reach).
 constexpr uint32_t LOAD_LIMIT_CONVENTIONAL = 0xA000;
 // An image is copied byte i to (segment + i / 16):(i mod 16), so no load

@@ -36,22 +36,6 @@ bool load_program_at(const char* name, uint16_t segment, uint32_t limit, ExeLoad
     return mod_open_game_file(name, path) && mod_load_exe_bounded(path, segment, limit, info);
 }
 
-const char* sound_driver_file(char letter)
-{
-    switch (letter) {
-    case 'A':
-        return "AAUDIO.MRV";
-    case 'I':
-        return "IAUDIO.MRV";
-    case 'R':
-        return "RAUDIO.MRV";
-    case 'T':
-        return "TAUDIO.MRV";
-    default:
-        return nullptr;
-    }
-}
-
 void write_name(uint16_t offset, const char* name)
 {
     size_t length = std::strlen(name);
@@ -121,7 +105,7 @@ bool mod_load_machine(HostInterface* host)
         return false;
     }
     loaded_sound_letter = 0;
-    const char* driver = sound_driver_file(host->sound_letter);
+    const char* driver = mod_sound_driver_file(host->sound_letter);
     if (driver != nullptr) {
         if (!load_program_at(driver, SOUND_DRIVER_SEGMENT, SOUND_DRIVER_SEGMENT + 0x1000u, &info)) {
             return false;

@@ -91,6 +91,24 @@ class GameFiles : public MachineTest {
     GameFolder folder;
 };
 
+TEST(SoundDriverFiles, ByTheCardsLetter)
+{
+    struct Case {
+        char letter;
+        const char* file;
+    };
+    const Case cases[] = {{'A', "AAUDIO.MRV"}, {'I', "IAUDIO.MRV"}, {'R', "RAUDIO.MRV"}, {'T', "TAUDIO.MRV"},
+                          {'N', nullptr},      {'a', nullptr},      {'\0', nullptr},     {'X', nullptr}};
+    for (const Case& c : cases) {
+        const char* file = mod_sound_driver_file(c.letter);
+        if (c.file == nullptr) {
+            EXPECT_EQ(file, nullptr) << int(c.letter);
+        } else {
+            EXPECT_STREQ(file, c.file) << c.letter;
+        }
+    }
+}
+
 TEST_F(GameFiles, ReadWholeFileNeedsAFileWithBytes)
 {
     folder.write("FULL.DAT", {1, 2, 3});

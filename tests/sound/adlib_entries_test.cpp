@@ -4,7 +4,10 @@
 // effect voices.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/sound/adlib_test_rig.h"
+#include "tests/support/sha256.h"
 
 namespace {
 
@@ -123,6 +126,83 @@ TEST(AdlibEntries, HandlersStartTheirRecords)
     rig.handler(1962);
     EXPECT_EQ(AdlibRig::rec16(5, ADLIB_REC_ON_END), 1909);
     EXPECT_EQ(AdlibRig::rec16(5, ADLIB_REC_START), 5444) << "not restarted";
+}
+
+// Every handler, twice on a fresh driver: the driver's variables and
+// records afterwards, byte for byte, as they always were.
+TEST(AdlibEntries, EveryHandlersEffectIsPinned)
+{
+    std::vector<uint8_t> after;
+    for (uint16_t h : adlib_handlers) {
+        AdlibRig rig;
+        rig.start();
+        for (int call = 0; call < 2; ++call) {
+            uint16_t ax = rig.handler(h);
+            after.push_back(uint8_t(ax));
+            after.push_back(uint8_t(ax >> 8));
+        }
+        for (uint16_t at = ADLIB_MODE_ASKED; at < ADLIB_SHADOW; ++at) {
+            after.push_back(AdlibRig::data8(at));
+        }
+        EXPECT_TRUE(rig.writes.empty()) << h << ": a handler writes no chip register";
+    }
+    EXPECT_EQ(sha256_hex(after), "14460e258d819b292f18b3ab5677f97b7adb6776e31de2e3c43fe710ebcfecdd");
+}
+
+// The handlers' other kinds of effect, worked out from their rules.
+TEST(AdlibEntries, HandlersSetLoopsCompletionsModeTablesAndRestarts)
+{
+    struct Field {
+        int record;
+        uint16_t field;
+        uint16_t value;
+    };
+    struct Case {
+        uint16_t handler;
+        std::vector<Field> fields;
+        uint16_t mode_table; // 0: the file's
+    };
+    const Case cases[] = {
+        {1700,
+         {{0, ADLIB_REC_START, 930},
+          {1, ADLIB_REC_START, 1100},
+          {2, ADLIB_REC_START, 1348},
+          {0, ADLIB_REC_LOOP_B, ADLIB_END_SEQUENCE},
+          {1, ADLIB_REC_LOOP_B, ADLIB_END_SEQUENCE},
+          {2, ADLIB_REC_LOOP_B, ADLIB_END_SEQUENCE}},
+         0},
+        {1883, {{5, ADLIB_REC_START, ADLIB_END_SEQUENCE}, {5, ADLIB_REC_ON_END, 0}}, 0},
+        {1974, {{5, ADLIB_REC_ON_END, 1922}, {5, ADLIB_REC_WAIT, 0}}, 0},
+        {1245, {{0, ADLIB_REC_START, 3660}, {1, ADLIB_REC_START, 3688}}, 6419},
+        {1275, {{0, ADLIB_REC_START, 4030}, {1, ADLIB_REC_START, 4044}}, 6443},
+        {1817, {{0, ADLIB_REC_WAIT, 0}, {5, ADLIB_REC_ON_END, 0}}, 0},
+    };
+    for (const Case& c : cases) {
+        AdlibRig rig;
+        rig.start();
+        uint16_t table = AdlibRig::data16(ADLIB_MODE_TABLE);
+        pc_write16(ADLIB_DATA_SEGMENT, ADLIB_MODE_IN_FORCE, 3);
+        rig.handler(c.handler);
+        for (const Field& f : c.fields) {
+            uint16_t value = f.field == ADLIB_REC_WAIT ? AdlibRig::rec8(f.record, f.field)
+                                                       : AdlibRig::rec16(f.record, f.field);
+            EXPECT_EQ(value, f.value) << c.handler << " record " << f.record << " field " << f.field;
+        }
+        EXPECT_EQ(AdlibRig::data16(ADLIB_MODE_TABLE), c.mode_table != 0 ? c.mode_table : table) << c.handler;
+        EXPECT_EQ(AdlibRig::data16(ADLIB_MODE_IN_FORCE), c.mode_table != 0 ? 0 : 3) << c.handler;
+    }
+
+    // A restart starts the record again from its start.
+    AdlibRig rig;
+    rig.start();
+    rig.handler(2022);
+    EXPECT_EQ(AdlibRig::rec16(0, ADLIB_REC_POSITION), 0) << "record 0 was never started";
+    EXPECT_EQ(AdlibRig::rec8(0, ADLIB_REC_WAIT), 1);
+    rig.handler(1700);
+    pc_write16(ADLIB_DATA_SEGMENT, static_cast<uint16_t>(adlib_record(1) + ADLIB_REC_POSITION), 1111);
+    rig.handler(2029);
+    EXPECT_EQ(AdlibRig::rec16(1, ADLIB_REC_POSITION), 1100);
+    EXPECT_EQ(AdlibRig::rec16(1, ADLIB_REC_LOOP_B), 1100) << "the restart starts the loops afresh";
 }
 
 TEST(AdlibEntries, UnknownHandlerOffsetIsFatal)

@@ -17,6 +17,7 @@
 #include "sound/mpu401.h"
 #include "sound/mt32_driver.h"
 #include "tests/support/mrv_builder_drivers.h"
+#include "tests/support/sha256.h"
 
 namespace {
 
@@ -288,6 +289,73 @@ TEST(Mt32Driver, MidiTimesNeverGoBackwards)
     for (size_t i = 1; i < rig.machine.host.midi.size(); ++i) {
         ASSERT_GE(rig.machine.host.midi[i].second, rig.machine.host.midi[i - 1].second) << i;
     }
+}
+
+// Every handler, twice on a fresh driver: what the entry answers, and the
+// driver's variables and records afterwards, byte for byte, as they always
+// were.
+TEST(Mt32Driver, EveryHandlersEffectIsPinned)
+{
+    std::vector<uint8_t> after;
+    for (uint16_t h : mt32_handlers) {
+        Mt32Rig rig;
+        rig.start();
+        for (int call = 0; call < 2; ++call) {
+            uint16_t ax = rig.handler(h);
+            after.push_back(uint8_t(ax));
+            after.push_back(uint8_t(ax >> 8));
+        }
+        for (uint16_t at = 4590; at < MT32_CHANNEL + 1; ++at) {
+            after.push_back(pc_read8(MT32_DATA_SEGMENT, at));
+        }
+        EXPECT_TRUE(rig.take().empty()) << h << ": a handler sends nothing";
+    }
+    EXPECT_EQ(sha256_hex(after), "25509efefc11a9420ade3d161114ebf7cfdaa17487c5ac5f701ee2bf7a0bd292");
+}
+
+// The handlers' byte toggles, parking and loop returns, worked out from
+// their rules.
+TEST(Mt32Driver, HandlersToggleParkAndSetLoops)
+{
+    // 1917 flips DS:4603 between 41 and 36 before it starts record 4.
+    for (uint8_t held : {uint8_t{41}, uint8_t{7}}) {
+        Mt32Rig rig;
+        rig.image.data8(4603, held);
+        rig.start();
+        std::vector<uint8_t> seen;
+        for (int i = 0; i < 3; ++i) {
+            rig.handler(1917);
+            seen.push_back(pc_read8(MT32_DATA_SEGMENT, 4603));
+        }
+        EXPECT_EQ(seen, (held == 41 ? Bytes{36, 41, 36} : Bytes{41, 36, 41}));
+        EXPECT_EQ(pc_read16(MT32_DATA_SEGMENT, mt32_record(4) + MT_START), 4598);
+        EXPECT_EQ(pc_read8(MT32_DATA_SEGMENT, 4611), 0) << "1943's byte stays";
+    }
+
+    // 1466 (tune 6, parks) leaves record 2 on the park sequence; 2098 uses
+    // tune 6 too and does nothing after it.
+    Mt32Rig rig;
+    rig.start();
+    rig.handler(1466);
+    EXPECT_EQ(pc_read16(MT32_DATA_SEGMENT, mt32_record(0) + MT_POSITION), 80);
+    EXPECT_EQ(pc_read16(MT32_DATA_SEGMENT, mt32_record(1) + MT_POSITION), 88);
+    EXPECT_EQ(pc_read16(MT32_DATA_SEGMENT, mt32_record(2) + MT_POSITION), MT32_PARK_SEQUENCE);
+    rig.handler(2098);
+    EXPECT_EQ(pc_read16(MT32_DATA_SEGMENT, mt32_record(0) + MT_START), 80);
+    EXPECT_EQ(pc_read16(MT32_DATA_SEGMENT, MT32_TUNE), 6);
+
+    // 1811 sets the loop B returns after starting; 2074 only names record
+    // 5's completion.
+    rig.handler(1811);
+    const uint16_t starts[3] = {96, 270, 522};
+    const uint16_t loop_b[3] = {124, 328, 536};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(pc_read16(MT32_DATA_SEGMENT, mt32_record(r) + MT_START), starts[r]) << r;
+        EXPECT_EQ(pc_read16(MT32_DATA_SEGMENT, mt32_record(r) + MT_LOOP_B), loop_b[r]) << r;
+    }
+    rig.handler(2074);
+    EXPECT_EQ(pc_read16(MT32_DATA_SEGMENT, mt32_record(5) + MT_ON_END), 2021);
+    EXPECT_EQ(rig.rec8(5, MT_WAIT), 0);
 }
 
 TEST(Mt32Driver, RefusedCommandsAndEndlessMetaEvents)

@@ -970,16 +970,15 @@ TEST_F(Opl, HeldNoteKeepsThePitchOfItsPhaseStep)
 
 // The benchmark's twenty seconds of nine-voice music, sample for sample:
 // a faster chip must give the same output.
-TEST_F(Opl, BenchmarkMusicRendersTheSameSamples)
-{
-    opl2_music::Player player;
-    player.start();
-    int16_t block[opl2_music::BLOCK_MAX];
+// A render's samples: their count, the loudest and an FNV-1a hash of
+// their bytes.
+struct RenderDigest {
     uint64_t hash = 0xCBF29CE484222325ull;
     uint64_t samples = 0;
     int loudest = 0;
-    for (uint64_t f = 0; f < opl2_music::Player::frames(); ++f) {
-        int n = player.frame(f, block);
+
+    void add(const int16_t* block, int n)
+    {
         for (int i = 0; i < n; ++i) {
             loudest = std::max(loudest, std::abs(int(block[i])));
             for (uint8_t byte : {uint8_t(uint16_t(block[i]) & 0xFF), uint8_t(uint16_t(block[i]) >> 8)}) {
@@ -988,10 +987,45 @@ TEST_F(Opl, BenchmarkMusicRendersTheSameSamples)
         }
         samples += uint64_t(n);
     }
-    EXPECT_EQ(samples, 882148u);
-    EXPECT_GT(loudest, 4000);
-    EXPECT_LT(loudest, 32767);
-    EXPECT_EQ(hash, 0x8A7E730F9D6D7DCBull) << std::hex << hash;
+};
+
+TEST_F(Opl, BenchmarkMusicRendersTheSameSamples)
+{
+    opl2_music::Player player;
+    player.start();
+    int16_t block[opl2_music::BLOCK_MAX];
+    RenderDigest digest;
+    for (uint64_t f = 0; f < opl2_music::Player::frames(); ++f) {
+        digest.add(block, player.frame(f, block));
+    }
+    EXPECT_EQ(digest.samples, 882148u);
+    EXPECT_GT(digest.loudest, 4000);
+    EXPECT_LT(digest.loudest, 32767);
+    EXPECT_EQ(digest.hash, 0x8A7E730F9D6D7DCBull) << std::hex << digest.hash;
+}
+
+// Rhythm mode over the same voices: the five drums keyed in turn by BDh
+// while the chords also key channels 6 to 8, sample for sample. The drum
+// phases come from the hi-hat's, the cymbal's and the noise's.
+TEST_F(Opl, DrumMusicRendersTheSameSamples)
+{
+    opl2_music::Player player;
+    player.start();
+    const uint8_t drums[] = {0x10, 0x01, 0x08, 0x03, 0x04, 0x00, 0x1F, 0x02};
+    int16_t block[opl2_music::BLOCK_MAX];
+    RenderDigest digest;
+    for (uint64_t f = 0; f < 280; ++f) {
+        if (f % 3 == 0) {
+            player.bus_time = std::max(player.bus_time, f * opl2_music::FRAME_TICKS + 9000);
+            player.write(0xBD, uint8_t(0xE0 | drums[(f / 3) % 8]));
+        }
+        digest.add(block, player.frame(f, block));
+    }
+    // 280 frames of 17024 ticks at 44100 Hz.
+    EXPECT_EQ(digest.samples, 280ull * 17024 * 44100 / PIT_HZ);
+    EXPECT_GT(digest.loudest, 2000);
+    EXPECT_LT(digest.loudest, 32767);
+    EXPECT_EQ(digest.hash, 0x8F0AA04DC7F8F09Bull) << std::hex << digest.hash;
 }
 
 TEST_F(Opl, RenderedLevelFollowsTotalLevel)

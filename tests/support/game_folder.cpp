@@ -7,24 +7,14 @@
 #include <filesystem>
 #include <utility>
 
+#include "machine/pc/game_files.h"
 #include "tests/support/exepack_builder.h"
 #include "tests/support/mz_builder.h"
 
 // The sound driver file a sound letter loads (A, I, R, T), or nullptr.
 const char* sound_driver_file(char letter)
 {
-    switch (letter) {
-    case 'A':
-        return "AAUDIO.MRV";
-    case 'I':
-        return "IAUDIO.MRV";
-    case 'R':
-        return "RAUDIO.MRV";
-    case 'T':
-        return "TAUDIO.MRV";
-    default:
-        return nullptr;
-    }
+    return mod_sound_driver_file(letter);
 }
 
 namespace {
