@@ -346,7 +346,7 @@ TEST_F(BattleWholeRun, OnTheRealClockAHeldStickStepsTheCursorAFewTimesAFrame)
     host.push_key(KEY_ENTER);
     host.real_clock = true;
     uint64_t first = 0, last = 0;
-    int polls_at_first = 0;
+    int polls_at_first = 0, polls_at_last = 0;
     on_graphics = [&](int entry, uint16_t) {
         if (runtime_hooks.battle_trace_hook == nullptr) {
             runtime_hooks.battle_trace_hook = [](TraceId id) {
@@ -364,6 +364,7 @@ TEST_F(BattleWholeRun, OnTheRealClockAHeldStickStepsTheCursorAFewTimesAFrame)
     host.on_frame = [&](uint64_t frame) {
         if (first != 0 && last == 0 && frame >= first + 70) {
             last = frame;
+            polls_at_last = polls;
             host.joystick_script[0].x = 0;
             host.push_key(KEY_R);
         }
@@ -373,7 +374,7 @@ TEST_F(BattleWholeRun, OnTheRealClockAHeldStickStepsTheCursorAFewTimesAFrame)
     host.set_frame_budget(0);
     EXPECT_EQ(mod_run_game(host.host()), 0);
     ASSERT_NE(last, 0u);
-    double rate = static_cast<double>(polls - polls_at_first) / static_cast<double>(last - first);
+    double rate = static_cast<double>(polls_at_last - polls_at_first) / static_cast<double>(last - first);
     std::printf("real clock: a held stick steps the battle's cursor %.2f times a frame\n", rate);
     EXPECT_GE(rate, 1.0);
     EXPECT_LE(rate, 4.0);
