@@ -1,6 +1,6 @@
 // The host clock (real, less the time in the menu; or the fast mode's
-// virtual clock), sleeping to a deadline, and the SDL event pump with the
-// menu's paused loop.
+// virtual clock), sleeping to a deadline, idling until a deadline or an
+// event, and the SDL event pump with the menu's paused loop.
 #include "host/host.h"
 #include "host/menu.h"
 
@@ -124,6 +124,7 @@ void host_fast_poll_hint(void*, int poll_site)
     }
 }
 
+// The frame that follows a sleep presents and pumps the events.
 void host_sleep_until(void*, uint64_t deadline_us)
 {
     if (fast_mode) {
@@ -134,12 +135,29 @@ void host_sleep_until(void*, uint64_t deadline_us)
     uint64_t now = host_time_us() - paused_us;
     if (now + 1000 < deadline_us)
         SDL_Delay(static_cast<Uint32>((deadline_us - now) / 8 / 125));
-    host_pump_events();
 }
 
+// A program that waits by asking: asleep until the deadline, rounded up to
+// whole milliseconds so that it never wakes to spin the rest of a
+// millisecond, or until an event comes, which is pumped at once.
+void host_idle_until(void* user_data, uint64_t deadline_us)
+{
+    if (fast_mode) {
+        host_sleep_until(user_data, deadline_us);
+        return;
+    }
+    uint64_t now = host_time_us() - paused_us;
+    if (now >= deadline_us)
+        return;
+    auto ms = static_cast<int>((deadline_us - now + 999) / 1000);
+    if (SDL_WaitEventTimeout(nullptr, ms) == 1)
+        host_pump_events();
+}
+
+// The events are pumped once a frame, when it is presented, and when an
+// idle wakes for one: a poll only looks at the ring.
 int host_key_available(void*)
 {
-    host_pump_events();
     return host_key_ring_count() > 0 ? 1 : 0;
 }
 

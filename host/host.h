@@ -48,6 +48,7 @@ extern int64_t fast_step_us;
 uint64_t host_time_us();
 uint64_t host_now_us(void* user_data);
 void host_sleep_until(void* user_data, uint64_t deadline_us);
+void host_idle_until(void* user_data, uint64_t deadline_us);
 void host_fast_poll_hint(void* user_data, int poll_site);
 int host_key_available(void* user_data);
 void host_pump_events();

@@ -172,6 +172,7 @@ void fill_interface(const std::tm& start)
     host_record.present_frame = host_present_frame;
     host_record.now_us = host_now_us;
     host_record.sleep_until = host_sleep_until;
+    host_record.idle_until = host_idle_until;
     host_record.key_available = host_key_available;
     host_record.key_read = host_key_read;
     host_record.year = start.tm_year + 1900;

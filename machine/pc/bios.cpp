@@ -9,11 +9,12 @@
 #include "machine/pc/time_base.h"
 
 uint8_t key_held = 0;
-// The frame (+ 1) of the melee's last "no key" answer; 0: none.
-static uint64_t melee_no_key_frame = 0;
 uint16_t held_key = 0;
 
 namespace {
+// The answer of int 16h 01h when no key waits (bit 16: the zero flag).
+constexpr uint32_t BIOS_NO_KEY = 0x10000;
+
 // Hundredths since the midnight that began the start day.
 uint64_t elapsed_hundredths()
 {
@@ -105,6 +106,45 @@ uint16_t take_key(bool catch_up_each_round)
     }
 }
 
+bool key_waiting()
+{
+    return key_held != 0 || host_has_key();
+}
+
+// The key questions, each after the frames due; pc_ask idles between them.
+uint32_t gate_key_ready()
+{
+    pc_catch_up();
+    return key_waiting() ? 0 : 0xFFFF;
+}
+
+uint32_t dos_key_ready()
+{
+    pc_catch_up();
+    return key_waiting() ? 0xFF : 0;
+}
+
+uint32_t realm_key_ready()
+{
+    pc_catch_up();
+    return key_waiting() ? 1 : 0;
+}
+
+// int 16h 01h: a key taken from the host stays held for the next read.
+uint32_t bios_key_peek()
+{
+    pc_catch_up();
+    if (key_held != 0) {
+        return held_key;
+    }
+    if (!host_has_key()) {
+        return BIOS_NO_KEY;
+    }
+    held_key = host_interface->key_read(host_interface->user_data);
+    key_held = 1;
+    return held_key;
+}
+
 uint32_t time_answer(uint64_t t)
 {
     uint32_t h = static_cast<uint32_t>(t % BIOS_DAY_HUNDREDTHS);
@@ -122,24 +162,14 @@ uint32_t fight_service(int request)
     case 0x2C:
         return dos_date_time_service(nullptr, request);
     case 90:
-        pc_catch_up();
-        return (key_held != 0 || host_has_key()) ? 0 : 0xFFFF;
+        return pc_ask(PC_ASK_GATE_KEY, gate_key_ready, 0xFFFF);
     case 91:
     case 0x1600:
         return take_key(false);
     case 0x1100:
         return 0x4421;
     case 0x1601:
-        pc_catch_up();
-        if (key_held != 0) {
-            return held_key;
-        }
-        if (!host_has_key()) {
-            return 0x10000;
-        }
-        held_key = host_interface->key_read(host_interface->user_data);
-        key_held = 1;
-        return held_key;
+        return pc_ask(PC_ASK_BIOS_KEY, bios_key_peek, BIOS_NO_KEY);
     case 0x1A00: {
         pc_catch_up();
         DateTimeRecord record;
@@ -167,7 +197,6 @@ void bios_reset()
 {
     key_held = 0;
     held_key = 0;
-    melee_no_key_frame = 0;
 }
 
 void bios_time_of_day(DateTimeRecord* record, uint32_t* ticks)
@@ -187,6 +216,9 @@ void bios_time_of_day(DateTimeRecord* record, uint32_t* ticks)
 
 uint32_t dos_date_time_service(void*, int request)
 {
+    if (request == 0x0B) {
+        return pc_ask(PC_ASK_DOS_KEY, dos_key_ready, 0);
+    }
     pc_catch_up();
     uint64_t t = elapsed_hundredths();
     switch (request) {
@@ -198,8 +230,6 @@ uint32_t dos_date_time_service(void*, int request)
     }
     case 0x2C:
         return time_answer(t);
-    case 0x0B:
-        return (key_held != 0 || host_has_key()) ? 0xFF : 0;
     default:
         return 0;
     }
@@ -208,8 +238,7 @@ uint32_t dos_date_time_service(void*, int request)
 uint32_t bios_key_service(void*, int request)
 {
     if (request == 90) {
-        pc_catch_up();
-        return (key_held != 0 || host_has_key()) ? 0 : 0xFFFF;
+        return pc_ask(PC_ASK_GATE_KEY, gate_key_ready, 0xFFFF);
     }
     if (request == 91) {
         return take_key(false);
@@ -222,26 +251,6 @@ uint32_t bios_duel_melee_service(void*, int request)
     return fight_service(request);
 }
 
-// The melee's pause and its disk prompt poll for a key without waiting
-// between polls: a second "no key" within one frame first waits for the
-// frame's end, so they yield to the host. The main loop's one poll a pass
-// never waits.
-uint32_t bios_melee_service(void*, int request)
-{
-    bool key_question = request == 90 || request == 0x0B;
-    uint32_t answer = fight_service(request);
-    if (!key_question) {
-        return answer;
-    }
-    uint32_t no_key = request == 90 ? 0xFFFF : 0;
-    if (answer == no_key && melee_no_key_frame == frame_index + 1) {
-        pc_wait_next_frame();
-        answer = fight_service(request);
-    }
-    melee_no_key_frame = answer == no_key ? frame_index + 1 : 0;
-    return answer;
-}
-
 uint32_t bios_battle_service(void*, int request)
 {
     return fight_service(request);
@@ -249,11 +258,7 @@ uint32_t bios_battle_service(void*, int request)
 
 int bios_realm_key_ready(void*)
 {
-    pc_catch_up();
-    if (key_held != 0) {
-        return 1;
-    }
-    return host_has_key() ? 1 : 0;
+    return static_cast<int>(pc_ask(PC_ASK_REALM_KEY, realm_key_ready, 0));
 }
 
 uint16_t bios_realm_read_key(void*)

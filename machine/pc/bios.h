@@ -35,8 +35,6 @@ void bios_module_keyboard_scan(uint8_t scan, bool extended, bool pressed);
 uint32_t dos_date_time_service(void* user_data, int request);
 uint32_t bios_key_service(void* user_data, int request);
 uint32_t bios_duel_melee_service(void* user_data, int request);
-// The duel's service with the melee's yielding key questions (90, 0Bh).
-uint32_t bios_melee_service(void* user_data, int request);
 uint32_t bios_battle_service(void* user_data, int request);
 uint32_t bios_realm_clock(void* user_data);
 int bios_realm_key_ready(void* user_data);

@@ -28,4 +28,8 @@ struct HostInterface {
     uint64_t random_seed;
     // Null except in fast mode.
     void (*fast_poll_hint)(void* user_data, int poll_site);
+    // Sleeps until the deadline or until an input event comes, whichever
+    // is first (a program that waits by asking idles here); null: the
+    // machine sleeps until the deadline.
+    void (*idle_until)(void* user_data, uint64_t deadline_us);
 };

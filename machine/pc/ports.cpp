@@ -47,6 +47,7 @@ void run_crossed_frame()
         host_interface->sleep_until(host_interface->user_data, frame_deadline_us);
     }
     pc_frame_tick();
+    pc_frame_waited();
     if (key_held != 0 || host_has_key()) {
         pc_write16(BIOS_DATA, KEY_BUFFER_TAIL,
                    static_cast<uint16_t>(pc_read16(BIOS_DATA, KEY_BUFFER_HEAD) + 2));

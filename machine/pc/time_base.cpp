@@ -25,6 +25,21 @@ int16_t sample_block[SAMPLE_BLOCK_MAX];
 
 namespace {
 
+// The last answer of each question, the frame (+ 1) it was given in and
+// the count of changed answers then; the frame (+ 1) the program last
+// waited for (0: none). An answer that changed means the program has moved
+// on: a question it asks next is not part of the same wait.
+struct AskedAnswer {
+    uint64_t frame = 0;
+    uint32_t answer = 0;
+    uint64_t changes = 0;
+};
+AskedAnswer asked[PC_QUESTIONS];
+uint64_t answers_changed = 0;
+uint64_t waited_frame = 0;
+
+constexpr uint64_t HUNDREDTH_US = 10000;
+
 // The latest time handed to the MIDI sink: a retrace read moves emulated
 // time back to the frame start, and a MIDI stream must not go backwards.
 uint64_t last_midi_time = 0;
@@ -99,6 +114,24 @@ void host_sleep_until(uint64_t deadline_us)
 {
     if (host_interface != nullptr && host_interface->sleep_until != nullptr) {
         host_interface->sleep_until(host_interface->user_data, deadline_us);
+    }
+}
+
+// Until the frame's deadline or the clock's next hundredth (which the date
+// and time services would show), or an input event where the host can wake
+// for one.
+void host_idle()
+{
+    uint64_t now = host_now();
+    uint64_t since = now > run_start_us ? now - run_start_us : 0;
+    uint64_t deadline = std::min(frame_deadline_us, run_start_us + (since / HUNDREDTH_US + 1) * HUNDREDTH_US);
+    if (now >= deadline || host_interface == nullptr) {
+        return;
+    }
+    if (host_interface->idle_until != nullptr) {
+        host_interface->idle_until(host_interface->user_data, deadline);
+    } else {
+        host_sleep_until(deadline);
     }
 }
 
@@ -221,6 +254,11 @@ void pc_time_base_reset(uint64_t now_us)
     frame_index = 0;
     in_retrace = 0;
     last_midi_time = 0;
+    for (AskedAnswer& a : asked) {
+        a = AskedAnswer{};
+    }
+    answers_changed = 0;
+    waited_frame = 0;
     run_start_us = now_us;
     frame_deadline_us = now_us + FRAME_US;
 }
@@ -288,7 +326,29 @@ uint64_t pc_wait_next_frame()
     do {
         pc_frame_tick();
     } while (now >= frame_deadline_us);
+    pc_frame_waited();
     return clamp_to_frame_floor();
+}
+
+void pc_frame_waited()
+{
+    waited_frame = frame_index + 1;
+}
+
+uint32_t pc_ask(PcQuestion question, uint32_t (*ask)(), uint32_t idle_answer)
+{
+    uint32_t answer = ask();
+    AskedAnswer& last = asked[question];
+    if (last.frame == frame_index + 1 && last.answer == answer && last.changes == answers_changed &&
+        waited_frame != frame_index + 1 && (idle_answer == PC_ANY_ANSWER || answer == idle_answer)) {
+        host_idle();
+        answer = ask();
+    }
+    if (answer != last.answer) {
+        ++answers_changed;
+    }
+    last = {frame_index + 1, answer, answers_changed};
+    return answer;
 }
 
 uint16_t mod_sound_driver_call(int entry)

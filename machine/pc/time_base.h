@@ -37,6 +37,33 @@ uint64_t pc_catch_up();
 // and every further one that is due; clamps like pc_catch_up.
 uint64_t pc_wait_next_frame();
 
+// The questions a program asks over and over while it waits: its key
+// questions (gate 90, DOS 0Bh, the strategic game's key_ready, int 16h 01h)
+// and its looks at a program's tick word. Each keeps its own last answer.
+enum PcQuestion : uint8_t {
+    PC_ASK_GATE_KEY,
+    PC_ASK_DOS_KEY,
+    PC_ASK_REALM_KEY,
+    PC_ASK_BIOS_KEY,
+    PC_ASK_TICKS,
+    PC_QUESTIONS
+};
+// An idle answer that matches every answer (the tick words are 16 bits).
+constexpr uint32_t PC_ANY_ANSWER = 0xFFFFFFFFu;
+
+// The one rule for a program that waits by asking: when `question` had the
+// same answer already in this frame with no question's answer changed since
+// (the program is still in the same wait), that answer is the idle one (or
+// any answer is) and the program has not waited for the frame, the host
+// idles until the frame's deadline, the clock's next hundredth or an input
+// event, whichever comes first, and `ask` (which runs the frames due)
+// answers afresh. The game sees the answers a spinning host gives it, fewer
+// times. Clock reads and loops that count their reads never come here.
+uint32_t pc_ask(PcQuestion question, uint32_t (*ask)(), uint32_t idle_answer);
+// The program waited for the frame now running (a frame wait, a retrace
+// read, a timer-port crossing): its questions in this frame never idle.
+void pc_frame_waited();
+
 // The loaded sound driver's entry (0-6) as the timer calls it: the whole
 // CpuState kept, a far return address 1234h:0000h pushed; answers its AX.
 uint16_t mod_sound_driver_call(int entry);

@@ -29,15 +29,23 @@ void mod_duel_wait(void*)
     pc_wait_next_frame();
 }
 
+// The battle's passes and its 70-tick waits look at the tick word until it
+// moves: a look that repeats its frame's answer idles.
 uint16_t mod_battle_wait(void*)
 {
-    pc_catch_up();
-    return pc_read16(BATTLE_DATA_SEGMENT, BATTLE_TICK_COUNTER);
+    return static_cast<uint16_t>(pc_ask(
+        PC_ASK_TICKS,
+        [] {
+            pc_catch_up();
+            return static_cast<uint32_t>(pc_read16(BATTLE_DATA_SEGMENT, BATTLE_TICK_COUNTER));
+        },
+        PC_ANY_ANSWER));
 }
 
 // The main loop's wait (3BC2h) runs time to the frame's end, one pass a
 // frame: its steps count frames. The calibration (072Bh) counts passes for
-// 15 ticks and keeps the catch-up, which never sleeps.
+// 15 ticks: it keeps the catch-up, which never sleeps, so the count is a
+// count of clock readings as on the machine it measures.
 uint16_t mod_melee_wait(void*, uint16_t code_offset)
 {
     if (code_offset == MELEE_FRAME_WAIT_SITE) {

@@ -63,7 +63,7 @@ FightModuleLink duel_link{bios_duel_melee_service, duel_wait, duel_poll_notify,
 FightModuleLink battle_link{bios_battle_service,     mod_battle_wait, nullptr,
                             mod_fight_set_exit_code, nullptr,         nullptr,
                             mod_battle_random_ticks, nullptr};
-MeleeModuleLink melee_link{bios_melee_service,      mod_melee_wait, melee_poll_notify, nullptr,
+MeleeModuleLink melee_link{bios_duel_melee_service, mod_melee_wait, melee_poll_notify, nullptr,
                            mod_fight_set_exit_code, nullptr,        nullptr,           mod_melee_random_tens};
 RealmModuleLink realm_link{bios_realm_clock,
                            bios_realm_key_ready,

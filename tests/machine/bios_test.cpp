@@ -2,6 +2,7 @@
 // models, against a small fake host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct ScriptedHost {
     std::deque<int> available_script;
     int reads = 0;
     int frames = 0;
+    std::vector<uint64_t> idles;
 
     static ScriptedHost& of(void* user) { return *static_cast<ScriptedHost*>(user); }
 
@@ -100,28 +102,89 @@ TEST_F(Bios, PeekThenReadAnswersOneKeyTwice)
     EXPECT_EQ(bios_duel_melee_service(nullptr, 0x1601), 0x10000u);
 }
 
-TEST_F(Bios, TheMeleesSecondEmptyKeyQuestionOfAFrameWaitsForItsEnd)
+struct AskCase {
+    const char* name;
+    uint32_t (*ask)();
+    uint32_t no_key;
+};
+
+const AskCase ASK_CASES[] = {
+    {"gate 90", [] { return bios_duel_melee_service(nullptr, 90); }, 0xFFFF},
+    {"battle gate 90", [] { return bios_battle_service(nullptr, 90); }, 0xFFFF},
+    {"title 90", [] { return bios_key_service(nullptr, 90); }, 0xFFFF},
+    {"DOS 0Bh", [] { return dos_date_time_service(nullptr, 0x0B); }, 0},
+    {"fight DOS 0Bh", [] { return bios_duel_melee_service(nullptr, 0x0B); }, 0},
+    {"int 16h 01h", [] { return bios_duel_melee_service(nullptr, 0x1601); }, 0x10000},
+    {"key_ready", [] { return static_cast<uint32_t>(bios_realm_key_ready(nullptr)); }, 0},
+};
+
+// Every key question: the first empty answer of a frame at once, a second
+// one after an idle until the clock's next hundredth (10 ms from the run's
+// start) or the frame's deadline (14268 us), whichever comes first, the
+// frame then run; a waiting key at once, also twice.
+TEST_F(Bios, ASecondEmptyKeyQuestionOfAFrameIdlesUntilTheNextHundredthOrTheDeadline)
 {
-    for (int request : {90, 0x0B}) {
-        uint32_t no_key = request == 90 ? 0xFFFFu : 0u;
-        fake.frames = 0;
+    fake.host.idle_until = [](void* user, uint64_t deadline) {
+        ScriptedHost& host = ScriptedHost::of(user);
+        host.idles.push_back(deadline);
+        host.clock_us = std::max(host.clock_us, deadline);
+    };
+    for (const AskCase& c : ASK_CASES) {
+        SCOPED_TRACE(c.name);
+        pc_time_base_reset(fake.clock_us);
         bios_reset();
-        EXPECT_EQ(bios_melee_service(nullptr, request), no_key);
+        uint64_t start = fake.clock_us;
+        fake.idles.clear();
+        fake.frames = 0;
+        EXPECT_EQ(c.ask(), c.no_key);
+        EXPECT_TRUE(fake.idles.empty());
+        EXPECT_EQ(c.ask(), c.no_key);
+        ASSERT_EQ(fake.idles.size(), 1u);
+        EXPECT_EQ(fake.idles[0], start + 10000);
         EXPECT_EQ(fake.frames, 0);
-        EXPECT_EQ(bios_melee_service(nullptr, request), no_key);
+        EXPECT_EQ(c.ask(), c.no_key);
+        ASSERT_EQ(fake.idles.size(), 2u);
+        EXPECT_EQ(fake.idles[1], start + FRAME_US);
         EXPECT_EQ(fake.frames, 1);
-        EXPECT_EQ(bios_melee_service(nullptr, request), no_key);
-        EXPECT_EQ(fake.frames, 2);
-        // A waiting key is answered at once.
+        // The fresh answer counts for the new frame.
+        EXPECT_EQ(c.ask(), c.no_key);
+        ASSERT_EQ(fake.idles.size(), 3u);
+        EXPECT_EQ(fake.idles[2], start + 20000);
         fake.keys = {0x3920};
-        EXPECT_NE(bios_melee_service(nullptr, request), no_key);
-        EXPECT_EQ(fake.frames, 2);
+        EXPECT_NE(c.ask(), c.no_key);
+        EXPECT_NE(c.ask(), c.no_key);
+        EXPECT_EQ(fake.idles.size(), 3u);
         fake.keys.clear();
-        // The duel's service never waits.
-        EXPECT_EQ(bios_duel_melee_service(nullptr, request), no_key);
-        EXPECT_EQ(bios_duel_melee_service(nullptr, request), no_key);
-        EXPECT_EQ(fake.frames, 2);
+        bios_reset();
+        fake.clock_us = start + 100000;
     }
+}
+
+// A program that waited for its frame (a frame wait, a retrace read, a
+// timer-port crossing) asks as often as it likes in that frame; the clock
+// reads never idle.
+TEST_F(Bios, AfterAFrameWaitAndForClockReadsNoQuestionIdles)
+{
+    fake.host.idle_until = [](void* user, uint64_t deadline) {
+        ScriptedHost::of(user).idles.push_back(deadline);
+    };
+    for (const AskCase& c : ASK_CASES) {
+        SCOPED_TRACE(c.name);
+        pc_time_base_reset(fake.clock_us);
+        bios_reset();
+        fake.idles.clear();
+        pc_wait_next_frame();
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(c.ask(), c.no_key);
+        }
+        EXPECT_TRUE(fake.idles.empty());
+    }
+    for (int i = 0; i < 5; ++i) {
+        dos_date_time_service(nullptr, 0x2C);
+        bios_duel_melee_service(nullptr, 0x1A00);
+        bios_realm_clock(nullptr);
+    }
+    EXPECT_TRUE(fake.idles.empty());
 }
 
 TEST_F(Bios, ReadingServicesTakeTheHeldKeyFirst)

@@ -11,6 +11,7 @@
 
 #include "machine/pc/bios.h"
 #include "machine/programs/run.h"
+#include "tests/support/wait_record.h"
 
 FakeHost* FakeHost::current = nullptr;
 
@@ -23,6 +24,7 @@ FakeHost::FakeHost(const std::string& game_folder) : folder_(game_folder)
     host_.present_frame = present_frame;
     host_.now_us = now_us;
     host_.sleep_until = sleep_until;
+    host_.idle_until = idle_until;
     host_.key_available = key_available;
     host_.key_read = key_read;
     host_.year = 1989;
@@ -57,6 +59,9 @@ void FakeHost::set_joystick(std::vector<FakeJoystickState> script)
 void FakeHost::present_frame(void*)
 {
     ++current->frames;
+    if (current->record_pictures) {
+        current->picture_hashes.push_back(screen_hash());
+    }
     if (current->frame_budget != 0 && current->frames > current->frame_budget) {
         ADD_FAILURE() << "the run took more than " << current->frame_budget << " frames";
         throw FrameBudgetSpent{};
@@ -104,6 +109,19 @@ void FakeHost::sleep_until(void*, uint64_t deadline)
     }
 }
 
+void FakeHost::idle_until(void*, uint64_t deadline)
+{
+    ++current->idle_calls;
+    if (current->real_clock) {
+        std::this_thread::sleep_until(
+            std::chrono::steady_clock::time_point(std::chrono::microseconds(deadline)));
+        return;
+    }
+    if (deadline > current->now) {
+        current->now = deadline;
+    }
+}
+
 int FakeHost::key_available(void*)
 {
     return current->keys.empty() ? 0 : 1;
@@ -117,6 +135,7 @@ uint16_t FakeHost::key_read(void*)
     uint16_t key = current->keys.front();
     current->keys.pop_front();
     current->last_key_read_frame = current->frames;
+    current->key_read_frames.push_back(current->frames);
     return key;
 }
 

@@ -75,6 +75,9 @@ class FakeHost {
     bool real_clock = false;
     uint64_t frames = 0; // present_frame calls
     uint64_t sleep_calls = 0;
+    // The idles of a program that waits by asking (idle_until), apart from
+    // the frame waits' sleeps.
+    uint64_t idle_calls = 0;
     uint64_t now_calls = 0;
     std::vector<uint64_t> sleep_deadlines;
     std::deque<uint16_t> keys;
@@ -86,6 +89,11 @@ class FakeHost {
     std::deque<ScriptedKey> key_script;
     std::deque<ScriptedScan> scan_script;
     uint64_t last_key_read_frame = 0;
+    // The frame of every key read, and with record_pictures the hash of
+    // the picture at each present_frame (tests/support/wait_record.h).
+    std::vector<uint64_t> key_read_frames;
+    bool record_pictures = false;
+    std::vector<uint64_t> picture_hashes;
     uint64_t frame_budget = 0; // 0: none
 
   private:
@@ -93,6 +101,7 @@ class FakeHost {
     static void present_frame(void*);
     static uint64_t now_us(void*);
     static void sleep_until(void*, uint64_t deadline);
+    static void idle_until(void*, uint64_t deadline);
     static int key_available(void*);
     static uint16_t key_read(void*);
     static void sound_out(void*, const int16_t* samples, int count);

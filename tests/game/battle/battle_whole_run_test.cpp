@@ -18,6 +18,7 @@
 #include "machine/programs/run.h"
 #include "tests/game/battle/battle_run.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/wait_record.h"
 
 namespace {
 
@@ -262,11 +263,13 @@ TEST_F(BattleWholeRun, AltQMidBattleEndsTheGame)
 // disk prompt comes up.
 class BattleFormationRun : public BattleWholeRun {
   protected:
-    void script(bool give_up)
+    // With a delay, the prompt's answer comes that many frames after it
+    // is up.
+    void script(bool give_up, uint64_t prompt_delay = 0)
     {
         armies(0, 64, 64);
         host.push_key(KEY_UP);
-        on_graphics = [this, give_up](int entry, uint16_t first) {
+        on_graphics = [this, give_up, prompt_delay](int entry, uint16_t first) {
             if (capture != nullptr) {
                 *capture = screen_ppm();
                 capture = nullptr;
@@ -292,20 +295,33 @@ class BattleFormationRun : public BattleWholeRun {
             }
             if (entry == 22 && prompt_up && prompt.empty()) {
                 prompt = screen_ppm(); // drawn on page 0, the screen
-                if (give_up) {
-                    host.push_key(KEY_ALT_Q);
-                } else {
-                    folder.write("REALM.EXE", GameFolder::small_program(4, 2));
-                    host.push_key(0x3920);
+                answer_at = host.frames + prompt_delay;
+                if (prompt_delay == 0) {
+                    answer(give_up);
                 }
             }
         };
+        host.on_frame = [this, give_up](uint64_t frame) {
+            if (answer_at != 0 && frame == answer_at) {
+                answer(give_up);
+            }
+        };
         prepare();
+    }
+    void answer(bool give_up)
+    {
+        if (give_up) {
+            host.push_key(KEY_ALT_Q);
+        } else {
+            folder.write("REALM.EXE", GameFolder::small_program(4, 2));
+            host.push_key(0x3920);
+        }
     }
     std::vector<uint8_t> opening, battle, prompt;
     std::vector<uint8_t>* capture = nullptr;
     int dots = 0, prompt_texts = 0;
     bool prompt_up = false;
+    uint64_t answer_at = 0;
 };
 
 TEST_F(BattleFormationRun, TheOpeningTheBattleAndThePromptLookAsTheyShould)
@@ -321,6 +337,22 @@ TEST_F(BattleFormationRun, TheOpeningTheBattleAndThePromptLookAsTheyShould)
     expect_reference_image("tests/game/battle/reference/opening_kakuyoku.ppm", opening);
     expect_reference_image("tests/game/battle/reference/battle_frame.ppm", battle);
     expect_reference_image("tests/game/battle/reference/disk_prompt.ppm", prompt);
+}
+
+// The paths, the battle and a prompt that waits 150 frames, against the
+// record of every frame's picture, the key reads and the results.
+TEST_F(BattleFormationRun, ThePathsTheBattleAndAWaitingPromptKeepTheirRecord)
+{
+    script(false, 150);
+    host.record_pictures = true;
+    EXPECT_EQ(run(), 0);
+    ASSERT_TRUE(results.resumed);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "won %u lost %u withdrew %u enemy lost %u player lost %u\nhand-over %016llx\n", results.won,
+                  results.lost, results.withdrew, results.enemy_lost, results.player_lost,
+                  static_cast<unsigned long long>(hand_over_hash()));
+    expect_wait_record(host, "tests/game/battle/waits/paths_battle_prompt.txt", line);
 }
 
 TEST_F(BattleFormationRun, AKeyOnceTheDiskIsBackResumesTheStrategicGame)
@@ -401,6 +433,57 @@ TEST_F(BattleWholeRun, OnTheRealClockThePathsTheBattleAndThePromptPresentTheirFr
         EXPECT_GT(frames[i], 30.0) << names[i];
         EXPECT_LT(frames[i], 90.0) << names[i];
     }
+}
+
+// A stick held right through one second of the battle on the real clock:
+// in the battle phase every poll gives its key, so the cursor steps as
+// often as the pass wait polls, a few times a frame.
+TEST_F(BattleWholeRun, OnTheRealClockAHeldStickStepsTheCursorAFewTimesAFrame)
+{
+    static int polls = 0;
+    polls = 0;
+    armies(0, 64, 64);
+    for (auto& word : inputs) {
+        if (word.first == hand_over::JOYSTICK_PRESENT) {
+            word.second = 1;
+        }
+    }
+    host.set_joystick({{0, 0, 0}});
+    host.push_key(KEY_ENTER);
+    host.real_clock = true;
+    uint64_t first = 0, last = 0;
+    int polls_at_first = 0, polls_at_last = 0;
+    on_graphics = [&](int entry, uint16_t) {
+        if (runtime_hooks.battle_trace_hook == nullptr) {
+            runtime_hooks.battle_trace_hook = [](TraceId id) {
+                if (id == 0x10001F3E && pc_read16(BATTLE_DATA_SEGMENT, BATTLE_PHASE) == 1) {
+                    ++polls;
+                }
+            };
+        }
+        if (entry == 27 && battle16(BATTLE_PHASE) == 1 && !results.resumed && first == 0) {
+            host.joystick_script[0].x = 32767;
+            first = host.frames;
+            polls_at_first = polls;
+        }
+    };
+    host.on_frame = [&](uint64_t frame) {
+        if (first != 0 && last == 0 && frame >= first + 70) {
+            last = frame;
+            polls_at_last = polls;
+            host.joystick_script[0].x = 0;
+            host.push_key(KEY_R);
+        }
+    };
+    prepare();
+    frame_budget = 0;
+    host.set_frame_budget(0);
+    EXPECT_EQ(mod_run_game(host.host()), 0);
+    ASSERT_NE(last, 0u);
+    double rate = static_cast<double>(polls_at_last - polls_at_first) / static_cast<double>(last - first);
+    std::printf("real clock: a held stick steps the battle's cursor %.2f times a frame\n", rate);
+    EXPECT_GE(rate, 1.0);
+    EXPECT_LE(rate, 4.0);
 }
 
 } // namespace

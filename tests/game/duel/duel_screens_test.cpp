@@ -3,6 +3,9 @@
 // prompt; and the bout a wounded player starts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "game/duel/duel_calls.h"
@@ -11,6 +14,7 @@
 #include "machine/programs/hand_over.h"
 #include "tests/game/duel/duel_run.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/wait_record.h"
 
 namespace {
 
@@ -122,6 +126,78 @@ TEST_F(DuelScreens, TheDiskPromptFramesItsTwoLinesAndTheMadeFileEndsIt)
     EXPECT_TRUE(results.resumed);
     EXPECT_EQ(results.withdrew, 1);
     expect_reference_image("tests/game/duel/reference/disk_prompt.ppm", picture);
+}
+
+// The prompt up for 150 frames on the virtual clock, against the record
+// of every frame's picture, the key reads and the results.
+TEST_F(DuelScreens, AWaitingDiskPromptKeepsItsRecord)
+{
+    host.script_scan(1, 0x50, true);
+    prepare({-1, true});
+    host.record_pictures = true;
+    uint64_t answer_at = 0;
+    int screen_ons = 0;
+    on_graphics = [&](int gate, uint16_t) {
+        if (gate == GFX_SCREEN_ON && ++screen_ons == 2) {
+            answer_at = host.frames + 150;
+        }
+    };
+    host.on_frame = [&](uint64_t frame) {
+        if (frame == answer_at) {
+            folder.write(ClashBuilder::DISK_FILE, {'x'});
+            host.push_key(0x011B);
+        }
+    };
+    EXPECT_EQ(run(), 0);
+    ASSERT_TRUE(results.resumed);
+    char line[128];
+    std::snprintf(line, sizeof line, "won %u lost %u withdrew %u wounded %u\nhand-over %016llx\n",
+                  results.won, results.lost, results.withdrew, results.wounded,
+                  static_cast<unsigned long long>(hand_over_hash()));
+    expect_wait_record(host, "tests/game/duel/waits/disk_prompt.txt", line);
+}
+
+// Two seconds of the disk prompt on the real clock: the frames presented
+// and the share of a processor the run takes while it waits.
+TEST_F(DuelScreens, OnTheRealClockTheDiskPromptPresentsItsFrames)
+{
+    using clock = std::chrono::steady_clock;
+    host.script_scan(1, 0x50, true);
+    prepare({-1, true});
+    host.real_clock = true;
+    frame_budget = 0;
+    int screen_ons = 0;
+    bool up = false;
+    clock::time_point start;
+    std::clock_t cpu_start = 0;
+    uint64_t frames_at = 0;
+    double frames = 0, share = 0;
+    on_graphics = [&](int gate, uint16_t) {
+        if (gate == GFX_SCREEN_ON && ++screen_ons == 2) {
+            up = true;
+        }
+    };
+    host.on_frame = [&](uint64_t frame) {
+        if (!up) {
+            return;
+        }
+        clock::time_point now = clock::now();
+        if (frames_at == 0) {
+            start = now;
+            cpu_start = std::clock();
+            frames_at = frame;
+        } else if (now - start >= std::chrono::seconds(2) && frames == 0) {
+            double wall = std::chrono::duration<double>(now - start).count();
+            frames = static_cast<double>(frame - frames_at) / wall;
+            share = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC / wall;
+            folder.write(ClashBuilder::DISK_FILE, {'x'});
+            host.push_key(0x011B);
+        }
+    };
+    EXPECT_EQ(run(), 0);
+    std::printf("real clock: prompt %.1f frames/s, %.0f%% of a processor\n", frames, 100 * share);
+    EXPECT_GT(frames, 30.0);
+    EXPECT_LT(frames, 90.0);
 }
 
 } // namespace

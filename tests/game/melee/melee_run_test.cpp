@@ -31,6 +31,7 @@
 #include "tests/support/planar_page.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/title_kit.h"
+#include "tests/support/wait_record.h"
 
 namespace {
 
@@ -243,6 +244,21 @@ TEST_F(MeleeRun, TheFastClockWithTheAdlibDriver)
     auto hints = std::count(host.poll_hints.begin(), host.poll_hints.end(), 0x072B);
     std::printf("calibration passes in fast mode, the AdLib driver: %ld (slow_machine %d)\n",
                 static_cast<long>(hints), slow_machine);
+}
+
+// Play, a pause of 150 frames and play again on the virtual clock, against
+// the record of every frame's picture, the key reads and the results.
+TEST_F(MeleeRun, PlayAndAPauseKeepTheirRecord)
+{
+    prepare();
+    host.record_pictures = true;
+    host.script_key(0x3920, 100);
+    host.script_key(0x3920, 150);
+    host.script_key(0x1000, 50);
+    EXPECT_EQ(run(1000), 0);
+    expect_wait_record(host, "tests/game/melee/waits/play_and_pause.txt",
+                       "passes " + std::to_string(passes) + "\nslow machine " + std::to_string(slow_machine) +
+                           "\nhand-over " + std::to_string(hand_over_hash()) + "\n");
 }
 
 // One second of play and one of pause on the real clock: about 70 frames

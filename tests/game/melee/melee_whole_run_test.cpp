@@ -18,6 +18,7 @@
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
 #include "tests/support/melee_whole_run.h"
+#include "tests/support/wait_record.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ uint16_t weight(uint8_t room)
 TEST_F(MeleeWholeRun, OnePassAFrameAtSeventyFramesAnEmulatedSecond)
 {
     prepare();
+    host.record_pictures = true;
     uint64_t frames_at = 0, sleeps_at = 0, now_calls_at = 0, deadlines_at = 0;
     bool paced = true;
     on_pass = [&](uint64_t p) {
@@ -69,6 +71,11 @@ TEST_F(MeleeWholeRun, OnePassAFrameAtSeventyFramesAnEmulatedSecond)
     EXPECT_NEAR(699 / seconds, 70.09, 0.05);
     EXPECT_EQ(ds16(MELEE_RESULT_WORD), 0);
     EXPECT_EQ(ds8(MELEE_END_FLAG), 5);
+    // The calibration's verdict and what the run leaves, against the record.
+    expect_wait_record(host, "tests/game/melee/waits/calibration_and_passes.txt",
+                       "slow machine " + std::to_string(ds8(MELEE_SLOW_MACHINE)) + "\nwalking step " +
+                           std::to_string(ds8(MELEE_WALKING_STEP)) + "\npasses " + std::to_string(passes) +
+                           "\nhand-over " + std::to_string(hand_over_hash()) + "\n");
 }
 
 // Ten seconds of melee on the real clock (701 passes): the wall and the

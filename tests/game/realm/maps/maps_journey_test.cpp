@@ -25,6 +25,7 @@
 #include "tests/support/realm_bench.h"
 #include "tests/support/realm_screens_kit.h"
 #include "tests/support/realm_tables.h"
+#include "tests/support/wait_record.h"
 
 namespace {
 
@@ -283,7 +284,12 @@ TEST_F(RealmJourney, FromHomeThroughAnExitAndBackToASeat)
     };
     stop_after_passes = 2; // the player's pass whole
     frame_budget = 60000;
+    host.record_pictures = true;
     int result = run();
+    expect_wait_record(host, "tests/game/realm/maps/waits/journey_menus_and_walk.txt",
+                       "exit " + std::to_string(result) + "\nhero x " + std::to_string(hero_x()) +
+                           "\nwalk counter " + std::to_string(realm16(REALM_WALK_STEP_COUNTER)) +
+                           "\nhand-over " + std::to_string(hand_over_hash()) + "\n");
     EXPECT_EQ(phase, 5) << "hero at " << hero_x() << ", province " << hand_over16(hand_over::PROVINCE_SHOWN);
     ASSERT_EQ(result, -3);
 

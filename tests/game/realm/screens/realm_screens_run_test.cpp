@@ -23,6 +23,7 @@
 #include "tests/support/realm_tables.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/title_kit.h"
+#include "tests/support/wait_record.h"
 
 namespace {
 
@@ -200,7 +201,10 @@ TEST_F(RealmScreensRun, PracticeDuelTheOutcomesPromptTheMenuAndItsHotKeys)
     // The outcome's box waits for its prompt; the menu for its hint.
     at_prompts = {ENTER, ALT_V};
     frame_budget = 200000;
+    host.record_pictures = true;
     EXPECT_EQ(run(), 0);
+    expect_wait_record(host, "tests/game/realm/screens/waits/idle_prompt_menu_hot_keys.txt",
+                       "hand-over " + std::to_string(hand_over_hash()) + "\n");
     EXPECT_TRUE(at_waits.empty());
     EXPECT_TRUE(at_prompts.empty());
     EXPECT_EQ(programs.log, (std::vector<std::string>{"title", "duel"}));
