@@ -44,6 +44,11 @@ std::vector<uint8_t> cell_list_item(const std::vector<std::string>& lists);
 std::vector<uint8_t> stage_text_item(const std::vector<std::pair<uint16_t, std::string>>& texts);
 std::vector<uint8_t> style_item(const std::vector<ScrollStyle>& styles);
 
+// Scroll style n at segment:64n and text number n (at most 127 bytes) at
+// segment:128n, each with its far pointer in its table of the data segment.
+void kit_put_scroll_style(uint16_t n, const ScrollStyle& style, uint16_t segment);
+void kit_put_text_number(uint16_t n, const std::string& text, uint16_t segment);
+
 // The segment the graphics driver's page table gives page i.
 uint16_t kit_gfx_page_segment(uint16_t page);
 // Synthetic pictures painted onto a page (320-byte rows at the segment):
