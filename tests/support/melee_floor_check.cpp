@@ -322,7 +322,8 @@ void expect_melee_plan_from_templates(int floors)
                     }
                 }
             }
-            EXPECT_TRUE(found) << "no template lays half " << h << " (template 0 fails at the " << best << ")";
+            EXPECT_TRUE(found) << "no template lays half " << h << " (template 0 fails at the " << best
+                               << ")";
         }
         for (int room = 0; room < 154; ++room) {
             if (record(f, room, MELEE_ROOM_MARK) == 0) {

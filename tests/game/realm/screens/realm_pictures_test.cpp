@@ -240,4 +240,18 @@ TEST_F(RealmPicturesTest, ScreenTiledWithOneTile)
     expect_reference("tiled_screen", kit_page_ppm(0xA000));
 }
 
+// The disk check blanks the whole main screen, whatever a box left on it.
+TEST_F(RealmPicturesTest, TheDiskCheckScreenIsBlack)
+{
+    style(10, tiled());
+    clear_screen(9);
+    draw(10);
+    call_far(realm_check_disk, {2});
+    expect_reference("disk_check", kit_page_ppm(0xA000));
+    // Independent: every pixel of the screen is colour 0.
+    ExpectedScreen black;
+    black.fill({0, 0, 320, 200}, 0);
+    expect_screen_layout(indexed_page(0xA000), black, "disk check");
+}
+
 } // namespace
