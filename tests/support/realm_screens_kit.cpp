@@ -2,6 +2,8 @@
 #include "tests/support/realm_screens_kit.h"
 
 #include "drivers/gfx_driver.h"
+#include "game/realm/core/realm_data.h"
+#include "game/realm/screens/screens_data.h"
 #include "machine/pc/memory.h"
 #include "tests/support/data_archive.h"
 #include "tests/support/game_folder.h"
@@ -150,6 +152,27 @@ void realm_stage_tables_write(GameFolder& folder, const std::vector<std::pair<ui
                      .item(RealmBuilder::STAGE_TEXT_ITEM, realm_data_item(stage_text_item(texts)))
                      .item(RealmBuilder::STAGE_STYLE_ITEM, realm_data_item(style_item(styles)))
                      .build());
+}
+
+void kit_put_scroll_style(uint16_t n, const ScrollStyle& style, uint16_t segment)
+{
+    std::vector<uint8_t> b = style.bytes();
+    for (size_t i = 0; i < b.size(); ++i) {
+        pc_write8(segment, static_cast<uint16_t>(64 * n + i), b[i]);
+    }
+    pc_write16(REALM_DATA_SEGMENT, static_cast<uint16_t>(REALM_SCROLL_STYLE_TABLE + 4 * n),
+               static_cast<uint16_t>(64 * n));
+    pc_write16(REALM_DATA_SEGMENT, static_cast<uint16_t>(REALM_SCROLL_STYLE_TABLE + 4 * n + 2), segment);
+}
+
+void kit_put_text_number(uint16_t n, const std::string& t, uint16_t segment)
+{
+    auto at = static_cast<uint16_t>(128 * n);
+    for (size_t i = 0; i <= t.size(); ++i) {
+        pc_write8(segment, static_cast<uint16_t>(at + i), i < t.size() ? static_cast<uint8_t>(t[i]) : 0);
+    }
+    pc_write16(REALM_DATA_SEGMENT, static_cast<uint16_t>(REALM_FAR_TEXT_SLOTS + 4 * n), at);
+    pc_write16(REALM_DATA_SEGMENT, static_cast<uint16_t>(REALM_FAR_TEXT_SLOTS + 4 * n + 2), segment);
 }
 
 uint16_t kit_gfx_page_segment(uint16_t page)

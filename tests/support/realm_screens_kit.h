@@ -54,6 +54,10 @@ class GameFolder;
 // cell list) and SG.DAT (the texts and styles).
 void realm_stage_tables_write(GameFolder& folder, const std::vector<std::pair<uint16_t, std::string>>& texts,
                               const std::vector<ScrollStyle>& styles);
+// Scroll style n at segment:64n and text number n (at most 127 bytes) at
+// segment:128n, each with its far pointer in its table of the data segment.
+void kit_put_scroll_style(uint16_t n, const ScrollStyle& style, uint16_t segment);
+void kit_put_text_number(uint16_t n, const std::string& text, uint16_t segment);
 
 // The segment the graphics driver's page table gives page i.
 uint16_t kit_gfx_page_segment(uint16_t page);

@@ -222,13 +222,22 @@ std::vector<uint8_t> kit_resident_driver(uint16_t code_segment, uint8_t first, u
     return MzBuilder().image(image).build();
 }
 
+GlyphFont kit_glyph_font(int number)
+{
+    switch (number) {
+    case 1:
+        return glyphs_pattern_font(0x20, 0x5A, 1, 8, 9, 2, 1);
+    case 4:
+        return glyphs_pattern_font(0x20, 0x5A, 1, 5, 5, 1, 1);
+    default:
+        return glyphs_pattern_font(0x20, 0x5A, 1, 6, 7, 2, 1);
+    }
+}
+
 std::vector<uint8_t> kit_glyphs()
 {
-    GlyphFont three = glyphs_pattern_font(0x20, 0x5A, 1, 6, 7, 2, 1);
-    GlyphFont one = glyphs_pattern_font(0x20, 0x5A, 1, 8, 9, 2, 1);
-    GlyphFont four = glyphs_pattern_font(0x20, 0x5A, 1, 5, 5, 1, 1);
     // Font n is entry n - 1 of the set.
-    return glyphs_font_set({one, three, three, four});
+    return glyphs_font_set({kit_glyph_font(1), kit_glyph_font(2), kit_glyph_font(3), kit_glyph_font(4)});
 }
 
 void title_kit_write(GameFolder& folder, const OvertureBuilder& overture, const TitleKitOptions& options)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/game_folder.h"
+#include "tests/support/glyphs_builder.h"
 #include "tests/support/overture_builder.h"
 
 struct KitPicture {
@@ -58,6 +59,8 @@ std::vector<uint8_t> kit_resident_driver(uint16_t code_segment, uint8_t first, u
                                          uint16_t paragraphs = 8);
 // GLYPHS.MRV: fonts 1, 3 and 4 of different sizes (2 as 3).
 std::vector<uint8_t> kit_glyphs();
+// Font n (1 to 4) of kit_glyphs.
+GlyphFont kit_glyph_font(int number);
 
 struct TitleKitOptions {
     char sound_letter = 'A';

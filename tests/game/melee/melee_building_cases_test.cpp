@@ -1,11 +1,14 @@
 // Tables of the building map's, the room grid's and the passages' edge
-// cases, and the golden plans: hashes of the plan bytes and pictures.
+// cases, and the golden plans: hashes of the plan bytes and pictures, and
+// beside them, independent of the references, each plan held to its
+// templates by the plan rule (melee_floor_check).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "game/melee/melee.h"
 #include "tests/game/melee/melee_building_rig.h"
+#include "tests/support/melee_floor_check.h"
 #include "tests/support/melee_plan_picture.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/sha256.h"
@@ -255,6 +258,8 @@ TEST_F(MeleeGoldenPlans, HashesAndPictures)
                 run(melee_plan_floors, {floors});
                 std::string id =
                     std::string(set.name) + "_" + std::to_string(seed) + "_" + std::to_string(floors);
+                SCOPED_TRACE(id);
+                expect_melee_plan_from_templates(floors);
                 all += id + " " + sha256_hex(plan_bytes(floors)) + "\n";
                 expect_reference_image("tests/game/melee/reference/plan_" + id + ".ppm",
                                        melee_plan_picture(floors));

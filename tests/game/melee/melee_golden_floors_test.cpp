@@ -1,10 +1,14 @@
 // Golden floors after the floor build, for each building kind: the hash of
 // the map's bytes, the map as a picture, page 4 painted with the image set
-// and the figures drawn, against the references in the tree.
+// and the figures drawn, against the references in the tree. Independent of
+// the references: each floor's cells against the rule of its building kind
+// (melee_floor_check: walls and posts from the rooms' passages, or the
+// rooms' patterns), and the plan against its templates.
 #include <gtest/gtest.h>
 
 #include "game/melee/melee.h"
 #include "tests/game/melee/melee_floor_rig.h"
+#include "tests/support/melee_floor_check.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/sha256.h"
 
@@ -15,6 +19,8 @@ class MeleeGoldenFloors : public MeleeFloorRig {
     std::string hashes;
     void record_floor(const std::string& id)
     {
+        SCOPED_TRACE(id);
+        expect_melee_floor_cells(get8(MELEE_CURRENT_FLOOR));
         hashes += id + " " + sha256_hex(melee_map_bytes()) + "\n";
         expect_reference_image("tests/game/melee/reference/floor_" + id + ".ppm", melee_map_picture());
         expect_reference_image(
@@ -55,6 +61,7 @@ TEST_F(MeleeGoldenFloors, HashesPicturesAndFigures)
             seed_with(seed);
             random_word = seed;
             run(melee_plan_floors, {3});
+            expect_melee_plan_from_templates(3);
             for (uint8_t f = 0; f < 3; ++f) {
                 put8(MELEE_CURRENT_FLOOR, f);
                 put16(MELEE_PIXEL_Y, static_cast<uint16_t>(100 + 100 * f));

@@ -5,7 +5,9 @@
 // map, room records, character tables and route fronts match their hashes
 // and the first frame its reference picture; the main loop is taken at its
 // entry (the run goes on through the results and the exit), or it runs
-// and a scripted Alt-Q ends it at the next pass with result 0.
+// and a scripted Alt-Q ends it at the next pass with result 0. Independent
+// of the hashes: the floor's cells where the rule of its building kind puts
+// them from the rooms' passages, kinds and patterns (melee_floor_check).
 #include <gtest/gtest.h>
 
 #include <set>
@@ -29,6 +31,7 @@
 #include "tests/support/game_folder.h"
 #include "tests/support/gate_recorder.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/melee_floor_check.h"
 #include "tests/support/melee_image_set.h"
 #include "tests/support/melee_stand_ins.h"
 #include "tests/support/melee_whole_run.h"
@@ -173,6 +176,10 @@ class MeleeSceneSetUpRun : public MachineTest {
                                      3 * MELEE_ROOM_RECORDS_PER_FLOOR * MELEE_ROOM_RECORD_SIZE)) +
                  "\n characters " + sha256_hex(characters) + "\n routes " + sha256_hex(routes) + "\n";
         first_frame = planar_screen_ppm();
+        {
+            SCOPED_TRACE(scene.id);
+            expect_melee_floor_cells(floor);
+        }
 
         uint16_t hero_cell = ds16(MELEE_CELL);
         EXPECT_NE(ds8(static_cast<uint16_t>(MELEE_BUILDING_MAP + hero_cell)), MELEE_MAP_WALL) << scene.id;

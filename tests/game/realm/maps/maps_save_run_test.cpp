@@ -2,6 +2,10 @@
 // the resident graphics driver: a game restored at start-up from a slot of
 // the format's writer, the dialog as the player sees it, and the turn loop
 // going on from the restored game. The keys come once the slot list is up.
+// Beside the reference pictures, the dialog, its foot box and the refusal
+// are held to their layout (screen_layout_check): the panel, each slot's
+// row, the headings and the white boxes where the dialog's rules put them
+// in the kit's font 3, which does not come from the code.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,6 +26,7 @@
 #include "tests/support/realm_save_writer.h"
 #include "tests/support/realm_screens_kit.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/screen_layout_check.h"
 #include "tests/support/title_kit.h"
 
 namespace {
@@ -30,7 +35,7 @@ constexpr uint16_t ENTER = 0x1C0D, DOWN = 0x5000;
 constexpr uint16_t ALT_S = 0x1F00, ALT_R = 0x1300;
 constexpr TraceId CHOICE_LIST = 0x1CEC0846, SAVE_RESTORE = 0x28170004, WAIT = 0x1CEC0002,
                   WAIT_OPTIONS = 0x1CEC01F6, WAIT_NO_HOTKEYS = 0x1CEC00AA, MENU = 0x1CEC02B8,
-                  READ_KEY = 0x1CEC1246, ALLOC = 0x29FD000A, OPTION_BOX = 0x1CEC17BC;
+                  READ_KEY = 0x1CEC1246, ALLOC = 0x29FD000A, OPTION_BOX = 0x1CEC17BC, DELAY = 0x29F70048;
 constexpr uint16_t SIG0 = RealmBuilder::SAVE_SIGNATURE[0], SIG1 = RealmBuilder::SAVE_SIGNATURE[1];
 constexpr uint64_t KEY_GAP = 150; // frames: the pointer slides a row in 20 ticks
 
@@ -81,11 +86,19 @@ class MapsSaveRun : public RealmBench {
                 host.script_key(k, KEY_GAP);
             }
             home_script = home_after_start;
+        } else if (id == CHOICE_LIST && !later_keys.empty()) {
+            // The list again after a foot box: its next keys.
+            for (uint16_t k : later_keys.front()) {
+                host.script_key(k, KEY_GAP);
+            }
+            later_keys.pop_front();
+        } else if (id == DELAY && realm16(static_cast<uint16_t>(cpu.sp + 4)) == 120 && box_shot.empty()) {
+            box_shot = kit_page_ppm(0xA000);
         }
     }
     // A slot the writer lays out: a game of four persons at stage 1 whose
     // blocks carry a pattern.
-    std::vector<uint8_t> saved_slot(const std::string& description)
+    std::vector<uint8_t> saved_slot(const std::string& description, uint8_t stage = 1)
     {
         SaveWriterGame g;
         g.data_segment.assign(0x10000, 0);
@@ -114,7 +127,7 @@ class MapsSaveRun : public RealmBench {
         }
         word(REALM_LAST_SCROLL_TEXT, 1);
         g.hand_over.assign(820, 0);
-        g.hand_over[hand_over::GAME_STAGE] = 1;
+        g.hand_over[hand_over::GAME_STAGE] = stage;
         g.signature0 = SIG0;
         g.signature1 = SIG1;
         game = g;
@@ -132,6 +145,8 @@ class MapsSaveRun : public RealmBench {
             ++elsewhere_allocs;
         } else if (elsewhere_open && id == OPTION_BOX) {
             elsewhere_text = text_at(REALM_TEXT_BUFFER);
+        } else if (elsewhere_open && id == DELAY && refusal_shot.empty()) {
+            refusal_shot = kit_page_ppm(0xA000);
         }
         if (id == WAIT || id == WAIT_OPTIONS || id == WAIT_NO_HOTKEYS) {
             menu_number = 0;
@@ -190,9 +205,27 @@ class MapsSaveRun : public RealmBench {
     std::vector<uint8_t> saved_file, home_shot;
     std::function<void(TraceId)> keep_trace;
     std::vector<uint16_t> dialog_keys;
-    std::vector<uint8_t> dialog_shot;
+    std::deque<std::vector<uint16_t>> later_keys;
+    std::vector<uint8_t> dialog_shot, box_shot, refusal_shot;
     SaveWriterGame game;
 };
+
+// The restore dialog as its rules lay it out: the grey panel, the slots'
+// rows in colour 1 from (34, 45) every 20 rows, the heading wrapped from
+// (30, 5) and the two centred lines at rows 175 and 185 in colour 4.
+void paint_restore_dialog(ExpectedScreen& e, const GlyphFont& font, const std::vector<std::string>& rows)
+{
+    e.fill({33, 30, 254, 140}, 7);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        e.text(font, 34, 45 + 20 * static_cast<int>(i), rows[i], 1);
+    }
+    e.wrapped(font, 30, 5, 260, "RESTORE WHICH GAME?", 4);
+    e.text(font, centred_x(font, "UP AND DOWN"), 175, "UP AND DOWN", 4);
+    e.text(font, centred_x(font, "ENTER TO PLAY"), 185, "ENTER TO PLAY", 4);
+}
+
+const std::vector<std::string> SLOT_ROWS = {"EMPTY SLOT", "EMPTY SLOT", "A GAME TO GO ON WITH",
+                                            "EMPTY SLOT", "EMPTY SLOT", "EMPTY SLOT"};
 
 TEST_F(MapsSaveRun, ARestoreAtStartUpPlaysOnFromTheSlot)
 {
@@ -208,6 +241,10 @@ TEST_F(MapsSaveRun, ARestoreAtStartUpPlaysOnFromTheSlot)
     EXPECT_EQ(count_trace(SAVE_RESTORE), 1);
     ASSERT_FALSE(dialog_shot.empty());
     expect_reference_image("tests/game/realm/maps/reference/save_restore_dialog.ppm", dialog_shot);
+    const GlyphFont font = kit_glyph_font(3);
+    ExpectedScreen dialog;
+    paint_restore_dialog(dialog, font, SLOT_ROWS);
+    expect_screen_layout(indexed_from_page_ppm(dialog_shot), dialog, "restore dialog");
     ASSERT_EQ(pass_snapshots.size(), 1u);
     const std::vector<uint8_t>& at_loop = pass_snapshots[0];
     for (const SaveWriterRow& row : save_writer_rows()) {
@@ -243,6 +280,13 @@ TEST_F(MapsSaveRun, AltSAndAltRAtTheHomeScrollSaveAndRestoreAndPlayGoesOn)
     EXPECT_EQ(home_lists, 3) << ::testing::PrintToString(menus);
     EXPECT_EQ(count_trace(SAVE_RESTORE), 4);
     EXPECT_EQ(elsewhere_text, "NOT NOW") << "Alt+S away from the home scroll is refused";
+    // The refusal: the option box, white and framed in the screen's middle.
+    ASSERT_FALSE(refusal_shot.empty());
+    expect_reference_image("tests/game/realm/maps/reference/save_refused_box.ppm", refusal_shot);
+    const GlyphFont font = kit_glyph_font(3);
+    ExpectedScreen refusal;
+    paint_white_text_box(refusal, font, "NOT NOW", 94, 13, 96, 93, 107);
+    expect_screen_layout(indexed_from_page_ppm(refusal_shot), refusal, "refusal box");
     EXPECT_EQ(elsewhere_allocs, 0) << "no buffer, no file read";
     ASSERT_EQ(saved_file.size(), SAVE_WRITER_FILE);
     EXPECT_EQ(std::string(saved_file.begin() + 2550 + 4, saved_file.begin() + 2550 + 8),
@@ -251,5 +295,69 @@ TEST_F(MapsSaveRun, AltSAndAltRAtTheHomeScrollSaveAndRestoreAndPlayGoesOn)
               std::vector<uint8_t>(file.begin(), file.begin() + 2550));
     EXPECT_EQ(read_file_bytes(), saved_file) << "the restore writes nothing";
 }
+
+// Choosing a slot that cannot be restored: an empty one, or one whose game
+// is damaged (its stage out of 1 to 3). The white box at the dialog's foot
+// holds the slot's message for 120 ticks, the foot comes back, and the
+// choice goes on to the good slot.
+struct FootCase {
+    const char* name;
+    bool damaged;
+    const char* message;
+};
+
+class MapsSaveFoot : public MapsSaveRun, public ::testing::WithParamInterface<FootCase> {};
+
+TEST_P(MapsSaveFoot, ASlotThatCannotBeRestoredShowsItsBoxAtTheFoot)
+{
+    const FootCase& c = GetParam();
+    std::vector<uint8_t> file =
+        save_writer_file(std::vector<uint8_t>(SAVE_WRITER_FILE, 0), 2, saved_slot("A GAME TO GO ON WITH"));
+    std::vector<std::string> rows = SLOT_ROWS;
+    if (c.damaged) {
+        SaveWriterGame good = game;
+        file = save_writer_file(file, 0, saved_slot("BROKEN", 9));
+        game = good;
+        rows[0] = "BROKEN";
+    }
+    folder.write("GAMES.SAV", file);
+    programs.title_codes = {1};
+    title_leaves = {{{hand_over::START_KIND, 1}}};
+    dialog_keys = {ENTER};
+    later_keys = {{DOWN, DOWN, ENTER}};
+    stop_after_passes = 1;
+    frame_budget = 100000;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(), -3);
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(box_shot.empty());
+    expect_reference_image(std::string("tests/game/realm/maps/reference/save_foot_") + c.name + ".ppm",
+                           box_shot);
+    const GlyphFont font = kit_glyph_font(3);
+    ExpectedScreen e;
+    paint_restore_dialog(e, font, rows);
+    // The chosen first row stays highlighted in colour 9.
+    e.recolour({34, 45, 252, 10}, 1, 9);
+    // The foot's two lines are covered by the box and its frame of tiles.
+    e.unknown({0, 160, 320, 40});
+    paint_white_text_box(e, font, c.message, 178, 13, 180, 177, 191);
+    if (c.damaged) {
+        // The kit's font has no small letters: they measure nothing, and
+        // how the driver draws them is its own; only the box is held.
+        const int x = centred_x(font, c.message), w = text_width(font, c.message);
+        e.unknown({x, 180, w + 5, font.height});
+    }
+    expect_screen_layout(indexed_from_page_ppm(box_shot), e, "foot box");
+    ASSERT_EQ(pass_snapshots.size(), 1u) << "the good slot is restored and play goes on";
+    uint16_t at = realm_person_field(1, REALM_PERSON_TROOPS);
+    EXPECT_EQ(pass_snapshots[0][at], 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(EmptyOrDamaged, MapsSaveFoot,
+                         ::testing::Values(FootCase{"empty", false, "NO GAME THERE"},
+                                           FootCase{"damaged", true, "This saved game is damaged."}),
+                         [](const ::testing::TestParamInfo<FootCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

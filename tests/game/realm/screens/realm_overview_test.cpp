@@ -548,15 +548,8 @@ TEST_F(OverviewTest, ABoxWithFiveFieldsIsDrawnAgainAsItWasAfterTheStatusScrollOn
     box.width = 240;
     box.fill = 7;
     box.colours = 0x41;
-    std::vector<uint8_t> b = box.bytes();
-    for (size_t i = 0; i < b.size(); ++i) {
-        pc_write8(STYLES, static_cast<uint16_t>(64 * 12 + i), b[i]);
-    }
-    set16(REALM_SCROLL_STYLE_TABLE + 4 * 12, 64 * 12);
-    set16(REALM_SCROLL_STYLE_TABLE + 4 * 12 + 2, STYLES);
-    put_far_text(TEXTS, 128, "@HERO OF THE @ERA, @TROOPS MEN, @NAME AND @COUNT MORE.");
-    set16(REALM_FAR_TEXT_SLOTS + 4, 128);
-    set16(REALM_FAR_TEXT_SLOTS + 6, TEXTS);
+    kit_put_scroll_style(12, box, STYLES);
+    kit_put_text_number(1, "@HERO OF THE @ERA, @TROOPS MEN, @NAME AND @COUNT MORE.", TEXTS);
     std::vector<std::vector<uint8_t>> seen;
     on_read = [&seen](uint16_t) { seen.push_back(kit_page_ppm(0xA000)); };
     for (uint16_t k : {keys::F1, keys::ESC, keys::F3, keys::ENTER, keys::ENTER}) {

@@ -1,5 +1,8 @@
 // Message scrolls drawn by the resident graphics driver with the kit's
-// font onto the emulated display, compared with reference pictures.
+// font onto the emulated display, compared with reference pictures. Beside
+// the references, the boxes are held to their layout (screen_layout_check):
+// frame, fill and glyphs where the box's x, y, width and text put them,
+// which does not come from the code.
 #include <gtest/gtest.h>
 
 #include "drivers/gfx_driver.h"
@@ -15,6 +18,7 @@
 #include "tests/support/realm_screens_kit.h"
 #include "tests/support/realm_stand_ins.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/screen_layout_check.h"
 
 namespace {
 
@@ -28,7 +32,7 @@ class RealmPicturesTest : public ScreensRig {
   protected:
     RealmPicturesTest()
     {
-        pixeldrv_install(glyphs_font_set({glyphs_pattern_font(0x20, 0x7E, 1, 5, 7, 1, 1)}));
+        pixeldrv_install(glyphs_font_set({font}));
         entry_points.gfx_entry = gfx_entry;
         realm_gate(GFX_SET_PAGE_SEGMENT, 0x1000, {0, 0xA000});
         realm_gate(GFX_SET_PAGE_SEGMENT, 0x1000, {1, PAGE1});
@@ -96,21 +100,8 @@ class RealmPicturesTest : public ScreensRig {
             next_text_ = static_cast<uint16_t>(next_text_ + t.size() + 1);
         }
     }
-    void text(uint16_t n, const std::string& t)
-    {
-        put_far_text(TEXTS, static_cast<uint16_t>(128 * n), t);
-        put16(static_cast<uint16_t>(REALM_FAR_TEXT_SLOTS + 4 * n), static_cast<uint16_t>(128 * n));
-        put16(static_cast<uint16_t>(REALM_FAR_TEXT_SLOTS + 4 * n + 2), TEXTS);
-    }
-    void style(uint16_t n, const ScrollStyle& s)
-    {
-        std::vector<uint8_t> b = s.bytes();
-        for (size_t i = 0; i < b.size(); ++i) {
-            pc_write8(STYLES, static_cast<uint16_t>(64 * n + i), b[i]);
-        }
-        put16(static_cast<uint16_t>(REALM_SCROLL_STYLE_TABLE + 4 * n), static_cast<uint16_t>(64 * n));
-        put16(static_cast<uint16_t>(REALM_SCROLL_STYLE_TABLE + 4 * n + 2), STYLES);
-    }
+    static void text(uint16_t n, const std::string& t) { kit_put_text_number(n, t, TEXTS); }
+    static void style(uint16_t n, const ScrollStyle& s) { kit_put_scroll_style(n, s, STYLES); }
     void draw(uint16_t n, std::initializer_list<uint16_t> options = {})
     {
         std::vector<uint16_t> w{n};
@@ -144,6 +135,8 @@ class RealmPicturesTest : public ScreensRig {
     {
         expect_reference_image("tests/game/realm/screens/reference/" + name + ".ppm", ppm);
     }
+    // The main screen's font 1: 5 pixels and 1 of spacing, 7 rows.
+    const GlyphFont font = glyphs_pattern_font(0x20, 0x7E, 1, 5, 7, 1, 1);
     RealmStandIns stand_ins;
 
   private:
@@ -156,12 +149,23 @@ TEST_F(RealmPicturesTest, TiledScrollWithPortraitsAndFields)
     clear_screen(0);
     draw(10);
     expect_reference("tiled_scroll", kit_page_ppm(0xA000));
+    // Independent: the fields filled in by hand (the hero Yu, the era of
+    // stage 1, person 0's 42 troops, person 2's given name Bo in colour 12,
+    // the count 7), the box at the style's place in its colours.
+    const std::string text = "Hail Yu of the spring! \x8CYour 42 men wait for Bo\x80 and 7 more.";
+    ExpectedScreen box;
+    paint_scroll_box(box, {70, 20, 180, text, {}, &font, 1, 7, 14});
+    expect_screen_layout(indexed_page(0xA000), box, "tiled scroll");
     // The same at display kind 0: plain colours.
     pc_write16(HAND_OVER_SEGMENT, hand_over::DISPLAY_KIND, 0);
     style(10, tiled());
     clear_screen(0);
     draw(10);
     expect_reference("tiled_scroll_plain", kit_page_ppm(0xA000));
+    // Plain colours: text and frame 15 on fill 0.
+    ExpectedScreen plain;
+    paint_scroll_box(plain, {70, 20, 180, text, {}, &font, 15, 0, 15});
+    expect_screen_layout(indexed_page(0xA000), plain, "plain tiled scroll");
 }
 
 TEST_F(RealmPicturesTest, MenuWithEveryOtherOption)
@@ -177,6 +181,11 @@ TEST_F(RealmPicturesTest, MenuWithEveryOtherOption)
     draw(11, {0, 1, 0, 1});
     EXPECT_EQ(get16(REALM_CHOICE_ROW_COUNT), 2);
     expect_reference("menu_scroll", kit_page_ppm(0xA000));
+    // Independent: the box of tiled() holding the text and options 1 and
+    // 3 on their own lines, text colour 1, fill 7, frame 14.
+    ExpectedScreen box;
+    paint_scroll_box(box, {70, 20, 180, "Choose a road", {"East road", "West road"}, &font, 1, 7, 14});
+    expect_screen_layout(indexed_page(0xA000), box, "menu");
 }
 
 TEST_F(RealmPicturesTest, PlainBackgroundWithAPicture)
@@ -195,11 +204,17 @@ TEST_F(RealmPicturesTest, PlainBackgroundWithAPicture)
     clear_screen(9);
     draw(12);
     expect_reference("picture_scroll_full", kit_page_ppm(0xA000));
+    // Independent: the box beside the picture, text and frame colour 14 on
+    // fill 1.
+    ExpectedScreen box;
+    paint_scroll_box(box, {140, 40, 160, "Choose a road", {}, &font, 14, 1, 14});
+    expect_screen_layout(indexed_page(0xA000), box, "box with a picture");
     pc_write16(HAND_OVER_SEGMENT, hand_over::FULL_GRAPHICS, 0);
     style(12, s);
     clear_screen(9);
     draw(12);
     expect_reference("picture_scroll_plain", kit_page_ppm(0xA000));
+    expect_screen_layout(indexed_page(0xA000), box, "box without its picture");
 }
 
 TEST_F(RealmPicturesTest, DissolvingPortraitShowsDuringItsWaitThenTheSavedScroll)
@@ -223,6 +238,20 @@ TEST_F(RealmPicturesTest, ScreenTiledWithOneTile)
     clear_screen(0);
     call_far(realm_tile_cells, {3, 0, 0, 10, 10});
     expect_reference("tiled_screen", kit_page_ppm(0xA000));
+}
+
+// The disk check blanks the whole main screen, whatever a box left on it.
+TEST_F(RealmPicturesTest, TheDiskCheckScreenIsBlack)
+{
+    style(10, tiled());
+    clear_screen(9);
+    draw(10);
+    call_far(realm_check_disk, {2});
+    expect_reference("disk_check", kit_page_ppm(0xA000));
+    // Independent: every pixel of the screen is colour 0.
+    ExpectedScreen black;
+    black.fill({0, 0, 320, 200}, 0);
+    expect_screen_layout(indexed_page(0xA000), black, "disk check");
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "tests/support/realm_screens_kit.h"
 #include "tests/support/realm_tables.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/screen_layout_check.h"
 #include "tests/support/title_kit.h"
 #include "tests/support/wait_record.h"
 
@@ -182,6 +183,57 @@ class RealmScreensRun : public RealmBench {
             host.joystick_script[0].buttons = 0;
         }
     }
+    // Independent of the references: each screen where the layout rules
+    // put its boxes and texts in the kit's font 3. The three scrolls at
+    // their style's x 60, y 60, width 200 (text colour 1, fill 7, frame
+    // 14); the menu's second row highlighted in colour 4 under the pointer,
+    // which stands 18 pixels left of the box; the menu's hint and the
+    // handlers' option boxes white, framed and centred.
+    void expect_run_layouts()
+    {
+        const GlyphFont font = kit_glyph_font(3);
+        auto expect = [this](const char* name, const ExpectedScreen& e) {
+            expect_screen_layout(indexed_from_page_ppm(seen_[name]), e, name);
+        };
+        ScrollBoxLayout practice{
+            60, 60, 200, "A PRACTICE DUEL WAITS FOR YOU, AS THE SEASON TURNS.", {}, &font, 1, 7, 14};
+        ExpectedScreen e292;
+        paint_scroll_box(e292, practice);
+        expect("box_292", e292);
+        ScrollBoxLayout outcome = practice;
+        outcome.text = "YOU WON THE DUEL.\r\x8CWELL FOUGHT.";
+        ExpectedScreen e298;
+        paint_scroll_box(e298, outcome);
+        expect("box_298_prompt", e298);
+        ScrollBoxLayout menu = practice;
+        menu.text = "WHAT NOW?";
+        menu.options = {"ONCE MORE", "ENOUGH"};
+        ExpectedScreen e263;
+        paint_scroll_box(e263, menu);
+        // Down has moved the pointer to the second row.
+        const int row = scroll_option_row(menu, 1);
+        e263.recolour({60 + 4, row, 200 - 8, 10}, 1, 4);
+        e263.unknown({60 - 18, row, 22, 7});
+        paint_white_text_box(e263, font, "USE THE ARROW KEYS", 190, 9, 191, 189, 199);
+        expect("menu_263_hint", e263);
+        // The option box of each handler as its last text left it.
+        const std::pair<const char*, const char*> boxes[] = {
+            {"alt_v", "MUSIC ONLY"}, {"alt_z", "FULL GRAPHICS ON"}, {"alt_j", "PRESS BUTTON 1"}};
+        for (const auto& b : boxes) {
+            ExpectedScreen e;
+            paint_white_text_box(e, font, b.second, 94, 13, 96, 93, 107);
+            expect(b.first, e);
+        }
+        // Alt+N's box is as wide as its question and 23 rows high; the
+        // answer line is centred below the question.
+        ExpectedScreen en;
+        const int x = centred_x(font, "START A NEW GAME?"), w = text_width(font, "START A NEW GAME?");
+        en.fill({x - 5, 94, w + 10, 23}, 15);
+        en.text(font, x, 96, "START A NEW GAME?", 0);
+        en.text(font, centred_x(font, "ENTER YES, SPACE NO"), 106, "ENTER YES, SPACE NO", 0);
+        en.outline({x - 5, 93, w + 11, 25}, 0);
+        expect("alt_n", en);
+    }
     std::deque<std::vector<uint16_t>> at_waits;
     std::deque<uint16_t> at_prompts;
     std::map<std::string, std::vector<uint8_t>> seen_;
@@ -214,6 +266,7 @@ TEST_F(RealmScreensRun, PracticeDuelTheOutcomesPromptTheMenuAndItsHotKeys)
         expect_reference_image(std::string("tests/game/realm/screens/reference/run_") + name + ".ppm",
                                seen_[name]);
     }
+    expect_run_layouts();
     EXPECT_EQ(hand_over16(hand_over::FULL_GRAPHICS), 1);
     EXPECT_EQ(hand_over16(hand_over::SOUND_EFFECTS_MODE), 1);
     EXPECT_EQ(hand_over16(hand_over::TITLE_SEEN), 0);
