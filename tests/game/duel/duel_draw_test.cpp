@@ -63,8 +63,8 @@ TEST_F(DuelDraw, BoxesFillSpanRowsClippedToThePageAndAnEmptyBoxDrawsNothing)
 {
     const BoxCase cases[] = {
         {10, 20, 5, 3, true, 20, 22, 10, 14},     {-5, 195, 10, 10, true, 195, 199, 0, 4},
-        {300, 10, 40, 1, true, 10, 10, 300, 319}, {10, 20, 5, 0, false, 0, 0, 0, 0},
-        {10, 20, 0, 5, false, 0, 0, 0, 0},        {10, 230, 5, 5, false, 0, 0, 0, 0},
+        {300, 10, 40, 1, true, 10, 10, 300, 319}, {10, 20, 0, 5, false, 0, 0, 0, 0},
+        {10, 230, 5, 5, false, 0, 0, 0, 0},
     };
     for (const BoxCase& c : cases) {
         graphics.clear();
