@@ -99,6 +99,12 @@ void FakeHost::sleep_until(void*, uint64_t deadline)
 {
     ++current->sleep_calls;
     current->sleep_deadlines.push_back(deadline);
+    pass_time_until(deadline);
+}
+
+// The real clock sleeps; the virtual one jumps to the deadline.
+void FakeHost::pass_time_until(uint64_t deadline)
+{
     if (current->real_clock) {
         std::this_thread::sleep_until(
             std::chrono::steady_clock::time_point(std::chrono::microseconds(deadline)));
@@ -112,14 +118,7 @@ void FakeHost::sleep_until(void*, uint64_t deadline)
 void FakeHost::idle_until(void*, uint64_t deadline)
 {
     ++current->idle_calls;
-    if (current->real_clock) {
-        std::this_thread::sleep_until(
-            std::chrono::steady_clock::time_point(std::chrono::microseconds(deadline)));
-        return;
-    }
-    if (deadline > current->now) {
-        current->now = deadline;
-    }
+    pass_time_until(deadline);
 }
 
 int FakeHost::key_available(void*)

@@ -102,6 +102,7 @@ class FakeHost {
     static uint64_t now_us(void*);
     static void sleep_until(void*, uint64_t deadline);
     static void idle_until(void*, uint64_t deadline);
+    static void pass_time_until(uint64_t deadline);
     static int key_available(void*);
     static uint16_t key_read(void*);
     static void sound_out(void*, const int16_t* samples, int count);
