@@ -1,4 +1,4 @@
-// The event pump: the close button ends the run through the end sequence,
+// The event pump, run by each presented frame: the close button ends the run through the end sequence,
 // Alt+Enter toggles fullscreen without reaching the game, and joystick
 // devices come and go (SDL's virtual joystick stands in for a real one).
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ TEST(HostEvents, TheCloseButtonEndsTheRunWithACompleteWav)
         SDL_zero(quit);
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
-        host->key_available(host->user_data);
+        host->present_frame(host->user_data);
         stub_say("still running");
         return 0;
     });
@@ -51,12 +51,13 @@ TEST(HostEvents, AltEnterTogglesFullscreenAndNeverReachesTheGame)
         SDL_PushEvent(&event);
         event.key.repeat = 1; // held down: one toggle only
         SDL_PushEvent(&event);
-        host->key_available(host->user_data);
+        host->present_frame(host->user_data);
         bool full = (SDL_GetWindowFlags(host_window) & SDL_WINDOW_FULLSCREEN) != 0;
         event.key.repeat = 0;
         event.key.keysym.sym = SDLK_KP_ENTER;
         event.key.keysym.scancode = SDL_SCANCODE_KP_ENTER;
         SDL_PushEvent(&event);
+        host->present_frame(host->user_data);
         int waiting = host->key_available(host->user_data);
         bool windowed = (SDL_GetWindowFlags(host_window) & SDL_WINDOW_FULLSCREEN) == 0;
         stub_say("fullscreen %d windowed %d keys %d", full, windowed, waiting);
@@ -80,7 +81,7 @@ TEST(HostEvents, JoystickDevicesComeAndGo)
         }
         stub_say("before %d", host->joystick_read(u, &x, &y));
         int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 2, 1);
-        host->key_available(u); // the pump opens it
+        host->present_frame(u); // the frame's pump opens it
         if (!joystick_device) {
             stub_say("not opened (%d): %s", index, SDL_GetError());
             return 0;
@@ -107,7 +108,7 @@ TEST(HostEvents, JoystickDevicesComeAndGo)
         stub_say("pressed %d", host->joystick_read(u, &x, &y));
 
         SDL_JoystickDetachVirtual(index);
-        host->key_available(u);
+        host->present_frame(u);
         stub_say("after %d", host->joystick_read(u, &x, &y));
         return 0;
     });
@@ -127,16 +128,16 @@ TEST(HostEvents, ASecondDeviceIsLeftAlone)
     HostRunner runner;
     runner.set_game([](HostInterface* host) {
         int first = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 2, 0);
-        host->key_available(host->user_data);
+        host->present_frame(host->user_data);
         SDL_Joystick* open = joystick_device;
         int second = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 2, 0);
-        host->key_available(host->user_data);
+        host->present_frame(host->user_data);
         bool kept = joystick_device == open && open != nullptr;
         SDL_JoystickDetachVirtual(second);
-        host->key_available(host->user_data);
+        host->present_frame(host->user_data);
         kept = kept && joystick_device == open;
         SDL_JoystickDetachVirtual(first);
-        host->key_available(host->user_data);
+        host->present_frame(host->user_data);
         stub_say("kept %d closed %d", kept, joystick_device == nullptr);
         return 0;
     });
@@ -171,7 +172,7 @@ TEST(HostEvents, AOneAxisDeviceHasNoY)
     runner.set_env("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
     runner.set_game([](HostInterface* host) {
         SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 1, 2, 0);
-        host->key_available(host->user_data);
+        host->present_frame(host->user_data);
         if (!joystick_device)
             return 0;
         SDL_JoystickSetVirtualAxis(joystick_device, 0, -300);
