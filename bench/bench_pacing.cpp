@@ -1,10 +1,8 @@
 // The pacing of every waiting state: each program run whole on the test
 // kit's synthetic data, once on the real clock with real sleeps (about
 // three seconds a stage: frames presented and the share of a processor the
-// process takes) and once on the fast mode's virtual clock (20 us a clock
-// reading, sleeps that jump; frames a wall second). One line a stage:
-// "pacing: PROGRAM STAGE F frames/s, P% of a processor" and
-// "pacing: PROGRAM STAGE fast F frames/s".
+// process takes). One line a stage:
+// "pacing: PROGRAM STAGE F frames/s, P% of a processor".
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -29,10 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double REAL_SECONDS = 3.0, FAST_SECONDS = 1.0;
-constexpr uint64_t FAST_STEP_US = 20;
-
-bool fast = false;
+constexpr double REAL_SECONDS = 3.0;
 
 // One stage's window: opened at the first frame the stage is on, closed
 // once its time is up; then `end` leaves the stage.
@@ -40,7 +35,7 @@ struct Window {
     const char* program;
     const char* stage;
     bool open = false, done = false;
-    Clock::time_point start;
+    Clock::time_point start{};
     std::clock_t cpu = 0;
     uint64_t frames = 0;
 
@@ -59,18 +54,14 @@ struct Window {
             return false;
         }
         double wall = std::chrono::duration<double>(now - start).count();
-        if (wall < (fast ? FAST_SECONDS : REAL_SECONDS)) {
+        if (wall < REAL_SECONDS) {
             return false;
         }
         done = true;
         double rate = static_cast<double>(frame_number - frames) / wall;
-        if (fast) {
-            std::printf("pacing: %s %s fast %.0f frames/s\n", program, stage, rate);
-        } else {
-            double share = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC / wall;
-            std::printf("pacing: %s %s %.1f frames/s, %.0f%% of a processor\n", program, stage, rate,
-                        100 * share);
-        }
+        double share = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC / wall;
+        std::printf("pacing: %s %s %.1f frames/s, %.0f%% of a processor\n", program, stage, rate,
+                    100 * share);
         std::fflush(stdout);
         return true;
     }
@@ -78,8 +69,7 @@ struct Window {
 
 void set_clock(FakeHost& host)
 {
-    host.real_clock = !fast;
-    host.now_step = FAST_STEP_US;
+    host.real_clock = true;
     host.set_frame_budget(0);
 }
 
@@ -274,9 +264,6 @@ void all_stages()
 
 int main()
 {
-    // The fast clock's pass does not leave the title's start menu yet, so
-    // only the real clock's stages run.
-    fast = false;
     all_stages();
     return 0;
 }
