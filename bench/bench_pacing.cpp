@@ -2,8 +2,8 @@
 // kit's synthetic data, once on the real clock with real sleeps (about
 // three seconds a stage: frames presented and the share of a processor the
 // process takes) and once on the fast mode's clock (20 us a clock reading,
-// sleeps and idles that jump; frames a wall second, for about a second or
-// for as long as the stage lasts). One line a stage:
+// sleeps and idles that jump; frames a wall second, over at most a second
+// and 1,500 frames, or as long as the stage lasts). One line a stage:
 // "pacing: PROGRAM STAGE F frames/s, P% of a processor" and
 // "pacing: fast PROGRAM STAGE F frames/s".
 #include <chrono>
@@ -73,7 +73,8 @@ struct Window {
             return false;
         }
         double wall = std::chrono::duration<double>(now - start).count();
-        bool time_left = fast ? wall < FAST_SECONDS && frame_number - frames < FAST_FRAMES : wall < REAL_SECONDS;
+        bool time_left =
+            fast ? wall < FAST_SECONDS && frame_number - frames < FAST_FRAMES : wall < REAL_SECONDS;
         if (on && time_left) {
             return false;
         }
@@ -173,16 +174,19 @@ struct TitleStages : TitleRun {
             }
         };
         Stages stages;
+        std::vector<Part> parts;
         if (show) {
             stages.windows = {{"title", "show"}};
+            parts = {SHOW};
         } else {
             stages.windows = {{"title", "text_page"}, {"title", "start_menu"}};
+            parts = {PAGE, MENU};
         }
         set_clock(host);
+        // A key ends the text page.
         host.on_frame = [&](uint64_t frame) {
             stages.frame(
-                frame, [&](size_t i) { return part == (show ? SHOW : i == 0 ? PAGE : MENU); },
-                [&](size_t) { host.push_key(ENTER); });
+                frame, [&](size_t i) { return part == parts[i]; }, [&](size_t) { host.push_key(ENTER); });
         };
         run_game(host, stages);
         recorder.uninstall();
@@ -264,7 +268,8 @@ struct RealmStages : RealmBench {
         stages.windows = {{"realm", name}};
         set_clock(host);
         host.on_frame = [&](uint64_t frame) {
-            stages.frame(frame, [](size_t) { return waiting; }, [](size_t) {});
+            stages.frame(
+                frame, [](size_t) { return waiting; }, [](size_t) {});
         };
         run_game(host, stages);
     }
@@ -325,7 +330,7 @@ struct DuelStages : DuelRun {
     {
         prepare({-1, true});
         // The bout shows its pages; the prompt comes with the second
-        // screen on.
+        // screen on. Down held from the next frame withdraws.
         int shows = 0, screen_ons = 0;
         on_graphics = [&](int gate, uint16_t) {
             shows += gate == GFX_SHOW_PAGE ? 1 : 0;
@@ -351,9 +356,12 @@ void melee_stages()
     Stages stages;
     stages.windows = {{"melee", "play"}, {"melee", "pause"}};
     set_clock(kit.host);
+    // The play from the main loop's first pass, after the start-up's speed
+    // calibration, which spins on the clock as it counts its reads. Space
+    // pauses; the pause lasts until the run ends.
     kit.host.on_frame = [&](uint64_t frame) {
-        // Space pauses; the pause lasts until the run ends.
-        stages.frame(frame, [&](size_t) { return frame > 10; }, [&](size_t) { kit.host.push_key(0x3920); });
+        stages.frame(
+            frame, [&](size_t) { return kit.passes > 0; }, [&](size_t) { kit.host.push_key(0x3920); });
     };
     run_game(kit.host, stages);
 }
