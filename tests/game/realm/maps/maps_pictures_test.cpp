@@ -1,7 +1,8 @@
-// The province maps and the walker drawn by the real graphics driver with a
-// font, against reference pictures: a group of every marker kind on the
-// player's province at stage 1 and on person 4's at stage 2, and the
-// walker after a few steps and on a seat, its card shown.
+// The province maps, the walker and the Strategic Map drawn by the real
+// graphics driver with a font, against reference pictures: a group of
+// every marker kind on the player's province at stage 1 and on person 4's
+// at stage 2, the walker after a few steps and on a seat, its card shown,
+// and the Strategic Map from the kit's map file with its panel.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "drivers/gfx_driver.h"
 #include "game/realm/core/realm_entry.h"
 #include "game/realm/screens/realm_screens.h"
+#include "game/realm/screens/screens_data.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
@@ -17,6 +19,7 @@
 #include "tests/support/realm_maps_rig.h"
 #include "tests/support/realm_screens_kit.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/screen_layout_check.h"
 
 namespace {
 
@@ -52,7 +55,7 @@ class RealmMapPictures : public RealmMapsRig {
         provinces[HOME] = file;
         provinces[PERSON4_HOME] = file;
         write_files();
-        pixeldrv_install(glyphs_font_set({glyphs_pattern_font(0x20, 0x7E, 1, 5, 7, 1, 1)}));
+        pixeldrv_install(glyphs_font_set({font}));
         entry_points.gfx_entry = gfx_entry;
         realm_gate(GFX_SET_PAGE_SEGMENT, 0x1000, {0, 0xA000});
         realm_gate(GFX_SET_PAGE_SEGMENT, 0x1000, {1, 0x6000});
@@ -70,6 +73,7 @@ class RealmMapPictures : public RealmMapsRig {
     {
         expect_reference_image("tests/game/realm/maps/reference/" + name + ".ppm", kit_page_ppm(0xA000));
     }
+    const GlyphFont font = glyphs_pattern_font(0x20, 0x7E, 1, 5, 7, 1, 1);
 };
 
 TEST_F(RealmMapPictures, EveryMarkerKind)
@@ -126,6 +130,61 @@ TEST_F(RealmMapPictures, TheWalkerOnASeatWithItsCard)
     EXPECT_EQ(ds16(REALM_PORTRAIT_X), 46);
     EXPECT_EQ(ds16(REALM_PORTRAIT_Y), 20);
     expect_reference("walker_with_card");
+}
+
+// The Strategic Map as the player looks at it: Right from the player's
+// province 12 to 13, then Enter. Independent: the screen black, then each
+// province's runs of the kit's map file in its owner's colour of the
+// kit's table, the panel cleared at the top left with the province's two
+// lines centred at rows 20 and 30 in colour 15, and the cursor province 13
+// drawn over it in its owner's colour or, as the blink left it, its
+// highlight colour.
+TEST_F(RealmMapPictures, TheStrategicMapFromTheKitsMapFile)
+{
+    ASSERT_EQ(exit_status([&] { call_far(realm_load_strategic_map_data); }), -1);
+    // Owners 0 to 8 in turn; province 13's owner 7 holds no portrait.
+    auto owner_of = [](int p) { return p == 13 ? 7 : p % 9; };
+    for (int p = 1; p <= 48; ++p) {
+        pc_write8(REALM_DATA_SEGMENT, static_cast<uint16_t>(REALM_PROVINCE_OWNERS + p),
+                  static_cast<uint8_t>(owner_of(p)));
+    }
+    put_text(REALM_PROVINCE_LINE1_END, " LAND");
+    put_text(REALM_PROVINCE_LINE2_END, " OF");
+    // A key read flushes those typed ahead: Enter comes later.
+    keys = {0x4D00};
+    idle_calls = 0;
+    on_idle = [this](int call) {
+        if (call == 60) {
+            keys = {0x1C0D};
+        }
+    };
+    call_far(realm_strategic_map, {50});
+    ASSERT_TRUE(keys.empty());
+    expect_reference("strategic_map");
+    const IndexedScreen shot = indexed_page(0xA000);
+    // The blink's phase at the end: province 13's first pixel tells it.
+    const MapRunSpec first = strategic_map.runs[13][0];
+    const uint8_t cursor_colour = shot.at(first.x, first.y);
+    const auto own = static_cast<uint8_t>(RealmBuilder::owner_colour(7));
+    const auto lit = static_cast<uint8_t>(RealmBuilder::highlight_colour(own));
+    EXPECT_TRUE(cursor_colour == own || cursor_colour == lit) << int{cursor_colour};
+    ExpectedScreen e;
+    auto runs = [&](int p, uint8_t colour) {
+        for (const MapRunSpec& r : strategic_map.runs[static_cast<size_t>(p)]) {
+            e.fill({r.x, r.y, r.width, 1}, colour);
+        }
+    };
+    e.fill({0, 0, 320, 200}, 0);
+    for (int p = 1; p <= 48; ++p) {
+        runs(p, static_cast<uint8_t>(RealmBuilder::owner_colour(owner_of(p))));
+    }
+    e.fill({0, 0, 260, 50}, 0);
+    e.fill({10, 50, 64, 50}, 0);
+    e.text(font, centred_x(font, "P13 LAND"), 20, "P13 LAND", 15);
+    e.text(font, centred_x(font, "N13 OF"), 30, "N13 OF", 15);
+    // The blink draws the cursor province over the panel's second line.
+    runs(13, cursor_colour);
+    expect_screen_layout(shot, e, "strategic map");
 }
 
 } // namespace
