@@ -2,7 +2,8 @@
 // graphics driver with a font, against reference pictures: a group of
 // every marker kind on the player's province at stage 1 and on person 4's
 // at stage 2, the walker after a few steps and on a seat, its card shown,
-// and the Strategic Map from the kit's map file with its panel.
+// the road's offers of a fight over the map, and the Strategic Map from the
+// kit's map file with its panel.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -185,6 +186,99 @@ TEST_F(RealmMapPictures, TheStrategicMapFromTheKitsMapFile)
     // The blink draws the cursor province over the panel's second line.
     runs(13, cursor_colour);
     expect_screen_layout(shot, e, "strategic map");
+}
+
+// A road encounter offers its fight in the menu of its kind's message
+// (offer 270 + kind of the kit's tables) over the province map, as the
+// menu waits for its key; Enter takes the first answer, passing by, and
+// the walk's map comes back. Independent: each offer's box where its style
+// puts it on the style's plain colour 2 (background 32), the message and
+// both answers on their lines, the first row highlighted under the pointer
+// 18 pixels left of the box.
+TEST_F(RealmMapPictures, TheRoadsOffersOfAFight)
+{
+    struct Case {
+        const char* name;
+        uint8_t ground; // the cell's code: its row of the kit's road table
+        uint16_t kind;
+        std::string text;
+        uint16_t x;
+        uint8_t y;
+        uint16_t width;
+    };
+    const Case cases[] = {
+        {"duel", 53, 7, "A SWORDSMAN BARS THE ROAD. WILL YOU FIGHT HIM?", 40, 30, 240},
+        {"melee", 52, 1, "BANDITS LIE IN WAIT BY THE FORD.", 70, 60, 180},
+    };
+    constexpr uint16_t STYLES = 0x3000, TEXTS = 0x3800, PASS_BY = 300, FIGHT = 301;
+    kit_put_text_number(PASS_BY, "PASS BY", TEXTS);
+    kit_put_text_number(FIGHT, "FIGHT", TEXTS);
+    // A colour display: the style's own colours.
+    pc_write16(HAND_OVER_SEGMENT, hand_over::DISPLAY_KIND, 4);
+    static std::vector<uint8_t> shot;
+    static IndexedScreen shown;
+    static uint16_t (*read_key)(void*);
+    read_key = link.read_key;
+    link.read_key = [](void* user) {
+        shot = kit_page_ppm(0xA000);
+        shown = indexed_page(0xA000);
+        return read_key(user);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draw(1, HOME);
+        set_ds16(REALM_HERO_X, 100);
+        set_ds16(REALM_HERO_Y, 120);
+        const IndexedScreen map = indexed_page(0xA000);
+        auto message = static_cast<uint16_t>(270 + c.kind);
+        ScrollStyle style;
+        style.text = message;
+        style.x = c.x;
+        style.y = c.y;
+        style.width = c.width;
+        style.fill = 7;
+        style.colours = 0x41;
+        style.background = 32;
+        style.frame_colour = 14;
+        style.options_on = 2;
+        style.options = {PASS_BY, FIGHT, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+        kit_put_scroll_style(message, style, STYLES);
+        kit_put_text_number(message, c.text, TEXTS);
+        RealmDrawQueue queue;
+        queue.draws = {0, 3}; // an encounter, column 3
+        set_ds16(REALM_ROAD_FIGHTS, 0);
+        shot.clear();
+        // The menu's wait flushes the keys typed ahead: Enter comes later.
+        idle_calls = 0;
+        on_idle = [this](int call) {
+            if (call == 100) {
+                keys = {0x1C0D};
+            }
+        };
+        EXPECT_EQ(call_far(road_encounter, {c.ground}), 0);
+        EXPECT_EQ(ds16(REALM_ROAD_FIGHTS), 0) << "passed by";
+        ASSERT_FALSE(shot.empty());
+        expect_reference_image(std::string("tests/game/realm/maps/reference/road_offer_") + c.name + ".ppm",
+                               shot);
+        ScrollBoxLayout box{c.x, c.y, c.width, c.text, {"PASS BY", "FIGHT"}, &font, 1, 7, 14};
+        ExpectedScreen e;
+        e.fill({0, 0, 320, 200}, 2);
+        paint_scroll_box(e, box);
+        const int row = scroll_option_row(box, 0);
+        e.recolour({c.x + 4, row, c.width - 8, 10}, 1, 4);
+        e.unknown({c.x - 18, row, 22, 7});
+        expect_screen_layout(shown, e, c.name);
+        // The walk's map is back, the walker standing at the hero's place.
+        ExpectedScreen back;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                back.fill({x, y, 1, 1}, map.at(x, y));
+            }
+        }
+        back.unknown({100, 120, 18, 14});
+        expect_screen_layout(indexed_page(0xA000), back, std::string(c.name) + ": the map again");
+    }
+    link.read_key = read_key;
 }
 
 } // namespace
