@@ -33,7 +33,7 @@ constexpr uint16_t ENTER = 0x1C0D, SPACE = 0x3920, F1 = 0x3B00, DOWN = 0x5000, A
 constexpr TraceId WAIT_IDLE = 0x100005CA, FILL_RECT = 0x168C0604, MENU = 0x1CEC02B8, DRAW_SCROLL = 0x1EAA04A2,
                   MUSIC_EFFECTS = 0x1CEC1A1A, FULL_GRAPHICS = 0x1CEC18B4, CALIBRATE = 0x1CEC1938,
                   NEW_GAME = 0x1CEC1628, ABORT_CHECK = 0x100004A8, DELAY = 0x29F70048,
-                  OPTION_BOX = 0x1CEC17BC;
+                  OPTION_BOX = 0x1CEC17BC, SETUP_TABLES = 0x1EAA0006;
 constexpr uint16_t STAGE_1 = 0x1000;
 
 ScrollStyle box(uint16_t number, uint16_t text, int8_t sound, uint8_t tile)
@@ -132,6 +132,10 @@ class RealmScreensRun : public RealmBench {
     virtual void event(TraceId id)
     {
         traces.push_back(id);
+        if (id == SETUP_TABLES) {
+            // The start text is up.
+            start_shots.push_back(kit_page_ppm(0xA000));
+        }
         if (id == WAIT_IDLE && !at_waits.empty()) {
             // The practice box as it waits.
             shot("box_292");
@@ -237,6 +241,7 @@ class RealmScreensRun : public RealmBench {
     std::deque<std::vector<uint16_t>> at_waits;
     std::deque<uint16_t> at_prompts;
     std::map<std::string, std::vector<uint8_t>> seen_;
+    std::vector<std::vector<uint8_t>> start_shots;
     std::string after_;
     int stick_phase_ = 0, passes_ = 0;
     uint64_t frames_at_calibrate_ = 0, frames_waited_ = 0;
@@ -292,6 +297,36 @@ TEST_F(RealmScreensRun, EnterOnTheFirstRowGoesBackToTheTitle)
     EXPECT_TRUE(at_waits.empty());
     EXPECT_EQ(programs.log, (std::vector<std::string>{"title", "duel", "title"}));
     EXPECT_EQ(hand_over16(hand_over::TITLE_SEEN), 1);
+}
+
+// The start-up screen, at start and again after the fight: one of the
+// eight start texts, centred on line 100 in colour 7, the screen black
+// around it. Independent: the layout of each of the kit's eight texts in
+// font 3 is held against the screen; exactly one of them is there.
+TEST_F(RealmScreensRun, TheStartUpScreensShowOneOfTheStartTexts)
+{
+    programs.title_codes = {1, 0};
+    title_leaves = {{{hand_over::START_WITH_DUEL, 1}}, {}};
+    fights = {{{{hand_over::FIGHT_WON, 1}}, 1}};
+    at_waits = {{ENTER}, {ENTER}, {ENTER}};
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(start_shots.size(), 2u) << "at start and after the fight";
+    const char* names[2] = {"start_up", "start_up_after_fight"};
+    const GlyphFont font = kit_glyph_font(3);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        expect_reference_image(std::string("tests/game/realm/screens/reference/") + names[i] + ".ppm",
+                               start_shots[i]);
+        const IndexedScreen shot = indexed_from_page_ppm(start_shots[i]);
+        int shown = 0;
+        for (const std::string& text : RealmBuilder::start_texts()) {
+            ExpectedScreen e;
+            e.fill({0, 0, 320, 200}, 0);
+            e.text(font, centred_x(font, text), 100, text, 7);
+            shown += screen_layout_misses(shot, e) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(shown, 1);
+    }
 }
 
 // The overview screens from menu 263 on: three active persons with
