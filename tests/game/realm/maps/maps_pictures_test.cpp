@@ -6,6 +6,7 @@
 // kit's map file with its panel.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,8 @@ TEST_F(RealmMapPictures, TheWalkerOnASeatWithItsCard)
 // kit's table, the panel cleared at the top left with the province's two
 // lines centred at rows 20 and 30 in colour 15, and the cursor province 13
 // drawn over it in its owner's colour or, as the blink left it, its
-// highlight colour.
+// highlight colour of the kit's table; while the map waits the cursor
+// province shows both in turn.
 TEST_F(RealmMapPictures, TheStrategicMapFromTheKitsMapFile)
 {
     ASSERT_EQ(exit_status([&] { call_far(realm_load_strategic_map_data); }), -1);
@@ -151,10 +153,16 @@ TEST_F(RealmMapPictures, TheStrategicMapFromTheKitsMapFile)
     }
     put_text(REALM_PROVINCE_LINE1_END, " LAND");
     put_text(REALM_PROVINCE_LINE2_END, " OF");
-    // A key read flushes those typed ahead: Enter comes later.
+    // A key read flushes those typed ahead: Enter comes later. Between the
+    // two the cursor province blinks: its first pixel at every idle call.
+    const MapRunSpec first = strategic_map.runs[13][0];
+    std::set<int> blink;
     keys = {0x4D00};
     idle_calls = 0;
-    on_idle = [this](int call) {
+    on_idle = [&](int call) {
+        if (call > 20) {
+            blink.insert(pc_read8(0xA000, static_cast<uint16_t>(320 * first.y + first.x)));
+        }
         if (call == 60) {
             keys = {0x1C0D};
         }
@@ -163,12 +171,10 @@ TEST_F(RealmMapPictures, TheStrategicMapFromTheKitsMapFile)
     ASSERT_TRUE(keys.empty());
     expect_reference("strategic_map");
     const IndexedScreen shot = indexed_page(0xA000);
-    // The blink's phase at the end: province 13's first pixel tells it.
-    const MapRunSpec first = strategic_map.runs[13][0];
-    const uint8_t cursor_colour = shot.at(first.x, first.y);
     const auto own = static_cast<uint8_t>(RealmBuilder::owner_colour(7));
     const auto lit = static_cast<uint8_t>(RealmBuilder::highlight_colour(own));
-    EXPECT_TRUE(cursor_colour == own || cursor_colour == lit) << int{cursor_colour};
+    EXPECT_EQ(blink, (std::set<int>{own, lit})) << "the owner's colour and its highlight in turn";
+    const uint8_t cursor_colour = shot.at(first.x, first.y);
     ExpectedScreen e;
     auto runs = [&](int p, uint8_t colour) {
         for (const MapRunSpec& r : strategic_map.runs[static_cast<size_t>(p)]) {
