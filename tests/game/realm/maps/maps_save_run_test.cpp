@@ -149,6 +149,19 @@ class MapsSaveRun : public RealmBench {
         return save_writer_slot(g, description, std::vector<uint8_t>(SAVE_WRITER_SLOT, 0));
     }
 
+    // GAMES.SAV with a game in slot 2, which the dialog at start-up
+    // restores; the file as written.
+    std::vector<uint8_t> restore_slot2_at_start()
+    {
+        std::vector<uint8_t> file = save_writer_file(std::vector<uint8_t>(SAVE_WRITER_FILE, 0), 2,
+                                                     saved_slot("A GAME TO GO ON WITH"));
+        folder.write("GAMES.SAV", file);
+        programs.title_codes = {1};
+        title_leaves = {{{hand_over::START_KIND, 1}}};
+        dialog_keys = {DOWN, DOWN, ENTER};
+        return file;
+    }
+
     // At the Home Option scroll: Alt+S and a save into slot 2, then Alt+R
     // and its restore; the run stops when the scroll's list comes a third
     // time. Every box and key prompt before it is answered with Enter.
@@ -259,12 +272,7 @@ const std::vector<std::string> SLOT_ROWS = {"EMPTY SLOT", "EMPTY SLOT", "A GAME 
 
 TEST_F(MapsSaveRun, ARestoreAtStartUpPlaysOnFromTheSlot)
 {
-    std::vector<uint8_t> file =
-        save_writer_file(std::vector<uint8_t>(SAVE_WRITER_FILE, 0), 2, saved_slot("A GAME TO GO ON WITH"));
-    folder.write("GAMES.SAV", file);
-    programs.title_codes = {1};
-    title_leaves = {{{hand_over::START_KIND, 1}}};
-    dialog_keys = {DOWN, DOWN, ENTER};
+    std::vector<uint8_t> file = restore_slot2_at_start();
     stop_after_passes = 1;
     frame_budget = 100000;
     EXPECT_EQ(run(), -3);
@@ -298,12 +306,7 @@ TEST_F(MapsSaveRun, ARestoreAtStartUpPlaysOnFromTheSlot)
 
 TEST_F(MapsSaveRun, AltSAndAltRAtTheHomeScrollSaveAndRestoreAndPlayGoesOn)
 {
-    std::vector<uint8_t> file =
-        save_writer_file(std::vector<uint8_t>(SAVE_WRITER_FILE, 0), 2, saved_slot("A GAME TO GO ON WITH"));
-    folder.write("GAMES.SAV", file);
-    programs.title_codes = {1};
-    title_leaves = {{{hand_over::START_KIND, 1}}};
-    dialog_keys = {DOWN, DOWN, ENTER};
+    std::vector<uint8_t> file = restore_slot2_at_start();
     home_after_start = true;
     frame_budget = 200000;
     EXPECT_EQ(run(), -3);
@@ -415,12 +418,7 @@ TEST_F(MapsSaveRun, ADamagedFileIsToldInTheOptionBoxBeforeAnySlotIsListed)
 
 TEST_F(MapsSaveRun, ASaveThatCannotBeWrittenIsToldInTheOptionBox)
 {
-    std::vector<uint8_t> file =
-        save_writer_file(std::vector<uint8_t>(SAVE_WRITER_FILE, 0), 2, saved_slot("A GAME TO GO ON WITH"));
-    folder.write("GAMES.SAV", file);
-    programs.title_codes = {1};
-    title_leaves = {{{hand_over::START_KIND, 1}}};
-    dialog_keys = {DOWN, DOWN, ENTER};
+    std::vector<uint8_t> file = restore_slot2_at_start();
     home_after_start = true;
     save_only = true;
     told_text = "The game was not saved.";

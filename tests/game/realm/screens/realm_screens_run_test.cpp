@@ -287,6 +287,10 @@ TEST_F(RealmScreensRun, PracticeDuelTheOutcomesPromptTheMenuAndItsHotKeys)
     }
 }
 
+// The run also shows the start-up screen, at start and again after the
+// fight: one of the eight start texts, centred on line 100 in colour 7,
+// the screen black around it. Independent: the layout of each of the kit's
+// eight texts in font 3 is held against the screen; exactly one is there.
 TEST_F(RealmScreensRun, EnterOnTheFirstRowGoesBackToTheTitle)
 {
     programs.title_codes = {1, 0};
@@ -297,19 +301,6 @@ TEST_F(RealmScreensRun, EnterOnTheFirstRowGoesBackToTheTitle)
     EXPECT_TRUE(at_waits.empty());
     EXPECT_EQ(programs.log, (std::vector<std::string>{"title", "duel", "title"}));
     EXPECT_EQ(hand_over16(hand_over::TITLE_SEEN), 1);
-}
-
-// The start-up screen, at start and again after the fight: one of the
-// eight start texts, centred on line 100 in colour 7, the screen black
-// around it. Independent: the layout of each of the kit's eight texts in
-// font 3 is held against the screen; exactly one of them is there.
-TEST_F(RealmScreensRun, TheStartUpScreensShowOneOfTheStartTexts)
-{
-    programs.title_codes = {1, 0};
-    title_leaves = {{{hand_over::START_WITH_DUEL, 1}}, {}};
-    fights = {{{{hand_over::FIGHT_WON, 1}}, 1}};
-    at_waits = {{ENTER}, {ENTER}, {ENTER}};
-    EXPECT_EQ(run(), 0);
     ASSERT_EQ(start_shots.size(), 2u) << "at start and after the fight";
     const char* names[2] = {"start_up", "start_up_after_fight"};
     const GlyphFont font = kit_glyph_font(3);
@@ -325,7 +316,7 @@ TEST_F(RealmScreensRun, TheStartUpScreensShowOneOfTheStartTexts)
             e.text(font, centred_x(font, text), 100, text, 7);
             shown += screen_layout_misses(shot, e) == 0 ? 1 : 0;
         }
-        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(shown, 1) << "one of the start texts";
     }
 }
 
