@@ -199,25 +199,44 @@ void ExpectedScreen::unknown(const ScreenRect& r)
     }
 }
 
-void expect_screen_layout(const IndexedScreen& screen, const ExpectedScreen& expected,
-                          const std::string& what)
+namespace {
+
+// The checked and the differing pixels, the first few of these named.
+int compare_layout(const IndexedScreen& screen, const ExpectedScreen& expected, int* checked,
+                   std::ostringstream* first)
 {
-    int differing = 0, checked = 0;
-    std::ostringstream first;
+    int differing = 0;
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {
             int e = expected.at(x, y);
             if (e < 0) {
                 continue;
             }
-            ++checked;
-            if (screen.at(x, y) != e && ++differing <= 5) {
-                first << " (" << x << "," << y << ") is " << int{screen.at(x, y)} << " not " << e << ";";
+            ++*checked;
+            if (screen.at(x, y) != e && ++differing <= 5 && first != nullptr) {
+                *first << " (" << x << "," << y << ") is " << int{screen.at(x, y)} << " not " << e << ";";
             }
         }
     }
+    return differing;
+}
+
+} // namespace
+
+void expect_screen_layout(const IndexedScreen& screen, const ExpectedScreen& expected,
+                          const std::string& what)
+{
+    int checked = 0;
+    std::ostringstream first;
+    int differing = compare_layout(screen, expected, &checked, &first);
     EXPECT_GT(checked, 0) << what;
     EXPECT_EQ(differing, 0) << what << ": pixels off the layout:" << first.str();
+}
+
+int screen_layout_misses(const IndexedScreen& screen, const ExpectedScreen& expected)
+{
+    int checked = 0;
+    return compare_layout(screen, expected, &checked, nullptr);
 }
 
 namespace {

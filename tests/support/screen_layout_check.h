@@ -71,6 +71,8 @@ class ExpectedScreen {
 // Every painted pixel against the screen; failures name the first ones.
 void expect_screen_layout(const IndexedScreen& screen, const ExpectedScreen& expected,
                           const std::string& what);
+// The painted pixels the screen does not hold as painted.
+int screen_layout_misses(const IndexedScreen& screen, const ExpectedScreen& expected);
 
 // The message box of a scroll style: at (x, y), `width` wide, as high as
 // its text (5 pixels inside the box, a line every 10 rows) plus 3, filled,

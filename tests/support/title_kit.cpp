@@ -222,22 +222,23 @@ std::vector<uint8_t> kit_resident_driver(uint16_t code_segment, uint8_t first, u
     return MzBuilder().image(image).build();
 }
 
-GlyphFont kit_glyph_font(int number)
+GlyphFont kit_glyph_font(int number, uint8_t last)
 {
     switch (number) {
     case 1:
-        return glyphs_pattern_font(0x20, 0x5A, 1, 8, 9, 2, 1);
+        return glyphs_pattern_font(0x20, last, 1, 8, 9, 2, 1);
     case 4:
-        return glyphs_pattern_font(0x20, 0x5A, 1, 5, 5, 1, 1);
+        return glyphs_pattern_font(0x20, last, 1, 5, 5, 1, 1);
     default:
-        return glyphs_pattern_font(0x20, 0x5A, 1, 6, 7, 2, 1);
+        return glyphs_pattern_font(0x20, last, 1, 6, 7, 2, 1);
     }
 }
 
-std::vector<uint8_t> kit_glyphs()
+std::vector<uint8_t> kit_glyphs(uint8_t last)
 {
     // Font n is entry n - 1 of the set.
-    return glyphs_font_set({kit_glyph_font(1), kit_glyph_font(2), kit_glyph_font(3), kit_glyph_font(4)});
+    return glyphs_font_set(
+        {kit_glyph_font(1, last), kit_glyph_font(2, last), kit_glyph_font(3, last), kit_glyph_font(4, last)});
 }
 
 void title_kit_write(GameFolder& folder, const OvertureBuilder& overture, const TitleKitOptions& options)

@@ -58,9 +58,12 @@ constexpr uint8_t KIT_SOUND_FIRST = 51, KIT_SOUND_COUNT = 7;
 std::vector<uint8_t> kit_resident_driver(uint16_t code_segment, uint8_t first, uint16_t count,
                                          uint16_t paragraphs = 8);
 // GLYPHS.MRV: fonts 1, 3 and 4 of different sizes (2 as 3).
-std::vector<uint8_t> kit_glyphs();
+// The fonts hold the characters 20h to `last`: the capitals, or with 7Eh
+// the small letters too.
+constexpr uint8_t KIT_GLYPHS_CAPITALS = 0x5A, KIT_GLYPHS_SMALL_LETTERS = 0x7E;
+std::vector<uint8_t> kit_glyphs(uint8_t last = KIT_GLYPHS_CAPITALS);
 // Font n (1 to 4) of kit_glyphs.
-GlyphFont kit_glyph_font(int number);
+GlyphFont kit_glyph_font(int number, uint8_t last = KIT_GLYPHS_CAPITALS);
 
 struct TitleKitOptions {
     char sound_letter = 'A';

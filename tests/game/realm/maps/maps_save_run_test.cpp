@@ -21,6 +21,7 @@
 #include "game/realm/maps/maps_save.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/glyphs_builder.h"
 #include "tests/support/realm_bench.h"
 #include "tests/support/realm_save_writer.h"
@@ -47,7 +48,9 @@ class MapsSaveRun : public RealmBench {
         realm.put_save_texts();
         prepare();
         folder.write("PIXELDRV.EXE", pixeldrv_exe());
-        folder.write("GLYPHS.MRV", kit_glyphs());
+        // The game's fonts hold small letters (its status page draws its
+        // size words in them), and so do the boxes' own texts.
+        folder.write("GLYPHS.MRV", kit_glyphs(KIT_GLYPHS_SMALL_LETTERS));
         recorder.answer = nullptr;
         drivers_register_entry_points();
         realm_links.realm_save_restore = realm_save_restore;
@@ -76,6 +79,18 @@ class MapsSaveRun : public RealmBench {
     void event(TraceId id)
     {
         keep_trace(id);
+        if (id == OPTION_BOX && !told_text.empty() && text_at(REALM_TEXT_BUFFER) == told_text) {
+            told_open = true;
+        } else if (id == READ_KEY && told_open) {
+            // The box that tells why, as it waits for its key.
+            told_open = false;
+            told_shot = kit_page_ppm(0xA000);
+            if (stop_at_told) {
+                throw RealmStopRun{};
+            }
+            host.script_key(ENTER, KEY_GAP);
+            return;
+        }
         if (home_script) {
             home_event(id);
             return;
@@ -134,6 +149,19 @@ class MapsSaveRun : public RealmBench {
         return save_writer_slot(g, description, std::vector<uint8_t>(SAVE_WRITER_SLOT, 0));
     }
 
+    // GAMES.SAV with a game in slot 2, which the dialog at start-up
+    // restores; the file as written.
+    std::vector<uint8_t> restore_slot2_at_start()
+    {
+        std::vector<uint8_t> file = save_writer_file(std::vector<uint8_t>(SAVE_WRITER_FILE, 0), 2,
+                                                     saved_slot("A GAME TO GO ON WITH"));
+        folder.write("GAMES.SAV", file);
+        programs.title_codes = {1};
+        title_leaves = {{{hand_over::START_KIND, 1}}};
+        dialog_keys = {DOWN, DOWN, ENTER};
+        return file;
+    }
+
     // At the Home Option scroll: Alt+S and a save into slot 2, then Alt+R
     // and its restore; the run stops when the scroll's list comes a third
     // time. Every box and key prompt before it is answered with Enter.
@@ -174,6 +202,8 @@ class MapsSaveRun : public RealmBench {
                 for (uint16_t k : std::vector<uint16_t>{ALT_S, DOWN, DOWN, ENTER, 'N', 'E', 'W', ENTER}) {
                     host.script_key(k, KEY_GAP);
                 }
+            } else if (home_lists == 2 && save_only) {
+                throw RealmStopRun{};
             } else if (home_lists == 2) {
                 saved_file = read_file_bytes();
                 for (uint16_t k : std::vector<uint16_t>{ALT_R, DOWN, DOWN, ENTER}) {
@@ -196,7 +226,7 @@ class MapsSaveRun : public RealmBench {
         }
         return t;
     }
-    bool home_script = false, home_after_start = false, elsewhere_open = false;
+    bool home_script = false, home_after_start = false, elsewhere_open = false, save_only = false;
     int elsewhere = 0, elsewhere_allocs = 0;
     std::string elsewhere_text;
     uint16_t menu_number = 0;
@@ -206,22 +236,35 @@ class MapsSaveRun : public RealmBench {
     std::function<void(TraceId)> keep_trace;
     std::vector<uint16_t> dialog_keys;
     std::deque<std::vector<uint16_t>> later_keys;
-    std::vector<uint8_t> dialog_shot, box_shot, refusal_shot;
+    std::vector<uint8_t> dialog_shot, box_shot, refusal_shot, told_shot;
+    std::string told_text;
+    bool told_open = false, stop_at_told = false;
     SaveWriterGame game;
 };
 
-// The restore dialog as its rules lay it out: the grey panel, the slots'
-// rows in colour 1 from (34, 45) every 20 rows, the heading wrapped from
-// (30, 5) and the two centred lines at rows 175 and 185 in colour 4.
-void paint_restore_dialog(ExpectedScreen& e, const GlyphFont& font, const std::vector<std::string>& rows)
+// The kit's font 3 with its small letters.
+GlyphFont box_font()
+{
+    return kit_glyph_font(3, KIT_GLYPHS_SMALL_LETTERS);
+}
+
+// The dialog as its rules lay it out: the grey panel, the slots' rows in
+// colour 1 from (34, 45) every 20 rows, the heading wrapped from (30, 5)
+// and the two centred lines at rows 175 and 185 in colour 4.
+void paint_dialog(ExpectedScreen& e, const GlyphFont& font, const std::vector<std::string>& rows,
+                  const std::string& heading, const std::string& foot)
 {
     e.fill({33, 30, 254, 140}, 7);
     for (size_t i = 0; i < rows.size(); ++i) {
         e.text(font, 34, 45 + 20 * static_cast<int>(i), rows[i], 1);
     }
-    e.wrapped(font, 30, 5, 260, "RESTORE WHICH GAME?", 4);
+    e.wrapped(font, 30, 5, 260, heading, 4);
     e.text(font, centred_x(font, "UP AND DOWN"), 175, "UP AND DOWN", 4);
-    e.text(font, centred_x(font, "ENTER TO PLAY"), 185, "ENTER TO PLAY", 4);
+    e.text(font, centred_x(font, foot), 185, foot, 4);
+}
+void paint_restore_dialog(ExpectedScreen& e, const GlyphFont& font, const std::vector<std::string>& rows)
+{
+    paint_dialog(e, font, rows, "RESTORE WHICH GAME?", "ENTER TO PLAY");
 }
 
 const std::vector<std::string> SLOT_ROWS = {"EMPTY SLOT", "EMPTY SLOT", "A GAME TO GO ON WITH",
@@ -229,19 +272,14 @@ const std::vector<std::string> SLOT_ROWS = {"EMPTY SLOT", "EMPTY SLOT", "A GAME 
 
 TEST_F(MapsSaveRun, ARestoreAtStartUpPlaysOnFromTheSlot)
 {
-    std::vector<uint8_t> file =
-        save_writer_file(std::vector<uint8_t>(SAVE_WRITER_FILE, 0), 2, saved_slot("A GAME TO GO ON WITH"));
-    folder.write("GAMES.SAV", file);
-    programs.title_codes = {1};
-    title_leaves = {{{hand_over::START_KIND, 1}}};
-    dialog_keys = {DOWN, DOWN, ENTER};
+    std::vector<uint8_t> file = restore_slot2_at_start();
     stop_after_passes = 1;
     frame_budget = 100000;
     EXPECT_EQ(run(), -3);
     EXPECT_EQ(count_trace(SAVE_RESTORE), 1);
     ASSERT_FALSE(dialog_shot.empty());
     expect_reference_image("tests/game/realm/maps/reference/save_restore_dialog.ppm", dialog_shot);
-    const GlyphFont font = kit_glyph_font(3);
+    const GlyphFont font = box_font();
     ExpectedScreen dialog;
     paint_restore_dialog(dialog, font, SLOT_ROWS);
     expect_screen_layout(indexed_from_page_ppm(dialog_shot), dialog, "restore dialog");
@@ -268,12 +306,7 @@ TEST_F(MapsSaveRun, ARestoreAtStartUpPlaysOnFromTheSlot)
 
 TEST_F(MapsSaveRun, AltSAndAltRAtTheHomeScrollSaveAndRestoreAndPlayGoesOn)
 {
-    std::vector<uint8_t> file =
-        save_writer_file(std::vector<uint8_t>(SAVE_WRITER_FILE, 0), 2, saved_slot("A GAME TO GO ON WITH"));
-    folder.write("GAMES.SAV", file);
-    programs.title_codes = {1};
-    title_leaves = {{{hand_over::START_KIND, 1}}};
-    dialog_keys = {DOWN, DOWN, ENTER};
+    std::vector<uint8_t> file = restore_slot2_at_start();
     home_after_start = true;
     frame_budget = 200000;
     EXPECT_EQ(run(), -3);
@@ -283,7 +316,7 @@ TEST_F(MapsSaveRun, AltSAndAltRAtTheHomeScrollSaveAndRestoreAndPlayGoesOn)
     // The refusal: the option box, white and framed in the screen's middle.
     ASSERT_FALSE(refusal_shot.empty());
     expect_reference_image("tests/game/realm/maps/reference/save_refused_box.ppm", refusal_shot);
-    const GlyphFont font = kit_glyph_font(3);
+    const GlyphFont font = box_font();
     ExpectedScreen refusal;
     paint_white_text_box(refusal, font, "NOT NOW", 94, 13, 96, 93, 107);
     expect_screen_layout(indexed_from_page_ppm(refusal_shot), refusal, "refusal box");
@@ -333,7 +366,7 @@ TEST_P(MapsSaveFoot, ASlotThatCannotBeRestoredShowsItsBoxAtTheFoot)
     ASSERT_FALSE(box_shot.empty());
     expect_reference_image(std::string("tests/game/realm/maps/reference/save_foot_") + c.name + ".ppm",
                            box_shot);
-    const GlyphFont font = kit_glyph_font(3);
+    const GlyphFont font = box_font();
     ExpectedScreen e;
     paint_restore_dialog(e, font, rows);
     // The chosen first row stays highlighted in colour 9.
@@ -341,12 +374,6 @@ TEST_P(MapsSaveFoot, ASlotThatCannotBeRestoredShowsItsBoxAtTheFoot)
     // The foot's two lines are covered by the box and its frame of tiles.
     e.unknown({0, 160, 320, 40});
     paint_white_text_box(e, font, c.message, 178, 13, 180, 177, 191);
-    if (c.damaged) {
-        // The kit's font has no small letters: they measure nothing, and
-        // how the driver draws them is its own; only the box is held.
-        const int x = centred_x(font, c.message), w = text_width(font, c.message);
-        e.unknown({x, 180, w + 5, font.height});
-    }
     expect_screen_layout(indexed_from_page_ppm(box_shot), e, "foot box");
     ASSERT_EQ(pass_snapshots.size(), 1u) << "the good slot is restored and play goes on";
     uint16_t at = realm_person_field(1, REALM_PERSON_TROOPS);
@@ -359,5 +386,63 @@ INSTANTIATE_TEST_SUITE_P(EmptyOrDamaged, MapsSaveFoot,
                          [](const ::testing::TestParamInfo<FootCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A file that cannot be used and a save that cannot be written are told in
+// the white option box in the screen's middle until a key comes; the box's
+// texts are the program's own, with small letters. Independent: the box's
+// fill, frame and text where the option box's rule puts them for the
+// text's width in font 3, and (for the damaged file) the rest of the
+// screen black as the disk check left it.
+TEST_F(MapsSaveRun, ADamagedFileIsToldInTheOptionBoxBeforeAnySlotIsListed)
+{
+    folder.write("GAMES.SAV", std::vector<uint8_t>(100, 7));
+    programs.title_codes = {1};
+    title_leaves = {{{hand_over::START_KIND, 1}}};
+    told_text = "The saved games file is damaged.";
+    stop_at_told = true;
+    frame_budget = 100000;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(), -3);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("the saved games file is damaged: 100 bytes"), std::string::npos) << err;
+    EXPECT_TRUE(dialog_shot.empty()) << "no slot list";
+    ASSERT_FALSE(told_shot.empty());
+    expect_reference_image("tests/game/realm/maps/reference/save_damaged_file_box.ppm", told_shot);
+    const GlyphFont font = box_font();
+    ExpectedScreen e;
+    e.fill({0, 0, 320, 200}, 0);
+    paint_white_text_box(e, font, told_text, 94, 13, 96, 93, 107);
+    expect_screen_layout(indexed_from_page_ppm(told_shot), e, "damaged-file box");
+    EXPECT_EQ(read_file_bytes(), std::vector<uint8_t>(100, 7)) << "the file is left as it was";
+}
+
+TEST_F(MapsSaveRun, ASaveThatCannotBeWrittenIsToldInTheOptionBox)
+{
+    std::vector<uint8_t> file = restore_slot2_at_start();
+    home_after_start = true;
+    save_only = true;
+    told_text = "The game was not saved.";
+    frame_budget = 200000;
+    std::string err;
+    {
+        TakenTemporaryNames taken(folder.file("GAMES.SAV"), ".tmp");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(), -3);
+        err = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_NE(err.find("GAMES.SAV: the game was not saved"), std::string::npos) << err;
+    ASSERT_FALSE(told_shot.empty());
+    expect_reference_image("tests/game/realm/maps/reference/save_not_saved_box.ppm", told_shot);
+    const GlyphFont font = box_font();
+    ExpectedScreen e;
+    // The save dialog stays behind the box; the chosen row 2, its typed
+    // description and the pointer left of the panel are the list's own.
+    paint_dialog(e, font, SLOT_ROWS, "SAVE A GAME IN WHICH SLOT?", "ENTER TO SAVE");
+    e.unknown({34, 85, 252, 14});
+    e.unknown({0, 40, 33, 130});
+    paint_white_text_box(e, font, told_text, 94, 13, 96, 93, 107);
+    expect_screen_layout(indexed_from_page_ppm(told_shot), e, "not-saved box");
+    EXPECT_EQ(read_file_bytes(), file) << "the old file stays";
+}
 
 } // namespace

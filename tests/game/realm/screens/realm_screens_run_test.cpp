@@ -33,7 +33,7 @@ constexpr uint16_t ENTER = 0x1C0D, SPACE = 0x3920, F1 = 0x3B00, DOWN = 0x5000, A
 constexpr TraceId WAIT_IDLE = 0x100005CA, FILL_RECT = 0x168C0604, MENU = 0x1CEC02B8, DRAW_SCROLL = 0x1EAA04A2,
                   MUSIC_EFFECTS = 0x1CEC1A1A, FULL_GRAPHICS = 0x1CEC18B4, CALIBRATE = 0x1CEC1938,
                   NEW_GAME = 0x1CEC1628, ABORT_CHECK = 0x100004A8, DELAY = 0x29F70048,
-                  OPTION_BOX = 0x1CEC17BC;
+                  OPTION_BOX = 0x1CEC17BC, SETUP_TABLES = 0x1EAA0006;
 constexpr uint16_t STAGE_1 = 0x1000;
 
 ScrollStyle box(uint16_t number, uint16_t text, int8_t sound, uint8_t tile)
@@ -132,6 +132,10 @@ class RealmScreensRun : public RealmBench {
     virtual void event(TraceId id)
     {
         traces.push_back(id);
+        if (id == SETUP_TABLES) {
+            // The start text is up.
+            start_shots.push_back(kit_page_ppm(0xA000));
+        }
         if (id == WAIT_IDLE && !at_waits.empty()) {
             // The practice box as it waits.
             shot("box_292");
@@ -237,6 +241,7 @@ class RealmScreensRun : public RealmBench {
     std::deque<std::vector<uint16_t>> at_waits;
     std::deque<uint16_t> at_prompts;
     std::map<std::string, std::vector<uint8_t>> seen_;
+    std::vector<std::vector<uint8_t>> start_shots;
     std::string after_;
     int stick_phase_ = 0, passes_ = 0;
     uint64_t frames_at_calibrate_ = 0, frames_waited_ = 0;
@@ -282,6 +287,10 @@ TEST_F(RealmScreensRun, PracticeDuelTheOutcomesPromptTheMenuAndItsHotKeys)
     }
 }
 
+// The run also shows the start-up screen, at start and again after the
+// fight: one of the eight start texts, centred on line 100 in colour 7,
+// the screen black around it. Independent: the layout of each of the kit's
+// eight texts in font 3 is held against the screen; exactly one is there.
 TEST_F(RealmScreensRun, EnterOnTheFirstRowGoesBackToTheTitle)
 {
     programs.title_codes = {1, 0};
@@ -292,6 +301,23 @@ TEST_F(RealmScreensRun, EnterOnTheFirstRowGoesBackToTheTitle)
     EXPECT_TRUE(at_waits.empty());
     EXPECT_EQ(programs.log, (std::vector<std::string>{"title", "duel", "title"}));
     EXPECT_EQ(hand_over16(hand_over::TITLE_SEEN), 1);
+    ASSERT_EQ(start_shots.size(), 2u) << "at start and after the fight";
+    const char* names[2] = {"start_up", "start_up_after_fight"};
+    const GlyphFont font = kit_glyph_font(3);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        expect_reference_image(std::string("tests/game/realm/screens/reference/") + names[i] + ".ppm",
+                               start_shots[i]);
+        const IndexedScreen shot = indexed_from_page_ppm(start_shots[i]);
+        int shown = 0;
+        for (const std::string& text : RealmBuilder::start_texts()) {
+            ExpectedScreen e;
+            e.fill({0, 0, 320, 200}, 0);
+            e.text(font, centred_x(font, text), 100, text, 7);
+            shown += screen_layout_misses(shot, e) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(shown, 1) << "one of the start texts";
+    }
 }
 
 // The overview screens from menu 263 on: three active persons with
@@ -300,7 +326,8 @@ TEST_F(RealmScreensRun, EnterOnTheFirstRowGoesBackToTheTitle)
 // is taken a fixed number of frames after the previous key (the first
 // after the menu's wait begins), then its keys go in. The log notes, per
 // step, the boxes' and menus' styles, the sound commands and a digest of
-// the driver's draws.
+// the driver's draws. Beside the references, the scrolls and the map are
+// held to their layouts (expect_scroll_layouts, expect_map_layout).
 class RealmOverviewRun : public RealmScreensRun {
   public:
     struct Step {
@@ -499,6 +526,96 @@ const std::vector<RealmOverviewRun::Step>& menu_steps()
     return steps;
 }
 
+// Person k's portrait of the kit's sheet at (x, y), from the places of the
+// kit's tables, but for its name band (rows 90 to 97) and, unless `foot`,
+// the two rows below it, where a choice pointer may stand.
+void paint_portrait(ExpectedScreen& e, int k, int x, int y, bool foot = false)
+{
+    static const IndexedScreen sheet = [] {
+        constexpr uint16_t SCRATCH = 0x9000;
+        paint_portrait_sheet(SCRATCH);
+        return indexed_page(SCRATCH);
+    }();
+    for (int r = 0; r < 100; ++r) {
+        if (r >= 90 && (r < 98 || !foot)) {
+            continue;
+        }
+        for (int c = 0; c < 64; ++c) {
+            e.fill({x + c, y + r, 1, 1},
+                   sheet.at(RealmBuilder::portrait_x(k) + c, RealmBuilder::portrait_y(k) + r));
+        }
+    }
+}
+
+// The persons of the run by rank: person 2 (100 troops), 0 (60), 1 (30).
+constexpr int RANKED[3] = {2, 0, 1};
+
+// Independent of the references: the Status Scroll's three portraits on
+// their falling diagonal from (32, 20), 96 right and 25 down each, and the
+// Summary Scroll's in one row at y 10 with its footer (stages 1 and 2) of
+// the labels in colour 1 at x 10 and the values in colour 0 at x 20, every
+// 10 rows from 151; the pointer, the names and the background are the
+// list's and the tiles'.
+void expect_scroll_layouts(RealmOverviewRun::Outcome& out, uint16_t stage)
+{
+    const GlyphFont font = kit_glyph_font(3);
+    for (const char* name : {"status", "status_row1", "status_back"}) {
+        if (out.pictures.count(name) == 0) {
+            continue;
+        }
+        ExpectedScreen e;
+        for (int i = 0; i < 3; ++i) {
+            paint_portrait(e, RANKED[i], 32 + 96 * i, 20 + 25 * i);
+        }
+        expect_screen_layout(indexed_from_page_ppm(out.pictures[name]), e, name);
+    }
+    ExpectedScreen e;
+    for (int i = 0; i < 3; ++i) {
+        paint_portrait(e, RANKED[i], 32 + 96 * i, 10);
+    }
+    if (stage <= 2) {
+        e.text(font, 10, 151, "CHALLENGE", 1);
+        e.text(font, 20, 161, "NOTHING", 0);
+        e.text(font, 10, 171, "THREAT", 1);
+        e.text(font, 20, 181, "NOTHING", 0);
+    }
+    expect_screen_layout(indexed_from_page_ppm(out.pictures["summary"]), e, "summary");
+}
+
+// Independent of the references: the Strategic Map on black with each
+// province the stand-in's rectangle of the overview tables in its owner's
+// colour of the kit's table (4 the player's, 2 person 1's, 1 person 2's, 8
+// nobody's), the cursor province in that colour or its highlight 14 as the
+// blink left it, and the panel: cleared, the province's two lines centred
+// at rows 20 and 30 in colour 15, its holder's portrait at (10, 0).
+void expect_map_layout(const std::vector<uint8_t>& picture, uint16_t cursor, int holder,
+                       const std::string& what)
+{
+    const GlyphFont font = kit_glyph_font(3);
+    const uint8_t owner_colours[9] = {4, 2, 1, 5, 6, 9, 10, 11, 8};
+    auto owner = [](uint16_t p) { return p == 1 || p == 4 ? 0 : p == 2 ? 1 : p == 3 ? 2 : 8; };
+    const IndexedScreen shot = indexed_from_page_ppm(picture);
+    ExpectedScreen e;
+    e.fill({0, 0, 320, 200}, 0);
+    for (uint16_t p = 1; p <= 48; ++p) {
+        ProvinceRect r = overview_province_rect(p);
+        uint8_t colour = owner_colours[owner(p)];
+        if (p == cursor && shot.at(r.x, r.y) == 14) {
+            colour = 14;
+        }
+        e.fill({r.x, r.y, r.w, r.h}, colour);
+    }
+    e.fill({0, 0, 260, 50}, 0);
+    e.fill({10, 50, 64, 50}, 0);
+    const std::string line1 = overview_province_text(cursor) + " LAND",
+                      line2 = overview_name_part_text(cursor) + " OF";
+    e.text(font, centred_x(font, line1), 20, line1, 15);
+    e.text(font, centred_x(font, line2), 30, line2, 15);
+    paint_portrait(e, holder, 10, 0, true);
+    e.unknown({0, 90, 320, 8});
+    expect_screen_layout(shot, e, what);
+}
+
 // The run's pictures and log against the references; a second run of the
 // same keys is held to the same ones.
 void expect_menu_run(RealmOverviewRun::Outcome& out)
@@ -511,6 +628,10 @@ void expect_menu_run(RealmOverviewRun::Outcome& out)
                                    out.pictures[s.name]);
         }
     }
+    expect_scroll_layouts(out, 1);
+    // The cursor from the player's province 1 Right to person 1's 2.
+    expect_map_layout(out.pictures["map"], 1, 0, "map");
+    expect_map_layout(out.pictures["map_right"], 2, 1, "map_right");
     // After the map the menu is drawn as after the Summary Scroll.
     EXPECT_EQ(out.pictures["menu_map"], out.pictures["menu_summary"]);
     expect_reference_image("tests/game/realm/screens/reference/overview_run.log",
@@ -550,6 +671,7 @@ TEST_F(RealmOverviewRun, AtTheLastStageTheSummaryHasNoFooterAndThePageCountsProv
                                    ".ppm",
                                out.pictures[name]);
     }
+    expect_scroll_layouts(out, 3);
 }
 
 } // namespace
