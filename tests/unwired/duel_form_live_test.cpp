@@ -353,8 +353,11 @@ class DuelFormLive : public BoutRig {
     }
     std::vector<Fighters> at_reports;
 
-    void prepare(bool attacking)
+    // `backing`: down from the stance steps back 10 (frame 42), and the
+    // inputs hold down without buttons, so that the player withdraws.
+    void prepare(bool attacking, bool backing = false)
     {
+        backs = backing;
         ClashBuilder clash;
         clash_form_fight(clash);
         if (attacking) {
@@ -367,6 +370,9 @@ class DuelFormLive : public BoutRig {
             static_cast<uint16_t>(DUEL_STATE_TABLE + DUEL_STATE_ROW_SIZE * DUEL_STATE_STANCE + DUEL_ROW_NEXT);
         clash.put8(static_cast<uint16_t>(stance_next + 3), 11);
         clash.put8(static_cast<uint16_t>(stance_next + 5), 15);
+        if (backing) {
+            clash.put8(static_cast<uint16_t>(stance_next + 7), 42);
+        }
         load(clash);
         image = clash_data_image(clash);
         duel_form_set_tables(image.data());
@@ -408,6 +414,10 @@ class DuelFormLive : public BoutRig {
             // Inputs held for a few passes at a time.
             if (pass % 6 == 0) {
                 next_inputs(script, poll.deliver);
+                if (backs) {
+                    poll.deliver[1] = 255;
+                    poll.deliver[2] = poll.deliver[3] = 0;
+                }
             }
             int polls = poll.polls;
             Fighters before = live();
@@ -452,6 +462,7 @@ class DuelFormLive : public BoutRig {
     }
 
     std::vector<uint8_t> image;
+    bool backs = false;
     // The distances between the fighters the bouts met, and their passes.
     std::set<int16_t> gaps;
     int passes = 0;
@@ -509,6 +520,16 @@ TEST_F(DuelFormLive, BoutsAgreeToTheirEndButWhereAStatedDifferenceActs)
     EXPECT_GE(halves, 2) << seen;
     EXPECT_TRUE(gaps.count(8) == 1 || gaps.count(-8) == 1) << seen;
     RecordProperty("passes", passes);
+}
+
+TEST_F(DuelFormLive, AWithdrawalEndsBothBoutsAtTheThirtyThirdPassAtTheEdge)
+{
+    prepare(false, true);
+    compare(0, 0, 11, 15);
+    // Counted in passes that move, and ended once the count is above 32.
+    EXPECT_EQ(get16(DUEL_OUTCOME), DUEL_PLAYER_WITHDREW);
+    EXPECT_EQ(get16(DUEL_WITHDRAW_COUNT), 33);
+    EXPECT_EQ(duel_fighter_word(DUEL_FIGHTER_Y, 0), 160);
 }
 
 // The whole duel through mod_run_game and its real entry, the form beside
