@@ -70,7 +70,9 @@ std::string acting(int16_t skill, const Fighters& before, const Fighters& now, c
         return "step ends at the parry";
     }
     // The form took its fallback (in the second-button mode) in this step,
-    // and the duel's, by fighter 1's x, is the other frame.
+    // and the duel's, by fighter 1's x, is the other frame. A felled
+    // fighter 1 falls back in the form where the duel keeps its guard
+    // goal; the fall sets the frame either way, so that reaches nothing.
     if (r.mode1 == 2 && one_of(r.planned1, {8, 12}) && r.hits1 < 4 &&
         r.planned1 != (now.a[1] >= 160 ? 12 : 8)) {
         return "fallback by b1";
