@@ -10,8 +10,10 @@
 //   - the form's fallback frame chosen by b1 where the duel looks at x
 //     (when guards are not instant);
 //   - the form's step ending at fighter 0's parry.
-// The whole duel's runs compare the fighters' words up to the first
-// difference.
+// The whole duel's runs compare, after every pass to the bout's end, what
+// the data segment shows of the step by the same rule; where a stated
+// difference acts, the form's fighter 1 hold and last frame follow the
+// bout's rule for its locals (checked against them in the live bouts).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,13 +66,36 @@ std::string acting(int16_t skill, const Fighters& before, const Fighters& now, c
     if (skill < 5 && one_of(now.frame[1], {67, 79, 90, 109, 114}) && now.frame[1] != before.frame[1]) {
         return "wind-up hold";
     }
-    if (one_of(r.planned1, {8, 12}) && (before.a[1] >= 160) != (previous.b1 >= 160)) {
-        return "fallback by b1";
-    }
     if (one_of(r.frame0, {118, 120, 122}) && (parried || one_of(previous.frame0, {124, 125, 126}))) {
         return "step ends at the parry";
     }
+    // The form took its fallback (in the second-button mode) in this step,
+    // and the duel's, by fighter 1's x, is the other frame. A felled
+    // fighter 1 falls back in the form where the duel keeps its guard
+    // goal; the fall sets the frame either way, so that reaches nothing.
+    if (r.mode1 == 2 && one_of(r.planned1, {8, 12}) && r.hits1 < 4 &&
+        r.planned1 != (now.a[1] >= 160 ? 12 : 8)) {
+        return "fallback by b1";
+    }
     return "";
+}
+
+// Fighter 1's hold and last frame where the bout's rule leaves them when a
+// stated difference acts (the whole duel does not show the bout's locals):
+// the extra passes of the live wind-up, the hold of the duel's own
+// fallback frame, and the hold step the form skips after the parry, which
+// counts the recoil frame's hold down once.
+void follow_bout_rule(const std::string& cause, int16_t skill, int16_t live_frame1, DuelFormRecord& r)
+{
+    if (cause == "wind-up hold") {
+        r.hold1 = static_cast<int16_t>(r.hold1 + std::clamp(5 - skill, 0, 7));
+    } else if (cause == "fallback by b1" && live_frame1 != r.frame1) {
+        r.hold1 = static_cast<int16_t>(r.hold1 + duel_state_word(live_frame1, DUEL_ROW_HOLD) -
+                                       duel_state_word(r.frame1, DUEL_ROW_HOLD));
+    } else if (cause == "step ends at the parry") {
+        r.last1 = r.frame1;
+        --r.hold1;
+    }
 }
 
 void unnamed(const Fighters& before, const Fighters& now, const DuelFormRecord& previous,
@@ -330,8 +355,11 @@ class DuelFormLive : public BoutRig {
     }
     std::vector<Fighters> at_reports;
 
-    void prepare(bool attacking)
+    // `backing`: down from the stance steps back 10 (frame 42), and the
+    // inputs hold down without buttons, so that the player withdraws.
+    void prepare(bool attacking, bool backing = false)
     {
+        backs = backing;
         ClashBuilder clash;
         clash_form_fight(clash);
         if (attacking) {
@@ -344,6 +372,9 @@ class DuelFormLive : public BoutRig {
             static_cast<uint16_t>(DUEL_STATE_TABLE + DUEL_STATE_ROW_SIZE * DUEL_STATE_STANCE + DUEL_ROW_NEXT);
         clash.put8(static_cast<uint16_t>(stance_next + 3), 11);
         clash.put8(static_cast<uint16_t>(stance_next + 5), 15);
+        if (backing) {
+            clash.put8(static_cast<uint16_t>(stance_next + 7), 42);
+        }
         load(clash);
         image = clash_data_image(clash);
         duel_form_set_tables(image.data());
@@ -385,6 +416,10 @@ class DuelFormLive : public BoutRig {
             // Inputs held for a few passes at a time.
             if (pass % 6 == 0) {
                 next_inputs(script, poll.deliver);
+                if (backs) {
+                    poll.deliver[1] = 255;
+                    poll.deliver[2] = poll.deliver[3] = 0;
+                }
             }
             int polls = poll.polls;
             Fighters before = live();
@@ -400,8 +435,15 @@ class DuelFormLive : public BoutRig {
             gaps.insert(static_cast<int16_t>(now.a[1] - now.a[0]));
             ++passes;
             FieldSet fields = differing(live_state(b), form_state(r));
+            std::string cause = acting(skill, before, now, previous, r, b.parried != 0);
+            if (!cause.empty()) {
+                // The rule the whole duel's runs follow gives the bout's locals.
+                DuelFormRecord ruled = r;
+                follow_bout_rule(cause, skill, now.frame[1], ruled);
+                EXPECT_EQ(ruled.hold1, b.hold[1]) << "pass " << pass << ", " << cause;
+                EXPECT_EQ(ruled.last1, b.previous[1]) << "pass " << pass << ", " << cause;
+            }
             if (fields != 0) {
-                std::string cause = acting(skill, before, now, previous, r, b.parried != 0);
                 const Reach* reach = reach_of(cause);
                 FieldSet unexplained = fields & ~(reach != nullptr ? reach->step : 0);
                 if (unexplained != 0) {
@@ -422,6 +464,7 @@ class DuelFormLive : public BoutRig {
     }
 
     std::vector<uint8_t> image;
+    bool backs = false;
     // The distances between the fighters the bouts met, and their passes.
     std::set<int16_t> gaps;
     int passes = 0;
@@ -481,6 +524,16 @@ TEST_F(DuelFormLive, BoutsAgreeToTheirEndButWhereAStatedDifferenceActs)
     RecordProperty("passes", passes);
 }
 
+TEST_F(DuelFormLive, AWithdrawalEndsBothBoutsAtTheThirtyThirdPassAtTheEdge)
+{
+    prepare(false, true);
+    compare(0, 0, 11, 15);
+    // Counted in passes that move, and ended once the count is above 32.
+    EXPECT_EQ(get16(DUEL_OUTCOME), DUEL_PLAYER_WITHDREW);
+    EXPECT_EQ(get16(DUEL_WITHDRAW_COUNT), 33);
+    EXPECT_EQ(duel_fighter_word(DUEL_FIGHTER_Y, 0), 160);
+}
+
 // The whole duel through mod_run_game and its real entry, the form beside
 // it: started at the bout's entry from the data segment, skill, bias, seed
 // and wound the bout starts with, stepped at each pass report with the
@@ -494,50 +547,85 @@ struct WholeBout {
     Fighters before{};
     int16_t skill = 0;
     uint32_t script = 0;
-    bool in_bout = false, done = false;
+    bool in_bout = false, done = false, ended = false;
     int passes = 0, polls_before = 0;
-    std::string cause, difference = "no bout";
+    std::set<std::string> acted;
 };
 WholeBout* whole = nullptr;
 
-Fighters form_fighters(const DuelFormRecord& r)
+// The step's state that the data segment holds (the bout's locals are the
+// routine's own), and the part of it the bout's start sets.
+constexpr FieldSet VISIBLE = field_set({F_A0, F_A1, F_B0, F_B1, F_FRAME0, F_FRAME1, F_HITS0, F_HITS1,
+                                        F_RESULT, F_STRIKE0, F_STRIKE1, F_DISTANCE, F_EDGE, F_SEED});
+constexpr FieldSet AT_START = VISIBLE & ~field_set({F_DISTANCE});
+
+StepState live_visible()
 {
-    return {{r.a0, r.a1}, {r.b0, r.b1}, {r.frame0, r.frame1}, {r.hits0, r.hits1}, r.result};
+    DuelBout none;
+    StepState s = live_state(none);
+    for (int f = 0; f < F_COUNT; ++f) {
+        s.v[f] = (VISIBLE >> f & 1) != 0 ? s.v[f] : 0;
+    }
+    return s;
 }
 
-// The form's step for the pass that ended, compared with the live state.
+void follow_visible(DuelFormRecord& r, const StepState& live)
+{
+    int16_t* words[] = {&r.a0,    &r.a1,     &r.b0,      &r.b1,      &r.frame0,   &r.frame1,   &r.hits0,
+                        &r.hits1, &r.result, &r.strike0, &r.strike1, &r.planned1, &r.distance, &r.edge_count};
+    for (int f = 0; f <= F_EDGE; ++f) {
+        if ((VISIBLE >> f & 1) != 0) {
+            *words[f] = static_cast<int16_t>(live.v[f]);
+        }
+    }
+    r.seed = static_cast<uint32_t>(live.v[F_SEED]);
+}
+
+// The form's step for the pass that ended, compared with the live state:
+// a field may differ only where a stated difference acts and can reach;
+// the form then follows the live state (and the bout's rule for its
+// locals). A difference beyond that ends the comparison as a failure.
 void whole_step(WholeBout& w, bool ended)
 {
     Fighters now = live_fighters();
-    if (w.passes > 0) {
-        EXPECT_EQ(poll.polls, w.polls_before + 1) << "the bout read its input once a pass";
-        DuelFormRecord previous = w.r;
-        duel_form_step(&w.r, poll.read[0], poll.read[1], poll.read[2], poll.read[3]);
-        if (w.cause.empty()) {
-            w.cause = acting(w.skill, w.before, now, previous, w.r);
-        }
-        if (!(now == form_fighters(w.r))) {
-            if (w.cause.empty()) {
-                unnamed(w.before, now, previous, w.r);
-                w.cause = "unnamed";
-            }
-            w.difference = w.cause;
+    StepState live = live_visible();
+    if (w.passes == 0) {
+        FieldSet fields = differing(live, form_state(w.r)) & AT_START;
+        if (fields != 0) {
+            unnamed(w.before, now, w.r, w.r);
+            ADD_FAILURE() << "at the start: " << field_names(fields) << " differ";
             w.done = true;
             return;
         }
-    } else if (!(now == form_fighters(w.r))) {
-        unnamed(w.before, now, w.r, w.r);
-        w.difference = "unnamed";
-        w.done = true;
-        return;
+    } else {
+        EXPECT_EQ(poll.polls, w.polls_before + 1) << "the bout read its input once a pass";
+        DuelFormRecord previous = w.r;
+        duel_form_step(&w.r, poll.read[0], poll.read[1], poll.read[2], poll.read[3]);
+        // Fighter 1's turn always draws: a step that drew nothing ended at
+        // fighter 0's parry (the bout's flag is one of its locals).
+        std::string cause = acting(w.skill, w.before, now, previous, w.r, w.r.seed == previous.seed);
+        const Reach* reach = reach_of(cause);
+        FieldSet fields = differing(live, form_state(w.r)) & VISIBLE;
+        FieldSet unexplained = fields & ~(reach != nullptr ? reach->step : 0);
+        if (unexplained != 0) {
+            unnamed(w.before, now, previous, w.r);
+            ADD_FAILURE() << "pass " << w.passes << ": " << field_names(unexplained) << " differ"
+                          << (cause.empty() ? "" : ", beyond the reach of the " + cause);
+            w.done = true;
+            return;
+        }
+        if (!cause.empty()) {
+            w.acted.insert(cause);
+            follow_bout_rule(cause, w.skill, now.frame[1], w.r);
+        }
+        follow_visible(w.r, live);
     }
     if (ended) {
-        w.difference = "";
-        w.done = true;
+        w.ended = w.done = true;
         return;
     }
     if (w.passes >= PASSES) {
-        w.difference = "no end";
+        ADD_FAILURE() << "the bout did not end in " << PASSES << " passes";
         w.done = true;
         return;
     }
@@ -604,7 +692,7 @@ class DuelFormWholeRun : public DuelRun, public testing::WithParamInterface<Whol
         } else if (w.in_bout && !w.done && (id == PASS_REPORT || id == BOUT_END)) {
             whole_step(w, id == BOUT_END);
         } else if (w.in_bout && id == PASS_REPORT) {
-            // Compared: the bout ends with this pass, as a withdrawal.
+            // A failed comparison ends the bout with this pass, as a withdrawal.
             pc_write16(DUEL_DATA_SEGMENT, DUEL_OUTCOME, DUEL_PLAYER_WITHDREW);
         }
         if (id == BOUT_END) {
@@ -614,7 +702,7 @@ class DuelFormWholeRun : public DuelRun, public testing::WithParamInterface<Whol
     WholeBout bout;
 };
 
-TEST_P(DuelFormWholeRun, BoutsAgreeUntilAStatedDifferenceActs)
+TEST_P(DuelFormWholeRun, BoutsAgreeToTheirEndButWhereAStatedDifferenceActs)
 {
     const WholeCase& c = GetParam();
     clash_form_fight(clash);
@@ -632,17 +720,21 @@ TEST_P(DuelFormWholeRun, BoutsAgreeUntilAStatedDifferenceActs)
     EXPECT_TRUE(results.resumed);
     ASSERT_TRUE(bout.done) << "the bout was reached and ended; passes " << bout.passes << " in bout "
                            << bout.in_bout << " polls " << poll.polls;
+    EXPECT_TRUE(bout.ended) << "compared to the bout's end";
     int16_t skill = bout.skill;
     EXPECT_EQ(skill, std::min(7, c.difficulty * 2 + (c.swordsmanship >= 16 ? 1 : 0)));
-    RecordProperty("skill_" + std::to_string(skill),
-                   bout.difference.empty() ? "whole bout" : bout.difference);
+    std::string names;
+    for (const std::string& a : bout.acted) {
+        names += (names.empty() ? "" : ", ") + a;
+    }
+    RecordProperty("skill_" + std::to_string(skill), names.empty() ? "whole bout" : names);
+    RecordProperty("passes", bout.passes);
     EXPECT_GT(bout.passes, 1);
+    EXPECT_NE(bout.r.result, DUEL_RUNNING) << "the bout ended with an outcome";
     if (skill >= 6) {
-        EXPECT_TRUE(bout.difference.empty() || bout.difference == "step ends at the parry")
-            << bout.difference;
-    } else {
-        EXPECT_NE(bout.difference, "unnamed");
-        EXPECT_NE(bout.difference, "no end");
+        // No extra wind-up, and the skill mask 0 takes every guard at once.
+        bout.acted.erase("step ends at the parry");
+        EXPECT_TRUE(bout.acted.empty()) << names;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "game/melee/melee.h"
 #include "machine/programs/hand_over.h"
 #include "tests/game/melee/melee_building_rig.h"
+#include "tests/support/melee_floor_check.h"
 
 namespace {
 
@@ -98,25 +99,97 @@ TEST_F(MeleePlan, ThreeFloorsOfSeedTwo)
     EXPECT_EQ(draws(), 1100u);
 }
 
-TEST_F(MeleePlan, SeamAlternatesAndHalfTags)
-{
-    // Row 7 under the corridors' row 3 (template row 6 mirrored): the
-    // corridor columns 3 and 7 meet halls above and below.
-    prepare(Templates::corridors);
-    seed_with(5);
-    run(melee_plan_floor, {0});
-    for (int j = 0; j < 11; ++j) {
-        int r = 77 + j;
-        bool here = record(0, r, MELEE_ROOM_TAG) == 0, above = record(0, r - 11, MELEE_ROOM_TAG) == 0;
-        if (here != above) {
-            uint8_t left = record(0, r - 1, MELEE_ROOM_PASSAGE_TOP);
-            EXPECT_EQ(record(0, r, MELEE_ROOM_PASSAGE_TOP),
-                      left == PASSAGE_WALL ? PASSAGE_DOOR : PASSAGE_WALL)
-                << r;
+// Templates whose row 6 puts halls against corridors at the seam when the
+// halves' flips differ: tags H H H C H C H C C C C (H the template's hall
+// t + 1, C untagged), every other row a hall. The top sides of template
+// passage rows 6 and 7 are (column + t) % 4: open, wall, door, gap in turn,
+// so that the seam's left-hand neighbour meets every kind; nothing random.
+class MeleeSeam : public MeleePlan {
+  protected:
+    static constexpr bool ROW6_HALL[11] = {true, true,  true,  false, true, false,
+                                           true, false, false, false, false};
+    static uint8_t top_kind(int t, int column) { return static_cast<uint8_t>((column + t) % 4); }
+    void seam_templates()
+    {
+        for (int t = 0; t < MELEE_FLOOR_TEMPLATE_COUNT; ++t) {
+            for (int i = 0; i < 8; ++i) {
+                for (int j = 0; j < 12; ++j) {
+                    auto at = static_cast<uint16_t>(MELEE_FLOOR_TEMPLATE_SIZE * t + 12 * i + j);
+                    bool hall = j < 11 && (i != 6 || ROW6_HALL[j]);
+                    put8(static_cast<uint16_t>(MELEE_TEMPLATE_TAGS + at),
+                         hall ? static_cast<uint8_t>(t + 1) : 0);
+                    put8(static_cast<uint16_t>(MELEE_TEMPLATE_LEFT_PASSAGES + at), PASSAGE_OPEN);
+                    put8(static_cast<uint16_t>(MELEE_TEMPLATE_TOP_PASSAGES + at),
+                         (i == 6 || i == 7) && j < 11 ? top_kind(t, j) : PASSAGE_OPEN);
+                }
+            }
         }
-        uint8_t tag = record(0, r, MELEE_ROOM_TAG);
-        EXPECT_TRUE(tag == 0 || tag > 128) << r;
     }
+};
+
+TEST_F(MeleeSeam, HallsAgainstCorridorsAlternateFromTheLeftNeighbour)
+{
+    // Each row-7 top worked by hand (W wall, D door, O open, G gap). With
+    // flip A 0 and flip B 1, row 6 holds H H H C H C H C C C C and row 7
+    // its mirror C C C C H C H C H H H: columns 0-2 are corridors under
+    // halls, 8-10 halls under corridors, 3-7 keep template B's top of
+    // column 10 - j. Column 0's neighbour is room 76, template A's top of
+    // row 6, column 10 (column 0 under flip A 1).
+    struct Case {
+        uint8_t a, flip_a, b, flip_b;
+        const char* tops; // row 7, columns 0-10
+    } cases[] = {
+        // 76 a door (10 % 4): W D W, then (10 - j) % 4 = G D W O G, the
+        // gap before 8 gives W D W.
+        {0, 0, 0, 1, "WDWGDWOGWDW"},
+        // 76 a wall ((10 + 3) % 4): D W D; 3-7 keep (11 - j) % 4 =
+        // O G D W O, so 8 follows an open side.
+        {3, 0, 1, 1, "DWDOGDWOWDW"},
+        // Flips 1 and 0: halls under corridors at 0-2 (76 is (0 + 2) % 4,
+        // a door), corridors under halls at 8-10; the tops of 3-7 are
+        // (j + 5) % 4 = O W D G O, so 8 follows an open side.
+        {2, 1, 5, 0, "WDWOWDGOWDW"},
+        // The same flips: no seam, every top template B's own, (16 - j) % 4.
+        {4, 1, 6, 1, "OGDWOGDWOGD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "templates " << int{c.a} << "/" << int{c.flip_a} << " and "
+                                        << int{c.b} << "/" << int{c.flip_b});
+        seam_templates();
+        put8(MELEE_CURRENT_FLOOR, 0);
+        run(melee_clear_floor_plan);
+        seed_with(1);
+        run(melee_plan_half_floor, {c.a, 0, c.flip_a});
+        run(melee_plan_half_floor, {c.b, 1, c.flip_b});
+        EXPECT_EQ(draws(), 0u);
+        std::string tops;
+        for (int j = 0; j < 11; ++j) {
+            uint8_t top = record(0, 77 + j, MELEE_ROOM_PASSAGE_TOP);
+            tops += top < 4 ? "OWDG"[top] : '?';
+            int tc = c.flip_b ? 10 - j : j;
+            EXPECT_EQ(record(0, 77 + j, MELEE_ROOM_TAG), ROW6_HALL[tc] ? c.b + 1 + 128 : 0) << j;
+        }
+        EXPECT_EQ(tops, c.tops);
+    }
+}
+
+TEST_F(MeleeSeam, DrawnFloorsHoldThePlanRule)
+{
+    // The floors' own draws of templates and flips: the plan rule's check
+    // meets seam rooms wherever the flips differ.
+    seam_templates();
+    run(melee_reset_stairs_rooms);
+    int seams = 0;
+    for (uint16_t seed : {1, 2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(seed);
+        seed_with(seed);
+        run(melee_plan_floor, {0});
+        expect_melee_plan_from_templates(1);
+        for (int r = 77; r < 88; ++r) {
+            seams += (record(0, r, MELEE_ROOM_TAG) == 0) != (record(0, r - 11, MELEE_ROOM_TAG) == 0) ? 1 : 0;
+        }
+    }
+    EXPECT_GE(seams, 12);
 }
 
 TEST_F(MeleePlan, BorderPassagesByBuildingKind)
