@@ -357,13 +357,17 @@ class DuelFormLive : public BoutRig {
 
     // `backing`: down from the stance steps back 10 (frame 42), and the
     // inputs hold down without buttons, so that the player withdraws.
-    void prepare(bool attacking, bool backing = false)
+    // `tactics`, when given, replace the opponent's tactic table.
+    void prepare(bool attacking, bool backing = false, const std::vector<ClashTactic>& tactics = {})
     {
         backs = backing;
         ClashBuilder clash;
         clash_form_fight(clash);
         if (attacking) {
             clash_attacking_tactics(clash);
+        }
+        if (!tactics.empty()) {
+            clash_tactics(clash, tactics);
         }
         // Sideways from the stance: left to frame 11, right to frame 15 (2
         // pixels a step each), so that the fighters' distance in steps of
@@ -532,6 +536,41 @@ TEST_F(DuelFormLive, AWithdrawalEndsBothBoutsAtTheThirtyThirdPassAtTheEdge)
     EXPECT_EQ(get16(DUEL_OUTCOME), DUEL_PLAYER_WITHDREW);
     EXPECT_EQ(get16(DUEL_WITHDRAW_COUNT), 33);
     EXPECT_EQ(duel_fighter_word(DUEL_FIGHTER_Y, 0), 160);
+}
+
+TEST_F(DuelFormLive, FighterOneIsOutOfReachFromTwentyFourApartSideways)
+{
+    // Within reach fighter 1 steers left (frame 11), out of reach right (15).
+    prepare(false, false, {clash_tactic(0, 11, 15)});
+    // Near in depth (b0 - b1 = 20), so only the sideways gap decides.
+    struct Case {
+        int16_t gap;
+        bool out_of_reach;
+    } cases[] = {{-24, true}, {-23, false}, {23, false}, {24, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gap);
+        put16(DUEL_OPPONENT_SKILL, 6);
+        put16(DUEL_OPPONENT_PLAN_BIAS, 0);
+        put16(RANDOM_SEED, 3);
+        put16(RANDOM_SEED + 2, 0);
+        DuelBout b;
+        duel_bout_start(b);
+        place(150, 100, static_cast<int16_t>(150 + c.gap), 80);
+        DuelFormRecord r{};
+        duel_form_start(&r, 6, 0, false, 3);
+        r.a0 = 150;
+        r.a1 = static_cast<int16_t>(150 + c.gap);
+        r.b0 = 100;
+        r.b1 = 80;
+        poll = Poll{};
+        duel_bout_pass(b);
+        duel_form_step(&r, 128, 128, 0, 0);
+        int16_t goal = c.out_of_reach ? 15 : 11;
+        EXPECT_EQ(duel_fighter_word(DUEL_FIGHTER_GOAL, 1), goal) << "the live bout";
+        EXPECT_EQ(r.planned1, goal) << "the form";
+        EXPECT_EQ(duel_fighter_word(DUEL_FIGHTER_STATE, 1), goal);
+        EXPECT_EQ(field_names(differing(live_state(b), form_state(r))), "");
+    }
 }
 
 // The whole duel through mod_run_game and its real entry, the form beside

@@ -3,8 +3,10 @@
 // arena's bounds, moves of held frames and the blows.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
+#include "tests/support/clash_fight.h"
 #include "tests/support/clash_form_fight.h"
 #include "unwired/duel_form.h"
 
@@ -147,6 +149,41 @@ TEST_F(DuelForm, TheFourthBlowFellsAndNoMoreAreTaken)
     }
     EXPECT_GT(doubled, 0);
     EXPECT_LT(doubled, 32);
+}
+
+TEST_F(DuelForm, FighterOneLooksBackAtMostFourteenSteps)
+{
+    // The history entry b steps back holds frame 40 + b and the tactic keyed
+    // by it plans that frame, so the plan tells how far fighter 1 looked.
+    std::vector<ClashTactic> tactics{clash_tactic(2, 2, 2)};
+    for (uint16_t b = 1; b < 16; ++b) {
+        tactics.push_back(clash_tactic(40 + b, 40 + b, 40 + b));
+    }
+    clash_tactics(clash, tactics);
+    image = clash_data_image(clash);
+    duel_form_set_tables(image.data());
+    // Up to 10 - 2 x skill steps back, never more than 15: a caller's skill
+    // below zero meets the bound.
+    struct Case {
+        int16_t skill;
+        int furthest;
+    } cases[] = {{0, 9}, {-3, 14}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skill);
+        std::set<int> backs, expected;
+        for (uint32_t seed = 0; seed < 600; ++seed) {
+            duel_form_start(&r, c.skill, 0, false, seed);
+            for (int b = 1; b < 16; ++b) {
+                r.history0[(1 - b) & 15] = static_cast<int16_t>(40 + b);
+            }
+            duel_form_step(&r, CENTRE, CENTRE, 0, 0); // the step writes frame 2 at 0 back
+            backs.insert(r.planned1 == 2 ? 0 : r.planned1 - 40);
+        }
+        for (int b = 0; b <= c.furthest; ++b) {
+            expected.insert(b);
+        }
+        EXPECT_EQ(backs, expected);
+    }
 }
 
 TEST_F(DuelForm, AFallenFighterEndsTheFight)
