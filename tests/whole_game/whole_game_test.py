@@ -10,7 +10,9 @@ the saved games' file.
   whole_game_test.py TESSARIN MAKE_GAME_FOLDER card LETTER   (/AI, /AT, /AN, /AR)
   whole_game_test.py TESSARIN MAKE_GAME_FOLDER soak FRAMES
 
-TESSARIN_REGENERATE_REFERENCES=1 writes the screenshots' references anew.
+TESSARIN_REGENERATE_REFERENCES=1 writes the screenshots' references anew;
+TESSARIN_SOAK_FRAMES=N runs the soak for N frames instead: ctest's soak is
+bounded, the full one (60000) runs on demand.
 """
 import os
 import re
@@ -19,6 +21,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SEED = "1"
@@ -393,16 +396,67 @@ def card(tessarin, folder, work, letter):
     check(d is not None and word(d, 0) == 1, "/A%s: the duel was won" % letter)
 
 
+# The soak's watch: every 50 frames the hand-over's word that is 1 while a
+# fight runs (+44) and the strategic game's word naming the fight it left
+# for (DS:15774; read once it runs again).
+SOAK_STEP = 50
+FIGHT_KINDS = {1: "duel", 2: "battle", 3: "melee"}
+# No fight of the soak's keys lasts this long: the duel's and the battle's
+# ends come within a few thousand frames.
+LONGEST_FIGHT = 10000
+
+
+def fights(stderr):
+    """The fights the watch saw: (first frame seen, last frame seen or None
+    while it still ran, its kind)."""
+    active, kind = {}, {}
+    for line in stderr.splitlines():
+        m = re.match(r"peek (\d+) (1942:002C|41E2:3D9E) (..) (..)", line)
+        if m:
+            (active if m.group(2) == "1942:002C" else kind)[int(m.group(1))] = int(m.group(4) + m.group(3), 16)
+    out, begun = [], None
+    for frame in sorted(active):
+        if active[frame] == 1 and begun is None:
+            begun = frame
+        elif active[frame] == 0 and begun is not None:
+            out.append((begun, frame, FIGHT_KINDS.get(kind.get(frame), "kind %s" % kind.get(frame))))
+            begun = None
+    if begun is not None:
+        out.append((begun, None, "running"))
+    return out, max(active) if active else 0
+
+
 def soak(tessarin, folder, work, frames):
     # Enter every 100 frames and the duel's keys, all the way.
+    frames = int(os.environ.get("TESSARIN_SOAK_FRAMES", frames))
+    watch = " ".join("%d:1942:2C:2 %d:41E2:3D9E:2" % (f, f) for f in range(SOAK_STEP, frames + 1, SOAK_STEP))
     env = {"TESSARIN_FRAMES": str(frames),
            "TESSARIN_KEYS": ",".join("%d:1c0d" % f for f in range(100, frames, 100)),
            "TESSARIN_SCANS": " ".join("%d:+48 %d:-48 %d:+1c %d:-1c" % (b, b + 60, b + 61, b + 299)
-                                      for b in range(150, frames - 300, 300))}
+                                      for b in range(150, frames - 300, 300)),
+           "TESSARIN_PEEK": watch}
+    began = time.monotonic()
     code, stderr = run(tessarin, folder, work, env)
+    seconds = time.monotonic() - began
     check(code == 0, "soak: exit 0 (was %d)" % code)
     bad = error_lines(stderr)
     check(not bad, "soak: no recode, program error or sanitizer line: %s" % bad[:5])
+    seen, last = fights(stderr)
+    check(last == frames, "soak: the run reached frame %d (the watch's last: %d)" % (frames, last))
+    check(len(seen) > 0, "soak: the run entered fights")
+    for first, end, kind in seen:
+        if end is None:
+            check(frames - first < LONGEST_FIGHT, "soak: the fight running at the end began at %d" % first)
+        else:
+            check(end - first < LONGEST_FIGHT, "soak: the %s from %d ended at %d" % (kind, first, end))
+    ended = [f for f in seen if f[1] is not None]
+    counts = {}
+    for _, _, kind in ended:
+        counts[kind] = counts.get(kind, 0) + 1
+    longest = max((end - first for first, end, _ in ended), default=0)
+    print("soak: %d frames in %.0f s; %d fights ended (%s), the longest %d frames; %s" %
+          (frames, seconds, len(ended), ", ".join("%d %s" % (n, k) for k, n in sorted(counts.items())), longest,
+           "one running at the end" if seen and seen[-1][1] is None else "none running at the end"))
 
 
 def main():
