@@ -397,8 +397,8 @@ def card(tessarin, folder, work, letter):
 
 
 # The soak's watch: every 50 frames the hand-over's word that is 1 while a
-# fight runs (+44) and the strategic game's word naming the fight it left
-# for (DS:15774; read once it runs again).
+# fight runs (+44) and the word naming the fight the strategic game left
+# for (its DS:15774 in the image it parks at 1C72h:4 while the fight runs).
 SOAK_STEP = 50
 FIGHT_KINDS = {1: "duel", 2: "battle", 3: "melee"}
 # No fight of the soak's keys lasts this long: the duel's and the battle's
@@ -407,29 +407,31 @@ LONGEST_FIGHT = 10000
 
 
 def fights(stderr):
-    """The fights the watch saw: (first frame seen, last frame seen or None
-    while it still ran, its kind)."""
-    active, kind = {}, {}
+    """The fights the watch saw: (the first frame it saw the fight run, the
+    first it saw it over or None while it still ran, its kind); and the
+    watch's last frame."""
+    words = {"1942:002C": {}, "1C72:3DA2": {}}
     for line in stderr.splitlines():
-        m = re.match(r"peek (\d+) (1942:002C|41E2:3D9E) (..) (..)", line)
+        m = re.match(r"peek (\d+) (1942:002C|1C72:3DA2) (..) (..)", line)
         if m:
-            (active if m.group(2) == "1942:002C" else kind)[int(m.group(1))] = int(m.group(4) + m.group(3), 16)
+            words[m.group(2)][int(m.group(1))] = int(m.group(4) + m.group(3), 16)
+    active, kind = words["1942:002C"], words["1C72:3DA2"]
     out, begun = [], None
     for frame in sorted(active):
         if active[frame] == 1 and begun is None:
             begun = frame
         elif active[frame] == 0 and begun is not None:
-            out.append((begun, frame, FIGHT_KINDS.get(kind.get(frame), "kind %s" % kind.get(frame))))
+            out.append((begun, frame, FIGHT_KINDS.get(kind.get(begun), "fight")))
             begun = None
     if begun is not None:
-        out.append((begun, None, "running"))
+        out.append((begun, None, FIGHT_KINDS.get(kind.get(begun), "fight")))
     return out, max(active) if active else 0
 
 
 def soak(tessarin, folder, work, frames):
     # Enter every 100 frames and the duel's keys, all the way.
     frames = int(os.environ.get("TESSARIN_SOAK_FRAMES", frames))
-    watch = " ".join("%d:1942:2C:2 %d:41E2:3D9E:2" % (f, f) for f in range(SOAK_STEP, frames + 1, SOAK_STEP))
+    watch = " ".join("%d:1942:2C:2 %d:1C72:3DA2:2" % (f, f) for f in range(SOAK_STEP, frames + 1, SOAK_STEP))
     env = {"TESSARIN_FRAMES": str(frames),
            "TESSARIN_KEYS": ",".join("%d:1c0d" % f for f in range(100, frames, 100)),
            "TESSARIN_SCANS": " ".join("%d:+48 %d:-48 %d:+1c %d:-1c" % (b, b + 60, b + 61, b + 299)
@@ -446,7 +448,7 @@ def soak(tessarin, folder, work, frames):
     check(len(seen) > 0, "soak: the run entered fights")
     for first, end, kind in seen:
         if end is None:
-            check(frames - first < LONGEST_FIGHT, "soak: the fight running at the end began at %d" % first)
+            check(frames - first < LONGEST_FIGHT, "soak: the %s running at the end began at %d" % (kind, first))
         else:
             check(end - first < LONGEST_FIGHT, "soak: the %s from %d ended at %d" % (kind, first, end))
     ended = [f for f in seen if f[1] is not None]
