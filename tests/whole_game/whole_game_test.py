@@ -397,68 +397,161 @@ def card(tessarin, folder, work, letter):
 
 
 # The soak's watch: every 50 frames the hand-over's word that is 1 while a
-# fight runs (+44) and the word naming the fight the strategic game left
-# for (its DS:15774 in the image it parks at 1C72h:4 while the fight runs).
+# fight runs (+44), its withdrawal word (+98), the word naming the fight the
+# strategic game left for (its DS:15774 in the image it parks at 1C72h:4
+# while the fight runs) and the battle's unit records 1 to 24 (DS:24170 of
+# the battle's data segment 3109h, 64 bytes each).
 SOAK_STEP = 50
 FIGHT_KINDS = {1: "duel", 2: "battle", 3: "melee"}
+UNITS = "3109:5E6A"
+UNIT_RECORDS, UNIT_SIZE = 24, 64
+WATCH = (("1942:002C", 2), ("1942:0062", 2), ("1C72:3DA2", 2), (UNITS, UNIT_RECORDS * UNIT_SIZE))
+# A battle in which no unit has moved (state, men, facing, position) for
+# this long stands still for good: the battle's rules halt units that have
+# no enemy within their feelers' charge reach, and nothing but an order
+# moves them again. The soak then withdraws, as a player would.
+STANDSTILL = 2000
+WITHDRAW_KEY = "1372"  # r
 # No fight of the soak's keys lasts this long: the duel's and the battle's
-# ends come within a few thousand frames.
-LONGEST_FIGHT = 10000
+# ends come within a few thousand frames, a standstill's withdrawal within
+# STANDSTILL frames more.
+LONGEST_FIGHT = 12000
 
 
-def fights(stderr):
-    """The fights the watch saw: (the first frame it saw the fight run, the
-    first it saw it over or None while it still ran, its kind); and the
-    watch's last frame."""
-    words = {"1942:002C": {}, "1C72:3DA2": {}}
-    for line in stderr.splitlines():
-        m = re.match(r"peek (\d+) (1942:002C|1C72:3DA2) (..) (..)", line)
-        if m:
-            words[m.group(2)][int(m.group(1))] = int(m.group(4) + m.group(3), 16)
-    active, kind = words["1942:002C"], words["1C72:3DA2"]
-    out, begun = [], None
-    for frame in sorted(active):
-        if active[frame] == 1 and begun is None:
-            begun = frame
-        elif active[frame] == 0 and begun is not None:
-            out.append((begun, frame, FIGHT_KINDS.get(kind.get(begun), "fight")))
-            begun = None
-    if begun is not None:
-        out.append((begun, None, FIGHT_KINDS.get(kind.get(begun), "fight")))
-    return out, max(active) if active else 0
+class Watch:
+    def __init__(self, stderr):
+        self.words = {where: {} for where, _ in WATCH}
+        for line in stderr.splitlines():
+            m = re.match(r"peek (\d+) ([0-9A-F]{4}:[0-9A-F]{4}) (.*)", line)
+            if m and m.group(2) in self.words:
+                self.words[m.group(2)][int(m.group(1))] = bytes(int(b, 16) for b in m.group(3).split())
+
+    def word(self, where, frame):
+        data = self.words[where].get(frame)
+        return word(data, 0) if data else None
+
+    def last(self):
+        return max(self.words["1942:002C"], default=0)
+
+    def fights(self):
+        """The fights the watch saw: (the first frame it saw the fight run,
+        the first it saw it over or None while it still ran, its kind)."""
+        out, begun = [], None
+        for frame in sorted(self.words["1942:002C"]):
+            active = self.word("1942:002C", frame)
+            if active == 1 and begun is None:
+                begun = frame
+            elif active == 0 and begun is not None:
+                out.append((begun, frame, self.kind(begun)))
+                begun = None
+        if begun is not None:
+            out.append((begun, None, self.kind(begun)))
+        return out
+
+    def kind(self, frame):
+        return FIGHT_KINDS.get(self.word("1C72:3DA2", frame), "fight")
+
+    def units(self, frame):
+        """What moving changes in each record: state, men, facing, x, y."""
+        data = self.words[UNITS][frame]
+        return tuple(data[UNIT_SIZE * i + 2:UNIT_SIZE * i + 14] for i in range(UNIT_RECORDS))
+
+    def standing(self, frame):
+        """The units on the field at a frame: number, side, state, men and
+        position in 1/16 pixel."""
+        out = []
+        for i, r in enumerate(self.units(frame)[:UNIT_RECORDS]):
+            state, kind, men, _, x, y = struct.unpack("<6h", r)
+            if state != 0 and kind & 7 < 5:
+                out.append("unit %d (%s) state %d, %d men at (%d,%d)" %
+                           (i + 1, "enemy" if kind & 8 else "player", state, men, x, y))
+        return "; ".join(out)
+
+    def standstill(self, first, end):
+        """The first frame of the battle from `first` to `end` at which no
+        unit has moved for STANDSTILL frames, and the frame since which none
+        has; or None."""
+        frames = [f for f in sorted(self.words[UNITS]) if f > first and (end is None or f < end)]
+        still_since = None
+        for previous, frame in zip(frames, frames[1:]):
+            if self.units(frame) != self.units(previous):
+                still_since = None
+            elif still_since is None:
+                still_since = previous
+            if still_since is not None and frame - still_since >= STANDSTILL:
+                return frame, still_since
+        return None
 
 
-def soak(tessarin, folder, work, frames):
-    # Enter every 100 frames and the duel's keys, all the way.
-    frames = int(os.environ.get("TESSARIN_SOAK_FRAMES", frames))
-    watch = " ".join("%d:1942:2C:2 %d:1C72:3DA2:2" % (f, f) for f in range(SOAK_STEP, frames + 1, SOAK_STEP))
+def soak_run(tessarin, folder, work, frames, withdrawals):
+    watch = " ".join("%d:%s:%X" % (f, where, count) for f in range(SOAK_STEP, frames + 1, SOAK_STEP)
+                     for where, count in WATCH)
+    keys = [(f, "1c0d") for f in range(100, frames, 100)] + [(f, WITHDRAW_KEY) for f in withdrawals]
     env = {"TESSARIN_FRAMES": str(frames),
-           "TESSARIN_KEYS": ",".join("%d:1c0d" % f for f in range(100, frames, 100)),
+           "TESSARIN_KEYS": ",".join("%d:%s" % k for k in sorted(keys)),
            "TESSARIN_SCANS": " ".join("%d:+48 %d:-48 %d:+1c %d:-1c" % (b, b + 60, b + 61, b + 299)
                                       for b in range(150, frames - 300, 300)),
            "TESSARIN_PEEK": watch}
-    began = time.monotonic()
     code, stderr = run(tessarin, folder, work, env)
+    return code, stderr, Watch(stderr)
+
+
+def soak(tessarin, folder, work, frames):
+    # Enter every 100 frames and the duel's keys, all the way; a battle that
+    # stands still is withdrawn from. The keys are set before the run, so a
+    # standstill found is answered by running again from the start with the
+    # withdrawal key added (the run is the same up to it: a fixed seed, the
+    # virtual clock).
+    frames = int(os.environ.get("TESSARIN_SOAK_FRAMES", frames))
+    began = time.monotonic()
+    withdrawals, runs = {}, 0
+    while True:
+        runs += 1
+        code, stderr, watch = soak_run(tessarin, folder, work, frames, withdrawals)
+        seen = watch.fights()
+        answered = lambda first, end: any(first < w and (end is None or w < end) for w in withdrawals)
+        still = [watch.standstill(first, end) for first, end, kind in seen
+                 if kind == "battle" and not answered(first, end)]
+        still = [s for s in still if s is not None and s[0] + SOAK_STEP // 2 < frames]
+        if not still or runs > 20:
+            break
+        # Between the Enter keys of every 100 frames.
+        withdrawals[still[0][0] + SOAK_STEP // 2] = still[0][1]
     seconds = time.monotonic() - began
     check(code == 0, "soak: exit 0 (was %d)" % code)
     bad = error_lines(stderr)
     check(not bad, "soak: no recode, program error or sanitizer line: %s" % bad[:5])
-    seen, last = fights(stderr)
+    last = watch.last()
     check(last == frames, "soak: the run reached frame %d (the watch's last: %d)" % (frames, last))
     check(len(seen) > 0, "soak: the run entered fights")
+    report = []
     for first, end, kind in seen:
         if end is None:
             check(frames - first < LONGEST_FIGHT, "soak: the %s running at the end began at %d" % (kind, first))
+            report.append("%s %d-: running at the end" % (kind, first))
+            continue
+        check(end - first < LONGEST_FIGHT, "soak: the %s from %d ended at %d" % (kind, first, end))
+        withdrawn = [w for w in withdrawals if first < w < end]
+        if withdrawn:
+            # The battle's own account: it handed back a withdrawal.
+            check(watch.word("1942:0062", end) == 1,
+                  "soak: the %s from %d handed back the withdrawal it was ended by" % (kind, first))
+            report.append("%s %d-%d: withdrawn at %d, standing still since %d: %s" %
+                          (kind, first, end, withdrawn[0], withdrawals[withdrawn[0]],
+                           watch.standing(withdrawals[withdrawn[0]])))
         else:
-            check(end - first < LONGEST_FIGHT, "soak: the %s from %d ended at %d" % (kind, first, end))
+            report.append("%s %d-%d: ended by itself" % (kind, first, end))
     ended = [f for f in seen if f[1] is not None]
     counts = {}
     for _, _, kind in ended:
         counts[kind] = counts.get(kind, 0) + 1
     longest = max((end - first for first, end, _ in ended), default=0)
-    print("soak: %d frames in %.0f s; %d fights ended (%s), the longest %d frames; %s" %
-          (frames, seconds, len(ended), ", ".join("%d %s" % (n, k) for k, n in sorted(counts.items())), longest,
+    print("soak: %d frames in %.0f s (%d run(s)); %d fights ended (%s), %d by withdrawal, the longest %d frames; %s" %
+          (frames, seconds, runs, len(ended), ", ".join("%d %s" % (n, k) for k, n in sorted(counts.items())),
+           len(withdrawals), longest,
            "one running at the end" if seen and seen[-1][1] is None else "none running at the end"))
+    for line in report:
+        print("soak:   " + line)
 
 
 def main():
