@@ -8,6 +8,7 @@
 
 #include "game/realm/core/realm_data.h"
 #include "game/realm/events/events_data.h"
+#include "game/realm/maps/maps_data.h"
 #include "game/realm/screens/screens_data.h"
 #include "machine/pc/memory.h"
 #include "sound/adlib_driver.h"
@@ -154,10 +155,44 @@ constexpr const char* EMBLEM_PREFIXES[3] = {"EA", "EB", "EC"};
 constexpr const char* EMBLEM_SUFFIX = ".PIC";
 constexpr int EMBLEM_COUNT = 16;
 
+// Every province the same map: open ground, the seat the walk starts on,
+// and east of it a road whose ground offers a melee.
+ProvinceFileBuilder whole_game_province()
+{
+    using Road = WholeGameRoad;
+    ProvinceFileBuilder province;
+    province.cell(Road::SEAT_STRIP, Road::ROW) = Road::SEAT_CODE;
+    province.area(Road::FIRST_STRIP, Road::ROW - 1, Road::LAST_STRIP, Road::ROW + 1, Road::GROUND_CODE);
+    for (int y = Road::TOP; y <= Road::BOTTOM; ++y) {
+        province.runs.push_back(
+            {static_cast<uint8_t>(y), Road::LEFT, static_cast<uint16_t>(Road::RIGHT - Road::LEFT + 1)});
+    }
+    return province;
+}
+
+// The 48 provinces as blocks of an 8 by 6 grid with a black gap round each
+// (28 rows each: the map data's buffer holds no more).
+StrategicMapBuilder whole_game_strategic_map()
+{
+    StrategicMapBuilder map;
+    for (int p = 1; p <= REALM_PROVINCES; ++p) {
+        WholeGameBlock b = whole_game_block(p);
+        for (int y = b.top; y <= b.bottom; ++y) {
+            map.runs[static_cast<size_t>(p)].push_back({static_cast<uint8_t>(y),
+                                                        static_cast<uint16_t>(b.left),
+                                                        static_cast<uint16_t>(b.right - b.left + 1)});
+        }
+    }
+    return map;
+}
+
 void write_realm(GameFolder& folder)
 {
     RealmBuilder realm;
     realm.put_save_texts();
+    // The road's ground offers the melee the melee's kit builds.
+    realm.put16(static_cast<uint16_t>(REALM_ROAD_MELEE_MISSIONS + 2 * WholeGameRoad::KIND),
+                MeleeWholeRunKit::MISSION);
     write_realm_tables({[&](uint16_t at, uint16_t v) { realm.put16(at, v); },
                         [&](uint16_t at, uint8_t v) { realm.put8(at, v); }});
     for (const RealmName& f : realm_files) {
@@ -191,14 +226,18 @@ void write_realm(GameFolder& folder)
     write_stage_tables(folder);
     std::map<int, ProvinceFileBuilder> provinces;
     for (int p = 1; p <= 48; ++p) {
-        ProvinceFileBuilder province;
-        province.cell(0, 0) = static_cast<uint8_t>(100 + p % 100);
-        provinces[p] = province;
+        provinces[p] = whole_game_province();
     }
-    realm_maps_kit_write(folder, StrategicMapBuilder::small_realm(), provinces, realm_sprite_sheet_picture());
+    realm_maps_kit_write(folder, whole_game_strategic_map(), provinces, realm_sprite_sheet_picture());
 }
 
 } // namespace
+
+WholeGameBlock whole_game_block(int p)
+{
+    int left = 40 * ((p - 1) % 8), top = 33 * ((p - 1) / 8);
+    return {left + 1, top + 2, left + 38, top + 29};
+}
 
 void whole_game_folder_write(GameFolder& folder)
 {
@@ -216,5 +255,5 @@ void whole_game_folder_write(GameFolder& folder)
     write_realm(folder);
     clash_kit_write_own(folder);
     warfield_kit_write(folder);
-    melee_kit_write_own(folder, melee_kit_brawl(MeleeWholeRunKit::MISSION, false));
+    melee_kit_write_own(folder, melee_kit_brawl(MeleeWholeRunKit::MISSION, true));
 }

@@ -10,7 +10,9 @@ the saved games' file.
   whole_game_test.py TESSARIN MAKE_GAME_FOLDER card LETTER   (/AI, /AT, /AN, /AR)
   whole_game_test.py TESSARIN MAKE_GAME_FOLDER soak FRAMES
 
-TESSARIN_REGENERATE_REFERENCES=1 writes the screenshots' references anew.
+TESSARIN_REGENERATE_REFERENCES=1 writes the screenshots' references anew;
+TESSARIN_SOAK_FRAMES=N runs the soak for N frames instead: ctest's soak is
+bounded, the full one (60000) runs on demand.
 """
 import os
 import re
@@ -19,6 +21,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SEED = "1"
@@ -147,6 +150,69 @@ def box_frame_at(image, x0, y0, x1):
     return len(edge) == 1 and BLACK not in edge and pixel(image, x0 - 2, y0) == BLACK
 
 
+# The folder's layout (tests/support/whole_game_folder.h): every province
+# map is open ground with the seat the walk starts on at strip 10, row 10
+# (pixel 160, 100) and east of it the road, drawn as a band over x 176 to
+# 239, y 90 to 119; province p's block on the Strategic Map spans x 40c + 1
+# to 40c + 38, y 33r + 2 to 33r + 29 (c, r its column and row of 8 by 6).
+SEAT_PIXEL = (160, 100)
+ROAD_BAND = (176, 90, 239, 119)
+WALKER = (18, 14)
+
+
+def block(p):
+    c, r = (p - 1) % 8, (p - 1) // 8
+    return 40 * c + 1, 33 * r + 2, 40 * c + 38, 33 * r + 29
+
+
+def province_map_rule(im):
+    # The field in one colour round the band, the band in another, the
+    # walker on the seat in neither.
+    field = pixel(im, 5, 5)
+    x0, y0, x1, y1 = ROAD_BAND
+    band = {pixel(im, x, y) for x in range(x0 + 2, x1 - 1, 6) for y in range(y0 + 2, y1 - 1, 5)}
+    around = {pixel(im, x, y) for x, y in ((x0 - 20, y0), (x1 + 4, y1), (x0, y0 - 4), (x1, y1 + 4), (300, 190))}
+    walker = pixel(im, SEAT_PIXEL[0] + WALKER[0] // 2, SEAT_PIXEL[1] + WALKER[1] // 2)
+    return around == {field} and len(band) == 1 and field not in band and walker not in band | {field}
+
+
+# Set from the owners' table peeked with the screenshot.
+OWNERS = []
+
+
+def strategic_map_rule(im):
+    # Provinces clear of the panel and the portrait (rows 2 to 5, and in row
+    # 2 from column 2): each block one colour, the same owner's blocks the
+    # same colour and different owners' different; the gaps between the
+    # blocks are the map's background (the bottom right corner).
+    background = pixel(im, 319, 199)
+    colour_of = {}
+    for p in range(17, 49):
+        if p in (17, 18):
+            continue
+        x0, y0, x1, y1 = block(p)
+        inside = {pixel(im, x, y) for x in (x0, (x0 + x1) // 2, x1) for y in (y0, (y0 + y1) // 2, y1)}
+        if len(inside) != 1 or background in inside or pixel(im, x0 - 1, (y0 + y1) // 2) != background:
+            return False
+        colour_of[p] = inside.pop()
+    owners = {p: OWNERS[p] for p in colour_of}
+    return all((owners[p] == owners[q]) == (colour_of[p] == colour_of[q]) for p in colour_of for q in colour_of) \
+        and len(set(owners.values())) > 1
+
+
+def colours(im):
+    return {pixel(im, x, y) for x in range(0, 320, 2) for y in range(0, 200, 2)}
+
+
+# The screenshots read so far, by name.
+SHOT_IMAGES = {}
+
+
+def melee_rule(im):
+    return most_common_share(im) > 0.3 and len(colours(im)) >= 6 and \
+        not colours(im) & colours(SHOT_IMAGES["province_map"])
+
+
 # What each screenshot must show, and a check of it that does not come from
 # the reference.
 SHOT_RULES = {
@@ -159,6 +225,12 @@ SHOT_RULES = {
              lambda im: len({pixel(im, x, y) for x in range(0, 320, 7) for y in range(145, 200, 5)}) == 1),
     "battle": ("the battle field: the grass over most of the field and units on it",
                lambda im: most_common_share(im) > 0.6),
+    "province_map": ("the home province's map: the field, the road's band where the folder puts it, the walker "
+                     "on the seat", province_map_rule),
+    "strategic_map": ("the Strategic Map: the provinces' blocks in their owners' colours (the owners' table "
+                      "peeked with it) on the map's background", strategic_map_rule),
+    "melee": ("the melee's view of the building: its floor over a large share of the screen, walls and figures on "
+              "it, in the melee's palette: none of the province map's colours", melee_rule),
     "restored": ("the home menu after the restore: its frame where its style puts it",
                  lambda im: box_frame_at(im, 60, 40, 259)),
 }
@@ -169,6 +241,7 @@ def check_shot(work, name):
     if not check(os.path.exists(path), "screenshot %s was written" % name):
         return
     image = read_ppm(path)
+    SHOT_IMAGES[name] = image
     reference = os.path.join(HERE, "reference", name + ".ppm")
     if os.environ.get("TESSARIN_REGENERATE_REFERENCES") == "1":
         os.makedirs(os.path.dirname(reference), exist_ok=True)
@@ -209,7 +282,7 @@ def full(tessarin, folder, work):
     check(p["after_quit"] is None, "Alt+Q ended the game before the frame limit")
     if failures:
         return
-    for menu in ("home_menu", "home_menu_2", "home_menu_3"):
+    for menu in ("home_menu", "home_menu_2", "home_menu_3", "home_menu_4"):
         check(word(p[menu], 0) == 1, "%s: the home menu (style 1) is up" % menu)
 
     # The duel (its results: +76 won, +78 lost, +84 wounded, +98 withdrew,
@@ -236,6 +309,24 @@ def full(tessarin, folder, work):
     check(own_lost <= own, "the player lost at most his %d troops (%d)" % (own, own_lost))
     check(word(p["after_battle"], 0) == 151, "the strategic game told the won training battle (151)")
 
+    # The travel: the travel menu (style 9), the walk starting on the seat,
+    # the Strategic Map's owners (the player, 0, on his province).
+    check(word(p["travel_menu"], 0) == 9, "the travel menu (style 9) is up")
+    check((word(p["hero_on_seat"], 0), word(p["hero_on_seat"], 2)) == SEAT_PIXEL, "the walk starts on the seat")
+    OWNERS[:] = list(p["owners"])
+    player_before = p["player_before_road"]
+    check(OWNERS[word(player_before, 10)] == 0, "the player holds his province on the Strategic Map")
+    check(word(p["road_offer"], 0) == 271, "the road's ground offers its melee (message 270 + kind 1)")
+    check_melee(p)
+    check((word(p["hero_back"], 0) + 9) // 16 == SEAT_PIXEL[0] // 16, "the hero is back on the seat's strip")
+    # The strategic game's rule for the road melee withdrawn from: the
+    # withdrawal costs 32 honor (travel mode 0), the fight not won 4
+    # swordsmanship.
+    after = p["player_saved"]
+    check(word(after, 14) == (word(player_before, 14) - 32) & 0xFFFF,
+          "the withdrawal cost 32 honor (%d, %d)" % (word(player_before, 14), word(after, 14)))
+    check(word(after, 18) == (word(player_before, 18) - 4) & 0xFFFF, "the lost melee cost 4 swordsmanship")
+
     # The save and the restore.
     save = os.path.join(folder, "GAMES.SAV")
     data = open(save, "rb").read() if os.path.exists(save) else b""
@@ -252,6 +343,40 @@ def full(tessarin, folder, work):
     for what, start in (("the title's show", 0), ("the battle's opening", 5110 / 70)):
         level = rms(wav, start, 10)
         check(level > 0.01, "%s plays (RMS %.5f)" % (what, level))
+
+
+def melee_hand_back(state):
+    """The results the melee writes at its end, from its state: won, lost,
+    pursuit, wounded, gone, withdrew (H+76, 78, 82, 84, 86, 98), the
+    objective word (H+42), the floor word (H+120) and the sound setting
+    (H+784)."""
+    lost, won_flag, block = state["melee_flags"][0], state["melee_flags"][2], state["melee_flags"][3]
+    # Mission 21 is won once nobody else stands; the flag as the ending left
+    # it otherwise.
+    won = 1 if won_flag or not any(state["melee_active"][1:]) else 0
+    objective = 1 if state["melee_objective"][0] else 0
+    # A building without floors (kind other than 1) always leaves pursuit.
+    assert state["melee_building"][0] != 1, "the folder's melee building has no floors"
+    pursuit = 0 if objective else 1
+    counts = state["melee_floor_counts"]
+    floor = 1 if counts[state["melee_floor"][0]] == 0 else sum(counts) & 0xFFFF
+    withdrew = 1 if (lost, won, objective) == (0, 0, 0) and pursuit and not block else 0
+    return {"won": won, "lost": 1 if lost else 0, "pursuit": pursuit, "wounded": 1 if state["melee_wounds"][0] else 0,
+            "gone": state["melee_out"][0], "withdrew": withdrew, "objective": objective, "floor": floor,
+            "sound": state["melee_sound"][0]}
+
+
+def check_melee(p):
+    check(p["melee_mission"][0] == 21, "the road's melee is mission 21 (%d)" % p["melee_mission"][0])
+    r = p["melee_results"]
+    got = {"won": word(r, 0), "lost": word(r, 2), "pursuit": word(r, 6), "wounded": word(r, 8), "gone": word(r, 10),
+           "withdrew": word(r, 22), "objective": word(p["melee_objective_word"], 0),
+           "floor": word(p["melee_floor_word"], 0), "sound": word(p["melee_sound_word"], 0)}
+    want = melee_hand_back(p)
+    check(got == want, "the melee's results follow its rule: %s, the rule gives %s" % (got, want))
+    # The hero walked out: withdrawn, the others still standing.
+    check((got["withdrew"], got["won"], got["lost"]) == (1, 0, 0), "the hero withdrew from the melee")
+    check(word(p["after_melee"], 0) == 58, "the strategic game told the withdrawal (58)")
 
 
 def card(tessarin, folder, work, letter):
@@ -271,16 +396,162 @@ def card(tessarin, folder, work, letter):
     check(d is not None and word(d, 0) == 1, "/A%s: the duel was won" % letter)
 
 
-def soak(tessarin, folder, work, frames):
-    # Enter every 100 frames and the duel's keys, all the way.
+# The soak's watch: every 50 frames the hand-over's word that is 1 while a
+# fight runs (+44), its withdrawal word (+98), the word naming the fight the
+# strategic game left for (its DS:15774 in the image it parks at 1C72h:4
+# while the fight runs) and the battle's unit records 1 to 24 (DS:24170 of
+# the battle's data segment 3109h, 64 bytes each).
+SOAK_STEP = 50
+FIGHT_KINDS = {1: "duel", 2: "battle", 3: "melee"}
+UNITS = "3109:5E6A"
+UNIT_RECORDS, UNIT_SIZE = 24, 64
+WATCH = (("1942:002C", 2), ("1942:0062", 2), ("1C72:3DA2", 2), (UNITS, UNIT_RECORDS * UNIT_SIZE))
+# A battle in which no unit has moved (state, men, facing, position) for
+# this long stands still for good: the battle's rules halt units that have
+# no enemy within their feelers' charge reach, and nothing but an order
+# moves them again. The soak then withdraws, as a player would.
+STANDSTILL = 2000
+WITHDRAW_KEY = "1372"  # r
+# No fight of the soak's keys lasts this long: the duel's and the battle's
+# ends come within a few thousand frames, a standstill's withdrawal within
+# STANDSTILL frames more.
+LONGEST_FIGHT = 12000
+
+
+class Watch:
+    def __init__(self, stderr):
+        self.words = {where: {} for where, _ in WATCH}
+        for line in stderr.splitlines():
+            m = re.match(r"peek (\d+) ([0-9A-F]{4}:[0-9A-F]{4}) (.*)", line)
+            if m and m.group(2) in self.words:
+                self.words[m.group(2)][int(m.group(1))] = bytes(int(b, 16) for b in m.group(3).split())
+
+    def word(self, where, frame):
+        data = self.words[where].get(frame)
+        return word(data, 0) if data else None
+
+    def last(self):
+        return max(self.words["1942:002C"], default=0)
+
+    def fights(self):
+        """The fights the watch saw: (the first frame it saw the fight run,
+        the first it saw it over or None while it still ran, its kind)."""
+        out, begun = [], None
+        for frame in sorted(self.words["1942:002C"]):
+            active = self.word("1942:002C", frame)
+            if active == 1 and begun is None:
+                begun = frame
+            elif active == 0 and begun is not None:
+                out.append((begun, frame, self.kind(begun)))
+                begun = None
+        if begun is not None:
+            out.append((begun, None, self.kind(begun)))
+        return out
+
+    def kind(self, frame):
+        return FIGHT_KINDS.get(self.word("1C72:3DA2", frame), "fight")
+
+    def units(self, frame):
+        """What moving changes in each record: state, men, facing, x, y."""
+        data = self.words[UNITS][frame]
+        return tuple(data[UNIT_SIZE * i + 2:UNIT_SIZE * i + 14] for i in range(UNIT_RECORDS))
+
+    def standing(self, frame):
+        """The units on the field at a frame: number, side, state, men and
+        position in 1/16 pixel."""
+        out = []
+        for i, r in enumerate(self.units(frame)[:UNIT_RECORDS]):
+            state, kind, men, _, x, y = struct.unpack("<6h", r)
+            if state != 0 and kind & 7 < 5:
+                out.append("unit %d (%s) state %d, %d men at (%d,%d)" %
+                           (i + 1, "enemy" if kind & 8 else "player", state, men, x, y))
+        return "; ".join(out)
+
+    def standstill(self, first, end):
+        """The first frame of the battle from `first` to `end` at which no
+        unit has moved for STANDSTILL frames, and the frame since which none
+        has; or None."""
+        frames = [f for f in sorted(self.words[UNITS]) if f > first and (end is None or f < end)]
+        still_since = None
+        for previous, frame in zip(frames, frames[1:]):
+            if self.units(frame) != self.units(previous):
+                still_since = None
+            elif still_since is None:
+                still_since = previous
+            if still_since is not None and frame - still_since >= STANDSTILL:
+                return frame, still_since
+        return None
+
+
+def soak_run(tessarin, folder, work, frames, withdrawals):
+    watch = " ".join("%d:%s:%X" % (f, where, count) for f in range(SOAK_STEP, frames + 1, SOAK_STEP)
+                     for where, count in WATCH)
+    keys = [(f, "1c0d") for f in range(100, frames, 100)] + [(f, WITHDRAW_KEY) for f in withdrawals]
     env = {"TESSARIN_FRAMES": str(frames),
-           "TESSARIN_KEYS": ",".join("%d:1c0d" % f for f in range(100, frames, 100)),
+           "TESSARIN_KEYS": ",".join("%d:%s" % k for k in sorted(keys)),
            "TESSARIN_SCANS": " ".join("%d:+48 %d:-48 %d:+1c %d:-1c" % (b, b + 60, b + 61, b + 299)
-                                      for b in range(150, frames - 300, 300))}
+                                      for b in range(150, frames - 300, 300)),
+           "TESSARIN_PEEK": watch}
     code, stderr = run(tessarin, folder, work, env)
+    return code, stderr, Watch(stderr)
+
+
+def soak(tessarin, folder, work, frames):
+    # Enter every 100 frames and the duel's keys, all the way; a battle that
+    # stands still is withdrawn from. The keys are set before the run, so a
+    # standstill found is answered by running again from the start with the
+    # withdrawal key added (the run is the same up to it: a fixed seed, the
+    # virtual clock).
+    frames = int(os.environ.get("TESSARIN_SOAK_FRAMES", frames))
+    began = time.monotonic()
+    withdrawals, runs = {}, 0
+    while True:
+        runs += 1
+        code, stderr, watch = soak_run(tessarin, folder, work, frames, withdrawals)
+        seen = watch.fights()
+        answered = lambda first, end: any(first < w and (end is None or w < end) for w in withdrawals)
+        still = [watch.standstill(first, end) for first, end, kind in seen
+                 if kind == "battle" and not answered(first, end)]
+        still = [s for s in still if s is not None and s[0] + SOAK_STEP // 2 < frames]
+        if not still or runs > 20:
+            break
+        # Between the Enter keys of every 100 frames.
+        withdrawals[still[0][0] + SOAK_STEP // 2] = still[0][1]
+    seconds = time.monotonic() - began
     check(code == 0, "soak: exit 0 (was %d)" % code)
     bad = error_lines(stderr)
     check(not bad, "soak: no recode, program error or sanitizer line: %s" % bad[:5])
+    last = watch.last()
+    check(last == frames, "soak: the run reached frame %d (the watch's last: %d)" % (frames, last))
+    check(len(seen) > 0, "soak: the run entered fights")
+    report = []
+    for first, end, kind in seen:
+        if end is None:
+            check(frames - first < LONGEST_FIGHT, "soak: the %s running at the end began at %d" % (kind, first))
+            report.append("%s %d-: running at the end" % (kind, first))
+            continue
+        check(end - first < LONGEST_FIGHT, "soak: the %s from %d ended at %d" % (kind, first, end))
+        withdrawn = [w for w in withdrawals if first < w < end]
+        if withdrawn:
+            # The battle's own account: it handed back a withdrawal.
+            check(watch.word("1942:0062", end) == 1,
+                  "soak: the %s from %d handed back the withdrawal it was ended by" % (kind, first))
+            report.append("%s %d-%d: withdrawn at %d, standing still since %d: %s" %
+                          (kind, first, end, withdrawn[0], withdrawals[withdrawn[0]],
+                           watch.standing(withdrawals[withdrawn[0]])))
+        else:
+            report.append("%s %d-%d: ended by itself" % (kind, first, end))
+    ended = [f for f in seen if f[1] is not None]
+    counts = {}
+    for _, _, kind in ended:
+        counts[kind] = counts.get(kind, 0) + 1
+    longest = max((end - first for first, end, _ in ended), default=0)
+    print("soak: %d frames in %.0f s (%d run(s)); %d fights ended (%s), %d by withdrawal, the longest %d frames; %s" %
+          (frames, seconds, runs, len(ended), ", ".join("%d %s" % (n, k) for k, n in sorted(counts.items())),
+           len(withdrawals), longest,
+           "one running at the end" if seen and seen[-1][1] is None else "none running at the end"))
+    for line in report:
+        print("soak:   " + line)
 
 
 def main():
