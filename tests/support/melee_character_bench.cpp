@@ -4,25 +4,11 @@
 #include "game/melee/melee.h"
 #include "game/melee/melee_data.h"
 #include "machine/pc/memory.h"
+#include "tests/support/melee_ds.h"
 
 namespace {
 
-uint8_t ds8(uint16_t o)
-{
-    return pc_read8(MELEE_DATA_SEGMENT, o);
-}
-uint16_t ds16(uint16_t o)
-{
-    return pc_read16(MELEE_DATA_SEGMENT, o);
-}
-void set8(uint16_t o, uint8_t v)
-{
-    pc_write8(MELEE_DATA_SEGMENT, o, v);
-}
-void set16(uint16_t o, uint16_t v)
-{
-    pc_write16(MELEE_DATA_SEGMENT, o, v);
-}
+using namespace melee_ds;
 
 constexpr uint8_t KEY_FAR = 100;
 

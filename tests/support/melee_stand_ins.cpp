@@ -12,6 +12,7 @@
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/modules.h"
+#include "tests/support/melee_ds.h"
 
 MeleeStandIns* MeleeStandIns::current = nullptr;
 
@@ -19,22 +20,7 @@ namespace {
 
 constexpr uint16_t ENDING_PERIOD = 60;
 
-uint8_t ds8(uint16_t o)
-{
-    return pc_read8(MELEE_DATA_SEGMENT, o);
-}
-uint16_t ds16(uint16_t o)
-{
-    return pc_read16(MELEE_DATA_SEGMENT, o);
-}
-void set8(uint16_t o, uint8_t v)
-{
-    pc_write8(MELEE_DATA_SEGMENT, o, v);
-}
-void set16(uint16_t o, uint16_t v)
-{
-    pc_write16(MELEE_DATA_SEGMENT, o, v);
-}
+using namespace melee_ds;
 uint16_t arg(int i)
 {
     return pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 2 + 2 * i));

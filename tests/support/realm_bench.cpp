@@ -269,12 +269,9 @@ void RealmBench::prepare()
 
 int RealmBench::run()
 {
-    host.set_frame_budget(frame_budget);
     host.now_step = 1000;
     try {
-        return mod_run_game(host.host());
-    } catch (const FrameBudgetSpent&) {
-        return -2;
+        return host.run_game(frame_budget);
     } catch (const RealmStopRun&) {
         return -3;
     }

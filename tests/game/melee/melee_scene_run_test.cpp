@@ -31,6 +31,7 @@
 #include "tests/support/game_folder.h"
 #include "tests/support/gate_recorder.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/melee_ds.h"
 #include "tests/support/melee_floor_check.h"
 #include "tests/support/melee_image_set.h"
 #include "tests/support/melee_stand_ins.h"
@@ -43,9 +44,6 @@
 namespace {
 
 constexpr TraceId MAIN_LOOP = 0x10000062;
-constexpr std::array<uint16_t, 14> EXIT_MASKS = {15, 5, 10, 0, 0, 0, 0, 15, 15, 3, 12, 6, 9, 0};
-constexpr std::array<uint16_t, 28> GROWN_KINDS = {1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0,
-                                                  1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0};
 
 struct SceneCase {
     const char* id;
@@ -53,14 +51,7 @@ struct SceneCase {
     bool target, corridors;
 };
 
-uint8_t ds8(uint16_t o)
-{
-    return pc_read8(MELEE_DATA_SEGMENT, o);
-}
-uint16_t ds16(uint16_t o)
-{
-    return pc_read16(MELEE_DATA_SEGMENT, o);
-}
+using namespace melee_ds;
 std::vector<uint8_t> ds_bytes(uint16_t from, uint32_t count)
 {
     std::vector<uint8_t> out;
@@ -118,8 +109,8 @@ class MeleeSceneSetUpRun : public MachineTest {
         }
         brawl_hall_patterns(brawl, brawl_walled_pattern_byte, {0, 3, 5, 1, 7, 2, 6, 9, 15});
         brawl_room_patterns(brawl, brawl_walled_pattern_byte);
-        brawl_kind_exit_masks(brawl, EXIT_MASKS);
-        brawl_grown_kinds(brawl, GROWN_KINDS);
+        brawl_kind_exit_masks(brawl, BRAWL_EXIT_MASKS);
+        brawl_grown_kinds(brawl, BRAWL_GROWN_KINDS);
         brawl_building_figures(brawl);
         brawl_character_tables(brawl);
         brawl_scene_tables(brawl);
@@ -137,15 +128,7 @@ class MeleeSceneSetUpRun : public MachineTest {
         fake_adlib_install();
         stand_ins.install_as_cheat_slot();
     }
-    int run(uint64_t budget = 4000)
-    {
-        host.set_frame_budget(budget);
-        try {
-            return mod_run_game(host.host());
-        } catch (const FrameBudgetSpent&) {
-            return -2;
-        }
-    }
+    int run(uint64_t budget = 4000) { return host.run_game(budget); }
 
     // The set-up's state as the main loop finds it, and the checks that
     // hold in every run.
