@@ -55,19 +55,15 @@ TEST_F(DuelFiles, MembersAreFoundCaseBlindOnTwelveCharactersTheFirstOfTwoWins)
     folder.write("plain.pic", text_bytes("cccc"));
     open_archive();
     uint16_t archive = get16(DUEL_ARCHIVE_HANDLE);
-    struct Case {
-        const char* name;
-        bool member;
-        const char* data;
-    } cases[] = {
+    const FightNameCase cases[] = {
         {"marks.pic", true, "aaaa"},
         {"AVERYLONGNAM", true, "bbbb"},
         {"AVERYLONGNAME.PIC", true, "bbbb"},
         {"plain.pic", false, "cccc"},
     };
-    for (const Case& c : cases) {
+    for (const FightNameCase& c : cases) {
         uint16_t handle = open_file(c.name);
-        EXPECT_EQ(handle == archive, c.member) << c.name;
+        EXPECT_EQ(handle == archive, c.in_archive) << c.name;
         EXPECT_EQ(dos_read(handle, 4), c.data) << c.name;
         call(duel_close_game_file, {handle});
     }

@@ -58,17 +58,13 @@ TEST_F(TitleFiles, ItemsAreFoundInTheArchiveCaseBlindOnTwelveCharactersElsePlain
     folder.write("plain.pic", text_bytes("cccc"));
     open_archive();
     uint16_t archive = get16(TITLE_ARCHIVE_HANDLE);
-    struct Case {
-        const char* name;
-        bool in_archive;
-        const char* data;
-    } cases[] = {
+    const FightNameCase cases[] = {
         {"marks.pic", true, "aaaa"},
         {"AVERYLONGNAME.PIC", true, "bbbb"},
         {"plain.pic", false, "cccc"},
         {"Plain.PIC", false, "cccc"},
     };
-    for (const Case& c : cases) {
+    for (const FightNameCase& c : cases) {
         uint16_t handle = open_item(c.name);
         EXPECT_EQ(handle == archive, c.in_archive) << c.name;
         EXPECT_EQ(dos_read(handle, 4), c.data) << c.name;
