@@ -46,9 +46,9 @@ class RealmEventsRig : public RealmPersonRig {
 
     void set_threat(uint16_t strength, uint16_t kind);
     // Six persons, each at the location of its number, arrived and on the
-    // road, with honor and troops 40, swordsmanship 30, generalship 20
-    // and land 60.
-    void six_on_the_road();
+    // road, with troops 40, swordsmanship 30, generalship 20 and the honor
+    // and land given.
+    void six_on_the_road(int16_t honor = 40, int16_t land = 60);
     // A fight through the hand-over ends with these words (won, lost,
     // withdrew, the own losses).
     void fight_ends(uint16_t won, uint16_t lost, uint16_t withdrew, uint16_t losses);
