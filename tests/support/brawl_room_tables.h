@@ -24,8 +24,14 @@ void brawl_room_patterns(BrawlBuilder& brawl, const BrawlPatternByte& byte);
 // right, 4 bottom, 8 left), the inner cells 10r + c + number.
 uint8_t brawl_walled_pattern_byte(int number, int r, int c);
 void brawl_kind_exit_masks(BrawlBuilder& brawl, const std::array<uint16_t, 14>& masks);
+// Synthetic exit masks: kinds 0-2 and 8 spread, 3-6 stop, the others
+// spread one way.
+inline constexpr std::array<uint16_t, 14> BRAWL_EXIT_MASKS = {15, 5, 10, 0, 0, 0, 0, 15, 15, 3, 12, 6, 9, 0};
 // Entry 7j + c: the kind given after a step in direction 2j, choice c.
 void brawl_grown_kinds(BrawlBuilder& brawl, const std::array<uint16_t, 28>& kinds);
+// The synthetic grown kinds, the same for every direction pair.
+inline constexpr std::array<uint16_t, 28> BRAWL_GROWN_KINDS = {1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0,
+                                                               1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0};
 // The building's figures 373-451 onto images of the image set of
 // melee_image_set.h that fit them: ornaments and marks 16 by 16, floors 32
 // by 32, top and bottom sides 24 by 5, left and right sides 4 by 23, posts

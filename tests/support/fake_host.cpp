@@ -201,3 +201,13 @@ FakeHost& fake_host_install(uint64_t now_us, bool with_joystick)
     host_interface = host.host();
     return host;
 }
+
+int FakeHost::run_game(uint64_t budget)
+{
+    set_frame_budget(budget);
+    try {
+        return mod_run_game(host());
+    } catch (const FrameBudgetSpent&) {
+        return -2; // reported by the host
+    }
+}

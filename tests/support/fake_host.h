@@ -54,6 +54,8 @@ class FakeHost {
     // More frames than the budget fail the case and throw FrameBudgetSpent,
     // so that a run that waits for ever ends instead of hanging.
     void set_frame_budget(uint64_t frames) { frame_budget = frames; }
+    // mod_run_game on this host within the budget; -2 when it ran out.
+    int run_game(uint64_t budget);
 
     // Scan codes for the hooked keyboard, by frame (kept in frame order).
     void script_scan(uint64_t frame, uint8_t scan, bool pressed, bool extended = false)

@@ -69,11 +69,6 @@ void FightRun::prepare_fight(int kind, FightResults& results, const std::functio
 
 int FightRun::run()
 {
-    host.set_frame_budget(frame_budget);
     host.now_step = 1000;
-    try {
-        return mod_run_game(host.host());
-    } catch (const FrameBudgetSpent&) {
-        return -2;
-    }
+    return host.run_game(frame_budget);
 }

@@ -3,26 +3,10 @@
 
 #include "game/melee/melee.h"
 #include "game/melee/melee_data.h"
+#include "game/melee/melee_entry.h"
 #include "machine/pc/memory.h"
 
 namespace {
-
-uint8_t ds8(uint16_t o)
-{
-    return pc_read8(MELEE_DATA_SEGMENT, o);
-}
-uint16_t ds16(uint16_t o)
-{
-    return pc_read16(MELEE_DATA_SEGMENT, o);
-}
-void set8(uint16_t o, uint8_t v)
-{
-    pc_write8(MELEE_DATA_SEGMENT, o, v);
-}
-void set16(uint16_t o, uint16_t v)
-{
-    pc_write16(MELEE_DATA_SEGMENT, o, v);
-}
 
 constexpr uint8_t KEY_FAR = 100;
 
@@ -44,14 +28,15 @@ MeleeCharacterBench::MeleeCharacterBench(Call call, const std::vector<TraceId>& 
 
 void MeleeCharacterBench::lay_out_floor(const std::map<std::pair<uint8_t, uint8_t>, uint8_t>& passages)
 {
-    set8(MELEE_BUILDING_KIND, 1);
-    set8(MELEE_CURRENT_FLOOR, 0);
+    melee_set_ds8(MELEE_BUILDING_KIND, 1);
+    melee_set_ds8(MELEE_CURRENT_FLOOR, 0);
     call_(melee_init_room_index_tables, {});
     for (uint8_t k = 0; k < MELEE_ROOM_COUNT; ++k) {
-        set8(static_cast<uint16_t>(MELEE_ROOM_RECORDS + MELEE_ROOM_RECORD_SIZE * k + MELEE_ROOM_PRESENT), 1);
+        melee_set_ds8(
+            static_cast<uint16_t>(MELEE_ROOM_RECORDS + MELEE_ROOM_RECORD_SIZE * k + MELEE_ROOM_PRESENT), 1);
     }
     for (const auto& [where, kind] : passages) {
-        set8(passage_field(where.first, where.second), kind);
+        melee_set_ds8(passage_field(where.first, where.second), kind);
     }
     call_(melee_new_floor_map, {});
     for (uint16_t k = 0; k < MELEE_ROOM_COUNT; ++k) {
@@ -63,14 +48,14 @@ void MeleeCharacterBench::lay_out_floor(const std::map<std::pair<uint8_t, uint8_
 void MeleeCharacterBench::put(uint8_t i, uint8_t column, uint8_t row, uint8_t facing, uint8_t alert)
 {
     auto cell = static_cast<uint16_t>(MELEE_MAP_COLUMNS * row + column);
-    set16(static_cast<uint16_t>(MELEE_CELL + 2 * i), cell);
-    set8(static_cast<uint16_t>(MELEE_FACING + i), facing);
-    set8(static_cast<uint16_t>(MELEE_MOVE_DIR + i), facing);
-    set8(static_cast<uint16_t>(MELEE_ACTIVE + i), 1);
-    set8(static_cast<uint16_t>(MELEE_ALERT_STATE + i), alert);
+    melee_set_ds16(static_cast<uint16_t>(MELEE_CELL + 2 * i), cell);
+    melee_set_ds8(static_cast<uint16_t>(MELEE_FACING + i), facing);
+    melee_set_ds8(static_cast<uint16_t>(MELEE_MOVE_DIR + i), facing);
+    melee_set_ds8(static_cast<uint16_t>(MELEE_ACTIVE + i), 1);
+    melee_set_ds8(static_cast<uint16_t>(MELEE_ALERT_STATE + i), alert);
     auto room = static_cast<uint8_t>(call_(melee_room_of_cell, {cell}));
-    set8(static_cast<uint16_t>(MELEE_ROOM + i), room);
-    set8(static_cast<uint16_t>(MELEE_REMEMBERED_ROOM + i), room);
+    melee_set_ds8(static_cast<uint16_t>(MELEE_ROOM + i), room);
+    melee_set_ds8(static_cast<uint16_t>(MELEE_REMEMBERED_ROOM + i), room);
     call_(melee_place_character, {i});
 }
 
@@ -83,9 +68,9 @@ void MeleeCharacterBench::pass()
     auto axis = [d](bool negative, bool positive) {
         return static_cast<uint8_t>(d < 8 && negative ? 256 - KEY_FAR : d < 8 && positive ? KEY_FAR : 0);
     };
-    set8(MELEE_KEY_STICK_X, axis(d >= 5 && d <= 7, d >= 1 && d <= 3));
-    set8(MELEE_KEY_STICK_Y, axis(d == 7 || d <= 1, d >= 3 && d <= 5));
-    set8(MELEE_ENTER_HELD, 0);
+    melee_set_ds8(MELEE_KEY_STICK_X, axis(d >= 5 && d <= 7, d >= 1 && d <= 3));
+    melee_set_ds8(MELEE_KEY_STICK_Y, axis(d == 7 || d <= 1, d >= 3 && d <= 5));
+    melee_set_ds8(MELEE_ENTER_HELD, 0);
     PassState state{};
     state.first_trace = traced_.size();
     call_(melee_update_characters, {});
@@ -98,22 +83,22 @@ void MeleeCharacterBench::pass()
     }
     state.end_trace = traced_.size();
     for (uint8_t i = 0; i < MELEE_CHARACTER_COUNT; ++i) {
-        state.characters[i] = {ds16(static_cast<uint16_t>(MELEE_CELL + 2 * i)),
-                               ds8(static_cast<uint16_t>(MELEE_SUB_STEP + i)),
-                               ds8(static_cast<uint16_t>(MELEE_WALK_FRAME + i)),
-                               ds8(static_cast<uint16_t>(MELEE_FACING + i)),
-                               ds8(static_cast<uint16_t>(MELEE_POSE + i)),
-                               ds8(static_cast<uint16_t>(MELEE_ROOM + i)),
-                               ds8(static_cast<uint16_t>(MELEE_BLOCKED_MARK + i)),
-                               ds8(static_cast<uint16_t>(MELEE_ALERT_STATE + i))};
+        state.characters[i] = {melee_ds16(static_cast<uint16_t>(MELEE_CELL + 2 * i)),
+                               melee_ds8(static_cast<uint16_t>(MELEE_SUB_STEP + i)),
+                               melee_ds8(static_cast<uint16_t>(MELEE_WALK_FRAME + i)),
+                               melee_ds8(static_cast<uint16_t>(MELEE_FACING + i)),
+                               melee_ds8(static_cast<uint16_t>(MELEE_POSE + i)),
+                               melee_ds8(static_cast<uint16_t>(MELEE_ROOM + i)),
+                               melee_ds8(static_cast<uint16_t>(MELEE_BLOCKED_MARK + i)),
+                               melee_ds8(static_cast<uint16_t>(MELEE_ALERT_STATE + i))};
     }
     for (uint8_t i = 0; i < MELEE_CHARACTER_COUNT; ++i) {
-        state.route_slots[i] = ds8(static_cast<uint16_t>(MELEE_ROUTE_SLOT + i));
+        state.route_slots[i] = melee_ds8(static_cast<uint16_t>(MELEE_ROUTE_SLOT + i));
     }
-    state.alarm_raised = ds8(MELEE_ALARM_RAISED);
-    state.route_valid0 = ds8(MELEE_ROUTE_VALID);
+    state.alarm_raised = melee_ds8(MELEE_ALARM_RAISED);
+    state.route_valid0 = melee_ds8(MELEE_ROUTE_VALID);
     for (uint16_t k = 0; k < 8; ++k) {
-        state.hero_trail[k] = ds16(static_cast<uint16_t>(MELEE_HERO_TRAIL + 2 * k));
+        state.hero_trail[k] = melee_ds16(static_cast<uint16_t>(MELEE_HERO_TRAIL + 2 * k));
     }
     passes.push_back(state);
 }

@@ -8,6 +8,7 @@
 
 #include "game/melee/melee.h"
 #include "game/melee/melee_data.h"
+#include "game/melee/melee_entry.h"
 #include "machine/pc/cpu.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
@@ -19,22 +20,6 @@ namespace {
 
 constexpr uint16_t ENDING_PERIOD = 60;
 
-uint8_t ds8(uint16_t o)
-{
-    return pc_read8(MELEE_DATA_SEGMENT, o);
-}
-uint16_t ds16(uint16_t o)
-{
-    return pc_read16(MELEE_DATA_SEGMENT, o);
-}
-void set8(uint16_t o, uint8_t v)
-{
-    pc_write8(MELEE_DATA_SEGMENT, o, v);
-}
-void set16(uint16_t o, uint16_t v)
-{
-    pc_write16(MELEE_DATA_SEGMENT, o, v);
-}
 uint16_t arg(int i)
 {
     return pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 2 + 2 * i));
@@ -42,28 +27,28 @@ uint16_t arg(int i)
 
 void begin_ending()
 {
-    if (ds8(MELEE_ENDING_STARTED) != 0) {
+    if (melee_ds8(MELEE_ENDING_STARTED) != 0) {
         return;
     }
-    set8(MELEE_ENDING_STARTED, 1);
-    bool ended_by_fight = ds16(MELEE_RESULT_WORD) != 0;
-    set8(MELEE_ENDING_STAGE, ended_by_fight ? 2 : 0);
-    set8(MELEE_ENDING_COUNTER, ended_by_fight ? ENDING_PERIOD : 0);
+    melee_set_ds8(MELEE_ENDING_STARTED, 1);
+    bool ended_by_fight = melee_ds16(MELEE_RESULT_WORD) != 0;
+    melee_set_ds8(MELEE_ENDING_STAGE, ended_by_fight ? 2 : 0);
+    melee_set_ds8(MELEE_ENDING_COUNTER, ended_by_fight ? ENDING_PERIOD : 0);
 }
 
 void ending_step(uint8_t n)
 {
-    if (ds8(MELEE_ENDING_STAGE) == 0) {
-        set8(MELEE_END_FLAG, 5);
+    if (melee_ds8(MELEE_ENDING_STAGE) == 0) {
+        melee_set_ds8(MELEE_END_FLAG, 5);
         return;
     }
-    uint8_t c = ds8(MELEE_ENDING_COUNTER);
+    uint8_t c = melee_ds8(MELEE_ENDING_COUNTER);
     if (c > n && n > 0) {
-        set8(MELEE_ENDING_COUNTER, static_cast<uint8_t>(c - n));
+        melee_set_ds8(MELEE_ENDING_COUNTER, static_cast<uint8_t>(c - n));
     } else if (!(n == 0 && c > 0)) {
-        set8(MELEE_ENDING_COUNTER, ENDING_PERIOD);
-        if (ds8(MELEE_ENDING_STARTED) != 0) {
-            set8(MELEE_ENDING_STAGE, static_cast<uint8_t>(ds8(MELEE_ENDING_STAGE) - 1));
+        melee_set_ds8(MELEE_ENDING_COUNTER, ENDING_PERIOD);
+        if (melee_ds8(MELEE_ENDING_STARTED) != 0) {
+            melee_set_ds8(MELEE_ENDING_STAGE, static_cast<uint8_t>(melee_ds8(MELEE_ENDING_STAGE) - 1));
         }
     }
 }
@@ -87,9 +72,9 @@ int view_service(uint16_t offset)
     switch (offset) {
     case 0x8BB2: {
         uint16_t i = arg(0) & 0xFF;
-        if (ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) != 0 &&
-            ds8(static_cast<uint16_t>(MELEE_ALERT_STATE + i)) == MELEE_ALERT_GONE) {
-            set8(static_cast<uint16_t>(MELEE_ACTIVE + i), 0);
+        if (melee_ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) != 0 &&
+            melee_ds8(static_cast<uint16_t>(MELEE_ALERT_STATE + i)) == MELEE_ALERT_GONE) {
+            melee_set_ds8(static_cast<uint16_t>(MELEE_ACTIVE + i), 0);
         }
         return done();
     }
@@ -104,7 +89,7 @@ int view_service(uint16_t offset)
 void set_up_scene()
 {
     program_gate(mod_melee_driver_gate, 6, 0x4380, {4, 1});
-    set16(MELEE_COPY_DEST_WINDOW, 4);
+    melee_set_ds16(MELEE_COPY_DEST_WINDOW, 4);
     for (uint16_t y = 0; y < 400; y = static_cast<uint16_t>(y + 8)) {
         program_call_far(
             [] {
@@ -116,15 +101,15 @@ void set_up_scene()
     for (uint16_t page : {2, 0}) {
         program_call(melee_copy_rect_unclipped, 0x43A0, {4, 0, 0, 320, 400, page, 0, 0});
     }
-    set8(MELEE_ROOM_RECORDS, 1); // room 0 present on floor 0
+    melee_set_ds8(MELEE_ROOM_RECORDS, 1); // room 0 present on floor 0
     for (uint16_t i = 0; i < MELEE_CHARACTER_COUNT; ++i) {
-        set8(static_cast<uint16_t>(MELEE_ACTIVE + i), 1);
-        set8(static_cast<uint16_t>(MELEE_ALERT_STATE + i), 0);
-        set8(static_cast<uint16_t>(MELEE_MODE + i), static_cast<uint8_t>(i == 0 ? 0 : (i % 4)));
-        set8(static_cast<uint16_t>(MELEE_POSE + i), static_cast<uint8_t>(i % 3));
-        set8(static_cast<uint16_t>(MELEE_FACING + i), static_cast<uint8_t>(i));
-        set16(static_cast<uint16_t>(MELEE_PIXEL_X + 2 * i), static_cast<uint16_t>(12 + 40 * i));
-        set16(static_cast<uint16_t>(MELEE_PIXEL_Y + 2 * i), static_cast<uint16_t>(20 + 24 * i));
+        melee_set_ds8(static_cast<uint16_t>(MELEE_ACTIVE + i), 1);
+        melee_set_ds8(static_cast<uint16_t>(MELEE_ALERT_STATE + i), 0);
+        melee_set_ds8(static_cast<uint16_t>(MELEE_MODE + i), static_cast<uint8_t>(i == 0 ? 0 : (i % 4)));
+        melee_set_ds8(static_cast<uint16_t>(MELEE_POSE + i), static_cast<uint8_t>(i % 3));
+        melee_set_ds8(static_cast<uint16_t>(MELEE_FACING + i), static_cast<uint8_t>(i));
+        melee_set_ds16(static_cast<uint16_t>(MELEE_PIXEL_X + 2 * i), static_cast<uint16_t>(12 + 40 * i));
+        melee_set_ds16(static_cast<uint16_t>(MELEE_PIXEL_Y + 2 * i), static_cast<uint16_t>(20 + 24 * i));
     }
     // The start-up turned the screen off; the set-up ends by turning it on.
     program_gate(mod_melee_driver_gate, 22, 0x43B0, {});
@@ -133,24 +118,26 @@ void set_up_scene()
 void walk(uint16_t i, uint32_t pass)
 {
     auto at = static_cast<uint16_t>(MELEE_PIXEL_X + 2 * i);
-    auto x = static_cast<int16_t>(ds16(at));
-    uint8_t facing = ds8(static_cast<uint16_t>(MELEE_FACING + i));
+    auto x = static_cast<int16_t>(melee_ds16(at));
+    uint8_t facing = melee_ds8(static_cast<uint16_t>(MELEE_FACING + i));
     bool right = facing < 4;
     x = static_cast<int16_t>(x + (right ? 1 + i % 2 : -1 - static_cast<int>(i % 2)));
     if (x > 280 || x < 8) {
-        set8(static_cast<uint16_t>(MELEE_FACING + i), static_cast<uint8_t>((facing + 4) % 8));
+        melee_set_ds8(static_cast<uint16_t>(MELEE_FACING + i), static_cast<uint8_t>((facing + 4) % 8));
     }
-    set16(at, static_cast<uint16_t>(x));
+    melee_set_ds16(at, static_cast<uint16_t>(x));
     if (pass % 4 == 0) {
-        set8(static_cast<uint16_t>(MELEE_WALK_FRAME + i),
-             static_cast<uint8_t>(ds8(static_cast<uint16_t>(MELEE_WALK_FRAME + i)) + 1));
+        melee_set_ds8(static_cast<uint16_t>(MELEE_WALK_FRAME + i),
+                      static_cast<uint8_t>(melee_ds8(static_cast<uint16_t>(MELEE_WALK_FRAME + i)) + 1));
     }
     if (i >= 1 && i <= 3) {
-        set8(static_cast<uint16_t>(MELEE_ACTION_PHASE + i), static_cast<uint8_t>(2 + (pass / 10 + i) % 3));
-        set16(static_cast<uint16_t>(MELEE_WAYPOINT_X + 2 * i), static_cast<uint16_t>(x + 10 + pass % 20));
-        set16(static_cast<uint16_t>(MELEE_WAYPOINT_Y + 2 * i),
-              static_cast<uint16_t>(ds16(static_cast<uint16_t>(MELEE_PIXEL_Y + 2 * i)) + 6));
-        set8(static_cast<uint16_t>(MELEE_WAYPOINT_FACING + i), static_cast<uint8_t>(pass % 8));
+        melee_set_ds8(static_cast<uint16_t>(MELEE_ACTION_PHASE + i),
+                      static_cast<uint8_t>(2 + (pass / 10 + i) % 3));
+        melee_set_ds16(static_cast<uint16_t>(MELEE_WAYPOINT_X + 2 * i),
+                       static_cast<uint16_t>(x + 10 + pass % 20));
+        melee_set_ds16(static_cast<uint16_t>(MELEE_WAYPOINT_Y + 2 * i),
+                       static_cast<uint16_t>(melee_ds16(static_cast<uint16_t>(MELEE_PIXEL_Y + 2 * i)) + 6));
+        melee_set_ds8(static_cast<uint16_t>(MELEE_WAYPOINT_FACING + i), static_cast<uint8_t>(pass % 8));
     }
 }
 
@@ -192,8 +179,8 @@ int stand_in(TraceId id)
         }
         break;
     case 0x435E: // the scene set-up: the ending's first stage waits
-        set8(MELEE_ENDING_STAGE, 1);
-        set8(MELEE_ENDING_COUNTER, ENDING_PERIOD);
+        melee_set_ds8(MELEE_ENDING_STAGE, 1);
+        melee_set_ds8(MELEE_ENDING_COUNTER, ENDING_PERIOD);
         if (s.scene) {
             set_up_scene();
         }
@@ -232,19 +219,19 @@ int stand_in(TraceId id)
         begin_ending();
         break;
     case 0xD782:
-        return answer(ds8(MELEE_OBJECTIVE_REACHED));
+        return answer(melee_ds8(MELEE_OBJECTIVE_REACHED));
     case 0x4D4E:
         return answer(0);
     case 0x4DC0: {
         uint16_t n = 0;
         for (uint16_t i = 1; i < MELEE_CHARACTER_COUNT; ++i) {
-            n = static_cast<uint16_t>(n + (ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) != 0 ? 1 : 0));
+            n = static_cast<uint16_t>(n + (melee_ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) != 0 ? 1 : 0));
         }
         return answer(n);
     }
     case 0x4E32:
-        if (ds16(MELEE_ARRIVAL_DELAY) != 0) {
-            set16(MELEE_ARRIVAL_DELAY, static_cast<uint16_t>(ds16(MELEE_ARRIVAL_DELAY) - 1));
+        if (melee_ds16(MELEE_ARRIVAL_DELAY) != 0) {
+            melee_set_ds16(MELEE_ARRIVAL_DELAY, static_cast<uint16_t>(melee_ds16(MELEE_ARRIVAL_DELAY) - 1));
         }
         break;
     default:

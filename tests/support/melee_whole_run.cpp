@@ -92,7 +92,6 @@ MeleeWholeRunKit::MeleeWholeRunKit()
 
 BrawlBuilder melee_kit_brawl(uint8_t mission, bool hero_guarded)
 {
-    using Kit = MeleeWholeRunKit;
     BrawlBuilder brawl;
     brawl_step_tables(brawl);
     brawl_open_hall_templates(brawl);
@@ -100,8 +99,8 @@ BrawlBuilder melee_kit_brawl(uint8_t mission, bool hero_guarded)
     auto open = [](int, int, int) { return uint8_t{255}; };
     brawl_hall_patterns(brawl, open);
     brawl_room_patterns(brawl, open);
-    brawl_kind_exit_masks(brawl, Kit::EXIT_MASKS);
-    brawl_grown_kinds(brawl, Kit::GROWN_KINDS);
+    brawl_kind_exit_masks(brawl, BRAWL_EXIT_MASKS);
+    brawl_grown_kinds(brawl, BRAWL_GROWN_KINDS);
     brawl_building_figures(brawl);
     brawl_character_tables(brawl);
     BrawlSceneTables scene;
@@ -150,12 +149,7 @@ void MeleeWholeRunKit::prepare()
 
 int MeleeWholeRunKit::run(uint64_t budget)
 {
-    host.set_frame_budget(budget);
-    try {
-        return mod_run_game(host.host());
-    } catch (const FrameBudgetSpent&) {
-        return -2;
-    }
+    return host.run_game(budget);
 }
 
 uint8_t MeleeWholeRunKit::ds8(uint16_t o)

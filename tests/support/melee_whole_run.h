@@ -39,9 +39,6 @@ class MeleeWholeRunKit : private MeleeWholeRunReset {
   public:
     static constexpr TraceId MAIN_LOOP = 0x10000062, WAIT_STEP = 0x10003BB8, SAVE_FLOOR = 0x100071FC,
                              BUILD_FLOOR = 0x1000C7A8, PLACE_ONE_OTHER = 0x10004E9A;
-    static constexpr std::array<uint16_t, 14> EXIT_MASKS = {15, 5, 10, 0, 0, 0, 0, 15, 15, 3, 12, 6, 9, 0};
-    static constexpr std::array<uint16_t, 28> GROWN_KINDS = {1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0,
-                                                             1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0};
     static constexpr uint8_t MISSION = 21;
     static constexpr uint8_t ENTER = 0x1C;
 

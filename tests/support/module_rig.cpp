@@ -2,6 +2,7 @@
 // runs of the module rig.
 #include "tests/support/module_rig.h"
 
+#include "machine/pc/interrupts.h"
 #include "machine/programs/modules.h"
 
 FakeDos* fake_dos = nullptr;
@@ -242,6 +243,20 @@ void ModuleRig::call(void (*routine)(), std::initializer_list<uint16_t> args, ui
     cpu.sp = static_cast<uint16_t>(cpu.sp + 2 * args.size() - popped);
 }
 
+std::string ModuleRig::dos_read(uint16_t handle, uint16_t n, uint16_t buffer)
+{
+    cpu.ax = 0x3F00;
+    cpu.bx = handle;
+    cpu.cx = n;
+    cpu.dx = buffer;
+    pc_soft_interrupt(0x21);
+    std::string out;
+    for (uint16_t i = 0; i < cpu.ax; ++i) {
+        out += static_cast<char>(get8(static_cast<uint16_t>(buffer + i)));
+    }
+    return out;
+}
+
 void ModuleRig::put_text(uint16_t offset, const std::string& text)
 {
     for (size_t i = 0; i <= text.size(); ++i) {
@@ -392,6 +407,17 @@ int rig_exit_status(const std::function<void()>& body)
         return e.status;
     }
     return -1;
+}
+
+int rig_exit_status(const std::function<void()>& body, std::string* err)
+{
+    testing::internal::CaptureStderr();
+    int status = rig_exit_status(body);
+    std::string text = testing::internal::GetCapturedStderr();
+    if (err != nullptr) {
+        *err = text;
+    }
+    return status;
 }
 
 RigGfxCall rig_gfx_call(int entry)

@@ -72,6 +72,8 @@ void rig_call_far(void (*routine)(), uint16_t return_segment, std::initializer_l
                   bool check_bp = true);
 // The status a body ends the program with (ProgramExit), -1 when it returns.
 int rig_exit_status(const std::function<void()>& body);
+// The same, with what the body wrote to standard error.
+int rig_exit_status(const std::function<void()>& body, std::string* err);
 
 // A call to the graphics entry as the recorders see it: the eight words
 // above the far return and the registers of the entries that take them.
@@ -100,6 +102,10 @@ class ModuleRig : public MachineTest {
     // Near call with the arguments (first nearest the top); checks that
     // the routine popped its return offset (and `popped` bytes more).
     void call(void (*routine)(), std::initializer_list<uint16_t> args, uint16_t popped = 0);
+
+    // At most n bytes read by int 21h from the handle where it stands,
+    // through DS:buffer.
+    std::string dos_read(uint16_t handle, uint16_t n, uint16_t buffer = 4000);
 
     void put_text(uint16_t offset, const std::string& text);
     std::string text_at(uint16_t offset, uint16_t segment = 0);

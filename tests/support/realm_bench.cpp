@@ -21,6 +21,7 @@
 #include "machine/programs/run.h"
 #include "tests/support/fake_adlib.h"
 #include "tests/support/glyphs_builder.h"
+#include "tests/support/realm_tables.h"
 #include "tests/support/title_kit.h"
 
 RealmBench* RealmBench::current = nullptr;
@@ -268,12 +269,9 @@ void RealmBench::prepare()
 
 int RealmBench::run()
 {
-    host.set_frame_budget(frame_budget);
     host.now_step = 1000;
     try {
-        return mod_run_game(host.host());
-    } catch (const FrameBudgetSpent&) {
-        return -2;
+        return host.run_game(frame_budget);
     } catch (const RealmStopRun&) {
         return -3;
     }
@@ -302,6 +300,46 @@ uint16_t RealmBench::first_offered(const Told& menu)
         }
     }
     return 0;
+}
+
+void RealmBench::new_game(uint16_t difficulty)
+{
+    using namespace hand_over;
+    programs.title_codes = {1};
+    title_leaves = {{{START_KIND, 0}, {754, 5}, {756, 9}, {DIFFICULTY, difficulty}, {ATTRIBUTE_BONUS, 4}}};
+    std::function<void(const std::string&)> title_start = programs.on_start;
+    programs.on_start = [title_start](const std::string& module) {
+        title_start(module);
+        if (module == "title") {
+            PersonRecord hero;
+            hero.province = 12;
+            write_person(PersonAreaKind::hand_over, 0, hero);
+        }
+    };
+}
+
+void RealmBench::train_then_trade(int passes)
+{
+    auto digit = [](int d) { return static_cast<uint16_t>((d + 1) << 8 | ('0' + d)); };
+    fights = {{{{hand_over::FIGHT_WON, 1}}, 1}};
+    press(digit(1));
+    for (int turn = 1; turn < passes / 2; ++turn) {
+        press(digit(turn % 2 == 1 ? 3 : 4));
+    }
+}
+
+void RealmBench::boxes_answer(void (*box)())
+{
+    realm_links.realm_message_wait = box;
+    realm_links.realm_message_wait_options = box;
+    realm_links.realm_message_box_number = box;
+    realm_links.realm_read_key = box;
+}
+
+void RealmBench::write_tables()
+{
+    write_realm_tables({[this](uint16_t at, uint16_t v) { realm.put16(at, v); },
+                        [this](uint16_t at, uint8_t v) { realm.put8(at, v); }});
 }
 
 void RealmBench::quick_screens()

@@ -53,6 +53,8 @@ class RealmBench : public MachineTest {
     RealmBench();
     ~RealmBench() override;
 
+    // The kit's synthetic tables in the builder's data segment.
+    void write_tables();
     // Writes the folder (with the builder as it stands) and registers.
     void prepare();
     // mod_run_game's answer; -2 when the frame budget ran out, -3 when the
@@ -102,6 +104,15 @@ class RealmBench : public MachineTest {
     std::vector<std::vector<uint8_t>> parked_images;
     // Enter pressed after the given frames, repeatedly.
     void press(uint16_t key, int times = 1, uint64_t frames = 2);
+    // A new game: the title's first run starts one at the difficulty, with
+    // the hero in province 12.
+    void new_game(uint16_t difficulty);
+    // The player's menu keys over `passes` passes: sword training first
+    // (one training duel, won), then land for honor and honor for land in
+    // turn.
+    void train_then_trade(int passes);
+    // After prepare(): the boxes and key reads answered by `box` alone.
+    static void boxes_answer(void (*box)());
     // After prepare(): the boxes answer at once, the key reads answer
     // Enter, and each menu takes the entry `menu_answer` gives it (by
     // default the first one offered); every box and menu is recorded with

@@ -59,6 +59,32 @@ class RealmCoreRig : public RealmPersonRig {
             keys.push_front(menu ? digit_key(d) : ENTER_KEY);
         };
     }
+    // A realm to campaign in: the tables, Enter for every key, the back
+    // page at 7000h, every province lord 8's and every person's plans
+    // 1212h.
+    void campaign_realm()
+    {
+        tables();
+        keys.assign(100, 0x1C0D);
+        graphics_answer = [](int entry) -> uint16_t { return entry == 0 ? 0x7000 : 0; };
+        for (int p = 1; p <= 48; ++p) {
+            put8(static_cast<uint16_t>(REALM_PROVINCE_OWNERS + p), 8);
+        }
+        for (int k = 0; k < 6; ++k) {
+            put16(static_cast<uint16_t>(REALM_PERSON_PLANS + 14 * k), 0x1212);
+        }
+    }
+    // A lord of value v in all five attributes, aged 300, at location k
+    // and in province 10k + 5.
+    static PersonRecord lord(int16_t v, int k)
+    {
+        PersonRecord p;
+        p.honor = p.troops = p.swordsmanship = p.generalship = p.land = v;
+        p.age = 300;
+        p.location = static_cast<int16_t>(k);
+        p.province = static_cast<int16_t>(10 * k + 5);
+        return p;
+    }
     // Person k in both areas, active or not.
     void put_both(int k, const PersonRecord& p, bool active = true)
     {

@@ -113,6 +113,23 @@ uint32_t RealmEventsRig::seed_where(const std::vector<uint16_t>& ns,
     return 0;
 }
 
+void RealmEventsRig::six_on_the_road(int16_t honor, int16_t land)
+{
+    set_person_count(6);
+    for (int k = 0; k < 6; ++k) {
+        PersonRecord p;
+        p.location = static_cast<int16_t>(k);
+        p.arrived = 1;
+        p.travel_mode = 1;
+        p.honor = honor;
+        p.troops = 40;
+        p.swordsmanship = 30;
+        p.generalship = 20;
+        p.land = land;
+        put_person(k, p);
+    }
+}
+
 void RealmEventsRig::set_threat(uint16_t strength, uint16_t kind)
 {
     put16(REALM_THREAT_STRENGTH, strength);

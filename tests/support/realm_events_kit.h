@@ -45,6 +45,10 @@ class RealmEventsRig : public RealmPersonRig {
     static std::vector<uint16_t> draws_from(uint32_t s, const std::vector<uint16_t>& ns);
 
     void set_threat(uint16_t strength, uint16_t kind);
+    // Six persons, each at the location of its number, arrived and on the
+    // road, with troops 40, swordsmanship 30, generalship 20 and the honor
+    // and land given.
+    void six_on_the_road(int16_t honor = 40, int16_t land = 60);
     // A fight through the hand-over ends with these words (won, lost,
     // withdrew, the own losses).
     void fight_ends(uint16_t won, uint16_t lost, uint16_t withdrew, uint16_t losses);

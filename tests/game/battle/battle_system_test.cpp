@@ -19,49 +19,19 @@
 #include "machine/programs/module_records.h"
 #include "tests/game/battle/battle_rig.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/scripted_ports.h"
 
 namespace {
 
-// Scripted ports: 3DAh shows and hides the retrace by turns, 40h gives the
-// latched count low byte first, falling by `step` per reading.
-struct Ports {
-    bool retrace = false;
-    uint16_t count = 0xFFFE, step = 0;
-    bool high = false;
-    std::vector<std::pair<uint16_t, uint8_t>> written;
-};
-Ports ports;
-
-uint8_t port_in(uint16_t port)
-{
-    if (port == 0x3DA) {
-        ports.retrace = !ports.retrace;
-        return ports.retrace ? 0x08 : 0x00;
-    }
-    if (port == 0x40) {
-        uint8_t b = ports.high ? static_cast<uint8_t>(ports.count >> 8) : static_cast<uint8_t>(ports.count);
-        if (ports.high) {
-            ports.count = static_cast<uint16_t>(ports.count - ports.step);
-        }
-        ports.high = !ports.high;
-        return b;
-    }
-    return 0xFF;
-}
-
-int port_out(uint16_t port, uint8_t value)
-{
-    ports.written.emplace_back(port, value);
-    return 1;
-}
+ScriptedPorts& ports = scripted_ports;
 
 class BattleSystem : public BattleRig {
   protected:
-    BattleSystem() { ports = Ports{}; }
+    BattleSystem() { ports = ScriptedPorts{}; }
     void fake_ports()
     {
-        runtime_hooks.port_in_hook = port_in;
-        runtime_hooks.port_out_hook = port_out;
+        runtime_hooks.port_in_hook = scripted_port_in;
+        runtime_hooks.port_out_hook = scripted_port_out;
     }
     // The machine's own display and interval timer, time moving at every
     // look at the host's clock.
@@ -138,7 +108,7 @@ TEST_F(BattleSystem, AnOddPeriodFallsBackToSixtyFramesAndTheStopSetsTheBiosRate)
     fake_ports();
     const uint16_t periods[] = {30000, 14000};
     for (uint16_t period : periods) {
-        ports = Ports{};
+        ports = ScriptedPorts{};
         ports.step = static_cast<uint16_t>(2 * period);
         call_far(battle_start_frame_timer, {});
         EXPECT_EQ(get16(BATTLE_TIMER_PERIOD), 19886) << period;

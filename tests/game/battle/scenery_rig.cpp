@@ -22,12 +22,8 @@ struct SceneryRigAccess {
     {
         SceneryRig& r = *current;
         if (entry != 34 && entry != 36 && entry != 37 && entry != 38 && entry != 44 && entry != 45) {
-            BattleGfxCall call{entry, {}};
-            for (int i = 0; i < 8; ++i) {
-                call.args.push_back(pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4 + 2 * i)));
-            }
             r.gates.push_back(entry);
-            r.graphics.push_back(call);
+            r.graphics.push_back(rig_gfx_call(entry));
         }
         gfx_entry(entry);
     }

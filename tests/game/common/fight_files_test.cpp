@@ -134,26 +134,6 @@ class FightFiles : public Program::Rig {
         this->call(P::open_item, {NAME, 0});
         return cpu.ax;
     }
-    std::string read(uint16_t handle, uint16_t n)
-    {
-        cpu.ax = 0x3F00;
-        cpu.bx = handle;
-        cpu.cx = n;
-        cpu.dx = BUFFER;
-        pc_soft_interrupt(0x21);
-        std::string out;
-        for (uint16_t i = 0; i < cpu.ax; ++i) {
-            out += static_cast<char>(this->get8(static_cast<uint16_t>(BUFFER + i)));
-        }
-        return out;
-    }
-    int fails(const std::function<void()>& body, std::string* err)
-    {
-        testing::internal::CaptureStderr();
-        int status = this->exit_status(body);
-        *err = testing::internal::GetCapturedStderr();
-        return status;
-    }
     std::vector<uint8_t> picture_rows(const PictureEncoderInput& in)
     {
         std::vector<uint8_t> out;
@@ -193,16 +173,16 @@ TYPED_TEST(FightFiles, ItemsAreFoundCaseBlindOnTwelveCharactersTheFirstOfTwoWins
     for (const FightNameCase& c : fight_name_cases()) {
         uint16_t handle = this->open_item(c.name);
         EXPECT_EQ(handle == archive, c.in_archive) << c.name;
-        EXPECT_EQ(this->read(handle, 4), c.data) << c.name;
+        EXPECT_EQ(this->dos_read(handle, 4, BUFFER), c.data) << c.name;
         this->call(P::close_file, {handle});
     }
     // One handle and one position for every item.
     uint16_t a = this->open_item("OTHER.PIC");
     EXPECT_EQ(this->open_item("MARKS.PIC"), a);
-    EXPECT_EQ(this->read(a, 4), "aaaa");
+    EXPECT_EQ(this->dos_read(a, 4, BUFFER), "aaaa");
     this->call(P::close_file, {archive});
     EXPECT_EQ(this->get16(P::ARCHIVE_HANDLE), archive) << "closing the archive's handle does nothing";
-    EXPECT_EQ(this->read(archive, 4), "dddd") << "and it stays open";
+    EXPECT_EQ(this->dos_read(archive, 4, BUFFER), "dddd") << "and it stays open";
     if constexpr (P::HAS_CLOSE_ARCHIVE) {
         this->close_archive();
         EXPECT_EQ(this->get16(P::ARCHIVE_HANDLE), 0xFFFF);
@@ -224,7 +204,7 @@ TYPED_TEST(FightFiles, AnEmptyOrCutDirectoryListsNothing)
         this->open_archive_named(ARCHIVE);
         uint16_t handle = this->open_item("MARKS.PIC");
         EXPECT_NE(handle, this->get16(P::ARCHIVE_HANDLE));
-        EXPECT_EQ(this->read(handle, 5), "plain");
+        EXPECT_EQ(this->dos_read(handle, 5, BUFFER), "plain");
         this->call(P::close_file, {handle});
         this->close_archive();
     }
@@ -234,7 +214,7 @@ TYPED_TEST(FightFiles, AnEmptyOrCutDirectoryListsNothing)
     EXPECT_EQ(this->open_archive_named(NAME + 0x80), 0);
     EXPECT_EQ(this->get16(P::ARCHIVE_HANDLE), 0xFFFF);
     uint16_t handle = this->open_item("MARKS.PIC");
-    EXPECT_EQ(this->read(handle, 5), "plain");
+    EXPECT_EQ(this->dos_read(handle, 5, BUFFER), "plain");
 }
 
 TYPED_TEST(FightFiles, AMissingFileEndsWith99AfterItsNameAndMessageOnHandle2AndStandardError)
@@ -243,7 +223,7 @@ TYPED_TEST(FightFiles, AMissingFileEndsWith99AfterItsNameAndMessageOnHandle2AndS
     runtime_hooks.interrupt_hook = fake_interrupt;
     std::string err;
     this->put_text(NAME, "missing");
-    EXPECT_EQ(this->fails([&] { this->call(P::open_item, {NAME, 0}); }, &err), MODULE_EXIT_FILE_ERROR);
+    EXPECT_EQ(rig_exit_status([&] { this->call(P::open_item, {NAME, 0}); }, &err), MODULE_EXIT_FILE_ERROR);
     EXPECT_EQ(this->dos.written[2], "missing: No such file or directory\n");
     EXPECT_EQ(err, std::string(P::PREFIX) + ": missing: No such file or directory\n");
 }
@@ -269,7 +249,7 @@ TYPED_TEST(FightFiles, WholeFilesAreReadWithinTheBuffersSegmentAndAWriteThatFail
         // The game folder takes no new files: the create ends the melee.
         std::string err;
         this->put_text(NAME, "saved.dat");
-        EXPECT_EQ(this->fails(
+        EXPECT_EQ(rig_exit_status(
                       [&] {
                           this->call(melee_write_file, {NAME, BUFFER, MELEE_DATA_SEGMENT, 10});
                       },
@@ -332,7 +312,7 @@ TYPED_TEST(FightFiles, ABadPictureEndsWith99NamingIt)
         this->folder.write(c.name, c.bytes);
         this->put_text(NAME, c.name);
         std::string err;
-        EXPECT_EQ(this->fails(
+        EXPECT_EQ(rig_exit_status(
                       [&] {
                           this->call(P::load_picture, {P::FILE_PAGE, NAME});
                       },

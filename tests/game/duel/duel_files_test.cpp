@@ -12,14 +12,10 @@
 #include "rtl/rtl_duel.h"
 #include "tests/game/duel/duel_rig.h"
 #include "tests/support/data_archive.h"
+#include "tests/support/fight_file_cases.h"
 #include "tests/support/picture_encoder.h"
 
 namespace {
-
-std::vector<uint8_t> bytes(const std::string& text)
-{
-    return {text.begin(), text.end()};
-}
 
 std::vector<uint8_t> picture(uint16_t width, uint16_t height, uint8_t base = 1)
 {
@@ -47,52 +43,28 @@ class DuelFiles : public DuelRig {
         call(duel_open_game_file, {NAME, 0});
         return cpu.ax;
     }
-    std::string read(uint16_t handle, uint16_t n)
-    {
-        cpu.ax = 0x3F00;
-        cpu.bx = handle;
-        cpu.cx = n;
-        cpu.dx = 4000;
-        pc_soft_interrupt(0x21);
-        std::string out;
-        for (uint16_t i = 0; i < cpu.ax; ++i) {
-            out += static_cast<char>(get8(static_cast<uint16_t>(4000 + i)));
-        }
-        return out;
-    }
-    int fails(const std::function<void()>& body, std::string* err)
-    {
-        testing::internal::CaptureStderr();
-        int status = exit_status(body);
-        *err = testing::internal::GetCapturedStderr();
-        return status;
-    }
 };
 
 TEST_F(DuelFiles, MembersAreFoundCaseBlindOnTwelveCharactersTheFirstOfTwoWins)
 {
     folder.write(ClashBuilder::ARCHIVE, DataArchiveWriter()
-                                            .item("MARKS.PIC", bytes("aaaa"))
-                                            .item("marks.pic", bytes("dddd"))
-                                            .item("averyLongNam", bytes("bbbb"))
+                                            .item("MARKS.PIC", text_bytes("aaaa"))
+                                            .item("marks.pic", text_bytes("dddd"))
+                                            .item("averyLongNam", text_bytes("bbbb"))
                                             .build());
-    folder.write("plain.pic", bytes("cccc"));
+    folder.write("plain.pic", text_bytes("cccc"));
     open_archive();
     uint16_t archive = get16(DUEL_ARCHIVE_HANDLE);
-    struct Case {
-        const char* name;
-        bool member;
-        const char* data;
-    } cases[] = {
+    const FightNameCase cases[] = {
         {"marks.pic", true, "aaaa"},
         {"AVERYLONGNAM", true, "bbbb"},
         {"AVERYLONGNAME.PIC", true, "bbbb"},
         {"plain.pic", false, "cccc"},
     };
-    for (const Case& c : cases) {
+    for (const FightNameCase& c : cases) {
         uint16_t handle = open_file(c.name);
-        EXPECT_EQ(handle == archive, c.member) << c.name;
-        EXPECT_EQ(read(handle, 4), c.data) << c.name;
+        EXPECT_EQ(handle == archive, c.in_archive) << c.name;
+        EXPECT_EQ(dos_read(handle, 4), c.data) << c.name;
         call(duel_close_game_file, {handle});
     }
     EXPECT_EQ(get16(DUEL_ARCHIVE_HANDLE), archive) << "a member's close leaves the archive open";
@@ -104,8 +76,8 @@ TEST_F(DuelFiles, MembersAreFoundCaseBlindOnTwelveCharactersTheFirstOfTwoWins)
 
 TEST_F(DuelFiles, AShortDirectoryEndsTheSearch)
 {
-    folder.write("marks.pic", bytes("plain"));
-    auto damaged = DataArchiveWriter().item("OTHER.PIC", bytes("bbbb")).count(3).build();
+    folder.write("marks.pic", text_bytes("plain"));
+    auto damaged = DataArchiveWriter().item("OTHER.PIC", text_bytes("bbbb")).count(3).build();
     damaged.resize(2 + 24 + 12);
     const std::vector<uint8_t> archives[] = {damaged, {1}};
     for (const auto& a : archives) {
@@ -113,7 +85,7 @@ TEST_F(DuelFiles, AShortDirectoryEndsTheSearch)
         open_archive();
         uint16_t handle = open_file("MARKS.PIC");
         EXPECT_NE(handle, get16(DUEL_ARCHIVE_HANDLE));
-        EXPECT_EQ(read(handle, 5), "plain");
+        EXPECT_EQ(dos_read(handle, 5), "plain");
         call(duel_close_game_file, {handle});
         call(duel_close_archive, {});
     }
@@ -124,7 +96,7 @@ TEST_F(DuelFiles, AMissingFileEndsWith99AfterItsNameAndMessageOnHandle2AndStanda
     runtime_hooks.interrupt_hook = fake_interrupt; // handle 2 as the fake DOS keeps it
     std::string err;
     put_text(NAME, "missing");
-    EXPECT_EQ(fails([&] { call(duel_open_game_file, {NAME, 0}); }, &err), MODULE_EXIT_FILE_ERROR);
+    EXPECT_EQ(rig_exit_status([&] { call(duel_open_game_file, {NAME, 0}); }, &err), MODULE_EXIT_FILE_ERROR);
     EXPECT_EQ(dos.written[2], "missing: No such file or directory\n");
     EXPECT_EQ(err, "clash: missing: No such file or directory\n");
     EXPECT_EQ(get16(DUEL_ERRNO), 2) << "the mode switch keeps the error number";
@@ -178,11 +150,11 @@ TEST_F(DuelFiles, TheCompareFoldsLettersAndStopsAtZeroOrTheCount)
 
 TEST_F(DuelFiles, TheSeekAnswersTheDosErrorAndSetsTheErrorNumber)
 {
-    folder.write("data.bin", bytes("0123456789"));
+    folder.write("data.bin", text_bytes("0123456789"));
     uint16_t handle = open_file("data.bin");
     call(duel_seek_file, {handle, 4, 0});
     EXPECT_EQ(cpu.ax, 0);
-    EXPECT_EQ(read(handle, 2), "45");
+    EXPECT_EQ(dos_read(handle, 2), "45");
     put16(DUEL_ERRNO, 0);
     call(duel_seek_file, {0x33, 0, 0});
     EXPECT_EQ(cpu.ax, 6) << "invalid handle";
@@ -239,7 +211,13 @@ TEST_F(DuelFiles, APictureTheRowBufferOrThePageCannotHoldOrADamagedOneEndsWith99
         folder.write(c.name, c.bytes);
         put_text(NAME, c.name);
         std::string err;
-        EXPECT_EQ(fails([&] { call(duel_load_picture, {NAME, 3}); }, &err), MODULE_EXIT_FILE_ERROR) << c.name;
+        EXPECT_EQ(rig_exit_status(
+                      [&] {
+                          call(duel_load_picture, {NAME, 3});
+                      },
+                      &err),
+                  MODULE_EXIT_FILE_ERROR)
+            << c.name;
         EXPECT_EQ(err, c.err);
         cpu.sp = 0xF000;
         cpu.bp = 0x1111;

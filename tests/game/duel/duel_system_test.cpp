@@ -13,52 +13,19 @@
 #include "game/duel/duel_entry.h"
 #include "machine/programs/hand_over.h"
 #include "tests/game/duel/duel_rig.h"
+#include "tests/support/scripted_ports.h"
 
 namespace {
 
-// The scripted ports: 3DAh shows and hides the retrace by turns, 40h gives
-// the latched count low byte first, 201h the game port.
-struct Ports {
-    bool retrace = false;
-    uint16_t count = 0xFFFE, step = 0;
-    bool high = false;
-    uint8_t game_port = 0xFF;
-    int status_reads = 0;
-    std::vector<std::pair<uint16_t, uint8_t>> written;
-};
-Ports ports;
-
-uint8_t port_in(uint16_t port)
-{
-    if (port == 0x3DA) {
-        ++ports.status_reads;
-        ports.retrace = !ports.retrace;
-        return ports.retrace ? 0x08 : 0x00;
-    }
-    if (port == 0x40) {
-        uint8_t b = ports.high ? static_cast<uint8_t>(ports.count >> 8) : static_cast<uint8_t>(ports.count);
-        if (ports.high) {
-            ports.count = static_cast<uint16_t>(ports.count - ports.step);
-        }
-        ports.high = !ports.high;
-        return b;
-    }
-    return port == 0x201 ? ports.game_port : 0xFF;
-}
-
-int port_out(uint16_t port, uint8_t value)
-{
-    ports.written.emplace_back(port, value);
-    return 1;
-}
+ScriptedPorts& ports = scripted_ports;
 
 class DuelSystem : public DuelRig {
   protected:
     DuelSystem()
     {
-        ports = Ports{};
-        runtime_hooks.port_in_hook = port_in;
-        runtime_hooks.port_out_hook = port_out;
+        ports = ScriptedPorts{};
+        runtime_hooks.port_in_hook = scripted_port_in;
+        runtime_hooks.port_out_hook = scripted_port_out;
     }
     // A resident driver's header at the segment.
     void header(uint16_t segment, uint8_t first, uint16_t count)
@@ -112,7 +79,7 @@ TEST_F(DuelSystem, TheFramePeriodIsMeasuredOrFallsBackToSixtyFrames)
     const MeasureCase cases[] = {
         {17024, 17024, 4, 1}, {19886, 19886, 5, 1}, {14000, 19886, 5, 0}, {30000, 19886, 5, 0}};
     for (const MeasureCase& c : cases) {
-        ports = Ports{};
+        ports = ScriptedPorts{};
         ports.step = static_cast<uint16_t>(2 * c.measured_period);
         put16(DUEL_TIMER_TOTAL, 0);
         put16(DUEL_TIMER_TOTAL + 2, 0);

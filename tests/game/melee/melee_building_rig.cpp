@@ -21,9 +21,8 @@ MeleeBuildingRig::MeleeBuildingRig()
     prepare(Templates::uniform);
 }
 
-void MeleeBuildingRig::prepare(Templates templates, uint8_t mission, uint8_t floor_info, bool objective)
+void MeleeBuildingRig::add_templates(BrawlBuilder& brawl, Templates templates)
 {
-    BrawlBuilder brawl;
     brawl_step_tables(brawl);
     if (templates == Templates::uniform) {
         brawl_uniform_templates(brawl);
@@ -32,6 +31,12 @@ void MeleeBuildingRig::prepare(Templates templates, uint8_t mission, uint8_t flo
     } else {
         brawl_door_templates(brawl);
     }
+}
+
+void MeleeBuildingRig::prepare(Templates templates, uint8_t mission, uint8_t floor_info, bool objective)
+{
+    BrawlBuilder brawl;
+    add_templates(brawl, templates);
     for (uint8_t m = 0; m < 28; ++m) {
         brawl.building_kind(m, 1);
         brawl.mission_table_b(m, objective ? 1 : 0);

@@ -14,6 +14,8 @@ class MeleeBuildingRig : public MeleeRig {
     enum class Templates { uniform, corridors, doors };
 
     MeleeBuildingRig();
+    // The step tables and a template set into the image.
+    static void add_templates(BrawlBuilder& brawl, Templates templates);
     // Loads the image with the templates, building kind 1 for mission
     // kind `mission` (set as the melee's), floor info `floor_info`.
     void prepare(Templates templates, uint8_t mission = 0, uint8_t floor_info = 3, bool objective = false);

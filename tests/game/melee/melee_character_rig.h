@@ -29,6 +29,26 @@ class MeleeCharacterRig : public MeleeBuildingRig {
     {
         set_record(get8(MELEE_CURRENT_FLOOR), room, field, kind);
     }
+    // Character i on the centre cell of room r (7 by 7 cells a room).
+    void put_in_room(uint8_t i, uint8_t room, uint8_t facing = 2, uint8_t alert = ALERT_CALM)
+    {
+        put(i, static_cast<uint8_t>(7 * (room % 11) + 3), static_cast<uint8_t>(7 * (room / 11) + 3), facing,
+            alert);
+    }
+    // Side d of room r (0 top, 2 right, 4 bottom, 6 left): the top and left
+    // passages are the room's own, the others its neighbour's.
+    void set_side(uint8_t room, uint8_t side, uint8_t kind)
+    {
+        if (side == 0) {
+            set_passage(room, MELEE_ROOM_PASSAGE_TOP, kind);
+        } else if (side == 6) {
+            set_passage(room, MELEE_ROOM_PASSAGE_LEFT, kind);
+        } else if (side == 2) {
+            set_passage(static_cast<uint8_t>(room + 1), MELEE_ROOM_PASSAGE_LEFT, kind);
+        } else {
+            set_passage(static_cast<uint8_t>(room + 11), MELEE_ROOM_PASSAGE_TOP, kind);
+        }
+    }
 
     uint8_t c8(uint16_t table, uint8_t i) { return get8(static_cast<uint16_t>(table + i)); }
     void set_c8(uint16_t table, uint8_t i, uint8_t v) { put8(static_cast<uint16_t>(table + i), v); }

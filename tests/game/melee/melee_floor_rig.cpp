@@ -3,11 +3,6 @@
 
 #include "game/melee/melee.h"
 
-// Kinds 0-2 and 8 spread; 3-6 stop; the others spread one way.
-const std::array<uint16_t, 14> MeleeFloorRig::EXIT_MASKS = {15, 5, 10, 0, 0, 0, 0, 15, 15, 3, 12, 6, 9, 0};
-const std::array<uint16_t, 28> MeleeFloorRig::GROWN_KINDS = {1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0,
-                                                             1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0};
-
 MeleeFloorRig::MeleeFloorRig()
 {
     stand_ins.before = [this](TraceId id) {
@@ -24,22 +19,15 @@ void MeleeFloorRig::prepare_building(uint8_t building, uint8_t mission, Template
 {
     prepare(templates, mission);
     BrawlBuilder brawl;
-    brawl_step_tables(brawl);
-    if (templates == Templates::uniform) {
-        brawl_uniform_templates(brawl);
-    } else if (templates == Templates::corridors) {
-        brawl_corridor_templates(brawl);
-    } else {
-        brawl_door_templates(brawl);
-    }
+    add_templates(brawl, templates);
     for (uint8_t m = 0; m < 28; ++m) {
         brawl.building_kind(m, building);
         brawl.mission_table_b(m, 0);
     }
     brawl_hall_patterns(brawl, brawl_walled_pattern_byte, {0, 3, 5, 1, 7, 2, 6, 9, 15});
     brawl_room_patterns(brawl, brawl_walled_pattern_byte);
-    brawl_kind_exit_masks(brawl, EXIT_MASKS);
-    brawl_grown_kinds(brawl, GROWN_KINDS);
+    brawl_kind_exit_masks(brawl, BRAWL_EXIT_MASKS);
+    brawl_grown_kinds(brawl, BRAWL_GROWN_KINDS);
     brawl_building_figures(brawl);
     if (adjust) {
         adjust(brawl);

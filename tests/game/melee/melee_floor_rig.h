@@ -30,7 +30,4 @@ class MeleeFloorRig : public MeleeBuildingRig {
     std::vector<FigureCall> figures;
     std::vector<uint16_t> figures_on(uint16_t page) const;
     std::string figure_log() const;
-
-    static const std::array<uint16_t, 14> EXIT_MASKS;
-    static const std::array<uint16_t, 28> GROWN_KINDS;
 };

@@ -28,23 +28,10 @@ class MeleePursuit : public MeleeCharacterRig {
         put8(MELEE_ROUTE_STEP_BUDGET, 7);
         run(melee_init_route_slots);
     }
-    void put_in_room(uint8_t i, uint8_t room, uint8_t facing = 2, uint8_t alert = ALERT_CALM)
-    {
-        put(i, static_cast<uint8_t>(7 * (room % 11) + 3), static_cast<uint8_t>(7 * (room / 11) + 3), facing,
-            alert);
-    }
     void wall_in(uint8_t room, std::initializer_list<uint8_t> sides, uint8_t kind = PASSAGE_WALL)
     {
         for (uint8_t side : sides) {
-            if (side == 0) {
-                set_passage(room, MELEE_ROOM_PASSAGE_TOP, kind);
-            } else if (side == 6) {
-                set_passage(room, MELEE_ROOM_PASSAGE_LEFT, kind);
-            } else if (side == 2) {
-                set_passage(static_cast<uint8_t>(room + 1), MELEE_ROOM_PASSAGE_LEFT, kind);
-            } else {
-                set_passage(static_cast<uint8_t>(room + 11), MELEE_ROOM_PASSAGE_TOP, kind);
-            }
+            set_side(room, side, kind);
         }
     }
     void set_distance(uint8_t t, uint8_t room, uint16_t v)

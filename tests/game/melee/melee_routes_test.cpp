@@ -36,24 +36,6 @@ class MeleeRoutes : public MeleeCharacterRig {
         }
         return d;
     }
-    // The centre cell of room r (7 by 7 cells a room).
-    void put_in_room(uint8_t i, uint8_t room, uint8_t facing = 2, uint8_t alert = ALERT_CALM)
-    {
-        put(i, static_cast<uint8_t>(7 * (room % 11) + 3), static_cast<uint8_t>(7 * (room / 11) + 3), facing,
-            alert);
-    }
-    void set_side(uint8_t room, uint8_t side, uint8_t kind)
-    {
-        if (side == 0) {
-            set_passage(room, MELEE_ROOM_PASSAGE_TOP, kind);
-        } else if (side == 6) {
-            set_passage(room, MELEE_ROOM_PASSAGE_LEFT, kind);
-        } else if (side == 2) {
-            set_passage(static_cast<uint8_t>(room + 1), MELEE_ROOM_PASSAGE_LEFT, kind);
-        } else {
-            set_passage(static_cast<uint8_t>(room + 11), MELEE_ROOM_PASSAGE_TOP, kind);
-        }
-    }
     // The kind of side d of room r from the records the test laid: the top
     // and left sides are the room's own, the others its neighbour's.
     uint8_t side_kind(uint8_t r, uint8_t d)

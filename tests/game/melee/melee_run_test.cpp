@@ -99,15 +99,7 @@ class MeleeRun : public MachineTest {
         }
         stand_ins.install_as_cheat_slot();
     }
-    int run(uint64_t budget = 4000)
-    {
-        host.set_frame_budget(budget);
-        try {
-            return mod_run_game(host.host());
-        } catch (const FrameBudgetSpent&) {
-            return -2;
-        }
-    }
+    int run(uint64_t budget = 4000) { return host.run_game(budget); }
     uint16_t hand_over16(uint16_t f) const { return pc_read16(HAND_OVER_SEGMENT, f); }
     std::vector<SoundCall> sound_calls() const { return recorder.sound; }
 

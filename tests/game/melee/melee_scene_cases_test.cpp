@@ -9,6 +9,22 @@
 
 namespace {
 
+// A stand-in hook that notes the eight argument words of each rectangle
+// copy (1000:902E) and lets it run.
+std::function<int(TraceId)> noting_copies(std::vector<std::vector<uint16_t>>& copies)
+{
+    return [&copies](TraceId id) {
+        if (id == 0x1000902E) {
+            std::vector<uint16_t> a;
+            for (int i = 0; i < 8; ++i) {
+                a.push_back(pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 2 + 2 * i)));
+            }
+            copies.push_back(a);
+        }
+        return 0;
+    };
+}
+
 class MeleePictureCases : public MeleeFloorRig {};
 
 TEST_F(MeleePictureCases, FloorAndSideFigures)
@@ -324,16 +340,7 @@ TEST_F(MeleeFloorCases, OrderOfTheFloorBuild)
     EXPECT_EQ(get16(MELEE_VIEW_TOP), 50);
     // The last copies: page 4 onto 2, then onto 0, the whole area.
     std::vector<std::vector<uint16_t>> copies;
-    stand_ins.before = [&](TraceId id) {
-        if (id == 0x1000902E) {
-            std::vector<uint16_t> a;
-            for (int i = 0; i < 8; ++i) {
-                a.push_back(pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 2 + 2 * i)));
-            }
-            copies.push_back(a);
-        }
-        return 0;
-    };
+    stand_ins.before = noting_copies(copies);
     run(melee_build_floor);
     ASSERT_GE(copies.size(), 2u);
     EXPECT_EQ(copies[copies.size() - 2], (std::vector<uint16_t>{4, 0, 0, 320, 400, 2, 0, 0}));
@@ -492,16 +499,7 @@ TEST_F(MeleeViewCases, NoticerInView)
 TEST_F(MeleeViewCases, RectangleUnionsAndPendingCopies)
 {
     std::vector<std::vector<uint16_t>> copies;
-    stand_ins.before = [&](TraceId id) {
-        if (id == 0x1000902E) {
-            std::vector<uint16_t> a;
-            for (int i = 0; i < 8; ++i) {
-                a.push_back(pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 2 + 2 * i)));
-            }
-            copies.push_back(a);
-        }
-        return 0;
-    };
+    stand_ins.before = noting_copies(copies);
     auto rect = [this](uint16_t k, int16_t x, int16_t w, int16_t y, int16_t h, int16_t px, int16_t pw,
                        int16_t py, int16_t ph) {
         put16(static_cast<uint16_t>(MELEE_RECT_X + 2 * k), static_cast<uint16_t>(x));

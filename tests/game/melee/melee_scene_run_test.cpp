@@ -16,6 +16,7 @@
 #include "game/common/program_calls.h"
 #include "game/melee/melee.h"
 #include "game/melee/melee_data.h"
+#include "game/melee/melee_entry.h"
 #include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
@@ -43,9 +44,6 @@
 namespace {
 
 constexpr TraceId MAIN_LOOP = 0x10000062;
-constexpr std::array<uint16_t, 14> EXIT_MASKS = {15, 5, 10, 0, 0, 0, 0, 15, 15, 3, 12, 6, 9, 0};
-constexpr std::array<uint16_t, 28> GROWN_KINDS = {1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0,
-                                                  1, 3, 4, 9, 10, 0, 2, 2, 5, 6, 11, 12, 1, 0};
 
 struct SceneCase {
     const char* id;
@@ -53,19 +51,11 @@ struct SceneCase {
     bool target, corridors;
 };
 
-uint8_t ds8(uint16_t o)
-{
-    return pc_read8(MELEE_DATA_SEGMENT, o);
-}
-uint16_t ds16(uint16_t o)
-{
-    return pc_read16(MELEE_DATA_SEGMENT, o);
-}
 std::vector<uint8_t> ds_bytes(uint16_t from, uint32_t count)
 {
     std::vector<uint8_t> out;
     for (uint32_t i = 0; i < count; ++i) {
-        out.push_back(ds8(static_cast<uint16_t>(from + i)));
+        out.push_back(melee_ds8(static_cast<uint16_t>(from + i)));
     }
     return out;
 }
@@ -118,8 +108,8 @@ class MeleeSceneSetUpRun : public MachineTest {
         }
         brawl_hall_patterns(brawl, brawl_walled_pattern_byte, {0, 3, 5, 1, 7, 2, 6, 9, 15});
         brawl_room_patterns(brawl, brawl_walled_pattern_byte);
-        brawl_kind_exit_masks(brawl, EXIT_MASKS);
-        brawl_grown_kinds(brawl, GROWN_KINDS);
+        brawl_kind_exit_masks(brawl, BRAWL_EXIT_MASKS);
+        brawl_grown_kinds(brawl, BRAWL_GROWN_KINDS);
         brawl_building_figures(brawl);
         brawl_character_tables(brawl);
         brawl_scene_tables(brawl);
@@ -137,29 +127,21 @@ class MeleeSceneSetUpRun : public MachineTest {
         fake_adlib_install();
         stand_ins.install_as_cheat_slot();
     }
-    int run(uint64_t budget = 4000)
-    {
-        host.set_frame_budget(budget);
-        try {
-            return mod_run_game(host.host());
-        } catch (const FrameBudgetSpent&) {
-            return -2;
-        }
-    }
+    int run(uint64_t budget = 4000) { return host.run_game(budget); }
 
     // The set-up's state as the main loop finds it, and the checks that
     // hold in every run.
     void at_main_loop()
     {
         ++main_loops;
-        uint8_t floor = ds8(MELEE_CURRENT_FLOOR);
+        uint8_t floor = melee_ds8(MELEE_CURRENT_FLOOR);
         std::vector<uint8_t> characters;
         for (uint16_t i = 0; i < MELEE_CHARACTER_COUNT; ++i) {
             for (uint16_t table :
                  {MELEE_ROOM, MELEE_MODE, MELEE_ALERT_STATE, MELEE_ROUTE_SLOT, MELEE_ACTIVE}) {
-                characters.push_back(ds8(static_cast<uint16_t>(table + i)));
+                characters.push_back(melee_ds8(static_cast<uint16_t>(table + i)));
             }
-            uint16_t cell = ds16(static_cast<uint16_t>(MELEE_CELL + 2 * i));
+            uint16_t cell = melee_ds16(static_cast<uint16_t>(MELEE_CELL + 2 * i));
             characters.push_back(static_cast<uint8_t>(cell));
             characters.push_back(static_cast<uint8_t>(cell >> 8));
         }
@@ -181,25 +163,27 @@ class MeleeSceneSetUpRun : public MachineTest {
             expect_melee_floor_cells(floor);
         }
 
-        uint16_t hero_cell = ds16(MELEE_CELL);
-        EXPECT_NE(ds8(static_cast<uint16_t>(MELEE_BUILDING_MAP + hero_cell)), MELEE_MAP_WALL) << scene.id;
-        std::set<uint8_t> rooms = {ds8(MELEE_ROOM)};
+        uint16_t hero_cell = melee_ds16(MELEE_CELL);
+        EXPECT_NE(melee_ds8(static_cast<uint16_t>(MELEE_BUILDING_MAP + hero_cell)), MELEE_MAP_WALL)
+            << scene.id;
+        std::set<uint8_t> rooms = {melee_ds8(MELEE_ROOM)};
         uint16_t placed = 0;
         for (uint16_t i = 1; i < MELEE_CHARACTER_COUNT; ++i) {
-            if (ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) == 0) {
+            if (melee_ds8(static_cast<uint16_t>(MELEE_ACTIVE + i)) == 0) {
                 continue;
             }
             ++placed;
-            uint8_t room = ds8(static_cast<uint16_t>(MELEE_ROOM + i));
+            uint8_t room = melee_ds8(static_cast<uint16_t>(MELEE_ROOM + i));
             EXPECT_TRUE(rooms.insert(room).second) << scene.id << " " << i;
             // A mission target is moved to the entry room after the placing.
             if (i != 6 || !scene.target) {
                 EXPECT_NE(program_call(melee_route0_distance, 0x0100, {room}), 0) << scene.id << " " << i;
             }
         }
-        EXPECT_EQ(ds16(static_cast<uint16_t>(MELEE_FLOOR_PEOPLE_PLACED + 2 * floor)), placed) << scene.id;
-        EXPECT_EQ(ds8(MELEE_ENDING_STAGE), 2) << scene.id;
-        EXPECT_EQ(ds8(MELEE_ENDING_STARTED), 0) << scene.id;
+        EXPECT_EQ(melee_ds16(static_cast<uint16_t>(MELEE_FLOOR_PEOPLE_PLACED + 2 * floor)), placed)
+            << scene.id;
+        EXPECT_EQ(melee_ds8(MELEE_ENDING_STAGE), 2) << scene.id;
+        EXPECT_EQ(melee_ds8(MELEE_ENDING_STARTED), 0) << scene.id;
     }
 
     GameFolder folder;
@@ -253,9 +237,9 @@ TEST_F(MeleeSceneSetUpRun, AltQEndsTheRunningSceneAtTheNextPassWithResultZero)
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(fakes.log, (std::vector<std::string>{"title", "realm"})); // the quit ends the game
     EXPECT_EQ(main_loops, 1);
-    EXPECT_EQ(ds16(MELEE_RESULT_WORD), 0);
-    EXPECT_EQ(ds8(MELEE_END_FLAG), 5);
-    EXPECT_EQ(ds8(MELEE_ENDING_STARTED), 1);
+    EXPECT_EQ(melee_ds16(MELEE_RESULT_WORD), 0);
+    EXPECT_EQ(melee_ds8(MELEE_END_FLAG), 5);
+    EXPECT_EQ(melee_ds8(MELEE_ENDING_STARTED), 1);
 }
 
 } // namespace

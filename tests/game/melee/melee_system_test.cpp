@@ -10,6 +10,7 @@
 #include "machine/pc/pit.h"
 #include "machine/programs/hand_over.h"
 #include "tests/game/melee/melee_rig.h"
+#include "tests/support/scripted_ports.h"
 
 namespace {
 
@@ -145,36 +146,13 @@ TEST_F(MeleeSystem, TheTableTakesTheHeadersEntriesAndRefusesABadHeader)
     EXPECT_EQ(exit_status([this] { call_far(melee_fill_driver_table, {0x6000}); }), -1);
 }
 
-// The scripted ports: 3DAh shows and hides the retrace by turns (or never
-// changes), 40h gives the latched count low byte first, falling by two per
-// tick of a 17024-tick frame.
-struct Ports {
-    bool retrace = false, stuck = false, high = false;
-    uint16_t count = 0xFFFE;
-};
-Ports ports;
-
-uint8_t port_in(uint16_t port)
-{
-    if (port == 0x3DA) {
-        ports.retrace = !ports.retrace && !ports.stuck;
-        return ports.retrace ? 0x08 : 0x00;
-    }
-    if (port == 0x40) {
-        uint8_t b = ports.high ? static_cast<uint8_t>(ports.count >> 8) : static_cast<uint8_t>(ports.count);
-        if (ports.high) {
-            ports.count = static_cast<uint16_t>(ports.count - 2 * 17024);
-        }
-        ports.high = !ports.high;
-        return b;
-    }
-    return 0xFF;
-}
-
 TEST_F(MeleeSystem, TheTimerHookMeasuresTheFrameOrFallsBack)
 {
-    ports = Ports{};
-    runtime_hooks.port_in_hook = port_in;
+    // The count falls by two per tick of a 17024-tick frame.
+    ScriptedPorts& ports = scripted_ports;
+    ports = ScriptedPorts{};
+    ports.step = 2 * 17024;
+    runtime_hooks.port_in_hook = scripted_port_in;
     pc_write16(0, 0x20, 0x1111);
     pc_write16(0, 0x22, 0xF000);
     call_far(melee_timer_hook, {});

@@ -20,11 +20,6 @@ constexpr uint16_t ENTER = 0x1C0D;
 constexpr TraceId FINAL_SCREENS = 0x25670000, END_OF_GAME = 0x156800E2, INSTALL = 0x24E20720,
                   SETUP_STAGE = 0x133F1B40;
 
-uint16_t digit(int d)
-{
-    return static_cast<uint16_t>((d == 0 ? 0x0B : d + 1) << 8 | ('0' + d));
-}
-
 // The next draw after the given routine's entry, forced.
 TraceId forced_after = 0;
 uint16_t forced_value = 0;
@@ -49,25 +44,8 @@ class RealmCampaignsTest : public RealmCoreRig {
   protected:
     RealmCampaignsTest()
     {
-        tables();
-        keys.assign(100, ENTER);
-        graphics_answer = [](int entry) -> uint16_t { return entry == 0 ? 0x7000 : 0; };
-        for (int p = 1; p <= 48; ++p) {
-            put8(static_cast<uint16_t>(REALM_PROVINCE_OWNERS + p), 8);
-        }
+        campaign_realm();
         put8(REALM_PROVINCE_OWNERS, 255);
-        for (int k = 0; k < 6; ++k) {
-            put16(static_cast<uint16_t>(REALM_PERSON_PLANS + 14 * k), 0x1212);
-        }
-    }
-    PersonRecord lord(int16_t v, int k)
-    {
-        PersonRecord p;
-        p.honor = p.troops = p.swordsmanship = p.generalship = p.land = v;
-        p.age = 300;
-        p.location = static_cast<int16_t>(k);
-        p.province = static_cast<int16_t>(10 * k + 5);
-        return p;
     }
     void owns(int owner, std::initializer_list<int> provinces)
     {
@@ -289,7 +267,7 @@ TEST_F(RealmCampaignsTest, ARivalFallsUponThePlayer)
             EXPECT_EQ(person(1).troops, 51);
             EXPECT_EQ(person(0).location, 0);
         } else {
-            keys = {ENTER, ENTER, ENTER, digit(1)};
+            keys = {ENTER, ENTER, ENTER, digit_key(1)};
             EXPECT_EQ(exit_status([&] { clan(1); }), 0);
             EXPECT_EQ(told(), (std::vector<uint16_t>{222, 146, 308, 263}));
         }

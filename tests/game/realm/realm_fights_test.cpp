@@ -18,40 +18,14 @@
 
 namespace {
 
-constexpr uint16_t ENTER = 0x1C0D;
 constexpr TraceId FINAL_SCREENS = 0x25670000, INSTALL = 0x24E20720, SETUP_STAGE = 0x133F1B40,
                   RANKING = 0x15681172, SUCCESSION = 0x24E20004;
-
-uint16_t digit(int d)
-{
-    return static_cast<uint16_t>((d == 0 ? 0x0B : d + 1) << 8 | ('0' + d));
-}
 
 using namespace hand_over;
 
 class RealmFightsTest : public RealmCoreRig {
   protected:
-    RealmFightsTest()
-    {
-        tables();
-        keys.assign(100, ENTER);
-        graphics_answer = [](int entry) -> uint16_t { return entry == 0 ? 0x7000 : 0; };
-        for (int p = 1; p <= 48; ++p) {
-            put8(static_cast<uint16_t>(REALM_PROVINCE_OWNERS + p), 8);
-        }
-        for (int k = 0; k < 6; ++k) {
-            put16(static_cast<uint16_t>(REALM_PERSON_PLANS + 14 * k), 0x1212);
-        }
-    }
-    PersonRecord lord(int16_t v, int k)
-    {
-        PersonRecord p;
-        p.honor = p.troops = p.swordsmanship = p.generalship = p.land = v;
-        p.age = 300;
-        p.location = static_cast<int16_t>(k);
-        p.province = static_cast<int16_t>(10 * k + 5);
-        return p;
-    }
+    RealmFightsTest() { campaign_realm(); }
     void fight_ends(std::vector<std::pair<uint16_t, uint16_t>> words)
     {
         on_hand_over = [words](int) {
@@ -253,7 +227,7 @@ TEST_F(RealmFightsTest, ARivalPlansItsMelee)
         put_person(1, lord(60, 1));
         put16(static_cast<uint16_t>(REALM_PERSON_PLANS), 0x1212);
         put16(REALM_CHALLENGE_REFUSED, 0);
-        keys = {digit(answer)};
+        keys = {digit_key(answer)};
         dispatch(1, 145, 0, 1);
         EXPECT_EQ(get16(REALM_CHALLENGE_OFFERED + 2), 145);
         EXPECT_EQ(get16(REALM_CHALLENGE_REFUSED), answer == 0 ? 1 : 0);

@@ -31,23 +31,14 @@ void answering_box()
     realm_return();
 }
 
-uint16_t digit(int d)
-{
-    return static_cast<uint16_t>((d + 1) << 8 | ('0' + d));
-}
-
 class RealmGameRun : public RealmBench {
   protected:
     RealmGameRun()
     {
         told.clear();
-        write_realm_tables({[this](uint16_t at, uint16_t v) { realm.put16(at, v); },
-                            [this](uint16_t at, uint8_t v) { realm.put8(at, v); }});
+        write_tables();
         prepare();
-        realm_links.realm_message_wait = answering_box;
-        realm_links.realm_message_wait_options = answering_box;
-        realm_links.realm_message_box_number = answering_box;
-        realm_links.realm_read_key = answering_box;
+        boxes_answer(answering_box);
     }
     static std::vector<uint8_t> area(const std::vector<uint8_t>& image, uint16_t at)
     {
@@ -62,23 +53,8 @@ class RealmGameRun : public RealmBench {
 TEST_F(RealmGameRun, TwentyPassesOfANewGame)
 {
     using namespace hand_over;
-    programs.title_codes = {1};
-    title_leaves = {{{START_KIND, 0}, {754, 5}, {756, 9}, {DIFFICULTY, 2}, {ATTRIBUTE_BONUS, 4}}};
-    std::function<void(const std::string&)> title_start = programs.on_start;
-    programs.on_start = [&](const std::string& module) {
-        title_start(module);
-        if (module == "title") {
-            PersonRecord hero;
-            hero.province = 12;
-            write_person(PersonAreaKind::hand_over, 0, hero);
-        }
-    };
-    fights = {{{{FIGHT_WON, 1}}, 1}};
-    // Sword training first, then land for honor and honor for land.
-    press(digit(1));
-    for (int turn = 1; turn < PASSES / 2; ++turn) {
-        press(digit(turn % 2 == 1 ? 3 : 4));
-    }
+    new_game(2);
+    train_then_trade(PASSES);
     stop_after_passes = PASSES + 1;
     // A seed whose set-up leaves every rival without a wait, so no turn
     // stops at its count-down and every rival's turn tells something new.

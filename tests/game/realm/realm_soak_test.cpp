@@ -26,8 +26,7 @@ class RealmSoak : public RealmBench {
   protected:
     RealmSoak()
     {
-        write_realm_tables({[this](uint16_t at, uint16_t v) { realm.put16(at, v); },
-                            [this](uint16_t at, uint8_t v) { realm.put8(at, v); }});
+        write_tables();
         prepare();
         quick_screens();
     }
@@ -36,17 +35,7 @@ class RealmSoak : public RealmBench {
 TEST_F(RealmSoak, FourHundredPassesKeepTheRealmsState)
 {
     using namespace hand_over;
-    programs.title_codes = {1};
-    title_leaves = {{{START_KIND, 0}, {754, 5}, {756, 9}, {DIFFICULTY, 1}, {ATTRIBUTE_BONUS, 4}}};
-    std::function<void(const std::string&)> title_start = programs.on_start;
-    programs.on_start = [&](const std::string& module) {
-        title_start(module);
-        if (module == "title") {
-            PersonRecord hero;
-            hero.province = 12;
-            write_person(PersonAreaKind::hand_over, 0, hero);
-        }
-    };
+    new_game(1);
     for (int i = 0; i < 200; ++i) {
         fights.push_back({{{FIGHT_WON, static_cast<uint16_t>(i % 3 == 0 ? 0 : 1)},
                            {FIGHT_LOST, static_cast<uint16_t>(i % 3 == 0 ? 1 : 0)}},

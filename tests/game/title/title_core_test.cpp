@@ -81,7 +81,7 @@ TEST_F(TitleCore, StartVideoSeedsFromTheClockAndSetsTheMode)
 
 TEST_F(TitleCore, BackPageThatCannotBeHadEndsAsAFailure)
 {
-    graphics_answer = [](int) -> uint16_t { return 0; };
+    answer = [](const RigGfxCall&) -> uint16_t { return 0; };
     testing::internal::CaptureStderr();
     int status = exit_status([&] { call(title_setup_back_page, {}); });
     std::string err = testing::internal::GetCapturedStderr();
@@ -90,7 +90,7 @@ TEST_F(TitleCore, BackPageThatCannotBeHadEndsAsAFailure)
     EXPECT_EQ(count(GFX_SET_PAGE_SEGMENT), 0);
 
     gates.clear();
-    graphics_answer = [](int) -> uint16_t { return 0x5000; };
+    answer = [](const RigGfxCall&) -> uint16_t { return 0x5000; };
     call(title_setup_back_page, {});
     EXPECT_EQ(gates, (std::vector<int>{GFX_ALLOC_PAGE, GFX_SET_PAGE_SEGMENT}));
 }
@@ -214,7 +214,7 @@ TEST_F(TitleCore, QuitKeyAndBreakRequestEndTheModule)
     put8(TITLE_TIMER_INSTALLED, 1);
     keys = {TITLE_KEY_QUIT};
     EXPECT_EQ(exit_status([&] { call(title_poll_input, {}); }), 0);
-    EXPECT_EQ(sound_args.front(), 0);
+    EXPECT_EQ(sounds.front().second, 0);
     EXPECT_EQ(gates, (std::vector<int>{90, 91, SDRV_COMMAND, SDRV_STOP}));
     EXPECT_EQ(get8(TITLE_TIMER_INSTALLED), 0);
     EXPECT_NE(std::find(dos.interrupts.begin(), dos.interrupts.end(), 0x10), dos.interrupts.end());
@@ -284,7 +284,7 @@ TEST_F(TitleCore, MainEndsWithTheHandOverFieldsAndTheSetUpUndone)
     EXPECT_EQ(pc_read16(HAND_OVER_SEGMENT, hand_over::WORD_118), 1);
     EXPECT_EQ(get8(TITLE_TIMER_INSTALLED), 0);
     EXPECT_EQ(pc_read16(0, 0x6C), 0xD1A0);
-    EXPECT_EQ(sound_args.front(), 0);
+    EXPECT_EQ(sounds.front().second, 0);
     EXPECT_EQ(gates.front(), SDRV_COMMAND);
     EXPECT_EQ(gates[1], GFX_SCREEN_OFF);
 }

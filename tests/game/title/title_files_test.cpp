@@ -10,14 +10,10 @@
 #include "machine/programs/module_links.h"
 #include "rtl/rtl_title.h"
 #include "tests/game/title/draw_rig.h"
+#include "tests/support/fight_file_cases.h"
 #include "tests/support/picture_encoder.h"
 
 namespace {
-
-std::vector<uint8_t> bytes(const std::string& text)
-{
-    return {text.begin(), text.end()};
-}
 
 class TitleFiles : public TitleDrawRig {
   protected:
@@ -53,54 +49,25 @@ class TitleFiles : public TitleDrawRig {
         call(title_open_data_item, {NAME, 0});
         return cpu.ax;
     }
-    // n bytes read from the handle where it stands.
-    std::string read(uint16_t handle, uint16_t n)
-    {
-        cpu.ax = 0x3F00;
-        cpu.bx = handle;
-        cpu.cx = n;
-        cpu.dx = 4000;
-        pc_soft_interrupt(0x21);
-        std::string out;
-        for (uint16_t i = 0; i < cpu.ax; ++i) {
-            out += static_cast<char>(get8(static_cast<uint16_t>(4000 + i)));
-        }
-        return out;
-    }
-    // The status the routine ends the module with, and what it wrote to
-    // standard error.
-    int fails(const std::function<void()>& body, std::string* err = nullptr)
-    {
-        testing::internal::CaptureStderr();
-        int status = exit_status(body);
-        std::string text = testing::internal::GetCapturedStderr();
-        if (err != nullptr) {
-            *err = text;
-        }
-        return status;
-    }
 };
 
 TEST_F(TitleFiles, ItemsAreFoundInTheArchiveCaseBlindOnTwelveCharactersElsePlain)
 {
-    folder.write("TITLE.DAT", archive_bytes({{"MARKS.PIC", bytes("aaaa")}, {"averyLongNam", bytes("bbbb")}}));
-    folder.write("plain.pic", bytes("cccc"));
+    folder.write("TITLE.DAT",
+                 archive_bytes({{"MARKS.PIC", text_bytes("aaaa")}, {"averyLongNam", text_bytes("bbbb")}}));
+    folder.write("plain.pic", text_bytes("cccc"));
     open_archive();
     uint16_t archive = get16(TITLE_ARCHIVE_HANDLE);
-    struct Case {
-        const char* name;
-        bool in_archive;
-        const char* data;
-    } cases[] = {
+    const FightNameCase cases[] = {
         {"marks.pic", true, "aaaa"},
         {"AVERYLONGNAME.PIC", true, "bbbb"},
         {"plain.pic", false, "cccc"},
         {"Plain.PIC", false, "cccc"},
     };
-    for (const Case& c : cases) {
+    for (const FightNameCase& c : cases) {
         uint16_t handle = open_item(c.name);
         EXPECT_EQ(handle == archive, c.in_archive) << c.name;
-        EXPECT_EQ(read(handle, 4), c.data) << c.name;
+        EXPECT_EQ(dos_read(handle, 4), c.data) << c.name;
         call(title_close_file, {handle});
     }
     // Closing an archive item's handle left the archive open.
@@ -114,19 +81,19 @@ TEST_F(TitleFiles, ItemsAreFoundInTheArchiveCaseBlindOnTwelveCharactersElsePlain
 
 TEST_F(TitleFiles, AnEmptyShortOrMissingDirectoryFallsBackToPlainFiles)
 {
-    folder.write("marks.pic", bytes("plain"));
-    auto full = archive_bytes({{"MARKS.PIC", bytes("aaaa")}, {"OTHER.PIC", bytes("bbbb")}});
+    folder.write("marks.pic", text_bytes("plain"));
+    auto full = archive_bytes({{"MARKS.PIC", text_bytes("aaaa")}, {"OTHER.PIC", text_bytes("bbbb")}});
     struct Case {
         const char* what;
         std::vector<uint8_t> archive; // empty: none opened
     } cases[] = {
         {"no archive", {}},
-        {"count 0", archive_bytes({{"MARKS.PIC", bytes("aaaa")}}, 0)},
+        {"count 0", archive_bytes({{"MARKS.PIC", text_bytes("aaaa")}}, 0)},
         {"a short count", {1}},
         // The count says 3, the directory holds one entry and half another.
         {"a short entry",
          [&] {
-             auto a = archive_bytes({{"OTHER.PIC", bytes("bbbb")}}, 3);
+             auto a = archive_bytes({{"OTHER.PIC", text_bytes("bbbb")}}, 3);
              a.resize(2 + 24 + 12);
              return a;
          }()},
@@ -139,7 +106,7 @@ TEST_F(TitleFiles, AnEmptyShortOrMissingDirectoryFallsBackToPlainFiles)
         }
         uint16_t handle = open_item("MARKS.PIC");
         EXPECT_NE(handle, get16(TITLE_ARCHIVE_HANDLE)) << c.what;
-        EXPECT_EQ(read(handle, 5), "plain") << c.what;
+        EXPECT_EQ(dos_read(handle, 5), "plain") << c.what;
         call(title_close_file, {handle});
         call(title_close_archive, {});
     }
@@ -147,11 +114,11 @@ TEST_F(TitleFiles, AnEmptyShortOrMissingDirectoryFallsBackToPlainFiles)
 
 TEST_F(TitleFiles, ANameFoundNowhereEndsWith99AndSaysSoOnStandardError)
 {
-    folder.write("TITLE.DAT", archive_bytes({{"MARKS.PIC", bytes("aaaa")}}));
+    folder.write("TITLE.DAT", archive_bytes({{"MARKS.PIC", text_bytes("aaaa")}}));
     open_archive();
     put_text(NAME, "nowhere.pic");
     std::string err;
-    EXPECT_EQ(fails([&] { call(title_open_data_item, {NAME, 0}); }, &err), MODULE_EXIT_FILE_ERROR);
+    EXPECT_EQ(rig_exit_status([&] { call(title_open_data_item, {NAME, 0}); }, &err), MODULE_EXIT_FILE_ERROR);
     EXPECT_EQ(err, "overture: nowhere.pic: No such file\n");
     EXPECT_EQ(get16(TITLE_ERRNO), 2) << "the mode switch keeps the error number";
 }
@@ -187,7 +154,7 @@ TEST_F(TitleFiles, AnArchiveThatIsNotThereIsOnlyAnAnswer)
 
 TEST_F(TitleFiles, TheRefillGateRunsOnlyTheRefillRoutine)
 {
-    folder.write("data.bin", bytes("0123456789"));
+    folder.write("data.bin", text_bytes("0123456789"));
     uint16_t handle = open_item("data.bin");
     call(title_picture_from_file, {handle});
     EXPECT_EQ(get16(TITLE_PICTURE_INPUT_POSITION), TITLE_PICTURE_ROW_BUFFER);
@@ -269,7 +236,7 @@ TEST_F(TitleFiles, APictureTheBuffersCannotHoldEndsWith99NamingTheFile)
     for (const Case& c : cases) {
         folder.write("bad.pic", c.file);
         std::string err;
-        int status = fails(
+        int status = rig_exit_status(
             [&] {
                 if (c.loader == title_load_picture) {
                     call(title_load_picture, {NAME, 1});
@@ -316,7 +283,7 @@ TEST_F(TitleFiles, ABlockIsDecodedIntoMemoryWhenItFitsItsCallersRoom)
     }
     pc_write8(0x6000, 0x10 + 49, 0xEE);
     std::string err;
-    EXPECT_EQ(fails(
+    EXPECT_EQ(rig_exit_status(
                   [&] {
                       call([] { title_load_picture_to_buffer(49); }, {0x10, 0x6000, NAME});
                   },

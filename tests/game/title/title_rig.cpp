@@ -1,9 +1,6 @@
 // The title's small machine.
 #include "tests/game/title/title_rig.h"
 
-#include <algorithm>
-
-#include "machine/pc/entry_points.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/modules.h"
 
@@ -15,69 +12,31 @@ TitleModuleLink rig_link{};
 } // namespace
 
 struct TitleRigAccess {
-    static void key_call(int number, uint32_t* answer)
+    static uint32_t key_call(int number)
     {
-        TitleRig* r = rig;
-        r->gates.push_back(number);
-        if (number == 90) {
-            *answer = r->keys.empty() ? 0xFFFF : 0;
-        } else if (number == 91) {
-            if (r->keys.empty()) {
-                *answer = 0;
-                return;
-            }
-            *answer = r->keys.front();
-            r->keys.pop_front();
+        if (number == 90 || number == 91) {
+            return rig->key_request(number);
         }
+        rig->gates.push_back(number);
+        return 0;
     }
+    // Each wait adds ticks_per_wait to the tick byte DS:7080.
     static void wait()
     {
-        TitleRig* r = rig;
-        ++r->waits;
+        ++rig->waits;
         pc_write8(
             TITLE_DATA_SEGMENT, TITLE_TIMER_COUNTERS,
-            static_cast<uint8_t>(pc_read8(TITLE_DATA_SEGMENT, TITLE_TIMER_COUNTERS) + r->ticks_per_wait));
-    }
-    static void graphics(int entry)
-    {
-        TitleRig* r = rig;
-        r->gates.push_back(entry);
-        cpu.ax = r->graphics_answer ? r->graphics_answer(entry) : 0;
-        cpu.sp = static_cast<uint16_t>(cpu.sp + 4);
-    }
-    static int sound(int entry)
-    {
-        TitleRig* r = rig;
-        r->gates.push_back(100 + entry);
-        r->sound_args.push_back(pc_read16(cpu.ss, static_cast<uint16_t>(cpu.sp + 4)));
-        cpu.ax = entry == 5 ? r->query_answer : 0;
-        cpu.sp = static_cast<uint16_t>(cpu.sp + 4);
-        return 1;
-    }
-    static int services(int number)
-    {
-        TitleRig* r = rig;
-        r->gates.push_back(number);
-        cpu.ax = 0;
-        if (number == 95 && !r->button.empty()) {
-            cpu.ax = r->button.front();
-            r->button.pop_front();
-        }
-        cpu.sp = static_cast<uint16_t>(cpu.sp + 4);
-        return 1;
+            static_cast<uint8_t>(pc_read8(TITLE_DATA_SEGMENT, TITLE_TIMER_COUNTERS) + rig->ticks_per_wait));
     }
 };
 
-TitleRig::TitleRig()
+TitleRig::TitleRig() : ProgramRig(TITLE_DATA_SEGMENT, TITLE_CODE_SEGMENT)
 {
     rig = this;
-    use(TITLE_DATA_SEGMENT, 0xF000);
+    ticks_per_wait = 0;
+    far_calls_keep_bp = false;
     rig_link = TitleModuleLink{};
-    rig_link.key = [](void*, int number) {
-        uint32_t answer = 0;
-        TitleRigAccess::key_call(number, &answer);
-        return answer;
-    };
+    rig_link.key = [](void*, int number) { return TitleRigAccess::key_call(number); };
     rig_link.wait = [](void*, uint16_t) { TitleRigAccess::wait(); };
     rig_link.exit = [](void*, int code) { throw ProgramExit{code}; };
     rig_link.game_folder = ".";
@@ -85,24 +44,17 @@ TitleRig::TitleRig()
     mod_title_init(pc_mem(TITLE_DATA_SEGMENT, 0), TITLE_DATA_SEGMENT, HAND_OVER_SEGMENT, &rig_link);
     // DOS is the fake one; the title's own hook stays for the cases that ask.
     runtime_hooks.interrupt_hook = fake_interrupt;
-    entry_points.gfx_entry = TitleRigAccess::graphics;
-    runtime_hooks.sound_driver_hook = TitleRigAccess::sound;
-    runtime_hooks.resident_services_hook = TitleRigAccess::services;
+    record_gates();
     put16(TITLE_HAND_OVER_POINTER, 0);
     put16(TITLE_HAND_OVER_POINTER + 2, HAND_OVER_SEGMENT);
 }
 
-void TitleRig::call_far(void (*routine)(), std::initializer_list<uint16_t> args)
+uint16_t TitleRig::service_answer(int number)
 {
-    rig_call_far(routine, TITLE_CODE_SEGMENT, args, false);
-}
-
-int TitleRig::exit_status(const std::function<void()>& body)
-{
-    return rig_exit_status(body);
-}
-
-int TitleRig::count(int gate) const
-{
-    return static_cast<int>(std::count(gates.begin(), gates.end(), gate));
+    if (number != 95 || button.empty()) {
+        return 0;
+    }
+    uint16_t down = button.front();
+    button.pop_front();
+    return down;
 }

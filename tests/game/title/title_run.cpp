@@ -32,14 +32,9 @@ void TitleRun::prepare(const TitleKitOptions& options)
 
 int TitleRun::run()
 {
-    host.set_frame_budget(frame_budget);
     // The title's busy waits run frames as host time passes.
     host.now_step = 1000;
-    try {
-        return mod_run_game(host.host());
-    } catch (const FrameBudgetSpent&) {
-        return -2; // reported by the host
-    }
+    return host.run_game(frame_budget);
 }
 
 uint16_t TitleRun::hand_over16(uint16_t offset) const

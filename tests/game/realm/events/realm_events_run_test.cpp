@@ -26,23 +26,14 @@ void answering_box()
     realm_return();
 }
 
-uint16_t digit(int d)
-{
-    return static_cast<uint16_t>((d + 1) << 8 | ('0' + d));
-}
-
 class RealmEventsRun : public RealmBench {
   protected:
     RealmEventsRun()
     {
-        write_realm_tables({[this](uint16_t at, uint16_t v) { realm.put16(at, v); },
-                            [this](uint16_t at, uint8_t v) { realm.put8(at, v); }});
+        write_tables();
         real_events = true;
         prepare();
-        realm_links.realm_message_wait = answering_box;
-        realm_links.realm_message_wait_options = answering_box;
-        realm_links.realm_message_box_number = answering_box;
-        realm_links.realm_read_key = answering_box;
+        boxes_answer(answering_box);
     }
     static uint16_t word(const std::vector<uint8_t>& image, uint16_t at)
     {
@@ -52,26 +43,11 @@ class RealmEventsRun : public RealmBench {
 
 TEST_F(RealmEventsRun, TwentyPassesWithTheEventsInTheirSlots)
 {
-    using namespace hand_over;
     EXPECT_EQ(realm_links.realm_event_face_threat, &realm_event_face_threat);
     EXPECT_EQ(realm_links.realm_person_event, &realm_person_event);
     EXPECT_EQ(realm_links.realm_war_odds, &realm_war_odds);
-    programs.title_codes = {1};
-    title_leaves = {{{START_KIND, 0}, {754, 5}, {756, 9}, {DIFFICULTY, 2}, {ATTRIBUTE_BONUS, 4}}};
-    std::function<void(const std::string&)> title_start = programs.on_start;
-    programs.on_start = [&](const std::string& module) {
-        title_start(module);
-        if (module == "title") {
-            PersonRecord hero;
-            hero.province = 12;
-            write_person(PersonAreaKind::hand_over, 0, hero);
-        }
-    };
-    fights = {{{{FIGHT_WON, 1}}, 1}};
-    press(digit(1));
-    for (int turn = 1; turn < PASSES / 2; ++turn) {
-        press(digit(turn % 2 == 1 ? 3 : 4));
-    }
+    new_game(2);
+    train_then_trade(PASSES);
     stop_after_passes = PASSES + 1;
     host.host()->random_seed = 11;
     frame_budget = 200000;

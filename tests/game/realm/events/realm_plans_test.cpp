@@ -45,22 +45,7 @@ struct Entry {
 
 class RealmPlansTest : public RealmEventsRig {
   protected:
-    RealmPlansTest()
-    {
-        set_person_count(6);
-        for (int k = 0; k < 6; ++k) {
-            PersonRecord p;
-            p.location = static_cast<int16_t>(k);
-            p.arrived = 1;
-            p.travel_mode = 1;
-            p.honor = 40;
-            p.troops = 40;
-            p.swordsmanship = 30;
-            p.generalship = 20;
-            p.land = 60;
-            put_person(k, p);
-        }
-    }
+    RealmPlansTest() { six_on_the_road(); }
     static uint16_t at(int k, int field)
     {
         return static_cast<uint16_t>(REALM_PERSON_PLANS + 14 * k + field);

@@ -31,22 +31,7 @@ EventMessage box(uint16_t style, uint16_t p, uint16_t b, uint16_t c, uint16_t op
 
 class RealmResolveTest : public RealmEventsRig {
   protected:
-    RealmResolveTest()
-    {
-        set_person_count(6);
-        for (int k = 0; k < 6; ++k) {
-            PersonRecord p;
-            p.location = static_cast<int16_t>(k);
-            p.arrived = 1;
-            p.travel_mode = 1;
-            p.honor = 30;
-            p.troops = 40;
-            p.swordsmanship = 30;
-            p.generalship = 20;
-            p.land = 100;
-            put_person(k, p);
-        }
-    }
+    RealmResolveTest() { six_on_the_road(30, 100); }
     // Person j marches with k.
     void marches_with(int j, int k)
     {

@@ -67,20 +67,8 @@ class RealmWarTest : public RealmEventsRig {
   protected:
     RealmWarTest()
     {
-        set_person_count(6);
+        six_on_the_road();
         set_dispatch_mode(1);
-        for (int k = 0; k < 6; ++k) {
-            PersonRecord p;
-            p.location = static_cast<int16_t>(k);
-            p.arrived = 1;
-            p.travel_mode = 1;
-            p.honor = 40;
-            p.troops = 40;
-            p.swordsmanship = 30;
-            p.generalship = 20;
-            p.land = 60;
-            put_person(k, p);
-        }
     }
     void battle_ends(uint16_t won, uint16_t withdrew, uint16_t enemy_losses, uint16_t own_losses)
     {
