@@ -10,7 +10,7 @@ FUZZ_TOTAL_SECONDS ?= 300
 # After ctest, each test binary runs once whole in one process (0: skip).
 WHOLE_BINARIES ?= 1
 
-.PHONY: deps test run fuzz bench format format-check clean
+.PHONY: deps test run game-folder fuzz bench format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -31,6 +31,19 @@ run:
 	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARIN_TESTS=OFF
 	cmake --build $(BUILD_RUN) -j $(JOBS) --target tessarin
 	$(BUILD_RUN)/tessarin "$(GAME)" $(ARGS)
+
+# The test kit's synthetic game folder, on the Release build: a look at the
+# game without the release files (a fixture, not the game).
+game-folder:
+	@if [ -z "$(DIR)" ]; then \
+	  echo 'make game-folder needs the folder to write: make game-folder DIR=/tmp/kestrune' >&2; \
+	  exit 2; \
+	fi
+	@$(MAKE) --no-print-directory deps
+	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARIN_TESTS=OFF -DTESSARIN_KIT=ON
+	cmake --build $(BUILD_RUN) -j $(JOBS) --target tessarin make-game-folder
+	$(BUILD_RUN)/tests/make-game-folder "$(DIR)"
+	@echo 'the game: $(BUILD_RUN)/tessarin "$(DIR)"'
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
