@@ -127,6 +127,15 @@ void host_present_frame(void*)
     host_pump_events();
 }
 
+bool host_present_wants_picture()
+{
+    for (const FrameScriptEntry& entry : picture_script) {
+        if (entry.frame == present_count)
+            return true;
+    }
+    return false;
+}
+
 void host_present_automation()
 {
     int32_t p = present_count;

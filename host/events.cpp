@@ -46,6 +46,7 @@ void run_menu_loop()
                 host_menu_close();
                 host_shutdown(0);
             }
+            host_present_window_event(event);
             if ((event.type == SDL_JOYDEVICEADDED || event.type == SDL_JOYDEVICEREMOVED) &&
                 handle_device_event(event))
                 continue;
@@ -139,7 +140,9 @@ void host_sleep_until(void*, uint64_t deadline_us)
 
 // A program that waits by asking: asleep until the deadline, rounded up to
 // whole milliseconds so that it never wakes to spin the rest of a
-// millisecond, or until an event comes, which is pumped at once.
+// millisecond, or until an event comes, which is pumped at once. A video
+// driver that shows nothing cannot wake a wait (SDL would poll it every
+// millisecond): the idle sleeps to its deadline and then looks.
 void host_idle_until(void* user_data, uint64_t deadline_us)
 {
     if (fast_mode) {
@@ -150,6 +153,12 @@ void host_idle_until(void* user_data, uint64_t deadline_us)
     if (now >= deadline_us)
         return;
     auto ms = static_cast<int>((deadline_us - now + 999) / 1000);
+    if (host_headless) {
+        SDL_Delay(static_cast<Uint32>(ms));
+        if (SDL_PollEvent(nullptr) == 1)
+            host_pump_events();
+        return;
+    }
     if (SDL_WaitEventTimeout(nullptr, ms) == 1)
         host_pump_events();
 }
@@ -165,6 +174,7 @@ void host_toggle_fullscreen()
 {
     if (!host_window)
         return;
+    host_present_redraw();
     if (SDL_GetWindowFlags(host_window) & SDL_WINDOW_FULLSCREEN) {
         SDL_SetWindowFullscreen(host_window, 0);
         SDL_ShowCursor(SDL_ENABLE);
@@ -180,6 +190,7 @@ void host_pump_events()
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT)
             host_shutdown(0);
+        host_present_window_event(event);
         if (handle_device_event(event))
             continue;
         if (is_alt_enter(event)) {

@@ -90,8 +90,21 @@ constexpr int FRAME_PIXELS = FRAME_WIDTH * FRAME_HEIGHT;
 extern uint32_t frame_pixels[FRAME_PIXELS];
 extern SDL_Texture* frame_texture;
 extern SDL_Texture* fuzzy_target;
+// SDL's video driver shows nothing (dummy, offscreen): no renderer is made
+// and nothing is drawn; the frames still go through the automation.
+extern bool host_headless;
+// Pictures drawn into the window: a still one is drawn once.
+extern int32_t draw_count;
+bool host_video_shows_nothing(const char* driver);
+// The renderer without vertical sync, and its textures; ends the run when
+// there is none.
+void host_renderer_open();
 void host_video_setup();
 void host_present();
+// The window lost what it showed (an expose, a resize, another display):
+// the next present draws the picture again.
+void host_present_redraw();
+void host_present_window_event(const SDL_Event& event);
 // The game's indexed picture as the presentation takes it.
 const uint8_t* host_indexed_frame();
 // The indexed picture through the DAC into ARGB.
@@ -121,4 +134,6 @@ void host_automation_load();
 void host_pictures_load();
 void host_present_frame(void* user_data);
 void host_present_automation();
+// A picture dump is due at this present.
+bool host_present_wants_picture();
 void host_vga_dump(FILE* out, long frame);

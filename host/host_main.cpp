@@ -229,9 +229,11 @@ void host_apply_settings(int flags)
 {
     if (flags & MENU_APPLY_CHEATS)
         host_cheats_from_menu(&cheat_menu_block, &cheat_flags);
-    if ((flags & MENU_APPLY_FULLSCREEN) && host_window)
+    if ((flags & MENU_APPLY_FULLSCREEN) && host_window) {
         SDL_SetWindowFullscreen(host_window,
                                 host_settings.start_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        host_present_redraw();
+    }
     if (flags & MENU_APPLY_VIDEO)
         host_video_setup();
 }
@@ -374,6 +376,7 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
         std::exit(1);
     }
     sdl_started = true;
+    host_headless = host_video_shows_nothing(SDL_GetCurrentVideoDriver());
     bool audio_started = false;
     if (host_record.sound_letter != 'N') {
         audio_started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
@@ -412,7 +415,8 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
         host_wav_open(wav);
 
     // 17-18. The window and the renderer; without vertical sync, since the
-    // machine's own deadline paces the frames.
+    // machine's own deadline paces the frames. A window nobody can see gets
+    // no renderer.
     int width = host_settings.window_width ? host_settings.window_width : 960;
     int height = host_settings.window_height ? host_settings.window_height
                                              : (host_settings.use_correct_aspect_ratio ? 720 : 600);
@@ -427,16 +431,8 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
     }
     if (host_settings.start_fullscreen)
         SDL_ShowCursor(SDL_DISABLE);
-    host_renderer = SDL_CreateRenderer(host_window, -1, SDL_RENDERER_ACCELERATED);
-    if (!host_renderer)
-        host_renderer = SDL_CreateRenderer(host_window, -1, 0);
-    if (!host_renderer) {
-        std::fprintf(stderr, "tessarin: cannot create the renderer: %s\n", SDL_GetError());
-        host_shutdown(1);
-    }
-    // The software renderer waits for the refresh unless told not to.
-    SDL_RenderSetVSync(host_renderer, 0);
-    host_video_setup();
+    if (!host_headless)
+        host_renderer_open();
 
     // 19. The menu.
     menu_context.settings = &host_settings;

@@ -13,15 +13,103 @@
 uint32_t frame_pixels[FRAME_PIXELS];
 SDL_Texture* frame_texture = nullptr;
 SDL_Texture* fuzzy_target = nullptr;
+bool host_headless = false;
+int32_t draw_count = 0;
 
 namespace {
 
+// In fast mode a window gets at most about 60 pictures a wall second.
+constexpr uint64_t FAST_LOOK_US = 16667;
+
 uint8_t planar_picture[FRAME_PIXELS];
+
+// What the window shows now: the indexed picture and the DAC it was made
+// of, or with the menu over it the whole picture. Nothing is uploaded or
+// drawn again while they stand still, unless the window lost it.
+bool window_current = false;
+bool drawn_with_menu = false;
+uint8_t drawn_indexed[FRAME_PIXELS];
+uint8_t drawn_dac[256][3];
+uint32_t drawn_pixels[FRAME_PIXELS];
+uint64_t last_look_us = 0;
+
+bool same_source(const uint8_t* indexed)
+{
+    return std::memcmp(indexed, drawn_indexed, sizeof drawn_indexed) == 0 &&
+           std::memcmp(vga_dac, drawn_dac, sizeof drawn_dac) == 0;
+}
+
+void draw_frame()
+{
+    SDL_UpdateTexture(frame_texture, nullptr, frame_pixels, FRAME_WIDTH * 4);
+    SDL_RenderClear(host_renderer);
+    if (fuzzy_target) {
+        SDL_SetRenderTarget(host_renderer, fuzzy_target);
+        SDL_RenderCopy(host_renderer, frame_texture, nullptr, nullptr);
+        SDL_SetRenderTarget(host_renderer, nullptr);
+        SDL_RenderCopy(host_renderer, fuzzy_target, nullptr, nullptr);
+    } else {
+        SDL_RenderCopy(host_renderer, frame_texture, nullptr, nullptr);
+    }
+    SDL_RenderPresent(host_renderer);
+    ++draw_count;
+}
 
 } // namespace
 
+bool host_video_shows_nothing(const char* driver)
+{
+    return driver && (SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "offscreen") == 0);
+}
+
+void host_renderer_open()
+{
+    host_renderer = SDL_CreateRenderer(host_window, -1, SDL_RENDERER_ACCELERATED);
+    if (!host_renderer)
+        host_renderer = SDL_CreateRenderer(host_window, -1, 0);
+    if (!host_renderer) {
+        std::fprintf(stderr, "tessarin: cannot create the renderer: %s\n", SDL_GetError());
+        host_shutdown(1);
+    }
+    // The software renderer waits for the refresh unless told not to.
+    SDL_RenderSetVSync(host_renderer, 0);
+    host_video_setup();
+}
+
+void host_present_redraw()
+{
+    window_current = false;
+}
+
+void host_present_window_event(const SDL_Event& event)
+{
+    if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+        window_current = false;
+        return;
+    }
+    if (event.type != SDL_WINDOWEVENT)
+        return;
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        window_current = false;
+        break;
+    default:
+        break;
+    }
+}
+
 void host_video_setup()
 {
+    // The scaling changed, or the window went to or from the full screen.
+    window_current = false;
+    if (!host_renderer)
+        return;
     SDL_RenderSetLogicalSize(host_renderer, 320, host_settings.use_correct_aspect_ratio ? 240 : 200);
     SDL_RenderSetIntegerScale(host_renderer, host_settings.use_integer_scaling ? SDL_TRUE : SDL_FALSE);
     if (frame_texture)
@@ -95,25 +183,44 @@ bool host_write_ppm(const char* path, const uint32_t* argb)
     return true;
 }
 
+// The picture is made only when something uses it: the window, when it
+// does not show it already, or a picture dump of this present.
 void host_present()
 {
-    host_frame_to_argb(host_indexed_frame(), frame_pixels);
-    host_menu_overlay(frame_pixels);
     ++present_count;
-    host_present_automation();
-    if (!host_renderer)
-        return;
-    SDL_UpdateTexture(frame_texture, nullptr, frame_pixels, FRAME_WIDTH * 4);
-    SDL_RenderClear(host_renderer);
-    if (fuzzy_target) {
-        SDL_SetRenderTarget(host_renderer, fuzzy_target);
-        SDL_RenderCopy(host_renderer, frame_texture, nullptr, nullptr);
-        SDL_SetRenderTarget(host_renderer, nullptr);
-        SDL_RenderCopy(host_renderer, fuzzy_target, nullptr, nullptr);
-    } else {
-        SDL_RenderCopy(host_renderer, frame_texture, nullptr, nullptr);
+    bool dump = host_present_wants_picture();
+    bool look = host_renderer != nullptr;
+    if (look && fast_mode && window_current) {
+        uint64_t now = host_time_us();
+        look = now - last_look_us >= FAST_LOOK_US;
+        if (look)
+            last_look_us = now;
     }
-    SDL_RenderPresent(host_renderer);
+    bool draw = false;
+    if (dump || look) {
+        const uint8_t* indexed = host_indexed_frame();
+        bool menu = host_menu_is_open() != 0;
+        draw = look && !(window_current && !menu && !drawn_with_menu && same_source(indexed));
+        if (dump || draw) {
+            host_frame_to_argb(indexed, frame_pixels);
+            host_menu_overlay(frame_pixels);
+        }
+        if (draw && menu && window_current && drawn_with_menu &&
+            std::memcmp(frame_pixels, drawn_pixels, sizeof drawn_pixels) == 0)
+            draw = false;
+        if (draw) {
+            std::memcpy(drawn_indexed, indexed, sizeof drawn_indexed);
+            std::memcpy(drawn_dac, vga_dac, sizeof drawn_dac);
+            if (menu)
+                std::memcpy(drawn_pixels, frame_pixels, sizeof drawn_pixels);
+            drawn_with_menu = menu;
+        }
+    }
+    host_present_automation();
+    if (draw) {
+        draw_frame();
+        window_current = true;
+    }
 }
 
 void host_present_reset()
@@ -121,4 +228,9 @@ void host_present_reset()
     std::memset(frame_pixels, 0, sizeof frame_pixels);
     frame_texture = nullptr;
     fuzzy_target = nullptr;
+    host_headless = false;
+    draw_count = 0;
+    window_current = false;
+    drawn_with_menu = false;
+    last_look_us = 0;
 }

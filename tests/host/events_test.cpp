@@ -149,6 +149,7 @@ TEST(HostEvents, ApplyingTheVideoSettingsRebuildsTheFuzzyTarget)
 {
     HostRunner runner;
     runner.set_game([](HostInterface*) {
+        host_renderer_open();
         bool before = fuzzy_target != nullptr;
         host_settings.scaling_type = SCALING_FUZZY;
         host_apply_settings(1);

@@ -517,6 +517,7 @@ TEST(HostRuntime, ScalingGeometryAndMethods)
                               std::string("[General]\nwindow_width = 1000\nwindow_height = 700\n") +
                                   c.settings + "scaling_type = " + method + "\n");
             runner.set_game([](HostInterface* host) {
+                host_renderer_open();
                 // Edges across and down, so every method's filtering shows.
                 stub_draw_card();
                 for (int y = 0; y < 200; ++y) {

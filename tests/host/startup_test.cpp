@@ -355,16 +355,21 @@ TEST(HostStartUp, AWindowThatCannotBeCreatedIsReported)
     EXPECT_FALSE(contains(run.err, "stub:"));
 }
 
+// The dummy driver shows nothing: the run makes no renderer, and the one a
+// window gets waits for no refresh.
 TEST(HostStartUp, TheRendererWaitsForNoRefresh)
 {
     HostRunner runner;
     runner.set_game([](HostInterface*) {
+        stub_say("headless %d renderer %d", host_headless ? 1 : 0, host_renderer ? 1 : 0);
+        host_renderer_open();
         SDL_RendererInfo info;
         SDL_GetRendererInfo(host_renderer, &info);
         stub_say("vsync %d", (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0);
         return 0;
     });
     HostRun run = runner.run({"."});
+    EXPECT_TRUE(contains(run.err, "stub: headless 1 renderer 0")) << run.err;
     EXPECT_TRUE(contains(run.err, "stub: vsync 0")) << run.err;
 }
 

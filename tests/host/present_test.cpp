@@ -1,0 +1,162 @@
+// What the host asks SDL to draw: nothing without a visible window, a still
+// picture once until the window loses it, at most about 60 pictures a wall
+// second in fast mode; and an idle without a visible window sleeps through.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/host.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/vga.h"
+#include "tests/host/host_runner.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+void push_window_event(uint8_t what)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    event.window.windowID = SDL_GetWindowID(host_window);
+    SDL_PushEvent(&event);
+}
+
+// Each step's draws over the presents after it, once the window's own
+// events from its start or a switch have been pumped.
+TEST(HostPresent, AStillPictureIsDrawnOnceUntilItChangesOrTheWindowLosesIt)
+{
+    HostRunner runner;
+    runner.set_game([](HostInterface* host) {
+        void* u = host->user_data;
+        host_renderer_open();
+        stub_draw_card();
+        auto settle = [&] {
+            for (int i = 0; i < 20; ++i) {
+                int32_t before = draw_count;
+                host->present_frame(u);
+                host->present_frame(u);
+                if (draw_count == before)
+                    return;
+            }
+        };
+        std::string counts;
+        auto step = [&](auto&& change) {
+            settle();
+            int32_t before = draw_count;
+            change();
+            // The event is pumped after the present that follows it.
+            for (int i = 0; i < 4; ++i)
+                host->present_frame(u);
+            counts += " " + std::to_string(draw_count - before);
+        };
+        step([] {});
+        step([] { *pc_mem(0xA000, 5) = 9; });
+        step([] { vga_dac[9][1] ^= 1; });
+        step([] { vga_dac[9][1] ^= 0; });
+        step([] { push_window_event(SDL_WINDOWEVENT_EXPOSED); });
+        step([] { push_window_event(SDL_WINDOWEVENT_SIZE_CHANGED); });
+        step([] { push_window_event(SDL_WINDOWEVENT_RESTORED); });
+        step([] { host_apply_settings(1); }); // the scaling, as the menu applies it
+        int32_t before = draw_count;
+        host_toggle_fullscreen();
+        settle();
+        stub_say("draws%s, full screen %s", counts.c_str(), draw_count > before ? "drawn" : "not drawn");
+        return 0;
+    });
+    HostRun run = runner.run({"."});
+    EXPECT_TRUE(contains(run.err, "stub: draws 0 1 1 0 1 1 1 1, full screen drawn")) << run.err;
+}
+
+TEST(HostPresent, AHeadlessRunDrawsNothingAndStillDumpsItsPictures)
+{
+    HostRunner runner;
+    runner.set_env("TESSARIN_PICTURES", "3");
+    runner.set_game([](HostInterface* host) {
+        stub_draw_card();
+        for (int i = 0; i < 4; ++i) {
+            *pc_mem(0xA000, 0) = static_cast<uint8_t>(i);
+            host->present_frame(host->user_data);
+        }
+        stub_say("renderer %d texture %d draws %d presents %d", host_renderer ? 1 : 0, frame_texture ? 1 : 0,
+                 draw_count, present_count);
+        return 0;
+    });
+    HostRun run = runner.run({"."});
+    EXPECT_TRUE(contains(run.err, "stub: renderer 0 texture 0 draws 0 presents 4")) << run.err;
+    // The third picture as shown: its first pixel was colour 2, the next
+    // colour 0 (the card's first bar).
+    std::string ppm = runner.read_file("pic-3.ppm");
+    const std::string header = "P6 320 200 255\n";
+    ASSERT_EQ(ppm.size(), header.size() + 320 * 200 * 3);
+    auto widened = [](int six) { return static_cast<uint8_t>(six * 4 + six / 16); };
+    const uint8_t* pixels = reinterpret_cast<const uint8_t*>(ppm.data() + header.size());
+    EXPECT_EQ(pixels[0], widened(8));
+    EXPECT_EQ(pixels[1], widened(63 - 8));
+    EXPECT_EQ(pixels[2], widened(34));
+    EXPECT_EQ(pixels[3], widened(0));
+    EXPECT_EQ(pixels[4], widened(63));
+}
+
+TEST(HostPresent, FastModeDrawsAtMostAboutSixtyPicturesAWallSecond)
+{
+    HostRunner runner;
+    runner.set_env("TESSARIN_FAST", "1");
+    runner.set_game([](HostInterface* host) {
+        host_renderer_open();
+        stub_draw_card();
+        uint64_t start = host_time_us();
+        int presents = 0;
+        // Every picture differs from the one before.
+        while (host_time_us() - start < 300000) {
+            *pc_mem(0xA000, 0) = static_cast<uint8_t>(presents);
+            host->present_frame(host->user_data);
+            ++presents;
+        }
+        double seconds = static_cast<double>(host_time_us() - start) / 1e6;
+        int bound = static_cast<int>(seconds * 60.0) + 2;
+        stub_say("fast draws %s, presents %s",
+                 draw_count >= 1 && draw_count <= bound ? "bounded" : "unbounded",
+                 presents > draw_count ? "more" : "not more");
+        std::fprintf(stderr, "draws %d presents %d in %.3f s\n", draw_count, presents, seconds);
+        return 0;
+    });
+    HostRun run = runner.run({"."});
+    EXPECT_TRUE(contains(run.err, "stub: fast draws bounded, presents more")) << run.err;
+}
+
+// SDL polls a driver that cannot wake a wait every millisecond; the idle
+// sleeps to its deadline instead: a handful of context switches, not one
+// a millisecond.
+TEST(HostPresent, AHeadlessIdleSleepsToItsDeadline)
+{
+    HostRunner runner;
+    runner.set_game([](HostInterface* host) {
+        void* u = host->user_data;
+        rusage before{};
+        getrusage(RUSAGE_THREAD, &before);
+        uint64_t start = host->now_us(u);
+        host->idle_until(u, start + 150000);
+        uint64_t slept = host->now_us(u) - start;
+        rusage after{};
+        getrusage(RUSAGE_THREAD, &after);
+        long switches = after.ru_nvcsw - before.ru_nvcsw;
+        stub_say("idle %s, switches %s", slept >= 149000 ? "to the deadline" : "short",
+                 switches < 20 ? "few" : std::to_string(switches).c_str());
+        return 0;
+    });
+    HostRun run = runner.run({"."});
+    EXPECT_TRUE(contains(run.err, "stub: idle to the deadline, switches few")) << run.err;
+}
+
+} // namespace
