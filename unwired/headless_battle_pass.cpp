@@ -409,7 +409,7 @@ void morale_effects(HeadlessBattleState* s)
             u.pass_morale = static_cast<int16_t>(u.pass_morale + 30);
         }
         if (u.men >= 2 * o->men) {
-            o->pass_morale = static_cast<int16_t>(o->pass_morale - 20);
+            u.pass_morale = static_cast<int16_t>(u.pass_morale + 20);
         }
         if (kind_of(u) == 2 && kind_of(*o) == 1) {
             o->pass_morale = static_cast<int16_t>(o->pass_morale - 15);

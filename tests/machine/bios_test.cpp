@@ -1,5 +1,5 @@
 // The link services for keys, clock and date, and the modules' keyboard
-// models, against a small fake host.
+// models, against the kit's fake host.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,30 +16,31 @@
 #include "machine/programs/module_records.h"
 #include "machine/programs/modules.h"
 #include "machine/programs/run.h"
+#include "tests/support/fake_host.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
 
-// A host with a settable clock and a key queue; key_available may follow a
-// script of answers before it looks at the queue.
+// The kit's host, its clock moved by hand; key_available may follow a
+// script of answers before it looks at the queue, and every key read is
+// counted. The callbacks of its own find it through user_data.
 struct ScriptedHost {
-    HostInterface host{};
-    uint64_t clock_us = 5'000'000;
-    std::deque<uint16_t> keys;
+    FakeHost kit;
+    HostInterface& host = *kit.host();
+    uint64_t& clock_us = kit.now;
+    std::deque<uint16_t>& keys = kit.keys;
     std::deque<int> available_script;
     int reads = 0;
-    int frames = 0;
+    uint64_t& frames = kit.frames;
     std::vector<uint64_t> idles;
 
     static ScriptedHost& of(void* user) { return *static_cast<ScriptedHost*>(user); }
 
     ScriptedHost()
     {
+        clock_us = 5'000'000;
         host.user_data = this;
-        host.now_us = [](void* user) { return of(user).clock_us; };
-        host.sleep_until = [](void*, uint64_t) {};
-        host.present_frame = [](void* user) { ++of(user).frames; };
         host.key_available = [](void* user) {
             ScriptedHost& fake = of(user);
             if (!fake.available_script.empty()) {
@@ -179,12 +180,21 @@ TEST_F(Bios, AfterAFrameWaitAndForClockReadsNoQuestionIdles)
         }
         EXPECT_TRUE(fake.idles.empty());
     }
+    // The clock reads in a frame not waited for, where a second key
+    // question would idle.
+    pc_time_base_reset(fake.clock_us);
+    bios_reset();
+    fake.idles.clear();
     for (int i = 0; i < 5; ++i) {
         dos_date_time_service(nullptr, 0x2C);
         bios_duel_melee_service(nullptr, 0x1A00);
         bios_realm_clock(nullptr);
     }
     EXPECT_TRUE(fake.idles.empty());
+    fake.idles.clear();
+    bios_duel_melee_service(nullptr, 90);
+    bios_duel_melee_service(nullptr, 90);
+    EXPECT_EQ(fake.idles.size(), 1u) << "the frame was waited for";
 }
 
 TEST_F(Bios, ReadingServicesTakeTheHeldKeyFirst)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -56,16 +57,27 @@ void FakeHost::set_joystick(std::vector<FakeJoystickState> script)
     host_.joystick_read = joystick_read;
 }
 
+void FakeHost::check_bounds()
+{
+    uint64_t budget = current->frame_budget != 0 ? current->frame_budget : FRAME_LIMIT;
+    if (current->frames > budget) {
+        ADD_FAILURE() << "the run took more than " << budget << " frames";
+        throw FrameBudgetSpent{};
+    }
+    if (current->real_clock &&
+        std::chrono::steady_clock::now() - current->created_ >= std::chrono::seconds(REAL_CLOCK_LIMIT_S)) {
+        ADD_FAILURE() << "the run took more than " << REAL_CLOCK_LIMIT_S << " s on the real clock";
+        throw FrameBudgetSpent{};
+    }
+}
+
 void FakeHost::present_frame(void*)
 {
     ++current->frames;
     if (current->record_pictures) {
         current->picture_hashes.push_back(screen_hash());
     }
-    if (current->frame_budget != 0 && current->frames > current->frame_budget) {
-        ADD_FAILURE() << "the run took more than " << current->frame_budget << " frames";
-        throw FrameBudgetSpent{};
-    }
+    check_bounds();
     if (!current->key_script.empty() && current->keys.empty() &&
         current->frames - current->last_key_read_frame >= current->key_script.front().frames) {
         current->keys.push_back(current->key_script.front().key_word);
@@ -106,8 +118,10 @@ void FakeHost::sleep_until(void*, uint64_t deadline)
 void FakeHost::pass_time_until(uint64_t deadline)
 {
     if (current->real_clock) {
+        auto until = std::chrono::steady_clock::time_point(std::chrono::microseconds(deadline));
         std::this_thread::sleep_until(
-            std::chrono::steady_clock::time_point(std::chrono::microseconds(deadline)));
+            std::min(until, current->created_ + std::chrono::seconds(REAL_CLOCK_LIMIT_S)));
+        check_bounds();
         return;
     }
     if (deadline > current->now) {

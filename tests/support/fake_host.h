@@ -3,6 +3,7 @@
 // samples and MIDI bytes, an optional scripted joystick, a fixed start date.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -52,8 +53,13 @@ class FakeHost {
     // before it was read (the first, after the run's first frame).
     void script_key(uint16_t key_word, uint64_t frames) { key_script.push_back({key_word, frames}); }
     // More frames than the budget fail the case and throw FrameBudgetSpent,
-    // so that a run that waits for ever ends instead of hanging.
+    // so that a run that waits for ever ends instead of hanging. Without a
+    // budget of its own a host still ends a wait that nothing answers (a key
+    // read, a frame wait) the same way: after FRAME_LIMIT frames, and on the
+    // real clock after REAL_CLOCK_LIMIT_S seconds of its life, sleeps cut there.
     void set_frame_budget(uint64_t frames) { frame_budget = frames; }
+    static constexpr uint64_t FRAME_LIMIT = 200'000; // some 47 minutes of the game's time
+    static constexpr int64_t REAL_CLOCK_LIMIT_S = 300;
     // mod_run_game on this host within the budget; -2 when it ran out.
     int run_game(uint64_t budget);
 
@@ -100,6 +106,9 @@ class FakeHost {
 
   private:
     static FakeHost* current;
+    // Fails the case and ends the run when the frames or the real time
+    // are spent.
+    static void check_bounds();
     static void present_frame(void*);
     static uint64_t now_us(void*);
     static void sleep_until(void*, uint64_t deadline);
@@ -114,6 +123,7 @@ class FakeHost {
 
     std::string folder_;
     HostInterface host_{};
+    std::chrono::steady_clock::time_point created_ = std::chrono::steady_clock::now();
 };
 
 // A fresh fake host at the given time (with the fast-mode hint, and a

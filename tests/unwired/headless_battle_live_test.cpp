@@ -1,7 +1,7 @@
 // The battle's second form against the live battle's routines on the
 // emulated machine, both on the kit's battle image: the random numbers, the
-// scaled sine and cosine, the vector angle, the terrain divisor and the
-// losses of one exchange.
+// scaled sine and cosine, the vector angle, the terrain divisor, the
+// losses of one exchange and the morale of twice the opponent's men.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -314,6 +314,64 @@ TEST_F(HeadlessBattleLive, ALandedShotIsTakenAsTheLiveLossesStepTakesIt)
         removed += u.state == 0 ? 1 : 0;
     }
     EXPECT_GT(removed, 10);
+}
+
+// Two units charging each other head on, 100 pixels apart, the first with
+// exactly twice the second's men and then one man fewer: twice is enough
+// for +20 to the unit's own morale of the pass, the foe's stays, in the
+// form's pass as in the live morale step.
+TEST_F(HeadlessBattleLive, TwiceTheOpponentsMenExactlyRaisesTheUnitsMoraleAsLive)
+{
+    const struct {
+        int16_t men, morale;
+    } cases[] = {{40, 84}, {39, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.men);
+        *s = HeadlessBattleState{};
+        s->unit_count = 2;
+        const struct {
+            int16_t kind, men, x;
+            uint16_t facing;
+        } sides[2] = {{1, c.men, 1600, 0}, {9, 20, 3200, 0x8000}};
+        for (int n = 1; n <= 2; ++n) {
+            BattleUnit& u = s->units[n];
+            u.number = static_cast<int16_t>(n);
+            u.state = 12;
+            u.kind = sides[n - 1].kind;
+            u.men = u.starting_men = sides[n - 1].men;
+            u.x = u.target_x = sides[n - 1].x;
+            u.y = u.target_y = 1600;
+            u.facing = u.target_angle = sides[n - 1].facing;
+            u.target_unit = static_cast<int16_t>(3 - n);
+            u.morale = u.pass_morale = 64;
+            write_unit(static_cast<uint16_t>(n), {.state = 12,
+                                                  .kind = static_cast<uint16_t>(u.kind),
+                                                  .men = static_cast<uint16_t>(u.men),
+                                                  .facing = u.facing,
+                                                  .x = static_cast<uint16_t>(u.x),
+                                                  .y = 1600,
+                                                  .target_unit = static_cast<uint16_t>(3 - n),
+                                                  .fighting_value = 64});
+        }
+        HeadlessBattleKeys none{0, nullptr};
+        headless_battle_pass(s.get(), &none);
+        ASSERT_EQ(s->units[1].state, 12) << "still charging";
+        EXPECT_EQ(s->units[1].pass_morale, c.morale);
+        EXPECT_EQ(s->units[2].pass_morale, 64);
+
+        put16(BATTLE_UNIT_COUNT, 2);
+        auto reset = [] { battle_dispatch(0x2338); };
+        for (void (*step)() : {+reset, battle_adjust_morale, battle_check_rout}) {
+            for (uint16_t n = 1; n <= 2; ++n) {
+                call(step, {static_cast<uint16_t>(BATTLE_UNITS + 64 * n)});
+            }
+        }
+        auto live_morale = [&](uint16_t n) {
+            return static_cast<int16_t>(get16(static_cast<uint16_t>(BATTLE_UNITS + 64 * n + UNIT_MORALE)));
+        };
+        EXPECT_EQ(live_morale(1), c.morale);
+        EXPECT_EQ(live_morale(2), 64);
+    }
 }
 
 } // namespace

@@ -320,6 +320,28 @@ TEST_F(BattleStrike, KindsFootprintsAndRange)
     EXPECT_EQ(strike(0), 2) << "s clamped at 0, + 6: A[6] 4";
 }
 
+// The kinds' cycle, +2 for each of its pairs and nothing the other way
+// round. The scenery's number for seed 0 is 6: s is 4 + 6 = 10, 12 with
+// the advantage; kinds 1 and 3 strike from table A, 2 and 4 from table B.
+TEST_F(BattleStrike, EachPairOfTheKindsCycleAndNotItsReverse)
+{
+    const struct {
+        uint16_t striker, victim, men;
+    } cases[] = {
+        {4, 2, 8}, // B[12] 24
+        {2, 1, 8}, // B[12] 24
+        {1, 4, 6}, // A[12] 16
+        {2, 4, 6}, // B[10] 16
+        {1, 2, 4}, // A[10] 12
+        {4, 1, 6}, // B[10] 16
+    };
+    for (const auto& c : cases) {
+        set(1, UNIT_KIND, c.striker);
+        set(2, UNIT_KIND, static_cast<uint16_t>(c.victim | 8));
+        EXPECT_EQ(strike(0), c.men) << c.striker << " on " << c.victim;
+    }
+}
+
 TEST_F(BattleCombat, LossesLowerTheValueAndCloseTheRanks)
 {
     put16(BATTLE_UNIT_COUNT, 1);

@@ -442,6 +442,34 @@ TEST_F(BattleMorale, AHorsemanAtAnArchersBackRoutsIt)
     EXPECT_EQ(w(1, UNIT_STATE), 13);
 }
 
+// Exactly twice the foe's men is enough for the unit's +20; one man
+// fewer is not, and the foe's morale stays either way.
+TEST_F(BattleMorale, TwiceTheFoesMenExactlyRaisesTheUnitsMorale)
+{
+    put16(BATTLE_UNIT_COUNT, 2);
+    for (uint16_t men : {40, 39}) {
+        write_unit(1, {.state = 13,
+                       .kind = 1,
+                       .men = men,
+                       .facing = 0,
+                       .x = 1000,
+                       .y = 1600,
+                       .target_unit = 2,
+                       .fighting_value = 64});
+        write_unit(2, {.state = 13,
+                       .kind = 9,
+                       .men = 20,
+                       .facing = 0x8000,
+                       .x = 1400,
+                       .y = 1600,
+                       .target_unit = 1,
+                       .fighting_value = 64});
+        pass(2);
+        EXPECT_EQ(ws(1, UNIT_MORALE), men == 40 ? 84 : 64) << men;
+        EXPECT_EQ(ws(2, UNIT_MORALE), 64) << men;
+    }
+}
+
 TEST_F(BattleMorale, BackingAwayCostsThirtyAndNeverRouts)
 {
     put16(BATTLE_UNIT_COUNT, 2);

@@ -366,8 +366,8 @@ TEST_F(BattleFormationRun, AKeyOnceTheDiskIsBackResumesTheStrategicGame)
 
 // One second each of the opening's paths, the battle and the disk prompt
 // on the real clock: the frames presented and the share of a processor
-// the run takes. The battle's waits are the machine's catch-up, so the
-// paths and the prompt spin; the figures are printed, the bounds loose.
+// the run takes, printed; the bounds are loose, but a wait that spins
+// takes more than half a processor.
 TEST_F(BattleWholeRun, OnTheRealClockThePathsTheBattleAndThePromptPresentTheirFrames)
 {
     using clock = std::chrono::steady_clock;
@@ -432,6 +432,9 @@ TEST_F(BattleWholeRun, OnTheRealClockThePathsTheBattleAndThePromptPresentTheirFr
                     100 * share[i]);
         EXPECT_GT(frames[i], 30.0) << names[i];
         EXPECT_LT(frames[i], 90.0) << names[i];
+        // A wait that spins takes the whole processor; one that sleeps, a
+        // small share even on a loaded machine.
+        EXPECT_LT(share[i], 0.5) << names[i];
     }
 }
 

@@ -158,7 +158,7 @@ TEST_F(DuelScreens, AWaitingDiskPromptKeepsItsRecord)
 }
 
 // Two seconds of the disk prompt on the real clock: the frames presented
-// and the share of a processor the run takes while it waits.
+// and the share of a processor the run takes while it waits, under half.
 TEST_F(DuelScreens, OnTheRealClockTheDiskPromptPresentsItsFrames)
 {
     using clock = std::chrono::steady_clock;
@@ -198,6 +198,9 @@ TEST_F(DuelScreens, OnTheRealClockTheDiskPromptPresentsItsFrames)
     std::printf("real clock: prompt %.1f frames/s, %.0f%% of a processor\n", frames, 100 * share);
     EXPECT_GT(frames, 30.0);
     EXPECT_LT(frames, 90.0);
+    // A wait that spins takes the whole processor; one that sleeps, a
+    // small share even on a loaded machine.
+    EXPECT_LT(share, 0.5);
 }
 
 } // namespace

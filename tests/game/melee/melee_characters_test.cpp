@@ -199,6 +199,50 @@ TEST_F(MeleeCharacters, SightAlongTheFacingWithinReach)
     EXPECT_EQ(run(melee_sees_character_1, {1, 2}), 1u);
 }
 
+// The hero in the next room along the move is seen through an open side
+// or a gap, not through a wall or a door, and only by one who noticed him
+// within radius 8; in his own room by whoever faces him.
+TEST_F(MeleeCharacters, TheHeroInTheRoomAheadIsSeenOnlyThroughAnOpenSide)
+{
+    const struct {
+        uint8_t kind;
+        uint16_t sees;
+    } sides[] = {{PASSAGE_OPEN, 1}, {PASSAGE_WALL, 0}, {PASSAGE_DOOR, 0}, {PASSAGE_GAP, 1}};
+    const uint8_t ahead[4] = {49, 61, 71, 59}; // room 60's neighbours up, right, down, left
+    for (uint8_t d : {0, 2, 4, 6}) {
+        for (const auto& c : sides) {
+            SCOPED_TRACE(testing::Message() << "side " << int(d) << " kind " << int(c.kind));
+            put_in_room(1, 60, d);
+            set_c8(MELEE_NOTICED_HERO, 1, 1);
+            put_in_room(0, ahead[d / 2]);
+            set_side(60, d, c.kind);
+            EXPECT_EQ(run(melee_sees_hero_in_room_ahead, {1}), c.sees);
+            set_side(60, d, PASSAGE_OPEN);
+        }
+    }
+    // Through the open side on the right: not without noticing him, not
+    // facing away, not when the move leads elsewhere.
+    put_in_room(0, 61);
+    put_in_room(1, 60, 2);
+    set_c8(MELEE_NOTICED_HERO, 1, 0);
+    EXPECT_EQ(run(melee_sees_hero_in_room_ahead, {1}), 0u) << "not noticed";
+    set_c8(MELEE_NOTICED_HERO, 1, 1);
+    EXPECT_EQ(run(melee_sees_hero_in_room_ahead, {1}), 1u);
+    set_c8(MELEE_FACING, 1, 6);
+    EXPECT_EQ(run(melee_sees_hero_in_room_ahead, {1}), 0u) << "facing away";
+    set_c8(MELEE_FACING, 1, 2);
+    set_c8(MELEE_MOVE_DIR, 1, 4);
+    EXPECT_EQ(run(melee_sees_hero_in_room_ahead, {1}), 0u) << "moving down";
+    // In one room: facing him is enough, closed sides or not.
+    set_c8(MELEE_NOTICED_HERO, 1, 0);
+    put(0, 40, 38);
+    put(1, 37, 38, 2);
+    set_side(60, 2, PASSAGE_DOOR);
+    EXPECT_EQ(run(melee_sees_hero_in_room_ahead, {1}), 1u);
+    set_c8(MELEE_FACING, 1, 6);
+    EXPECT_EQ(run(melee_sees_hero_in_room_ahead, {1}), 0u);
+}
+
 TEST_F(MeleeCharacters, RoundedDistances)
 {
     const struct {
