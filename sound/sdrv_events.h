@@ -1,8 +1,8 @@
 // The last events of the AdLib's and the MT-32's sequences, which the two
 // readers carry out alike: FDh ends the sequence (the record's completion
-// routine, or its start again when it has none), FEh is loop B, and any
-// other event from FDh up is loop A. The two count their loops in their
-// own ways, so each driver gives its loop routine.
+// routine, or its start again when it has none), FEh is loop B and FFh
+// loop A. The two count their loops in their own ways, so each driver
+// gives its loop routine.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +16,6 @@ struct SdrvSequenceDriver {
     void (*loop_event)(uint16_t record, bool loop_b, uint8_t k);
 };
 
-// Carries out event b (FDh and up) of the record, with its parameter k.
+// Carries out event b (FDh, FEh or FFh) of the record, with its
+// parameter k.
 void sdrv_end_or_loop_event(const SdrvSequenceDriver& driver, uint16_t record, uint8_t b, uint8_t k);
