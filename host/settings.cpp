@@ -434,6 +434,8 @@ int host_settings_write_cfg(const HostSettings* settings, const char* path, std:
             *why = "no path";
         return 0;
     }
+    // A write killed on its way leaves its temporary; the next one clears it.
+    pc_user_file_remove_stale(path, ".tmp");
     std::string temporary;
     FILE* file = pc_user_file_open(path, ".tmp", &temporary);
     if (!file) {
@@ -463,17 +465,10 @@ int host_settings_write_cfg(const HostSettings* settings, const char* path, std:
             }
         }
     }
-    int error = ok ? 0 : errno;
-    if (std::fflush(file) != 0 && error == 0)
-        error = errno;
-    if (std::fclose(file) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && std::rename(temporary.c_str(), path) != 0)
-        error = errno;
+    int error = pc_user_file_finish(file, temporary, path, ok ? 0 : (errno != 0 ? errno : EIO));
     if (error != 0) {
-        std::remove(temporary.c_str());
         if (why)
-            *why = std::strerror(error != 0 ? error : EIO);
+            *why = std::strerror(error);
         return 0;
     }
     return 1;

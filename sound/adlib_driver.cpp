@@ -12,6 +12,7 @@
 #include "machine/pc/hooks.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/ports.h"
+#include "sound/sdrv_events.h"
 #include "sound/sdrv_frame.h"
 #include "sound/sdrv_handlers.h"
 #include "sound/sound_members.h"
@@ -498,6 +499,8 @@ void loop_event(uint16_t record, bool loop_b, uint8_t k)
     }
 }
 
+constexpr SdrvSequenceDriver SEQUENCE_DRIVER = {&HANDLER_DRIVER, ADLIB_REC_START, loop_event};
+
 // Reads events until a note event; answers false when the bound of events
 // ran out first.
 bool read_events(uint16_t record, uint8_t voice)
@@ -544,20 +547,8 @@ bool read_events(uint16_t record, uint8_t voice)
             wr16(position_field, at(pos, 2));
             adlibdrv_set_instrument(voice, p1);
             break;
-        case 0xFD: {
-            uint16_t on_end = rd16(at(record, ADLIB_REC_ON_END));
-            if (on_end == 0) {
-                wr16(position_field, rd16(at(record, ADLIB_REC_START)));
-            } else {
-                near_call(on_end);
-            }
-            break;
-        }
-        case 0xFE:
-            loop_event(record, true, p1);
-            break;
         default:
-            loop_event(record, false, p1);
+            sdrv_end_or_loop_event(SEQUENCE_DRIVER, record, b, p1);
             break;
         }
     }

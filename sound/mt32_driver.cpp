@@ -12,6 +12,7 @@
 #include "machine/pc/memory.h"
 #include "machine/pc/ports.h"
 #include "machine/pc/traps.h"
+#include "sound/sdrv_events.h"
 #include "sound/sdrv_handlers.h"
 #include "sound/sound_members.h"
 
@@ -325,6 +326,8 @@ void loop_event(uint16_t record, bool loop_b, uint8_t k)
     }
 }
 
+constexpr SdrvSequenceDriver SEQUENCE_DRIVER = {&HANDLER_DRIVER, MT_START, loop_event};
+
 // Reads events until a note event; false when the bound ran out first.
 bool read_events(uint16_t record)
 {
@@ -381,20 +384,8 @@ bool read_events(uint16_t record)
             send_program(p1);
             set16(record, MT_POSITION, at(pos, 2));
             break;
-        case 0xFD: {
-            uint16_t on_end = r16(record, MT_ON_END);
-            if (on_end == 0) {
-                set16(record, MT_POSITION, r16(record, MT_START));
-            } else {
-                near_call(on_end);
-            }
-            break;
-        }
-        case 0xFE:
-            loop_event(record, true, p1);
-            break;
         default:
-            loop_event(record, false, p1);
+            sdrv_end_or_loop_event(SEQUENCE_DRIVER, record, b, p1);
             break;
         }
     }

@@ -27,10 +27,17 @@ constexpr int PC_USER_FILE_ATTEMPTS = 100;
 // The temporary name of a writer's attempt: "<target>.<pid>[-n]<suffix>".
 inline std::string pc_user_file_temporary_name(const std::string& target, const char* suffix, int attempt)
 {
-    std::string name = target + "." + std::to_string(static_cast<long>(getpid()));
-    if (attempt > 0)
-        name += "-" + std::to_string(attempt);
-    return name + suffix;
+    // Appended piece by piece: GCC's optimiser takes a literal added to a
+    // temporary string for an overlapping copy (-Wrestrict).
+    std::string name = target;
+    name += '.';
+    name += std::to_string(static_cast<long>(getpid()));
+    if (attempt > 0) {
+        name += '-';
+        name += std::to_string(attempt);
+    }
+    name += suffix;
+    return name;
 }
 
 // Creates the first temporary name free for writing, locked; the
@@ -88,6 +95,32 @@ inline bool pc_user_file_sync_folder(const std::string& target)
     bool ok = fsync(fd) == 0;
     close(fd);
     return ok;
+}
+
+// Ends a write begun with pc_user_file_open, given 0 or the error the
+// writer met: the bytes reach the disk before the rename, so a crash soon
+// after never leaves the target renamed but empty, and then the rename
+// itself does. On any failure the temporary goes and the target is kept.
+// 0, or the error of the first failure.
+inline int pc_user_file_finish(std::FILE* file, const std::string& temporary, const std::string& target,
+                               int error)
+{
+    if (error == 0 && std::fflush(file) != 0)
+        error = errno;
+    if (error == 0 && std::ferror(file) != 0)
+        error = EIO;
+    if (error == 0 && fsync(fileno(file)) != 0)
+        error = errno;
+    if (std::fclose(file) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        std::remove(temporary.c_str());
+        return error;
+    }
+    pc_user_file_sync_folder(target);
+    return 0;
 }
 
 // The process id of a temporary name "<base>.<pid>[-n]<suffix>"; 0 for

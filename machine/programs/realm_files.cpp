@@ -192,15 +192,8 @@ bool close_slot(int handle)
     bool ok = true;
     if (slot.file != nullptr) {
         if (slot.writing) {
-            // On the disk before it replaces the old file.
-            ok = !slot.failed && std::fflush(slot.file) == 0 && std::ferror(slot.file) == 0 &&
-                 fsync(fileno(slot.file)) == 0;
-            ok = std::fclose(slot.file) == 0 && ok;
-            ok = ok && std::rename(slot.temp_path, slot.target_path) == 0;
-            if (ok) {
-                pc_user_file_sync_folder(slot.target_path);
-            } else {
-                std::remove(slot.temp_path);
+            ok = pc_user_file_finish(slot.file, slot.temp_path, slot.target_path, slot.failed ? EIO : 0) == 0;
+            if (!ok) {
                 std::fprintf(stderr, "realm: cannot write %s: the old file is kept\n", slot.target_path);
             }
         } else {

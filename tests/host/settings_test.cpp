@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/settings.h"
+#include "machine/pc/user_file.h"
 
 namespace {
 
@@ -300,25 +301,48 @@ TEST_F(SettingsFiles, AFailedWriteKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(SettingsFiles, AnotherCopysTemporaryFileIsLeftAlone)
+// A write killed on its way leaves its temporary; the next write removes
+// those of Tessarin.cfg whose writer is gone, and leaves the names another
+// running copy (or this one) may be writing at the same moment.
+TEST_F(SettingsFiles, AWriteRemovesTheTemporariesOfGoneCopiesOnly)
 {
-    // Names another running copy may be using at the same moment.
-    const std::string others[] = {"Tessarin.cfg.tmp", "Tessarin.cfg." + std::to_string(getpid()) + ".tmp"};
-    for (const std::string& other : others)
-        write(other.c_str(), "another copy's\n");
+    // One this copy is writing right now, under its lock.
+    std::string held;
+    int fd = pc_user_file_create(path("Tessarin.cfg"), ".tmp", &held);
+    ASSERT_GE(fd, 0);
+    // 2147483000 is above any process id the system hands out; 1 is always
+    // running; this copy's own names it does not hold are left overs.
+    const std::string pid = std::to_string(getpid());
+    const std::vector<std::string> gone = {"Tessarin.cfg.2147483000.tmp", "Tessarin.cfg.2147483000-3.tmp",
+                                           "Tessarin.cfg." + pid + "-5.tmp"};
+    const std::vector<std::string> kept = {"Tessarin.cfg.tmp", "Tessarin.cfg.1.tmp", "Tessarin.cfg.12x.tmp",
+                                           "Tessarin.ini.2147483000.tmp", "Tessarin.cfg.2147483000.bak"};
+    for (const std::string& name : gone)
+        write(name.c_str(), "left over\n");
+    for (const std::string& name : kept)
+        write(name.c_str(), "another copy's\n");
+
     HostSettings settings;
     host_settings_defaults(&settings);
     settings.volume = 3;
+    settings.random_seed_from_clock = 0;
+    settings.random_seed = 42;
     ASSERT_EQ(host_settings_write_cfg(&settings, path("Tessarin.cfg").c_str()), 1);
-    for (const std::string& other : others) {
+    for (const std::string& name : gone)
+        EXPECT_FALSE(std::filesystem::exists(path(name.c_str()))) << name;
+    for (const std::string& name : kept) {
         std::stringstream text;
-        text << std::ifstream(path(other.c_str())).rdbuf();
-        EXPECT_EQ(text.str(), "another copy's\n") << other;
+        text << std::ifstream(path(name.c_str())).rdbuf();
+        EXPECT_EQ(text.str(), "another copy's\n") << name;
     }
+    EXPECT_TRUE(std::filesystem::exists(held));
+    ::close(fd);
+
+    // The file is whole: its last line holds too.
     HostSettings back;
     host_settings_defaults(&back);
     ASSERT_EQ(host_settings_read_file(&back, path("Tessarin.cfg").c_str(), collect), 1);
-    EXPECT_EQ(back.volume, 3);
+    EXPECT_EQ(std::memcmp(&back, &settings, sizeof back), 0);
 }
 
 TEST_F(SettingsFiles, ABigFileIsReadWhole)

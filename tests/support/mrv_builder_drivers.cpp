@@ -286,7 +286,13 @@ SoxStat sox_stat(const std::vector<int16_t>& samples, const std::string& name, d
     write_wav(path, samples);
     std::string trim;
     if (from_s > 0 || length_s > 0) {
-        trim = " trim " + std::to_string(from_s) + (length_s > 0 ? " " + std::to_string(length_s) : "");
+        trim = " trim " + std::to_string(from_s);
+        if (length_s > 0) {
+            // Appended: GCC's optimiser takes a one-letter literal added to a
+            // temporary string for an overlapping copy (-Wrestrict).
+            trim += ' ';
+            trim += std::to_string(length_s);
+        }
     }
     SoxStat stat;
     for (const std::string& line : run_lines("sox '" + path + "' -n stat 2>&1")) {

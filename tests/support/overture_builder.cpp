@@ -215,8 +215,8 @@ void OvertureBuilder::new_game_defaults()
     uint16_t next = TEXT_POOL;
     next = put_pointer_table(2462, next, start_entries());
     next = put_pointer_table(2480, next,
-                             {"A PEASANT", "A SOLDIER", "A SAMURAI", "A CAPTAIN", "A LORD", "A GREAT LORD",
-                              "A DAIMYO", "A SHOGUN"});
+                             {"A PEASANT", "A SOLDIER", "A TARVAIN", "A CAPTAIN", "A LORD", "A GREAT LORD",
+                              "A VORSAN", "A HALDEN"});
     next = put_pointer_table(1878, next, {"EASY", "FAIR", "HARD", "CRUEL"});
     next = put_pointer_table(1886, next, {"FOR A NOVICE", "FOR A WARRIOR", "FOR A VETERAN", "FOR A LEGEND"});
     next = put_pointer_table(2008, next, {"SWORDSMANSHIP", "GENERALSHIP", "HONOR", "LAND"});

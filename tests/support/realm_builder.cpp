@@ -200,15 +200,23 @@ void RealmBuilder::put_map_defaults()
         put_text(at, text);
         at = static_cast<uint16_t>(at + text.size() + 1);
     };
+    // A letter and a number, appended: GCC's optimiser takes a one-letter
+    // literal added to a temporary string for an overlapping copy
+    // (-Wrestrict).
+    auto lettered = [](char letter, int n) {
+        std::string text(1, letter);
+        text += std::to_string(n);
+        return text;
+    };
     for (int n = 1; n <= 48; ++n) {
-        text_entry(next, 4866, n, "P" + std::to_string(n));
-        text_entry(part, 4972, n, "N" + std::to_string(n));
+        text_entry(next, 4866, n, lettered('P', n));
+        text_entry(part, 4972, n, lettered('N', n));
     }
     for (int i = 0; i < 4; ++i) {
-        text_entry(next, 4866, 49 + i, "T" + std::to_string(i));
+        text_entry(next, 4866, 49 + i, lettered('T', i));
     }
     for (int g = 0; g < 16; ++g) {
-        text_entry(next, 5070, g, "G" + std::to_string(g));
+        text_entry(next, 5070, g, lettered('G', g));
     }
     for (int i = 0; i < 4; ++i) {
         put16(static_cast<uint16_t>(9048 + 2 * i), ROAD_REFERENCE_SKILL[i]);

@@ -57,13 +57,27 @@ uint16_t overview_neighbour(uint16_t p, int d)
     return c < 0 || c > 7 || r < 0 || r > 5 ? 0 : static_cast<uint16_t>(8 * r + c + 1);
 }
 
+// A letter and a number, appended: GCC's optimiser takes a one-letter
+// literal added to a temporary string for an overlapping copy
+// (-Wrestrict).
+namespace {
+
+std::string lettered(char letter, int n)
+{
+    std::string text(1, letter);
+    text += std::to_string(n);
+    return text;
+}
+
+} // namespace
+
 std::string overview_province_text(uint16_t p)
 {
-    return "P" + std::to_string(p);
+    return lettered('P', p);
 }
 std::string overview_name_part_text(uint16_t p)
 {
-    return "H" + std::to_string(p);
+    return lettered('H', p);
 }
 
 void write_overview_tables(const RealmTableWriter& w)
@@ -126,7 +140,7 @@ void write_overview_tables(const RealmTableWriter& w)
         w.put16(static_cast<uint16_t>(REALM_FAMILY_NAME_TEXTS + 2 * j), place(family[j]));
     }
     for (int i = 0; i < 16; ++i) {
-        w.put16(static_cast<uint16_t>(5280 + 2 * i), place("M" + std::to_string(i)));
+        w.put16(static_cast<uint16_t>(5280 + 2 * i), place(lettered('M', i)));
     }
     // The size words, small letters first as the game keeps them.
     const char* sizes[7] = {"tiny", "small", "modest", "fair", "broad", "great", "vast"};

@@ -143,12 +143,16 @@ bool touches(uint16_t lists, int row, int count, int other)
 std::string decimal(int32_t v, bool grouped)
 {
     std::string digits = std::to_string(v < 0 ? -static_cast<int64_t>(v) : v);
-    if (grouped) {
-        for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-            digits.insert(static_cast<size_t>(at), ",");
+    // Appended, not inserted: GCC's optimiser takes an insert for an
+    // overlapping copy (-Wrestrict).
+    std::string text = v < 0 ? "-" : "";
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (grouped && i > 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
         }
+        text += digits[i];
     }
-    return v < 0 ? "-" + digits : digits;
+    return text;
 }
 
 void put_text(uint16_t segment, uint16_t offset, const std::string& text)
