@@ -50,7 +50,8 @@ uint16_t read16(const uint8_t* bytes, size_t at)
 
 // Empty when the file loads; otherwise its fault. paragraphs receives the
 // size of a loaded program.
-std::string check_file(const char* folder, const GameFileStep& step, uint16_t segment, uint16_t* paragraphs)
+std::string check_file(const char* folder, const GameFileStep& step, bool driver_headers, uint16_t segment,
+                       uint16_t* paragraphs)
 {
     std::string path;
     RegularFileOpen why = RegularFileOpen::MISSING;
@@ -109,7 +110,7 @@ std::string check_file(const char* folder, const GameFileStep& step, uint16_t se
     if (!mod_load_exe_bounded(path.c_str(), segment, step.limit, &info))
         return name + " is damaged: its program does not load (too big, or a relocation outside it)";
     *paragraphs = info.paragraphs;
-    if (step.driver) {
+    if (driver_headers && step.driver) {
         uint32_t first = pc_read8(segment, DRIVER_FIRST_ENTRY);
         uint32_t count = pc_read16(segment, DRIVER_ENTRY_COUNT);
         if (count == 0 || first + count > DRIVER_ENTRIES)
@@ -121,7 +122,7 @@ std::string check_file(const char* folder, const GameFileStep& step, uint16_t se
 
 } // namespace
 
-bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault* fault)
+bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault* fault, bool driver_headers)
 {
     *fault = GameFilesFault{};
     struct stat status;
@@ -153,7 +154,7 @@ bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault
         uint16_t paragraphs = 0;
         uint16_t segment =
             step.segment != 0 ? step.segment : static_cast<uint16_t>(GRAPHICS_SEGMENT + graphics_paragraphs);
-        std::string what = check_file(folder, step, segment, &paragraphs);
+        std::string what = check_file(folder, step, driver_headers, segment, &paragraphs);
         if (std::strcmp(step.name, "PIXELDRV.EXE") == 0)
             graphics_paragraphs = paragraphs;
         if (what.empty())
@@ -176,7 +177,7 @@ bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault
 std::string host_game_file_to_replace(const char* folder, char sound_letter)
 {
     GameFilesFault fault;
-    if (host_game_files_fault(folder, sound_letter, &fault)) {
+    if (host_game_files_fault(folder, sound_letter, &fault, true)) {
         if (fault.file.empty())
             return "tessarin: " + fault.what + "\n";
         return "tessarin: " + fault.what + ": " + REPLACE + "\n";

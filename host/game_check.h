@@ -12,8 +12,11 @@ struct GameFilesFault {
     bool only_the_sound = false; // and every other file loads
 };
 
-// False when every file the start and the title need loads.
-bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault* fault);
+// False when every file the start and the title need loads. With
+// driver_headers the resident drivers must also have the header the
+// programs fill their driver tables from, which the start does not read.
+bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault* fault,
+                           bool driver_headers = false);
 // After a program ended with a file error (exit code 99): the line that
 // names the game file to replace, the one the check finds failing or else
 // the last one the program opened or looked for; empty when neither is
