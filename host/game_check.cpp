@@ -4,13 +4,13 @@
 #include "host/game_check.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "machine/pc/game_files.h"
+#include "machine/pc/memory.h"
 #include "machine/pc/pc_facts.h"
 #include "machine/programs/modules.h"
 
@@ -22,7 +22,16 @@ struct GameFileStep {
     uint32_t limit;
     bool raw;
     bool sound;
+    bool driver; // the programs fill their driver tables from its header
 };
+
+// The resident driver header the programs read: first entry number and
+// entry count. The fights' tables hold entries 0 to 106 (the title's more),
+// so a header past entry 106 fails them.
+constexpr uint16_t DRIVER_FIRST_ENTRY = 46, DRIVER_ENTRY_COUNT = 48;
+constexpr uint32_t DRIVER_ENTRIES = 107;
+
+const char REPLACE[] = "replace it with a fresh copy from the release disks";
 
 std::string lower_case(const char* name)
 {
@@ -41,28 +50,36 @@ uint16_t read16(const uint8_t* bytes, size_t at)
 
 // Empty when the file loads; otherwise its fault. paragraphs receives the
 // size of a loaded program.
-std::string check_file(const char* folder, const GameFileStep& step, uint16_t segment, uint16_t* paragraphs)
+std::string check_file(const char* folder, const GameFileStep& step, bool driver_headers, uint16_t segment,
+                       uint16_t* paragraphs)
 {
     std::string path;
-    struct stat status;
-    bool found = false;
+    RegularFileOpen why = RegularFileOpen::MISSING;
+    int error = 0;
+    std::FILE* file = nullptr;
     for (const std::string& candidate : {std::string(step.name), lower_case(step.name)}) {
         path = std::string(folder) + "/" + candidate;
-        if (stat(path.c_str(), &status) == 0) {
-            found = true;
+        file = mod_open_regular_file(path.c_str(), &why, &error);
+        if (why != RegularFileOpen::MISSING)
             break;
-        }
     }
     const std::string name = step.name;
-    if (!found)
+    switch (why) {
+    case RegularFileOpen::MISSING:
         return name + " is missing";
-    if (S_ISDIR(status.st_mode))
+    case RegularFileOpen::FOLDER:
         return name + " is a folder, not the game's file";
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return name + " cannot be read: " + std::strerror(errno);
+    case RegularFileOpen::NOT_REGULAR:
+        return name + " is not a regular file";
+    case RegularFileOpen::UNREADABLE:
+        return name + " cannot be read: " + std::strerror(error);
+    case RegularFileOpen::OPENED:
+        break;
+    }
+    struct stat status;
+    bool empty = fstat(fileno(file), &status) == 0 && status.st_size == 0;
     std::fclose(file);
-    if (status.st_size == 0)
+    if (empty)
         return name + " is empty (0 bytes)";
     uint32_t size = 0;
     uint8_t* bytes = mod_read_whole_file(path.c_str(), &size);
@@ -93,12 +110,19 @@ std::string check_file(const char* folder, const GameFileStep& step, uint16_t se
     if (!mod_load_exe_bounded(path.c_str(), segment, step.limit, &info))
         return name + " is damaged: its program does not load (too big, or a relocation outside it)";
     *paragraphs = info.paragraphs;
+    if (driver_headers && step.driver) {
+        uint32_t first = pc_read8(segment, DRIVER_FIRST_ENTRY);
+        uint32_t count = pc_read16(segment, DRIVER_ENTRY_COUNT);
+        if (count == 0 || first + count > DRIVER_ENTRIES)
+            return name + " is damaged: its driver header has no usable entries (" + std::to_string(count) +
+                   " from " + std::to_string(first) + ")";
+    }
     return "";
 }
 
 } // namespace
 
-bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault* fault)
+bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault* fault, bool driver_headers)
 {
     *fault = GameFilesFault{};
     struct stat status;
@@ -112,15 +136,16 @@ bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault
         fault->what = std::string(folder) + " is not a folder";
         return true;
     }
+    const char* sound_driver = mod_sound_driver_file(sound_letter);
     const GameFileStep steps[] = {
-        {"SUNDRY.EXE", SERVICES_SEGMENT, NO_SOUND_SEGMENT, false, false},
-        {"NAUDIO.MRV", NO_SOUND_SEGMENT, GRAPHICS_SEGMENT, false, false},
-        {mod_sound_driver_file(sound_letter), SOUND_DRIVER_SEGMENT, SOUND_DRIVER_SEGMENT + 0x1000u, false,
-         true},
-        {"PIXELDRV.EXE", GRAPHICS_SEGMENT, PARK_SEGMENT, false, false},
-        {"GLYPHS.MRV", 0, PARK_SEGMENT, true, false},
-        {"OVERTURE.EXE", PROGRAM_LOAD_SEGMENT, LOAD_LIMIT_CONVENTIONAL, false, false},
-        {"REALM.EXE", PROGRAM_LOAD_SEGMENT, LOAD_LIMIT_CONVENTIONAL, false, false},
+        {"SUNDRY.EXE", SERVICES_SEGMENT, NO_SOUND_SEGMENT, false, false, true},
+        // Without a sound driver the programs take the no-sound driver's table.
+        {"NAUDIO.MRV", NO_SOUND_SEGMENT, GRAPHICS_SEGMENT, false, false, sound_driver == nullptr},
+        {sound_driver, SOUND_DRIVER_SEGMENT, SOUND_DRIVER_SEGMENT + 0x1000u, false, true, true},
+        {"PIXELDRV.EXE", GRAPHICS_SEGMENT, PARK_SEGMENT, false, false, true},
+        {"GLYPHS.MRV", 0, PARK_SEGMENT, true, false, false},
+        {"OVERTURE.EXE", PROGRAM_LOAD_SEGMENT, LOAD_LIMIT_CONVENTIONAL, false, false, false},
+        {"REALM.EXE", PROGRAM_LOAD_SEGMENT, LOAD_LIMIT_CONVENTIONAL, false, false, false},
     };
     uint16_t graphics_paragraphs = 0;
     for (const GameFileStep& step : steps) {
@@ -129,13 +154,14 @@ bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault
         uint16_t paragraphs = 0;
         uint16_t segment =
             step.segment != 0 ? step.segment : static_cast<uint16_t>(GRAPHICS_SEGMENT + graphics_paragraphs);
-        std::string what = check_file(folder, step, segment, &paragraphs);
+        std::string what = check_file(folder, step, driver_headers, segment, &paragraphs);
         if (std::strcmp(step.name, "PIXELDRV.EXE") == 0)
             graphics_paragraphs = paragraphs;
         if (what.empty())
             continue;
         if (fault->what.empty()) {
             fault->what = what;
+            fault->file = step.name;
             fault->sound_driver = step.sound;
             fault->only_the_sound = step.sound;
             if (!step.sound)
@@ -146,4 +172,27 @@ bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault
         }
     }
     return !fault->what.empty();
+}
+
+std::string host_game_file_to_replace(const char* folder, char sound_letter)
+{
+    GameFilesFault fault;
+    if (host_game_files_fault(folder, sound_letter, &fault, true)) {
+        if (fault.file.empty())
+            return "tessarin: " + fault.what + "\n";
+        return "tessarin: " + fault.what + ": " + REPLACE + "\n";
+    }
+    const GameFileNote& note = mod_game_file_note();
+    const std::string put = std::string(": put a fresh copy from the release disks in ") + folder + "\n";
+    if (note.missing_archive[0] != '\0')
+        return std::string("tessarin: ") + note.missing_archive + " is missing (the program read its item " +
+               note.file + " from a file of its own)" + put;
+    if (note.file[0] == '\0')
+        return "";
+    if (!note.found)
+        return std::string("tessarin: ") + note.file + " is missing" + put;
+    std::string file = note.file;
+    if (note.item[0] != '\0')
+        file += std::string(" (its item ") + note.item + ")";
+    return "tessarin: the program's last game file was " + file + ": " + REPLACE + "\n";
 }

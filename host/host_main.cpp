@@ -18,8 +18,10 @@
 #include "host/host.h"
 #include "host/menu.h"
 #include "host/mt32.h"
+#include "machine/pc/game_files.h"
 #include "machine/pc/pc_facts.h"
 #include "machine/programs/host_seam.h"
+#include "machine/programs/module_links.h"
 
 HostSettings host_settings;
 HostInterface host_record;
@@ -101,7 +103,7 @@ bool holds_game(const char* folder)
         int n = std::snprintf(path, sizeof path, "%s/%s", folder, name);
         if (n < 0 || n >= static_cast<int>(sizeof path))
             continue;
-        FILE* file = std::fopen(path, "rb");
+        FILE* file = mod_open_regular_file(path);
         if (file) {
             std::fclose(file);
             return true;
@@ -254,6 +256,10 @@ void host_shutdown(int exit_code)
     }
     if (run_result < 0)
         report_missing_files(files_missing, fault);
+    // A program's file error names only what the program was reading; the
+    // user also needs the game file to replace.
+    if (run_result == MODULE_EXIT_FILE_ERROR)
+        std::fputs(host_game_file_to_replace(arguments[1], host_record.sound_letter).c_str(), stderr);
     if (sdl_started)
         SDL_Quit();
     std::fflush(stderr);

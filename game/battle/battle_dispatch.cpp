@@ -4,6 +4,7 @@
 // unknown-call report.
 #include "game/battle/battle.h"
 #include "game/battle/battle_entry.h"
+#include "machine/pc/game_files.h"
 #include "machine/pc/interrupts.h"
 #include "machine/pc/ports.h"
 #include "rtl/rtl_battle.h"
@@ -146,6 +147,12 @@ void battle_open_archive()
     battle_enter(battle_id(0x6DE6));
     BattleFrame f(2);
     battle_call(rtl_battle_dos_open, 0x6DF9, {f.arg(0), 0x8000, f.local_offset(2)});
+    // Kept for the host, which names the archive of an item that fails.
+    char name[GAME_NOTE_MAX] = {};
+    for (uint16_t i = 0; i + 1 < GAME_NOTE_MAX && battle_ds8(static_cast<uint16_t>(f.arg(0) + i)) != 0; ++i) {
+        name[i] = static_cast<char>(battle_ds8(static_cast<uint16_t>(f.arg(0) + i)));
+    }
+    mod_note_game_archive(name, cpu.ax == 0);
     if (cpu.ax != 0) {
         cpu.ax = 0;
     } else {

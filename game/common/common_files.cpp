@@ -12,6 +12,7 @@
 #include <string>
 
 #include "machine/pc/flags.h"
+#include "machine/pc/game_files.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/module_links.h"
 #include "machine/programs/picture_stubs.h"
@@ -153,6 +154,7 @@ void common_open_item(const FileFamily& m)
         uint16_t archive = word(m, m.archive_handle);
         uint16_t low = ss_word(static_cast<uint16_t>(entry + ENTRY_POSITION));
         uint16_t high = ss_word(static_cast<uint16_t>(entry + ENTRY_POSITION + 2));
+        mod_note_game_item(ds_text(m, name).c_str(), true);
         common_file_call(m, m.seek, m.ret_item_seek, {archive, low, high});
         if (cpu.ax != 0) {
             common_file_call(m, m.fatal_error, m.ret_item_seek_fatal, {name});
@@ -160,6 +162,7 @@ void common_open_item(const FileFamily& m)
         cpu.ax = word(m, m.archive_handle);
     } else {
         common_file_call(m, m.dos_open, m.ret_item_open, {name, f.arg(1), handle});
+        mod_note_game_item(ds_text(m, name).c_str(), false);
         if (cpu.ax != 0) {
             common_file_call(m, m.fatal_error, m.ret_item_open_fatal, {name});
         }
@@ -250,6 +253,7 @@ void common_open_archive(const FileFamily& m)
         set_word(m, m.archive_handle, NO_ARCHIVE);
     }
     common_file_call(m, m.dos_open, m.ret_archive_open, {f.arg(0), 0x8000, handle});
+    mod_note_game_archive(ds_text(m, f.arg(0)).c_str(), cpu.ax == 0);
     if (cpu.ax != 0) {
         cpu.ax = 0;
     } else {
@@ -273,6 +277,7 @@ void common_close_archive(const FileFamily& m)
         }
         set_word(m, m.archive_handle, NO_ARCHIVE);
     }
+    mod_note_game_archive(nullptr, false);
     f.leave_and_return();
 }
 

@@ -193,8 +193,9 @@ void open_file()
     char path[GAME_PATH_MAX];
     std::FILE* file = nullptr;
     if (dos_find_in_folder(context_folder(), name, false, path)) {
-        file = std::fopen(path, "rb");
+        file = mod_open_regular_file(path);
     }
+    mod_note_game_file(name, file != nullptr);
     if (dos_trace_level() != 0) {
         std::fprintf(stderr, "dos: open %s -> %s\n", name, file != nullptr ? "ok" : "not found");
     }
@@ -300,6 +301,7 @@ void load_overlay()
             bounded = true;
         }
     }
+    mod_note_game_file(name, found);
     if (found) {
         mod_game_file_check(name, path);
         ExeLoadInfo info{};
@@ -504,6 +506,9 @@ int dos_int21()
 
 void dos_close_all_handles()
 {
+    // The program that ends takes its archive with it; the note of its
+    // last file stays for the host.
+    mod_note_game_archive(nullptr, false);
     for (auto& file : dos_file_table) {
         if (file != nullptr) {
             std::fclose(file);

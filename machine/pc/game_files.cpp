@@ -3,8 +3,13 @@
 // damaged file never leaves half an image in the emulated memory.
 #include "machine/pc/game_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -15,6 +20,16 @@
 
 namespace {
 const char* game_folder = ".";
+
+GameFileNote note{};
+// The archive the running program opened or tried to, for its items.
+char archive_name[GAME_NOTE_MAX];
+bool archive_opened = false;
+
+void copy_note(char (&to)[GAME_NOTE_MAX], const char* from)
+{
+    std::snprintf(to, GAME_NOTE_MAX, "%s", from != nullptr ? from : "");
+}
 
 struct GameFileCheck {
     const char* name;
@@ -246,7 +261,7 @@ bool try_game_path(const char* name, char path[GAME_PATH_MAX])
         path[0] = '\0';
         return false;
     }
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = mod_open_regular_file(path);
     if (file == nullptr) {
         return false;
     }
@@ -256,7 +271,7 @@ bool try_game_path(const char* name, char path[GAME_PATH_MAX])
 
 uint32_t file_crc32(const char* path)
 {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = mod_open_regular_file(path);
     if (file == nullptr) {
         return 0;
     }
@@ -281,10 +296,90 @@ const char* mod_game_folder()
     return game_folder;
 }
 
+std::FILE* mod_open_regular_file(const char* path, RegularFileOpen* why, int* error)
+{
+    RegularFileOpen ignored_why;
+    int ignored_error;
+    why = why != nullptr ? why : &ignored_why;
+    error = error != nullptr ? error : &ignored_error;
+    *error = 0;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        *why = errno == ENOENT || errno == ENOTDIR ? RegularFileOpen::MISSING : RegularFileOpen::UNREADABLE;
+        return nullptr;
+    }
+    struct stat status;
+    std::FILE* file = nullptr;
+    if (fstat(fd, &status) != 0) {
+        *error = errno;
+        *why = RegularFileOpen::UNREADABLE;
+    } else if (S_ISDIR(status.st_mode)) {
+        *why = RegularFileOpen::FOLDER;
+    } else if (!S_ISREG(status.st_mode)) {
+        *why = RegularFileOpen::NOT_REGULAR;
+    } else {
+        // A regular file's reads never wait; the flag only kept the open
+        // from doing so.
+        int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) {
+            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        }
+        file = fdopen(fd, "rb");
+        if (file == nullptr) {
+            *error = errno;
+            *why = RegularFileOpen::UNREADABLE;
+        } else {
+            *why = RegularFileOpen::OPENED;
+            return file;
+        }
+    }
+    close(fd);
+    return nullptr;
+}
+
+void mod_note_game_file(const char* name, bool found)
+{
+    copy_note(note.file, name);
+    note.item[0] = '\0';
+    note.missing_archive[0] = '\0';
+    note.found = found;
+}
+
+void mod_note_game_archive(const char* name, bool opened)
+{
+    copy_note(archive_name, name);
+    archive_opened = name != nullptr && opened;
+}
+
+void mod_note_game_item(const char* name, bool in_archive)
+{
+    if (in_archive && archive_opened) {
+        copy_note(note.file, archive_name);
+        copy_note(note.item, name);
+        note.missing_archive[0] = '\0';
+        note.found = true;
+    } else if (!in_archive && !archive_opened && archive_name[0] != '\0') {
+        copy_note(note.missing_archive, archive_name);
+    }
+}
+
+const GameFileNote& mod_game_file_note()
+{
+    return note;
+}
+
+void mod_game_file_note_reset()
+{
+    note = GameFileNote{};
+    archive_name[0] = '\0';
+    archive_opened = false;
+}
+
 uint8_t* mod_read_whole_file(const char* path, uint32_t* size)
 {
     *size = 0;
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = mod_open_regular_file(path);
     if (file == nullptr) {
         return nullptr;
     }
@@ -311,6 +406,7 @@ uint8_t* mod_read_whole_file(const char* path, uint32_t* size)
 bool mod_open_game_file(const char* name, char path[GAME_PATH_MAX])
 {
     if (try_game_path(name, path)) {
+        mod_note_game_file(name, true);
         mod_game_file_check(name, path);
         return true;
     }
@@ -320,7 +416,9 @@ bool mod_open_game_file(const char* name, char path[GAME_PATH_MAX])
             c = static_cast<char>(c - 'A' + 'a');
         }
     }
-    if (try_game_path(lower.c_str(), path)) {
+    bool found = try_game_path(lower.c_str(), path);
+    mod_note_game_file(name, found);
+    if (found) {
         mod_game_file_check(name, path);
         return true;
     }

@@ -15,8 +15,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 constexpr int GAME_PATH_MAX = 1024;
+// A name the programs give DOS is at most 79 characters.
+constexpr int GAME_NOTE_MAX = 80;
 
 // The sound driver file a sound letter loads at the sound driver's segment
 // (A AdLib, I PC speaker, R MT-32, T Tandy); nullptr for any other letter,
@@ -52,6 +55,34 @@ struct ExeLoadInfo {
 // The game folder that names are looked up in (the host's GAMEDIR).
 void mod_set_game_folder(const char* folder);
 const char* mod_game_folder();
+
+// Why mod_open_regular_file gave no file.
+enum class RegularFileOpen { OPENED, MISSING, FOLDER, NOT_REGULAR, UNREADABLE };
+
+// The one way a game file is opened: for reading, only when it is a regular
+// file, and never waiting in the open, since a FIFO in a file's place would
+// wait for a writer that never comes. Null otherwise; why and error (the
+// errno of an unreadable file) when asked.
+std::FILE* mod_open_regular_file(const char* path, RegularFileOpen* why = nullptr, int* error = nullptr);
+
+// The game file the running program last opened or looked for, which the
+// host names after a program's file error. An item found in the program's
+// open archive is kept with that archive's name; an item read from a file
+// of its own while the archive could not be opened keeps the archive too.
+struct GameFileNote {
+    char file[GAME_NOTE_MAX];            // empty: nothing noted this run
+    char item[GAME_NOTE_MAX];            // the item of the archive `file`
+    char missing_archive[GAME_NOTE_MAX]; // looked for before `file`, and missing
+    bool found;                          // `file` opened
+};
+void mod_note_game_file(const char* name, bool found);
+// The program's archive as it opened it (or did not); null: none is open.
+void mod_note_game_archive(const char* name, bool opened);
+// An item the program looked for: in its open archive, or (after the plain
+// open) as a file of its own.
+void mod_note_game_item(const char* name, bool in_archive);
+const GameFileNote& mod_game_file_note();
+void mod_game_file_note_reset();
 
 // The whole file in a new buffer (free with delete[]); null on failure or
 // when the file is empty.

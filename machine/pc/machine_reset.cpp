@@ -49,6 +49,7 @@ void pc_machine_reset()
     dos_arena_clear();
     mod_set_game_folder(nullptr);
     mod_game_file_checks_reset();
+    mod_game_file_note_reset();
     bios_reset();
 
     pc_time_base_reset(0);

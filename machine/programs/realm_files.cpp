@@ -265,7 +265,7 @@ std::FILE* dos_realm_find_file(const char* name)
     if (!dos_find_in_folder(folder(), name, false, path)) {
         return nullptr;
     }
-    return std::fopen(path, "rb");
+    return mod_open_regular_file(path);
 }
 
 uint16_t dos_realm_open(uint16_t name_offset, uint16_t, uint16_t handle_offset)
@@ -273,6 +273,7 @@ uint16_t dos_realm_open(uint16_t name_offset, uint16_t, uint16_t handle_offset)
     char name[REALM_NAME_MAX + 1];
     ds_text(name_offset, name, REALM_NAME_MAX);
     std::FILE* file = dos_realm_find_file(name);
+    mod_note_game_file(name, file != nullptr);
     if (tracing()) {
         std::fprintf(stderr, "realm: open %s -> %s\n", name, file != nullptr ? "ok" : "not found");
     }

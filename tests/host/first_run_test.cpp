@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/game_folder.h"
+#include "tests/support/whole_game_folder.h"
 
 namespace {
 
@@ -87,7 +89,7 @@ const char* const GAME_FILES[] = {"SUNDRY.EXE", "NAUDIO.MRV",   "AAUDIO.MRV", "I
 
 TEST(FirstRun, MessagesAndExitCodes)
 {
-    enum class Folder { NONE, MISSING, EMPTY, ZERO_BYTES, NO_SOUND_DRIVER, TRUNCATED };
+    enum class Folder { NONE, MISSING, EMPTY, ZERO_BYTES, NO_SOUND_DRIVER, TRUNCATED, FIFO };
     struct Case {
         const char* label;
         std::vector<std::string> arguments; // "GAME" stands for the game folder
@@ -122,6 +124,12 @@ TEST(FirstRun, MessagesAndExitCodes)
          Folder::TRUNCATED,
          1,
          "tessarin: SUNDRY.EXE is damaged: not a DOS program (16 bytes)\n"},
+        // Opened as a file, a FIFO would hold the start for ever.
+        {"a FIFO in a file's place",
+         {"GAME"},
+         Folder::FIFO,
+         1,
+         "tessarin: SUNDRY.EXE is not a regular file\n"},
     };
     for (const Case& c : cases) {
         GameFolder cwd;
@@ -133,12 +141,16 @@ TEST(FirstRun, MessagesAndExitCodes)
             break;
         case Folder::NO_SOUND_DRIVER:
         case Folder::TRUNCATED:
+        case Folder::FIFO:
             game.add_resident_files('A');
             game.add_program_files();
             if (c.folder == Folder::NO_SOUND_DRIVER) {
                 game.remove("AAUDIO.MRV");
-            } else {
+            } else if (c.folder == Folder::TRUNCATED) {
                 fs::resize_file(game.file("SUNDRY.EXE"), 16);
+            } else {
+                game.remove("SUNDRY.EXE");
+                ASSERT_EQ(mkfifo(game.file("SUNDRY.EXE").c_str(), 0644), 0);
             }
             break;
         default:
@@ -158,6 +170,25 @@ TEST(FirstRun, MessagesAndExitCodes)
                 << c.label;
         }
     }
+}
+
+// The title cut in half loads and then stops on a file error that names
+// nothing; the host says which file to replace.
+TEST(FirstRun, AProgramCutShortIsNamedAfterItsFileError)
+{
+    GameFolder cwd;
+    GameFolder game;
+    whole_game_folder_write(game);
+    fs::resize_file(game.file("OVERTURE.EXE"), fs::file_size(game.file("OVERTURE.EXE")) / 2);
+    ProgramRun run = run_program(cwd.path(), {game.path()});
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_NE(run.err.find("tessarin: the game ended with exit code 99\ntessarin: OVERTURE.EXE is damaged: "
+                           "cut short"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("bytes): replace it with a fresh copy from the release disks\n"),
+              std::string::npos)
+        << run.err;
 }
 
 // make run without the game's folder refuses before it builds anything.

@@ -8,12 +8,16 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host/cheat_flags.h"
 #include "host/host.h"
+#include "machine/pc/game_files.h"
 #include "tests/host/host_runner.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/whole_game_folder.h"
 
 namespace {
 
@@ -95,6 +99,121 @@ TEST(HostStartUp, ASequenceEndingWithAnotherCodeExitsNonZero)
     HostRun run = runner.run({"."});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(contains(run.err, "tessarin: the game ended with exit code 99\n")) << run.err;
+}
+
+// A program that ends with a file error names only what it was reading;
+// the host adds the game file to replace: the one its check finds failing,
+// else the program's last game file (and item), else nothing.
+TEST(HostStartUp, AProgramsFileErrorNamesTheGameFileToReplace)
+{
+    enum class Damage { NONE, HALF_OVERTURE, SUNDRY_WITHOUT_ENTRIES, PIXELDRV_PAST_106 };
+    enum class Note { NOTHING, ITEM, MISSING_ARCHIVE, MISSING_FILE, PLAIN };
+    struct Case {
+        const char* label;
+        Damage damage;
+        Note note;
+        int code;
+        std::string line; // empty: no line after the exit code's
+    };
+    const std::string fresh = ": replace it with a fresh copy from the release disks\n";
+    const Case cases[] = {
+        {"an item", Damage::NONE, Note::ITEM, 99,
+         "tessarin: the program's last game file was GR.DAT (its item PICLIST)" + fresh},
+        {"a file of its own", Damage::NONE, Note::PLAIN, 99,
+         "tessarin: the program's last game file was BACK.PIC" + fresh},
+        {"a missing archive", Damage::NONE, Note::MISSING_ARCHIVE, 99,
+         "tessarin: MAPS.LIB is missing (the program read its item MAP.DAT from a file of its own): put a "
+         "fresh copy from the release disks in GAME\n"},
+        {"a missing file", Damage::NONE, Note::MISSING_FILE, 99,
+         "tessarin: TITLE.DAT is missing: put a fresh copy from the release disks in GAME\n"},
+        {"nothing noted", Damage::NONE, Note::NOTHING, 99, ""},
+        {"a program cut short", Damage::HALF_OVERTURE, Note::ITEM, 99,
+         "tessarin: OVERTURE.EXE is damaged: cut short"},
+        {"a services header without entries", Damage::SUNDRY_WITHOUT_ENTRIES, Note::ITEM, 99,
+         "tessarin: SUNDRY.EXE is damaged: its driver header has no usable entries (0 from "},
+        {"a graphics header past entry 106", Damage::PIXELDRV_PAST_106, Note::ITEM, 99,
+         "tessarin: PIXELDRV.EXE is damaged: its driver header has no usable entries (48 from 60)" + fresh},
+        {"another code", Damage::HALF_OVERTURE, Note::ITEM, 4, ""},
+    };
+    for (const Case& c : cases) {
+        HostRunner runner;
+        GameFolder game;
+        whole_game_folder_write(game);
+        if (c.damage == Damage::HALF_OVERTURE) {
+            std::filesystem::resize_file(game.file("OVERTURE.EXE"),
+                                         std::filesystem::file_size(game.file("OVERTURE.EXE")) / 2);
+        } else if (c.damage != Damage::NONE) {
+            const char* name = c.damage == Damage::SUNDRY_WITHOUT_ENTRIES ? "SUNDRY.EXE" : "PIXELDRV.EXE";
+            std::fstream file(game.file(name), std::ios::in | std::ios::out | std::ios::binary);
+            char header[2];
+            file.seekg(8);
+            file.read(header, 2);
+            long image = (static_cast<uint8_t>(header[0]) | static_cast<uint8_t>(header[1]) << 8) * 16;
+            if (c.damage == Damage::SUNDRY_WITHOUT_ENTRIES) {
+                file.seekp(image + 48);
+                file.write("\0\0", 2);
+            } else {
+                file.seekp(image + 46); // the first entry, 60: 48 entries reach entry 107
+                file.write("\x3C", 1);
+            }
+        }
+        Note note = c.note;
+        int code = c.code;
+        runner.set_game([note, code](HostInterface*) {
+            switch (note) {
+            case Note::ITEM:
+                mod_note_game_file("GR.DAT", true);
+                mod_note_game_archive("GR.DAT", true);
+                mod_note_game_item("PICLIST", true);
+                break;
+            case Note::MISSING_ARCHIVE:
+                mod_note_game_file("MAPS.LIB", false);
+                mod_note_game_archive("MAPS.LIB", false);
+                mod_note_game_file("MAP.DAT", true);
+                mod_note_game_item("MAP.DAT", false);
+                break;
+            case Note::MISSING_FILE:
+                mod_note_game_file("TITLE.DAT", false);
+                break;
+            case Note::PLAIN:
+                mod_note_game_file("BACK.PIC", true);
+                break;
+            case Note::NOTHING:
+                break;
+            }
+            return code;
+        });
+        HostRun run = runner.run({game.path()});
+        EXPECT_EQ(run.exit_code, 1) << c.label;
+        std::string ended = "tessarin: the game ended with exit code " + std::to_string(c.code) + "\n";
+        size_t at = run.err.find(ended);
+        ASSERT_NE(at, std::string::npos) << c.label << ": " << run.err;
+        std::string after = run.err.substr(at + ended.size());
+        std::string line = c.line;
+        if (size_t game_at = line.find("GAME\n"); game_at != std::string::npos)
+            line.replace(game_at, 4, game.path());
+        if (line.empty())
+            EXPECT_EQ(after, "") << c.label;
+        else
+            EXPECT_EQ(after.substr(0, line.size()), line) << c.label << ": " << run.err;
+        EXPECT_FALSE(contains(run.err, "not all in")) << c.label;
+    }
+}
+
+// The check after a run that found no files opens nothing that could wait:
+// a FIFO in a file's place is named, and the host ends.
+TEST(HostStartUp, TheFileCheckNeverWaitsOnAFifo)
+{
+    HostRunner runner;
+    GameFolder game;
+    game.add_resident_files('A');
+    game.add_program_files();
+    game.remove("SUNDRY.EXE");
+    ASSERT_EQ(mkfifo(game.file("SUNDRY.EXE").c_str(), 0644), 0);
+    runner.set_game([](HostInterface*) { return -1; });
+    HostRun run = runner.run({game.path()}, 10);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(contains(run.err, "tessarin: SUNDRY.EXE is not a regular file\n")) << run.err;
 }
 
 TEST(HostStartUp, OptionsAndSoundLetters)

@@ -2,12 +2,22 @@
 // with its bounds: every refused file leaves the emulated memory untouched.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "machine/pc/dos.h"
 #include "machine/pc/game_files.h"
+#include "machine/pc/machine_reset.h"
 #include "machine/pc/memory.h"
 #include "tests/support/exepack_builder.h"
 #include "tests/support/game_folder.h"
@@ -141,6 +151,106 @@ TEST_F(GameFiles, FindsTheNameAsGivenOrInLowerCase)
     EXPECT_EQ(std::string(path), folder.file("glyphs.mrv"));
     EXPECT_FALSE(mod_open_game_file("NAUDIO.MRV", path));
     EXPECT_STREQ(path, "");
+}
+
+// Runs the open in a thread; one that still waits after five seconds is
+// released by a writer on the FIFO, so the test ends either way.
+bool ends_without_a_writer(const std::string& fifo, const std::function<bool()>& open)
+{
+    std::packaged_task<bool()> task(open);
+    std::future<bool> result = task.get_future();
+    std::thread thread(std::move(task));
+    bool ended = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!ended) {
+        int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+    }
+    thread.join();
+    EXPECT_TRUE(ended) << "the open waited for a writer";
+    return result.get();
+}
+
+TEST_F(GameFiles, AFifoInAGameFilesPlaceIsNoFileAndNeverWaits)
+{
+    const std::string fifo = folder.file("SUNDRY.EXE");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    char path[GAME_PATH_MAX];
+    uint32_t size = 99;
+    ExeLoadInfo info{};
+    struct Case {
+        const char* label;
+        std::function<bool()> open; // true: a file was given
+    } cases[] = {
+        {"found", [&] { return mod_open_game_file("SUNDRY.EXE", path); }},
+        {"read whole", [&] { return mod_read_whole_file(fifo.c_str(), &size) != nullptr; }},
+        {"loaded", [&] { return mod_load_exe(fifo.c_str(), PROGRAM, &info); }},
+        {"raw", [&] { return mod_load_raw_file(fifo.c_str(), PROGRAM, nullptr); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(ends_without_a_writer(fifo, c.open)) << c.label;
+    EXPECT_EQ(size, 0u);
+
+    RegularFileOpen why = RegularFileOpen::OPENED;
+    EXPECT_EQ(mod_open_regular_file(fifo.c_str(), &why), nullptr);
+    EXPECT_EQ(why, RegularFileOpen::NOT_REGULAR);
+    std::filesystem::create_directory(folder.file("DIR"));
+    EXPECT_EQ(mod_open_regular_file(folder.file("DIR").c_str(), &why), nullptr);
+    EXPECT_EQ(why, RegularFileOpen::FOLDER);
+    EXPECT_EQ(mod_open_regular_file(folder.file("NONE").c_str(), &why), nullptr);
+    EXPECT_EQ(why, RegularFileOpen::MISSING);
+    folder.write("FULL.DAT", {7});
+    std::FILE* file = mod_open_regular_file(folder.file("FULL.DAT").c_str(), &why);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(why, RegularFileOpen::OPENED);
+    EXPECT_EQ(std::fgetc(file), 7) << "reads as a plain file";
+    std::fclose(file);
+}
+
+TEST_F(GameFiles, TheLastGameFileOpenedOrLookedForIsNoted)
+{
+    folder.write("SUNDRY.EXE", {1});
+    char path[GAME_PATH_MAX];
+    auto noted = [] {
+        const GameFileNote& note = mod_game_file_note();
+        return std::string(note.file) + "|" + note.item + "|" + note.missing_archive + "|" +
+               (note.found ? "found" : "not found");
+    };
+    EXPECT_EQ(noted(), "|||not found") << "nothing yet";
+    mod_open_game_file("SUNDRY.EXE", path);
+    EXPECT_EQ(noted(), "SUNDRY.EXE|||found");
+    mod_open_game_file("NAUDIO.MRV", path);
+    EXPECT_EQ(noted(), "NAUDIO.MRV|||not found");
+
+    // An item of the open archive is kept under the archive's name, the
+    // files opened since notwithstanding.
+    mod_note_game_file("GR.DAT", true);
+    mod_note_game_archive("GR.DAT", true);
+    mod_note_game_file("BACK.PIC", true);
+    mod_note_game_item("PICLIST", true);
+    EXPECT_EQ(noted(), "GR.DAT|PICLIST||found");
+    mod_note_game_file("UP.PIC", true);
+    mod_note_game_item("UP.PIC", false);
+    EXPECT_EQ(noted(), "UP.PIC|||found") << "a name the open archive does not hold";
+
+    // The archive could not be opened: its items come from files of their own.
+    mod_note_game_file("MAPS.LIB", false);
+    mod_note_game_archive("MAPS.LIB", false);
+    mod_note_game_file("MAP.DAT", true);
+    mod_note_game_item("MAP.DAT", false);
+    EXPECT_EQ(noted(), "MAP.DAT||MAPS.LIB|found");
+
+    // A closed archive, or the end of the program, leaves none to blame.
+    for (auto forget : {+[] { mod_note_game_archive(nullptr, false); }, +[] { dos_close_all_handles(); }}) {
+        mod_note_game_archive("MAPS.LIB", false);
+        forget();
+        mod_note_game_file("MAP.DAT", true);
+        mod_note_game_item("MAP.DAT", false);
+        EXPECT_EQ(noted(), "MAP.DAT|||found");
+    }
+
+    pc_machine_reset();
+    EXPECT_EQ(noted(), "|||not found") << "a new run starts with nothing";
 }
 
 TEST_F(GameFiles, NamesAndPathsAreNeverCut)

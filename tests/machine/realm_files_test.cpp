@@ -297,6 +297,7 @@ TEST_F(RealmFiles, OpenReadAndClose)
 
     ASSERT_EQ(open("province.07"), 0);
     uint16_t handle = pc_read16(DS, HANDLE);
+    EXPECT_STREQ(mod_game_file_note().file, "province.07") << "noted for the host";
     EXPECT_EQ(handle, REALM_FIRST_FILE_HANDLE);
     EXPECT_EQ(dos_realm_read(handle, 0xFFFE, 0x6000, 4, COUNT), 0);
     EXPECT_EQ(pc_read16(DS, COUNT), 4);

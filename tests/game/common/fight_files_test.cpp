@@ -15,6 +15,7 @@
 #include "game/battle/battle_entry.h"
 #include "game/melee/melee.h"
 #include "game/melee/melee_entry.h"
+#include "machine/pc/game_files.h"
 #include "machine/pc/interrupts.h"
 #include "tests/game/battle/battle_rig.h"
 #include "tests/game/melee/melee_rig.h"
@@ -215,6 +216,33 @@ TYPED_TEST(FightFiles, AnEmptyOrCutDirectoryListsNothing)
     EXPECT_EQ(this->get16(P::ARCHIVE_HANDLE), 0xFFFF);
     uint16_t handle = this->open_item("MARKS.PIC");
     EXPECT_EQ(this->dos_read(handle, 5, BUFFER), "plain");
+}
+
+// The host names the last file after a file error: an item under its
+// archive, a file of its own under its name, and the archive that could
+// not be opened when its item came from a file of its own.
+TYPED_TEST(FightFiles, TheLastFileAndItemAreNotedForTheHost)
+{
+    using P = TypeParam;
+    auto noted = [] {
+        const GameFileNote& note = mod_game_file_note();
+        return std::string(note.file) + "|" + note.item + "|" + note.missing_archive;
+    };
+    this->folder.write("plain.pic", text_bytes("cccc"));
+    this->folder.write("MARKS.PIC", text_bytes("plain"));
+    this->open_archive(fight_archive());
+    this->open_item("plain.pic");
+    this->open_item("other.pic");
+    EXPECT_EQ(noted(), std::string(P::ARCHIVE_FILE) + "|other.pic|");
+    this->open_item("plain.pic");
+    EXPECT_EQ(noted(), "plain.pic||");
+
+    this->close_archive();
+    this->put_text(NAME + 0x80, "NONE.DAT");
+    EXPECT_EQ(this->open_archive_named(NAME + 0x80), 0);
+    EXPECT_EQ(noted(), "NONE.DAT||") << "looked for";
+    this->open_item("MARKS.PIC");
+    EXPECT_EQ(noted(), "MARKS.PIC||NONE.DAT");
 }
 
 TYPED_TEST(FightFiles, AMissingFileEndsWith99AfterItsNameAndMessageOnHandle2AndStandardError)
