@@ -13,14 +13,14 @@ WHOLE_BINARIES ?= 1
 .PHONY: deps test run game-folder fuzz bench format format-check clean
 
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/phase.sh deps bash scripts/install-deps.sh
 
 test: deps
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DTESSARIN_SANITIZE=ON -DTESSARIN_WERROR=ON
-	cmake --build $(BUILD_TEST) -j $(JOBS)
-	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
-	@if [ "$(WHOLE_BINARIES)" != 0 ]; then bash scripts/run-test-binaries.sh $(BUILD_TEST); fi
+	bash scripts/phase.sh build sh -c 'cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DTESSARIN_SANITIZE=ON -DTESSARIN_WERROR=ON && cmake --build $(BUILD_TEST) -j $(JOBS)'
+	cd $(BUILD_TEST) && bash $(CURDIR)/scripts/phase.sh ctest ctest --output-on-failure -j $(JOBS)
+	@if [ "$(WHOLE_BINARIES)" != 0 ]; then \
+	  bash scripts/phase.sh whole-binaries bash scripts/run-test-binaries.sh $(BUILD_TEST) $(JOBS); fi
 
 run:
 	@if [ -z "$(GAME)" ]; then \
@@ -46,10 +46,9 @@ game-folder:
 	@echo 'the game: $(BUILD_RUN)/tessarin "$(DIR)"'
 
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTESSARIN_FUZZ=ON -DTESSARIN_TESTS=OFF
-	cmake --build $(BUILD_FUZZ) -j $(JOBS)
-	bash scripts/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_TOTAL_SECONDS)
+	bash scripts/phase.sh fuzz-build sh -c 'CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIN_FUZZ=ON -DTESSARIN_TESTS=OFF && cmake --build $(BUILD_FUZZ) -j $(JOBS)'
+	bash scripts/phase.sh fuzz-run bash scripts/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_TOTAL_SECONDS) $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARIN_TESTS=OFF -DTESSARIN_BENCH=ON
@@ -61,7 +60,7 @@ format:
 	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
 
 format-check:
-	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+	bash scripts/phase.sh format-check sh -c "git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror"
 
 clean:
 	rm -rf build

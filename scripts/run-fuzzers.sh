@@ -2,10 +2,12 @@
 # Runs every fuzz target from its seed corpus within one total time budget,
 # split evenly over the targets (at least FUZZ_FLOOR_SECONDS each), so that
 # a new target does not grow the run; a finding (a crash, a sanitizer
-# report, a leak, a hang) fails the run.
+# report, a leak, a hang) fails the run. The targets run side by side, up to
+# JOBS at a time (the cores by default); each keeps its own seconds.
 set -euo pipefail
 build=$1
 total=${2:-300}
+jobs=${3:-$(nproc)}
 floor=${FUZZ_FLOOR_SECONDS:-10}
 root=$(cd "$(dirname "$0")/.." && pwd)
 targets=()
@@ -18,21 +20,38 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 seconds=$((total / ${#targets[@]}))
 [ "$seconds" -lt "$floor" ] && seconds=$floor
-echo "fuzzing ${#targets[@]} targets for ${seconds}s each (total budget ${total}s)"
-status=0
-for target in "${targets[@]}"; do
+echo "fuzzing ${#targets[@]} targets for ${seconds}s each (total budget ${total}s), $jobs at a time"
+
+# One target; its report is printed in one piece when it ends.
+one() {
+  local target=$1 name seeds work report
   name=$(basename "$target")
   seeds="$root/fuzz/corpus/$name"
   work=$(mktemp -d)
+  report="$build/$name.report"
   [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
-  echo "fuzzing $name for ${seconds}s"
-  if ! "$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-       -artifact_prefix="$build/$name-" "$work" 2>"$build/$name.log"; then
-    echo "fuzz: $name found a fault:"
-    tail -n 60 "$build/$name.log"
-    status=1
-  fi
-  grep -E '^Done [0-9]+ runs' "$build/$name.log" || tail -n 2 "$build/$name.log"
+  {
+    echo "fuzzed $name for ${seconds}s"
+    if ! "$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+         -artifact_prefix="$build/$name-" "$work" 2>"$build/$name.log"; then
+      echo "fuzz: $name found a fault:"
+      tail -n 60 "$build/$name.log"
+      touch "$build/$name.found"
+    fi
+    grep -E '^Done [0-9]+ runs' "$build/$name.log" || tail -n 2 "$build/$name.log"
+  } >"$report"
+  cat "$report"
   rm -rf "$work"
+}
+
+rm -f "$build"/fuzz_*.found
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
+  one "$target" &
 done
-exit $status
+wait
+found=$(find "$build" -maxdepth 1 -name 'fuzz_*.found' | wc -l)
+[ "$found" -eq 0 ] || echo "fuzz: $found targets found a fault"
+[ "$found" -eq 0 ]

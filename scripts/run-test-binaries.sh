@@ -2,29 +2,63 @@
 # Runs every test binary once whole, all its cases in one process, under the
 # build's sanitizers: state one case leaves behind must not break the next.
 # ctest runs each case in a process of its own and cannot see that.
+# The binaries run side by side, up to JOBS at a time (the cores by default),
+# the longest first when ctest's times of their cases are known.
 set -uo pipefail
 build=$1
+jobs=${2:-$(nproc)}
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${WHOLE_BINARY_TIMEOUT:-1200}
-passed=0
-failed=0
-names=()
-for binary in "$build"/tests/*_tests; do
-  [ -x "$binary" ] || continue
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+
+# A binary's expected time: the sum of its cases' times in ctest's cost data.
+cost_of() {
+  local list costs=$build/Testing/Temporary/CTestCostData.txt
+  list=$(ls "$build"/tests/"$1"\[*\]_tests.cmake 2>/dev/null | head -n 1)
+  if [ ! -f "$costs" ] || [ -z "$list" ]; then
+    echo 0
+    return
+  fi
+  grep -Eo '^add_test\( \[=\[[^]]*\]=\]' "$list" | sed -E 's/^add_test\( \[=\[(.*)\]=\]$/\1/' |
+    awk 'NR == FNR { want[$0] = 1; next } ($1 in want) { sum += $3 } END { printf "%d\n", sum }' - "$costs"
+}
+
+one() {
+  local binary=$1 name log status
   name=$(basename "$binary")
   log="$build/$name.whole.log"
   if TESSARIN_SOURCE_DIR="$root" timeout "$seconds" "$binary" --gtest_brief=1 >"$log" 2>&1; then
-    passed=$((passed + 1))
-    echo "whole-binary: $name passed ($(grep -Eo '^\[==========\] [0-9]+ tests?' "$log" | grep -Eo '[0-9]+' || echo 0) cases)"
+    echo "whole-binary: $name passed ($(grep -Eo '^\[==========\] [0-9]+ tests?' "$log" | grep -Eo '[0-9]+' || echo 0) cases)" \
+      >"$results/$name.passed"
+    cat "$results/$name.passed"
   else
     status=$?
-    failed=$((failed + 1))
-    names+=("$name")
-    [ "$status" -eq 124 ] && echo "whole-binary: $name did not end within ${seconds}s"
-    echo "whole-binary: $name failed (exit $status); the end of $log:"
-    grep -E '^\[  FAILED  \]|ERROR: AddressSanitizer|runtime error:|^SUMMARY:' "$log" | head -n 40
-    tail -n 5 "$log"
+    {
+      [ "$status" -eq 124 ] && echo "whole-binary: $name did not end within ${seconds}s"
+      echo "whole-binary: $name failed (exit $status); the end of $log:"
+      grep -E '^\[  FAILED  \]|ERROR: AddressSanitizer|runtime error:|^SUMMARY:' "$log" | head -n 40
+      tail -n 5 "$log"
+    } >"$results/$name.failed"
+    cat "$results/$name.failed"
   fi
+}
+
+binaries=()
+for binary in "$build"/tests/*_tests; do
+  [ -x "$binary" ] && binaries+=("$(cost_of "$(basename "$binary")") $binary")
 done
-echo "whole-binary runs: $passed passed, $failed failed${names:+ (${names[*]})}"
+while read -r entry; do
+  [ -n "$entry" ] || continue
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n
+  done
+  one "$entry" &
+done < <(printf '%s\n' "${binaries[@]}" | sort -k1,1nr | cut -d' ' -f2-)
+wait
+
+passed=$(find "$results" -name '*.passed' | wc -l)
+failed=$(find "$results" -name '*.failed' | wc -l)
+names=$(find "$results" -name '*.failed' -printf '%f\n' | sed 's/\.failed$//' | sort | tr '\n' ' ')
+echo "whole-binary runs: $passed passed, $failed failed${names:+ (${names% })}"
 [ "$failed" -eq 0 ]

@@ -401,7 +401,7 @@ TEST_F(GameFiles, RelocationTablePastTheEndIsUsedUpToItsLastWholeEntry)
                                     .relocation(0, 8)
                                     .table_after_image()
                                     .build();
-    file.resize(file.size() - 2);
+    file.erase(file.end() - 2, file.end()); // the last entry cut in half
     ExeLoadInfo info{};
     ASSERT_TRUE(load(file, PROGRAM, &info));
     add_to_word(image, 0, PROGRAM);

@@ -1,6 +1,7 @@
 // Checks over every seed byte of each building kind, after the floor is
 // built: the border, the ring's passages, the halls of kind 2, the special
-// rooms of kind 3, and rooms built again.
+// rooms of kind 3, and rooms built again. Each check runs in quarters of
+// the seed bytes, so that ctest spreads the loops over the cores.
 #include <gtest/gtest.h>
 
 #include "game/melee/melee.h"
@@ -8,8 +9,10 @@
 
 namespace {
 
-class MeleeFloorEverySeed : public MeleeFloorRig {
+class MeleeFloorEverySeed : public MeleeFloorRig, public testing::WithParamInterface<uint16_t> {
   protected:
+    uint16_t first_seed() const { return GetParam(); }
+    uint16_t end_seed() const { return static_cast<uint16_t>(GetParam() + 64); }
     void expect_border(const std::string& what)
     {
         for (uint16_t c = 0; c < MELEE_MAP_CELLS; ++c) {
@@ -26,9 +29,9 @@ class MeleeFloorEverySeed : public MeleeFloorRig {
     }
 };
 
-TEST_F(MeleeFloorEverySeed, BuildingKind1)
+TEST_P(MeleeFloorEverySeed, BuildingKind1)
 {
-    for (uint16_t seed = 0; seed < 256; ++seed) {
+    for (uint16_t seed = first_seed(); seed < end_seed(); ++seed) {
         prepare_building(1, 0, seed % 2 == 0 ? Templates::corridors : Templates::uniform);
         runtime_hooks.melee_trace_hook = nullptr; // millions of calls: keep the loop fast
         stand_ins.before = nullptr;
@@ -61,9 +64,9 @@ TEST_F(MeleeFloorEverySeed, BuildingKind1)
     }
 }
 
-TEST_F(MeleeFloorEverySeed, BuildingKind2HallsStandApart)
+TEST_P(MeleeFloorEverySeed, BuildingKind2HallsStandApart)
 {
-    for (uint16_t seed = 0; seed < 256; ++seed) {
+    for (uint16_t seed = first_seed(); seed < end_seed(); ++seed) {
         prepare_building(2, 3);
         runtime_hooks.melee_trace_hook = nullptr;
         stand_ins.before = nullptr;
@@ -114,9 +117,9 @@ TEST_F(MeleeFloorEverySeed, BuildingKind2HallsStandApart)
     }
 }
 
-TEST_F(MeleeFloorEverySeed, BuildingKind3SpecialRoomsAreWalledInner)
+TEST_P(MeleeFloorEverySeed, BuildingKind3SpecialRoomsAreWalledInner)
 {
-    for (uint16_t seed = 0; seed < 256; ++seed) {
+    for (uint16_t seed = first_seed(); seed < end_seed(); ++seed) {
         prepare_building(3, seed % 4 == 0 ? 23 : 0);
         runtime_hooks.melee_trace_hook = nullptr;
         stand_ins.before = nullptr;
@@ -142,5 +145,10 @@ TEST_F(MeleeFloorEverySeed, BuildingKind3SpecialRoomsAreWalledInner)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MeleeFloorEverySeed, testing::Values(0, 64, 128, 192),
+                         [](const testing::TestParamInfo<uint16_t>& info) {
+                             return "From" + std::to_string(info.param);
+                         });
 
 } // namespace
