@@ -19,20 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/host/host_runner.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/whole_game_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const char USAGE[] =
-    "usage: tessarin GAMEDIR [/NT] [/NJ] [/J] [/AA|/AR|/AI|/AT|/AN]\n"
-    "  GAMEDIR: the game's files (the original floppy's; without it, the program's folder or else the "
-    "current folder, whichever holds the game)\n"
-    "  /NT: no title; /NJ: no joystick; /J: the joystick on; the sound: /AA the AdLib's (the default), /AR "
-    "the MT-32's, /AI the IBM speaker's, /AT Tandy's, /AN none\n"
-    "  --help, -h, -?, /? or /h: this text\n";
 
 struct ProgramRun {
     int exit_code = -1;
@@ -99,13 +92,13 @@ TEST(FirstRun, MessagesAndExitCodes)
     };
     const std::string files_line = " (SUNDRY.EXE, NAUDIO.MRV, PIXELDRV.EXE, GLYPHS.MRV, OVERTURE.EXE, ...)\n";
     const Case cases[] = {
-        {"no argument", {}, Folder::NONE, 2, USAGE},
-        {"--help", {"--help"}, Folder::NONE, 2, USAGE},
-        {"-h", {"-h"}, Folder::NONE, 2, USAGE},
-        {"/?", {"/?"}, Folder::NONE, 2, USAGE},
-        {"/h", {"/h"}, Folder::NONE, 2, USAGE},
-        {"-x", {"-x"}, Folder::NONE, 2, USAGE},
-        {"help after the folder", {"GAME", "--help"}, Folder::EMPTY, 2, USAGE},
+        {"no argument", {}, Folder::NONE, 2, HOST_USAGE_TEXT},
+        {"--help", {"--help"}, Folder::NONE, 2, HOST_USAGE_TEXT},
+        {"-h", {"-h"}, Folder::NONE, 2, HOST_USAGE_TEXT},
+        {"/?", {"/?"}, Folder::NONE, 2, HOST_USAGE_TEXT},
+        {"/h", {"/h"}, Folder::NONE, 2, HOST_USAGE_TEXT},
+        {"-x", {"-x"}, Folder::NONE, 2, HOST_USAGE_TEXT},
+        {"help after the folder", {"GAME", "--help"}, Folder::EMPTY, 2, HOST_USAGE_TEXT},
         {"a missing folder",
          {"/no/such/kestrune"},
          Folder::NONE,

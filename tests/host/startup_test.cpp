@@ -21,14 +21,6 @@
 
 namespace {
 
-const char USAGE[] =
-    "usage: tessarin GAMEDIR [/NT] [/NJ] [/J] [/AA|/AR|/AI|/AT|/AN]\n"
-    "  GAMEDIR: the game's files (the original floppy's; without it, the program's folder or else the "
-    "current folder, whichever holds the game)\n"
-    "  /NT: no title; /NJ: no joystick; /J: the joystick on; the sound: /AA the AdLib's (the default), /AR "
-    "the MT-32's, /AI the IBM speaker's, /AT Tandy's, /AN none\n"
-    "  --help, -h, -?, /? or /h: this text\n";
-
 // What the game saw of the interface record.
 int report_interface(HostInterface* host)
 {
@@ -49,11 +41,11 @@ TEST(HostStartUp, WithoutAGameFolderTheUsageTextAndExitTwo)
     HostRunner runner;
     HostRun run = runner.run({});
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_EQ(run.err, USAGE);
+    EXPECT_EQ(run.err, HOST_USAGE_TEXT);
     // A lone option gets the search too.
     run = runner.run({"/NT"});
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_EQ(run.err, USAGE);
+    EXPECT_EQ(run.err, HOST_USAGE_TEXT);
 }
 
 TEST(HostStartUp, TheGameFolderFromTheCurrentFolder)
