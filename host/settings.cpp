@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/pc/game_files.h"
 #include "machine/pc/user_file.h"
 
 #define SETTINGS_FIELD(name) offsetof(HostSettings, name), sizeof(HostSettings::name)
@@ -290,31 +291,38 @@ void say(SettingsMessageSink sink, const std::string& message)
     (sink ? sink : host_settings_default_message)(message.c_str());
 }
 
-// Opens the file when it is a regular file that can be read; otherwise
-// why not (empty when it does not exist, which needs no message).
-int open_settings_file(const char* path, std::string* why)
+// Opens the file when it is a regular file that can be read, without
+// waiting on a FIFO in its place; otherwise why not (empty when it does not
+// exist, which needs no message).
+std::FILE* open_settings_file(const char* path, std::string* why)
 {
-    // Not blocking, so a FIFO in the file's place cannot hold the start.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR)
-            *why = std::string("cannot be read: ") + std::strerror(errno);
-        return -1;
-    }
+    RegularFileOpen result = RegularFileOpen::MISSING;
+    int error = 0;
+    std::FILE* file = mod_open_regular_file(path, &result, &error);
     struct stat status;
-    if (fstat(fd, &status) != 0) {
-        *why = std::string("cannot be read: ") + std::strerror(errno);
-    } else if (S_ISDIR(status.st_mode)) {
+    switch (result) {
+    case RegularFileOpen::MISSING:
+        return nullptr;
+    case RegularFileOpen::UNREADABLE:
+        *why = std::string("cannot be read: ") + std::strerror(error);
+        return nullptr;
+    case RegularFileOpen::FOLDER:
         *why = "is a folder, not a settings file";
-    } else if (!S_ISREG(status.st_mode)) {
+        return nullptr;
+    case RegularFileOpen::NOT_REGULAR:
         *why = "is not a regular file";
-    } else if (status.st_size > static_cast<off_t>(SETTINGS_FILE_MAX)) {
-        *why = "is larger than " + std::to_string(SETTINGS_FILE_MAX / (1024 * 1024)) + " MB";
-    } else {
-        return fd;
+        return nullptr;
+    case RegularFileOpen::OPENED:
+        break;
     }
-    close(fd);
-    return -1;
+    if (fstat(fileno(file), &status) != 0)
+        *why = std::string("cannot be read: ") + std::strerror(errno);
+    else if (status.st_size > static_cast<off_t>(SETTINGS_FILE_MAX))
+        *why = "is larger than " + std::to_string(SETTINGS_FILE_MAX / (1024 * 1024)) + " MB";
+    else
+        return file;
+    std::fclose(file);
+    return nullptr;
 }
 
 } // namespace
@@ -322,39 +330,27 @@ int open_settings_file(const char* path, std::string* why)
 int host_settings_read_file(HostSettings* settings, const char* path, SettingsMessageSink sink)
 {
     std::string why;
-    int fd = open_settings_file(path, &why);
-    if (fd < 0) {
+    std::FILE* file = open_settings_file(path, &why);
+    if (file == nullptr) {
         if (!why.empty())
             say(sink, std::string(path) + " " + why + ": skipped");
         return 0;
     }
     // One byte past the limit shows a file that grew after its status.
     std::vector<char> buffer;
-    size_t used = 0;
     try {
         buffer.resize(SETTINGS_FILE_MAX + 1);
     } catch (const std::bad_alloc&) {
-        close(fd);
+        std::fclose(file);
         say(sink, std::string(path) + " cannot be read: no memory for it: skipped");
         return 0;
     }
-    for (;;) {
-        ssize_t got = read(fd, buffer.data() + used, buffer.size() - used);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            why = std::string("cannot be read: ") + std::strerror(errno);
-            break;
-        }
-        if (got == 0)
-            break;
-        used += static_cast<size_t>(got);
-        if (used == buffer.size()) {
-            why = "is larger than " + std::to_string(SETTINGS_FILE_MAX / (1024 * 1024)) + " MB";
-            break;
-        }
-    }
-    close(fd);
+    size_t used = std::fread(buffer.data(), 1, buffer.size(), file);
+    if (std::ferror(file))
+        why = std::string("cannot be read: ") + std::strerror(errno);
+    else if (used == buffer.size())
+        why = "is larger than " + std::to_string(SETTINGS_FILE_MAX / (1024 * 1024)) + " MB";
+    std::fclose(file);
     if (!why.empty()) {
         say(sink, std::string(path) + " " + why + ": skipped");
         return 0;
@@ -506,9 +502,8 @@ void host_settings_load(HostSettings* settings, const char* base_path, const cha
             seen[seen_count++] = status;
         }
         std::string why;
-        int fd = open_settings_file(candidates[i], &why);
-        if (fd >= 0) {
-            close(fd);
+        if (std::FILE* file = open_settings_file(candidates[i], &why)) {
+            std::fclose(file);
             ini_path = candidates[i];
         } else if (!why.empty()) {
             say(host_settings_message, std::string(candidates[i]) + " " + why + ": skipped");
