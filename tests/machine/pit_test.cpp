@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "machine/pc/pc_facts.h"
@@ -199,6 +200,37 @@ TEST_F(Pit, ToneOfChannelTwoIs440HzSquareWave)
     EXPECT_LT(*high, 9500);
     EXPECT_LT(*low, -4000);
     EXPECT_GT(*low, -9500);
+}
+
+TEST_F(Pit, OddCountToneIsHighForTheLongerHalf)
+{
+    // One sample per tick: the filter's input level is read back from each
+    // sample and the one before it.
+    struct Case {
+        uint8_t count;
+        const char* wave; // one period, tick by tick
+    };
+    for (const Case& c : {Case{3, "110"}, Case{5, "11100"}}) {
+        SCOPED_TRACE(int{c.count});
+        pit_reset();
+        write(0x43, 0xB6, 0);
+        write(0x42, c.count, 0);
+        write(0x42, 0x00, 0);
+        write(0x61, 0x33, 0);
+        const std::string wave = std::string(c.wave) + c.wave + c.wave;
+        int16_t samples[16];
+        ASSERT_EQ(speaker_render(wave.size(), int{PIT_HZ}, samples, 16), int(wave.size()));
+        std::string levels;
+        int level = 0;
+        double before = 0;
+        for (size_t i = 0; i < wave.size(); ++i) {
+            double step = samples[i] - 0.995 * before;
+            level += step > 4500 ? 1 : step < -4500 ? -1 : 0;
+            levels += char('0' + level);
+            before = samples[i];
+        }
+        EXPECT_EQ(levels, wave);
+    }
 }
 
 TEST_F(Pit, SpeakerBitToggledByTheProgramFollowsTheToggling)
