@@ -124,6 +124,25 @@ TEST_F(Arena, ResizeGrowsIntoAFreeNeighbourAndShrinksBack)
     EXPECT_EQ(dos_arena_largest_free(), 0x100 - 0x08 - 1);
 }
 
+TEST_F(Arena, GrowingTakesAtMostTheWholeFreeNeighbour)
+{
+    dos_arena_reset(0x3000, 0x3101);
+    uint16_t a = dos_arena_alloc(0x10);
+    uint16_t b = dos_arena_alloc(0x10);
+    uint16_t c = dos_arena_alloc(0x10);
+    dos_arena_free_segment(b);
+    // The neighbour and its MCB give 0x21 paragraphs; one more fails and
+    // leaves both blocks as they were.
+    EXPECT_EQ(dos_arena_resize(a, 0x22), 0);
+    ASSERT_EQ(dos_arena_count(), 4);
+    EXPECT_EQ(dos_arena_blocks()[0].size, 0x10);
+    EXPECT_EQ(dos_arena_blocks()[1].size, 0x10);
+    EXPECT_EQ(dos_arena_resize(a, 0x21), 1);
+    ASSERT_EQ(dos_arena_count(), 3);
+    EXPECT_EQ(dos_arena_blocks()[0].size, 0x21);
+    EXPECT_EQ(dos_arena_blocks()[1].segment, c);
+}
+
 TEST_F(Arena, FreeByOwnerFreesOnlyThatOwner)
 {
     dos_arena_reset(0x3000, 0x3101);
