@@ -92,6 +92,21 @@ TEST(HostEvents, JoystickDevicesComeAndGo)
         SDL_JoystickUpdate();
         int32_t buttons = host->joystick_read(u, &x, &y);
         stub_say("stick %d %d buttons %d", x, y, buttons);
+        // Each hat direction overrides only the axes it names.
+        const struct {
+            const char* name;
+            Uint8 value;
+        } hats[] = {{"centred", SDL_HAT_CENTERED},     {"up", SDL_HAT_UP},
+                    {"right-up", SDL_HAT_RIGHTUP},     {"right", SDL_HAT_RIGHT},
+                    {"right-down", SDL_HAT_RIGHTDOWN}, {"down", SDL_HAT_DOWN},
+                    {"left-down", SDL_HAT_LEFTDOWN},   {"left", SDL_HAT_LEFT}};
+        std::string hat_readings;
+        for (const auto& hat : hats) {
+            SDL_JoystickSetVirtualHat(joystick_device, 0, hat.value);
+            SDL_JoystickUpdate();
+            host->joystick_read(u, &x, &y);
+            hat_readings += std::string(hat.name) + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+        }
         SDL_JoystickSetVirtualHat(joystick_device, 0, SDL_HAT_LEFTUP);
         SDL_JoystickUpdate();
         buttons = host->joystick_read(u, &x, &y);
@@ -110,12 +125,17 @@ TEST(HostEvents, JoystickDevicesComeAndGo)
         SDL_JoystickDetachVirtual(index);
         host->present_frame(u);
         stub_say("after %d", host->joystick_read(u, &x, &y));
+        stub_say("%s", hat_readings.c_str());
         return 0;
     });
     HostRun run = runner.run({"."});
     EXPECT_TRUE(contains(run.err,
                          "stub: before -1\nstub: stick 1000 -2000 buttons 2\nstub: hat -32768 -32768 "
                          "buttons 2\nstub: held 0\nstub: released 0\nstub: pressed 1\nstub: after -1\n"))
+        << run.err;
+    EXPECT_TRUE(contains(
+        run.err, "stub: centred 1000 -2000\nup 1000 -32768\nright-up 32767 -32768\nright 32767 -2000\n"
+                 "right-down 32767 32767\ndown 1000 32767\nleft-down -32768 32767\nleft -32768 -2000\n"))
         << run.err;
 
     // Switched off, there is no joystick at all.
