@@ -79,6 +79,18 @@ TEST_F(Cheats, StopAgeingStepsBackAgeAndCountedFamilySlots)
     pc_write16(REALM_DATA_SEGMENT, 25920, 41);
     entry_points.realm_cheat_override(trace_id(0x2568, 0x013E));
     EXPECT_EQ(pc_read16(REALM_DATA_SEGMENT, 25920), 41);
+
+    // Four live members: every kept slot steps back, the last one too.
+    pc_write32(REALM_DATA_SEGMENT, 32004, 1);
+    pc_write32(REALM_DATA_SEGMENT, 32012, 1);
+    for (uint16_t j = 0; j < 4; ++j) {
+        pc_write32(REALM_DATA_SEGMENT, static_cast<uint16_t>(25942 + 4 * j), (j + 2u) * 8192 + j);
+    }
+    entry_points.realm_cheat_override(ageing);
+    for (uint16_t j = 0; j < 4; ++j) {
+        EXPECT_EQ(pc_read32(REALM_DATA_SEGMENT, static_cast<uint16_t>(25942 + 4 * j)), (j + 1u) * 8192 + j)
+            << "slot " << j;
+    }
 }
 
 TEST_F(Cheats, NoEncountersKeepsAndPutsBackTheCount)
