@@ -388,43 +388,79 @@ TEST_F(RealmSeasonsTest, AForceWithNobodyToCarryItEnds)
     EXPECT_TRUE(told().empty());
 }
 
+// The slot draw names a rival for 1 to 4; 0 and the draws above 4 ask the
+// player. A rival fights only when his draw beats the opponent's: a tie is
+// not enough.
 TEST_F(RealmSeasonsTest, AChallengerAtTheLastStage)
 {
-    set_stage(3);
-    set_person_count(5);
-    put_both(0, lord(60, 0));
-    PersonRecord sword = lord(30, 1);
-    sword.swordsmanship = 120;
-    put_both(1, sword);
-    put16(REALM_CHALLENGE_SKILL_TABLE + 2 * 1, 10);
-    put16(REALM_LEVEL, 1);
-    // The draws: strength, kind (not the last one), the slot, then a and b.
-    RealmDraws d{0};
-    uint32_t s = 0;
-    for (s = 1; s < 100000; ++s) {
-        d.seed = s;
-        if (d.below(64) != 2) {
-            continue;
+    const uint16_t offers[] = {209, 212, 210, 211, 208};
+    struct Case {
+        uint16_t slot;
+        bool tie; // a rival's draw equals the opponent's
+    };
+    auto run = [&](const Case& c) {
+        bool rival = c.slot >= 1 && c.slot <= 4;
+        set_stage(3);
+        set_person_count(5);
+        put_both(0, lord(60, 0));
+        for (int k = 1; k < 5; ++k) {
+            PersonRecord sword = lord(30, k);
+            sword.swordsmanship = 120;
+            put_both(k, sword);
         }
-        d.below(48);
-        if (d.below(5) == 0) {
-            continue;
+        put16(REALM_CHALLENGE_SKILL_TABLE + 2 * 1, 10);
+        put16(REALM_LEVEL, 1);
+        put16(REALM_KEPT_CHALLENGER_STRENGTH, 0);
+        put16(REALM_LAST_CHALLENGER_KIND, 0);
+        answer_menus(1);
+        stand_ins.calls.clear();
+        traces.clear();
+        // The draws: strength, kind (not the last one), the slot, then for
+        // a rival a and b.
+        RealmDraws d{0};
+        uint32_t s = 0;
+        uint16_t kind = 0;
+        for (s = 1; s < 1000000; ++s) {
+            d.seed = s;
+            if (d.below(64) != 2) {
+                continue;
+            }
+            d.below(48);
+            kind = d.below(5);
+            if (kind == 0 || d.below(8) != c.slot) {
+                continue;
+            }
+            uint16_t a = d.below(10);
+            uint16_t b = rival ? d.below(120) : 0;
+            if (!rival || (c.tie ? b == a : b > a)) {
+                break;
+            }
         }
-        if (d.below(8) == 1) {
-            break;
+        ASSERT_LT(s, 1000000u);
+        seed(s);
+        season();
+        bool fought = !rival || !c.tie;
+        EXPECT_EQ(count_trace(0x177D0002), fought ? 1 : 0);
+        auto fights = stand_ins.calls_of("realm_event_fight");
+        ASSERT_EQ(fights.size(), fought ? 1u : 0u);
+        if (fought) {
+            EXPECT_EQ(fights[0].words[0], rival ? c.slot : 0);
         }
+        auto asked = stand_ins.calls_of("realm_menu_choice");
+        if (rival) {
+            EXPECT_TRUE(asked.empty());
+        } else {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].words[0], offers[kind]);
+        }
+        EXPECT_EQ(get16(REALM_KEPT_CHALLENGER_STRENGTH), 0);
+        EXPECT_EQ(get16(REALM_DISPATCH_MODE), 0);
+    };
+    for (const Case& c :
+         {Case{1, false}, Case{4, false}, Case{2, true}, Case{0, false}, Case{5, false}, Case{7, false}}) {
+        SCOPED_TRACE(testing::Message() << "slot draw " << c.slot << (c.tie ? ", a tie" : ""));
+        run(c);
     }
-    seed(s);
-    d.seed = s;
-    d.below(64);
-    d.below(48);
-    d.below(5);
-    d.below(8);
-    uint16_t a = d.below(10), b = d.below(120);
-    season();
-    EXPECT_EQ(count_trace(0x177D0002), b > a ? 1 : 0);
-    EXPECT_EQ(get16(REALM_KEPT_CHALLENGER_STRENGTH), 0);
-    EXPECT_EQ(get16(REALM_DISPATCH_MODE), 0);
 }
 
 class RealmBirthsTest : public RealmSeasonsTest {
