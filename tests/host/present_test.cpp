@@ -186,6 +186,23 @@ TEST(HostPresent, OnlyADriverThatShowsNothingIsHeadless)
     for (const char* name : {"x11", "wayland", "kmsdrm", "windows", "cocoa", "", "dummyx"})
         EXPECT_FALSE(host_video_shows_nothing(name)) << name;
     EXPECT_FALSE(host_video_shows_nothing(nullptr));
+    // The names as SDL gives them in a run, where SDL has the driver.
+    for (const char* driver : {"offscreen", "evdev"}) {
+        bool built = false;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+            built = built || SDL_strcmp(SDL_GetVideoDriver(i), driver) == 0;
+        if (!built)
+            continue;
+        HostRunner runner;
+        runner.set_env("SDL_VIDEODRIVER", driver);
+        runner.set_game([](HostInterface*) {
+            stub_say("%s: headless %d renderer %d", SDL_GetCurrentVideoDriver(), host_headless ? 1 : 0,
+                     host_renderer ? 1 : 0);
+            return 0;
+        });
+        HostRun run = runner.run({"."});
+        EXPECT_TRUE(contains(run.err, std::string("stub: ") + driver + ": headless 1 renderer 0")) << run.err;
+    }
 }
 
 // A window event that comes while the menu is open.
