@@ -18,48 +18,93 @@ int32_t draw_count = 0;
 
 namespace {
 
-// In fast mode a window gets at most about 60 pictures a wall second.
+// In fast mode the game's pictures come far faster than a window shows
+// them: it gets at most about 60 of them a wall second. The menu runs on
+// the real clock and is shown at its own pace.
 constexpr uint64_t FAST_LOOK_US = 16667;
 
 uint8_t planar_picture[FRAME_PIXELS];
 
-// What the window shows now: the indexed picture and the DAC it was made
-// of, or with the menu over it the whole picture. Nothing is uploaded or
+// What the window shows: the indexed picture and the DAC it was made of,
+// and with the menu over it the whole picture. Nothing is uploaded or
 // drawn again while they stand still, unless the window lost it.
-bool window_current = false;
-bool drawn_with_menu = false;
-uint8_t drawn_indexed[FRAME_PIXELS];
-uint8_t drawn_dac[256][3];
-uint32_t drawn_pixels[FRAME_PIXELS];
+struct Shown {
+    bool current = false;
+    bool menu = false;
+    uint8_t indexed[FRAME_PIXELS];
+    uint8_t dac[256][3];
+    uint32_t pixels[FRAME_PIXELS];
+};
+Shown shown;
 uint64_t last_look_us = 0;
 
-bool same_source(const uint8_t* indexed)
+bool look_at_window(bool menu)
 {
-    return std::memcmp(indexed, drawn_indexed, sizeof drawn_indexed) == 0 &&
-           std::memcmp(vga_dac, drawn_dac, sizeof drawn_dac) == 0;
+    if (!host_renderer)
+        return false;
+    if (!fast_mode || menu || !shown.current)
+        return true;
+    uint64_t now = host_time_us();
+    if (now - last_look_us < FAST_LOOK_US)
+        return false;
+    last_look_us = now;
+    return true;
 }
 
-void draw_frame()
+// Whether the window shows this picture already; with the menu over it,
+// the picture of frame_pixels.
+bool window_shows(const uint8_t* indexed, bool menu)
 {
-    SDL_UpdateTexture(frame_texture, nullptr, frame_pixels, FRAME_WIDTH * 4);
-    SDL_RenderClear(host_renderer);
-    if (fuzzy_target) {
-        SDL_SetRenderTarget(host_renderer, fuzzy_target);
-        SDL_RenderCopy(host_renderer, frame_texture, nullptr, nullptr);
-        SDL_SetRenderTarget(host_renderer, nullptr);
-        SDL_RenderCopy(host_renderer, fuzzy_target, nullptr, nullptr);
-    } else {
-        SDL_RenderCopy(host_renderer, frame_texture, nullptr, nullptr);
+    return shown.current && shown.menu == menu &&
+           std::memcmp(indexed, shown.indexed, sizeof shown.indexed) == 0 &&
+           std::memcmp(vga_dac, shown.dac, sizeof shown.dac) == 0 &&
+           (!menu || std::memcmp(frame_pixels, shown.pixels, sizeof shown.pixels) == 0);
+}
+
+void record_shown(const uint8_t* indexed, bool menu)
+{
+    shown.current = true;
+    shown.menu = menu;
+    std::memcpy(shown.indexed, indexed, sizeof shown.indexed);
+    std::memcpy(shown.dac, vga_dac, sizeof shown.dac);
+    if (menu)
+        std::memcpy(shown.pixels, frame_pixels, sizeof shown.pixels);
+}
+
+void make_picture(const uint8_t* indexed)
+{
+    host_frame_to_argb(indexed, frame_pixels);
+    host_menu_overlay(frame_pixels);
+}
+
+// False when SDL could not draw the picture (a lost texture, say): then
+// nothing is presented, and the window keeps what it showed.
+bool draw_frame()
+{
+    bool ok = SDL_UpdateTexture(frame_texture, nullptr, frame_pixels, FRAME_WIDTH * 4) == 0 &&
+              SDL_RenderClear(host_renderer) == 0;
+    if (ok && fuzzy_target) {
+        ok = SDL_SetRenderTarget(host_renderer, fuzzy_target) == 0 &&
+             SDL_RenderCopy(host_renderer, frame_texture, nullptr, nullptr) == 0;
+        ok = SDL_SetRenderTarget(host_renderer, nullptr) == 0 && ok &&
+             SDL_RenderCopy(host_renderer, fuzzy_target, nullptr, nullptr) == 0;
+    } else if (ok) {
+        ok = SDL_RenderCopy(host_renderer, frame_texture, nullptr, nullptr) == 0;
     }
+    if (!ok)
+        return false;
     SDL_RenderPresent(host_renderer);
     ++draw_count;
+    return true;
 }
 
 } // namespace
 
 bool host_video_shows_nothing(const char* driver)
 {
-    return driver && (SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "offscreen") == 0);
+    // evdev is the dummy driver with the evdev input.
+    return driver && (SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "offscreen") == 0 ||
+                      SDL_strcasecmp(driver, "evdev") == 0);
 }
 
 void host_renderer_open()
@@ -78,13 +123,13 @@ void host_renderer_open()
 
 void host_present_redraw()
 {
-    window_current = false;
+    shown.current = false;
 }
 
 void host_present_window_event(const SDL_Event& event)
 {
     if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
-        window_current = false;
+        shown.current = false;
         return;
     }
     if (event.type != SDL_WINDOWEVENT)
@@ -97,7 +142,7 @@ void host_present_window_event(const SDL_Event& event)
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-        window_current = false;
+        shown.current = false;
         break;
     default:
         break;
@@ -107,7 +152,7 @@ void host_present_window_event(const SDL_Event& event)
 void host_video_setup()
 {
     // The scaling changed, or the window went to or from the full screen.
-    window_current = false;
+    shown.current = false;
     if (!host_renderer)
         return;
     SDL_RenderSetLogicalSize(host_renderer, 320, host_settings.use_correct_aspect_ratio ? 240 : 200);
@@ -189,37 +234,26 @@ void host_present()
 {
     ++present_count;
     bool dump = host_present_wants_picture();
-    bool look = host_renderer != nullptr;
-    if (look && fast_mode && window_current) {
-        uint64_t now = host_time_us();
-        look = now - last_look_us >= FAST_LOOK_US;
-        if (look)
-            last_look_us = now;
-    }
+    bool menu = host_menu_is_open() != 0;
+    bool look = look_at_window(menu);
+    const uint8_t* indexed = nullptr;
     bool draw = false;
     if (dump || look) {
-        const uint8_t* indexed = host_indexed_frame();
-        bool menu = host_menu_is_open() != 0;
-        draw = look && !(window_current && !menu && !drawn_with_menu && same_source(indexed));
-        if (dump || draw) {
-            host_frame_to_argb(indexed, frame_pixels);
-            host_menu_overlay(frame_pixels);
-        }
-        if (draw && menu && window_current && drawn_with_menu &&
-            std::memcmp(frame_pixels, drawn_pixels, sizeof drawn_pixels) == 0)
-            draw = false;
-        if (draw) {
-            std::memcpy(drawn_indexed, indexed, sizeof drawn_indexed);
-            std::memcpy(drawn_dac, vga_dac, sizeof drawn_dac);
-            if (menu)
-                std::memcpy(drawn_pixels, frame_pixels, sizeof drawn_pixels);
-            drawn_with_menu = menu;
-        }
+        indexed = host_indexed_frame();
+        // With the menu the window's record is of the whole picture.
+        bool made = dump || menu;
+        if (made)
+            make_picture(indexed);
+        draw = look && !window_shows(indexed, menu);
+        if (draw && !made)
+            make_picture(indexed);
     }
     host_present_automation();
     if (draw) {
-        draw_frame();
-        window_current = true;
+        if (draw_frame())
+            record_shown(indexed, menu);
+        else
+            shown.current = false;
     }
 }
 
@@ -230,7 +264,7 @@ void host_present_reset()
     fuzzy_target = nullptr;
     host_headless = false;
     draw_count = 0;
-    window_current = false;
-    drawn_with_menu = false;
+    shown.current = false;
+    shown.menu = false;
     last_look_us = 0;
 }

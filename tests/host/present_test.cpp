@@ -1,6 +1,7 @@
 // What the host asks SDL to draw: nothing without a visible window, a still
-// picture once until the window loses it, at most about 60 pictures a wall
-// second in fast mode; and an idle without a visible window sleeps through.
+// picture once until the window loses it or a draw fails, at most about 60
+// game pictures a wall second in fast mode and the menu's all; and an idle
+// without a visible window sleeps through.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -68,6 +69,14 @@ TEST(HostPresent, AStillPictureIsDrawnOnceUntilItChangesOrTheWindowLosesIt)
         step([] { push_window_event(SDL_WINDOWEVENT_SIZE_CHANGED); });
         step([] { push_window_event(SDL_WINDOWEVENT_RESTORED); });
         step([] { host_apply_settings(1); }); // the scaling, as the menu applies it
+        // A draw SDL cannot make leaves the window as it was: the next
+        // present tries again.
+        SDL_Texture* texture = frame_texture;
+        step([] {
+            frame_texture = nullptr;
+            *pc_mem(0xA000, 5) = 10;
+        });
+        step([&] { frame_texture = texture; });
         int32_t before = draw_count;
         host_toggle_fullscreen();
         settle();
@@ -75,7 +84,7 @@ TEST(HostPresent, AStillPictureIsDrawnOnceUntilItChangesOrTheWindowLosesIt)
         return 0;
     });
     HostRun run = runner.run({"."});
-    EXPECT_TRUE(contains(run.err, "stub: draws 0 1 1 0 1 1 1 1, full screen drawn")) << run.err;
+    EXPECT_TRUE(contains(run.err, "stub: draws 0 1 1 0 1 1 1 1 0 1, full screen drawn")) << run.err;
 }
 
 TEST(HostPresent, AHeadlessRunDrawsNothingAndStillDumpsItsPictures)
@@ -128,10 +137,19 @@ TEST(HostPresent, FastModeDrawsAtMostAboutSixtyPicturesAWallSecond)
         // A slow machine may take a look's time to draw: only the bound holds.
         stub_say("fast draws %s", draw_count >= 1 && draw_count <= bound ? "bounded" : "unbounded");
         std::fprintf(stderr, "draws %d presents %d in %.3f s\n", draw_count, presents, seconds);
+        // Changes further apart than a look are all drawn.
+        int32_t before = draw_count;
+        for (int i = 1; i <= 10; ++i) {
+            SDL_Delay(20);
+            *pc_mem(0xA000, 0) = static_cast<uint8_t>(presents + i);
+            host->present_frame(host->user_data);
+        }
+        stub_say("slow changes drawn %d of 10", draw_count - before);
         return 0;
     });
     HostRun run = runner.run({"."});
     EXPECT_TRUE(contains(run.err, "stub: fast draws bounded")) << run.err;
+    EXPECT_TRUE(contains(run.err, "stub: slow changes drawn 10 of 10")) << run.err;
 }
 
 // SDL polls a driver that cannot wake a wait every millisecond; the idle
@@ -150,12 +168,89 @@ TEST(HostPresent, AHeadlessIdleSleepsToItsDeadline)
         rusage after{};
         getrusage(RUSAGE_THREAD, &after);
         long switches = after.ru_nvcsw - before.ru_nvcsw;
-        stub_say("idle %s, switches %s", slept >= 149000 ? "to the deadline" : "short",
+        stub_say("idle %s, switches %s",
+                 slept < 149000   ? "short"
+                 : slept < 450000 ? "to the deadline"
+                                  : "long",
                  switches < 20 ? "few" : std::to_string(switches).c_str());
         return 0;
     });
     HostRun run = runner.run({"."});
     EXPECT_TRUE(contains(run.err, "stub: idle to the deadline, switches few")) << run.err;
+}
+
+TEST(HostPresent, OnlyADriverThatShowsNothingIsHeadless)
+{
+    for (const char* name : {"dummy", "DUMMY", "offscreen", "OffScreen", "evdev", "EVDEV"})
+        EXPECT_TRUE(host_video_shows_nothing(name)) << name;
+    for (const char* name : {"x11", "wayland", "kmsdrm", "windows", "cocoa", "", "dummyx"})
+        EXPECT_FALSE(host_video_shows_nothing(name)) << name;
+    EXPECT_FALSE(host_video_shows_nothing(nullptr));
+    // The names as SDL gives them in a run, where SDL has the driver.
+    for (const char* driver : {"offscreen", "evdev"}) {
+        bool built = false;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+            built = built || SDL_strcmp(SDL_GetVideoDriver(i), driver) == 0;
+        if (!built)
+            continue;
+        HostRunner runner;
+        runner.set_env("SDL_VIDEODRIVER", driver);
+        runner.set_game([](HostInterface*) {
+            stub_say("%s: headless %d renderer %d", SDL_GetCurrentVideoDriver(), host_headless ? 1 : 0,
+                     host_renderer ? 1 : 0);
+            return 0;
+        });
+        HostRun run = runner.run({"."});
+        EXPECT_TRUE(contains(run.err, std::string("stub: ") + driver + ": headless 1 renderer 0")) << run.err;
+    }
+}
+
+// A window event that comes while the menu is open.
+int expose_on_scroll_lock(void*, SDL_Event* event)
+{
+    if (event->type == SDL_KEYDOWN && event->key.keysym.scancode == SDL_SCANCODE_SCROLLLOCK)
+        push_window_event(SDL_WINDOWEVENT_EXPOSED);
+    return 0;
+}
+
+// Over a still game picture the menu is drawn when it opens, when its
+// picture changes or the window loses it, and the game's picture again
+// when it closes; in fast mode too, at the menu's own pace.
+TEST(HostPresent, TheMenuIsDrawnWhenItOpensChangesAndCloses)
+{
+    struct Case {
+        const char* label;
+        bool fast;
+        const char* taps;
+        int draws;
+    };
+    const Case cases[] = {
+        {"a still menu", false, "50:F4 53:Down 56:F4", 3},
+        {"a still menu, fast", true, "50:F4 53:Down 56:F4", 3},
+        {"a change each picture, fast", true, "50:F4 51:Down 52:Up 53:Down 54:Up 55:F4", 6},
+        {"exposed in the menu", false, "50:F4 53:ScrollLock 56:F4", 3},
+    };
+    for (const Case& c : cases) {
+        HostRunner runner;
+        if (c.fast)
+            runner.set_env("TESSARIN_FAST", "1");
+        runner.set_env("TESSARIN_TAPS", c.taps);
+        runner.set_game([](HostInterface* host) {
+            host_renderer_open();
+            stub_draw_card();
+            SDL_AddEventWatch(expose_on_scroll_lock, nullptr);
+            while (present_count < 45)
+                host->present_frame(host->user_data);
+            int32_t before = draw_count;
+            while (present_count < 65)
+                host->present_frame(host->user_data);
+            stub_say("draws %d", draw_count - before);
+            return 0;
+        });
+        HostRun run = runner.run({"."});
+        EXPECT_TRUE(contains(run.err, "stub: draws " + std::to_string(c.draws) + "\n"))
+            << c.label << ": " << run.err;
+    }
 }
 
 } // namespace
