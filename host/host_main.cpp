@@ -20,8 +20,10 @@
 #include "host/mt32.h"
 #include "machine/pc/game_files.h"
 #include "machine/pc/pc_facts.h"
+#include "machine/pc/user_file.h"
 #include "machine/programs/host_seam.h"
 #include "machine/programs/module_links.h"
+#include "machine/programs/realm_files.h"
 
 HostSettings host_settings;
 HostInterface host_record;
@@ -326,6 +328,12 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
         host_settings_load(&host_settings, base, arguments[1], cfg_path);
         SDL_free(base);
     }
+    // What copies killed while they wrote left behind goes now, not at the
+    // next write of its file; without a settings file (fast mode) the
+    // settings' temporaries are not touched either.
+    dos_realm_remove_stale_temporaries(arguments[1], "Tessarin.cfg");
+    if (cfg_path[0] != '\0')
+        pc_user_file_remove_stale(cfg_path, ".tmp");
 
     // 7. The interface record.
     fill_interface(start);

@@ -3,7 +3,8 @@
 # build's sanitizers: state one case leaves behind must not break the next.
 # ctest runs each case in a process of its own and cannot see that.
 # The binaries run side by side, up to JOBS at a time (the cores by default),
-# the longest first when ctest's times of their cases are known.
+# the longest first when ctest's times of their cases are known. Each has a
+# temporary folder of its own, which it must leave empty.
 set -uo pipefail
 build=$1
 jobs=${2:-$(nproc)}
@@ -11,6 +12,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${WHOLE_BINARY_TIMEOUT:-1200}
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
+# Open to the users some host tests run their child as.
+chmod 755 "$results"
 
 # A binary's expected time: the sum of its cases' times in ctest's cost data.
 cost_of() {
@@ -25,17 +28,23 @@ cost_of() {
 }
 
 one() {
-  local binary=$1 name log status
+  local binary=$1 name log status temporary left
   name=$(basename "$binary")
   log="$build/$name.whole.log"
-  if TESSARIN_SOURCE_DIR="$root" timeout "$seconds" "$binary" --gtest_brief=1 >"$log" 2>&1; then
+  temporary="$results/$name.tmp"
+  mkdir -m 755 "$temporary"
+  TMPDIR="$temporary" TESSARIN_SOURCE_DIR="$root" timeout "$seconds" "$binary" --gtest_brief=1 >"$log" 2>&1
+  status=$?
+  left=$(ls -A "$temporary" | head -n 5 | tr '\n' ' ')
+  [ "$status" -eq 0 ] && [ -n "$left" ] && status=1
+  if [ "$status" -eq 0 ]; then
     echo "whole-binary: $name passed ($(grep -Eo '^\[==========\] [0-9]+ tests?' "$log" | grep -Eo '[0-9]+' || echo 0) cases)" \
       >"$results/$name.passed"
     cat "$results/$name.passed"
   else
-    status=$?
     {
       [ "$status" -eq 124 ] && echo "whole-binary: $name did not end within ${seconds}s"
+      [ -n "$left" ] && echo "whole-binary: $name left in the temporary folder: ${left% }"
       echo "whole-binary: $name failed (exit $status); the end of $log:"
       grep -E '^\[  FAILED  \]|ERROR: AddressSanitizer|runtime error:|^SUMMARY:' "$log" | head -n 40
       tail -n 5 "$log"

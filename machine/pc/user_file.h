@@ -4,7 +4,8 @@
 // one. The temporary name holds the process id and is created exclusively,
 // which never follows a link left under that name, so two running copies
 // never share one. The writer holds a lock on its temporary: one of the
-// pattern that nobody holds and whose process is gone was left by a copy
+// pattern that nobody holds, whose process is gone (or whose id a process
+// of another program has taken since, a minute on), was left by a copy
 // killed while it wrote. Header-only and free of SDL: the host's settings
 // build into the fuzzers without the host library.
 #pragma once
@@ -20,9 +21,22 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 constexpr int PC_USER_FILE_ATTEMPTS = 100;
+// An unheld temporary under the id of a live process of another program is
+// a left over once it is this old: its writer would hold it.
+constexpr long PC_USER_FILE_STALE_SECONDS = 60;
+
+// Each sync of a write goes through here, so that a test sees the
+// temporary's before its rename and the folder's after it; null: fsync.
+inline int (*pc_user_file_sync_hook)(int fd) = nullptr;
+
+inline int pc_user_file_sync(int fd)
+{
+    return pc_user_file_sync_hook != nullptr ? pc_user_file_sync_hook(fd) : fsync(fd);
+}
 
 // The temporary name of a writer's attempt: "<target>.<pid>[-n]<suffix>".
 inline std::string pc_user_file_temporary_name(const std::string& target, const char* suffix, int attempt)
@@ -92,7 +106,7 @@ inline bool pc_user_file_sync_folder(const std::string& target)
     int fd = open(pc_user_file_folder(target, &name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = fsync(fd) == 0;
+    bool ok = pc_user_file_sync(fd) == 0;
     close(fd);
     return ok;
 }
@@ -109,7 +123,7 @@ inline int pc_user_file_finish(std::FILE* file, const std::string& temporary, co
         error = errno;
     if (error == 0 && std::ferror(file) != 0)
         error = EIO;
-    if (error == 0 && fsync(fileno(file)) != 0)
+    if (error == 0 && pc_user_file_sync(fileno(file)) != 0)
         error = errno;
     if (std::fclose(file) != 0 && error == 0)
         error = errno;
@@ -123,59 +137,105 @@ inline int pc_user_file_finish(std::FILE* file, const std::string& temporary, co
     return 0;
 }
 
-// The process id of a temporary name "<base>.<pid>[-n]<suffix>"; 0 for
-// any other name.
-inline long pc_user_file_temporary_pid(const std::string& base, const char* suffix, const char* name)
+// The process id of a temporary name "<base>.<pid>[-n]<suffix>", and its
+// base; 0 for any other name.
+inline long pc_user_file_temporary_parts(const char* name, const char* suffix, std::string* base)
 {
     size_t length = std::strlen(name), suffix_length = std::strlen(suffix);
-    if (length <= base.size() + 1 + suffix_length || base.compare(0, base.size(), name, base.size()) != 0 ||
-        name[base.size()] != '.' || std::strcmp(name + length - suffix_length, suffix) != 0)
+    if (length <= suffix_length || std::strcmp(name + length - suffix_length, suffix) != 0)
         return 0;
-    const char* p = name + base.size() + 1;
-    const char* end = name + length - suffix_length;
+    auto digits_from = [name](size_t end) {
+        while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9')
+            --end;
+        return end;
+    };
+    size_t end = length - suffix_length;
+    size_t from = digits_from(end);
+    if (from == end || from == 0)
+        return 0;
+    if (name[from - 1] == '-') {
+        end = from - 1;
+        from = digits_from(end);
+        if (from == end || from == 0)
+            return 0;
+    }
+    if (name[from - 1] != '.' || from == 1)
+        return 0;
     long pid = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-        pid = 10 * pid + (*p - '0');
+    for (size_t i = from; i < end; ++i) {
+        pid = 10 * pid + (name[i] - '0');
         if (pid > INT_MAX)
             return 0;
     }
-    if (p < end) {
-        if (*p != '-' || p + 1 == end)
-            return 0;
-        for (++p; p < end; ++p) {
-            if (*p < '0' || *p > '9')
-                return 0;
-        }
-    }
+    base->assign(name, from - 1);
     return pid;
 }
 
-// Removes the temporaries of the target's name that a copy killed while it
-// wrote left behind: regular files nobody holds locked, named with the id
-// of a process that is gone (or of this one, which holds each of its own).
-inline void pc_user_file_remove_stale(const std::string& target, const char* suffix)
+// The name a process runs under; "" when it cannot be read.
+inline std::string pc_user_file_process_name(const std::string& pid)
 {
-    std::string base;
-    std::string folder = pc_user_file_folder(target, &base);
+    std::string name;
+    std::FILE* file = std::fopen(("/proc/" + pid + "/comm").c_str(), "re");
+    if (file == nullptr)
+        return name;
+    char line[64];
+    if (std::fgets(line, sizeof line, file) != nullptr)
+        name = line;
+    std::fclose(file);
+    return name;
+}
+
+// Whether a live process is surely another program than this one: its
+// executable is another file and its name another name. Where neither can
+// be seen it may be a copy of this game, and its temporaries stay.
+inline bool pc_user_file_other_program(long pid)
+{
+    std::string id = std::to_string(pid);
+    struct stat mine, theirs;
+    if (stat("/proc/self/exe", &mine) == 0 && stat(("/proc/" + id + "/exe").c_str(), &theirs) == 0 &&
+        mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino)
+        return false;
+    std::string name = pc_user_file_process_name(id), own = pc_user_file_process_name("self");
+    return !name.empty() && !own.empty() && name != own;
+}
+
+// Removes the temporaries in the folder, of the base names takes_base
+// accepts, that a copy killed while it wrote left behind: regular files
+// nobody holds locked, named with the id of a process that is gone (or of
+// this one, which holds each of its own), or of a process of another
+// program when the file is older than PC_USER_FILE_STALE_SECONDS.
+template <typename TakesBase>
+void pc_user_file_remove_stale_in(const std::string& folder, const char* suffix, TakesBase takes_base)
+{
     DIR* listing = opendir(folder.c_str());
     if (listing == nullptr)
         return;
+    std::string base;
     while (dirent* entry = readdir(listing)) {
-        long pid = pc_user_file_temporary_pid(base, suffix, entry->d_name);
-        if (pid <= 0)
+        long pid = pc_user_file_temporary_parts(entry->d_name, suffix, &base);
+        if (pid <= 0 || !takes_base(base))
             continue;
-        bool gone =
-            pid == static_cast<long>(getpid()) || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-        if (!gone)
-            continue;
+        bool own = pid == static_cast<long>(getpid());
+        bool gone = own || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
         std::string path = folder + "/" + entry->d_name;
         int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat status;
-        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            unlink(path.c_str());
+        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            bool old = std::time(nullptr) - status.st_mtime > PC_USER_FILE_STALE_SECONDS;
+            if (gone || (old && pc_user_file_other_program(pid)))
+                unlink(path.c_str());
+        }
         close(fd);
     }
     closedir(listing);
+}
+
+// The same for the temporaries of the target's name.
+inline void pc_user_file_remove_stale(const std::string& target, const char* suffix)
+{
+    std::string name;
+    std::string folder = pc_user_file_folder(target, &name);
+    pc_user_file_remove_stale_in(folder, suffix, [&name](const std::string& base) { return base == name; });
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include <strings.h>
 #include <unistd.h>
 
 #include "machine/pc/cpu.h"
@@ -506,6 +507,13 @@ void dos_realm_close_all_handles()
     for (int handle = 0; handle < REALM_HANDLE_COUNT; ++handle) {
         close_slot(handle);
     }
+}
+
+void dos_realm_remove_stale_temporaries(const char* game_folder, const char* others)
+{
+    pc_user_file_remove_stale_in(game_folder, TEMPORARY_SUFFIX, [others](const std::string& base) {
+        return plain_dos_name(base.c_str()) && strcasecmp(base.c_str(), others) != 0;
+    });
 }
 
 bool dos_realm_handle_open(int handle)

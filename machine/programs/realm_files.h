@@ -52,5 +52,10 @@ void dos_realm_close_all_handles();
 // Every handle closed; a file still being written is abandoned and its
 // target kept as it was. REALM_DEBUG_FILES is read afresh.
 void mod_realm_files_reset();
+// Removes the temporaries that copies killed while they saved left in the
+// game folder, of any name the program may create but others (in any case:
+// another writer's file of such a name), by pc_user_file_remove_stale's
+// rules; for the host's start.
+void dos_realm_remove_stale_temporaries(const char* game_folder, const char* others);
 // Whether a handle of the table holds a file (for tests and traces).
 bool dos_realm_handle_open(int handle);

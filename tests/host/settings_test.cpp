@@ -19,6 +19,7 @@
 
 #include "host/settings.h"
 #include "machine/pc/user_file.h"
+#include "tests/support/user_file_syncs.h"
 
 namespace {
 
@@ -343,6 +344,18 @@ TEST_F(SettingsFiles, AWriteRemovesTheTemporariesOfGoneCopiesOnly)
     host_settings_defaults(&back);
     ASSERT_EQ(host_settings_read_file(&back, path("Tessarin.cfg").c_str(), collect), 1);
     EXPECT_EQ(std::memcmp(&back, &settings, sizeof back), 0);
+}
+
+// The new file is on the disk before the rename puts it in the old one's
+// place, and the rename after it.
+TEST_F(SettingsFiles, AWriteIsSyncedBeforeItsRenameAndItsFolderAfter)
+{
+    write("Tessarin.cfg", "[General]\nvolume = 9\n");
+    UserFileSyncs syncs(path("Tessarin.cfg"));
+    HostSettings settings;
+    host_settings_defaults(&settings);
+    ASSERT_EQ(host_settings_write_cfg(&settings, path("Tessarin.cfg").c_str()), 1);
+    EXPECT_EQ(syncs.story(), "the whole file before its rename; the folder after the rename");
 }
 
 TEST_F(SettingsFiles, ABigFileIsReadWhole)

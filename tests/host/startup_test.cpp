@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/cheat_flags.h"
 #include "host/host.h"
@@ -437,6 +439,49 @@ TEST(HostStartUp, WithoutTessarinIniTheCfgInTheGameFolder)
     EXPECT_TRUE(contains(run.err, "tessarin: the in-game menu's settings from game/Tessarin.cfg\n"))
         << run.err;
     EXPECT_TRUE(contains(run.err, "letter N"));
+}
+
+// Copies killed while they wrote leave their temporaries: the start
+// removes those of the game folder's saves and of Tessarin.cfg before the
+// game runs. Fast mode, which touches no settings file, leaves Tessarin.cfg's.
+TEST(HostStartUp, TheStartRemovesWhatKilledCopiesLeft)
+{
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "settings");
+        HostRunner runner;
+        mkdir(runner.path("game").c_str(), 0755);
+        runner.write_file("Tessarin.ini", "[General]\n");
+        // 2147483000 is above any process id the system hands out.
+        for (const char* name : {"game/GAMES.SAV.2147483000.tmp", "game/lives.dat.2147483000-2.tmp",
+                                 "Tessarin.cfg.2147483000.tmp", "game/Tessarin.cfg.2147483000.tmp",
+                                 "game/notes.text.2147483000.tmp", "game/GAMES.SAV.2147483000.part"})
+            runner.write_file(name, "x");
+        if (fast)
+            runner.set_env("TESSARIN_FAST", "1");
+        runner.set_game([](HostInterface*) {
+            std::vector<std::string> left;
+            for (const char* folder : {".", "game"}) {
+                for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                    std::string name = entry.path().filename().string();
+                    if (name.find(".2147483000") != std::string::npos)
+                        left.push_back(std::string(folder) + "/" + name);
+                }
+            }
+            std::sort(left.begin(), left.end());
+            std::string text;
+            for (const std::string& name : left)
+                text += " " + name;
+            stub_say("left%s", text.c_str());
+            return 0;
+        });
+        HostRun run = runner.run({"game"});
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_TRUE(contains(run.err, std::string("stub: left") +
+                                          (fast ? " ./Tessarin.cfg.2147483000.tmp" : "") +
+                                          " game/GAMES.SAV.2147483000.part game/Tessarin.cfg.2147483000.tmp"
+                                          " game/notes.text.2147483000.tmp\n"))
+            << run.err;
+    }
 }
 
 TEST(HostStartUp, AnAudioSystemThatCannotStartRunsSilent)

@@ -2,6 +2,14 @@
 // replace, reads, writes, intdos, streams and traces.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +28,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/user_file_syncs.h"
 
 namespace {
 
@@ -234,6 +243,109 @@ TEST_F(RealmFiles, ASaveRemovesTheTemporariesOfGoneCopies)
     ::close(fd);
     std::remove(held.c_str());
     EXPECT_EQ(dos_realm_close_handle(writing), 0);
+}
+
+// A process that lives until the test ends: this program, or another one.
+class LiveProcess {
+  public:
+    explicit LiveProcess(bool this_program)
+    {
+        if (this_program) {
+            pid_ = fork();
+            if (pid_ == 0) {
+                for (;;)
+                    pause();
+            }
+        } else {
+            char sleep[] = "sleep", seconds[] = "600";
+            char* arguments[] = {sleep, seconds, nullptr};
+            if (posix_spawnp(&pid_, "sleep", nullptr, nullptr, arguments, environ) != 0)
+                pid_ = -1;
+        }
+    }
+    ~LiveProcess()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    LiveProcess(const LiveProcess&) = delete;
+    LiveProcess& operator=(const LiveProcess&) = delete;
+    pid_t pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// A process id is handed out again: a temporary under the id of a live
+// process of another program goes once it is old and nobody holds it,
+// and a live copy of this program keeps its own.
+TEST_F(RealmFiles, ALiveUnrelatedProcessIdOnAStaleTemporary)
+{
+    LiveProcess other(false), copy(true);
+    ASSERT_GT(other.pid(), 0);
+    ASSERT_GT(copy.pid(), 0);
+    const std::string others = std::to_string(other.pid()), copys = std::to_string(copy.pid());
+    struct Case {
+        std::string name;
+        bool old;
+        bool held;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"GAMES.SAV." + others + ".tmp", true, false, true},
+        {"GAMES.SAV." + others + "-1.tmp", false, false, false},
+        {"GAMES.SAV." + others + "-2.tmp", true, true, false},
+        {"GAMES.SAV." + copys + ".tmp", true, false, false},
+    };
+    std::vector<int> locks;
+    for (const Case& c : cases) {
+        folder.write(c.name, {'x'});
+        if (c.old) {
+            struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 120, 0}};
+            utimensat(AT_FDCWD, folder.file(c.name).c_str(), times, 0);
+        }
+        if (c.held) {
+            locks.push_back(::open(folder.file(c.name).c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(flock(locks.back(), LOCK_EX | LOCK_NB), 0);
+        }
+    }
+    ASSERT_EQ(create("GAMES.SAV"), 0);
+    EXPECT_EQ(dos_realm_close_handle(pc_read16(DS, HANDLE)), 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(folder.exists(c.name), !c.removed)
+            << c.name << (c.old ? " old" : " new") << (c.held ? " held" : "");
+    }
+    for (int fd : locks)
+        ::close(fd);
+}
+
+// The bytes are on the disk before the rename puts them in the target's
+// place, and the rename after it: a save by handle and one by stream (the
+// end table's way).
+TEST_F(RealmFiles, ASaveIsSyncedBeforeItsRenameAndItsFolderAfter)
+{
+    for (bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "stream" : "handle");
+        const char* name = stream ? "LIVES.DAT" : "GAMES.SAV";
+        folder.write(name, {'o', 'l', 'd'});
+        UserFileSyncs syncs(folder.file(name));
+        pc_fill(DS, BUFFER, 'x', 12);
+        if (stream) {
+            uint16_t record = fopen(name, "wb");
+            ASSERT_NE(record, 0);
+            EXPECT_EQ(dos_realm_fwrite(BUFFER, 4, 3, record), 3);
+            EXPECT_EQ(dos_realm_fclose(record), 0);
+        } else {
+            ASSERT_EQ(create(name), 0);
+            uint16_t handle = pc_read16(DS, HANDLE);
+            EXPECT_EQ(dos_realm_write(handle, BUFFER, DS, 12, COUNT), 0);
+            EXPECT_EQ(dos_realm_close_handle(handle), 0);
+        }
+        EXPECT_EQ(contents(name), std::string(12, 'x'));
+        EXPECT_EQ(syncs.story(), "the whole file before its rename; the folder after the rename");
+    }
 }
 
 TEST_F(RealmFiles, NamesThatAreNotPlainDosNamesAreNotCreated)

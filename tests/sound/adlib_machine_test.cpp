@@ -104,7 +104,6 @@ TEST_F(AdlibMachine, TunePlaysItsNotesAtTheirPitchAndLength)
     run_frames(2);
     call(SDRV_COMMAND, AdlibMrvBuilder::command_for(1457)); // tune 1
     std::vector<int16_t> s = run_frames(100);
-    write_wav(::testing::TempDir() + "adlib_tune.wav", s);
 
     // One stretch of sound: three notes of 20 ticks, 60 ticks at 60 Hz.
     auto stretches = sounding(s);
@@ -165,7 +164,6 @@ TEST_F(AdlibMachine, SlideRaisesThePitchTickByTick)
     call(SDRV_INIT);
     call(SDRV_COMMAND, AdlibMrvBuilder::command_for(1457));
     std::vector<int16_t> s = run_frames(140);
-    write_wav(::testing::TempDir() + "adlib_slide.wav", s);
     auto stretches = sounding(s);
     ASSERT_FALSE(stretches.empty());
     size_t onset = stretches[0].first;
@@ -191,7 +189,6 @@ TEST_F(AdlibMachine, EffectVoiceAsksForTheFastRateAndGivesItBack)
     s = run_frames(30);
     EXPECT_EQ(interrupts_per_cycle(), 1) << "normal rate once the effect voices are idle";
     std::vector<int16_t> all = recorded();
-    write_wav(::testing::TempDir() + "adlib_effect.wav", all);
     auto stretches = sounding(all);
     ASSERT_EQ(stretches.size(), 1u);
     // Ten ticks of the effect count at 60 Hz.

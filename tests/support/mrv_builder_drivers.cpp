@@ -283,6 +283,16 @@ SoxStat sox_stat(const std::vector<int16_t>& samples, const std::string& name, d
         std::filesystem::temp_directory_path() / ("tessarin_sound-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string path = (dir / (name + ".wav")).string();
+    // The file and its folder go when sox has measured it, whatever failed.
+    struct Remover {
+        std::filesystem::path file, folder;
+        ~Remover()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+            std::filesystem::remove(folder, ignored); // when it is empty
+        }
+    } remover{path, dir};
     write_wav(path, samples);
     std::string trim;
     if (from_s > 0 || length_s > 0) {

@@ -73,11 +73,11 @@ struct DriverMachine {
     void clear_recordings();
 };
 
-// Writes the samples to a WAV file in the test's temporary folder and
-// measures a stretch of it with sox stat: the peak of its spectrum (above
-// 20 Hz, bins of about 11 Hz), its rough frequency (from the zero
-// crossings), its RMS amplitude scaled to 16 bits, and the whole file's
-// length.
+// Writes the samples to a WAV file in the test's temporary folder (removed
+// again) and measures a stretch of it with sox stat: the peak of its
+// spectrum (above 20 Hz, bins of about 11 Hz), its rough frequency (from
+// the zero crossings), its RMS amplitude scaled to 16 bits, and the whole
+// file's length.
 struct SoxStat {
     double peak_hz = 0;
     double rough_hz = 0;

@@ -1,0 +1,37 @@
+// Watches the syncs of a user file's safe write through the seam in
+// machine/pc/user_file.h while it lives: each one still reaches the disk.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class UserFileSyncs {
+  public:
+    explicit UserFileSyncs(std::string target);
+    ~UserFileSyncs();
+    UserFileSyncs(const UserFileSyncs&) = delete;
+    UserFileSyncs& operator=(const UserFileSyncs&) = delete;
+
+    // The syncs seen, in order, told against the target as it is now:
+    // "the whole file before its rename" (or "N of M bytes ...", or "...
+    // after its rename"), "another file", "the folder after the rename"
+    // (or "before"), joined with "; ".
+    std::string story() const;
+
+  private:
+    struct Sync {
+        bool folder;
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        bool had_target;
+        dev_t target_device; // the target's file then
+        ino_t target_inode;
+    };
+    static int record(int fd);
+
+    std::string target_;
+    std::vector<Sync> syncs_;
+};
