@@ -15,7 +15,10 @@ The share of a processor is the process's user and system time over the
 wall time between two frames the run dumps a byte at (TESSARIN_PEEK), read
 from /proc/PID/stat as the lines arrive. TESSARIN_BENCH_SECONDS sets the
 real clock's window (4 s); TESSARIN_BENCH_SHOTS=DIR keeps a screenshot of
-each state, taken a few frames into its window, in DIR/MODE-RUN/.
+each state, taken a few frames into its window, in DIR/MODE-N/ (N: 0 the
+main run, 1 the duel's disk prompt, 2 the battle's). The window modes'
+Xvfb takes the first free display from :91 on; TESSARIN_BENCH_DISPLAY=:N
+chooses it, so that two benches on one machine do not share one.
 """
 import os
 import shutil
@@ -131,12 +134,26 @@ def cpu_ticks(pid):
 def start_xvfb():
     if not shutil.which("Xvfb"):
         return None, None
-    for number in range(91, 120):
+    chosen = os.environ.get("TESSARIN_BENCH_DISPLAY")
+    if chosen:
+        try:
+            numbers = [int(chosen[1:] if chosen.startswith(":") else chosen)]
+        except ValueError:
+            sys.exit("bench_binary.py: TESSARIN_BENCH_DISPLAY=%s is no display (:N)" % chosen)
+    else:
+        numbers = range(91, 120)
+    for number in numbers:
         if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
+            if chosen:
+                print("pacing: binary: display :%d is taken" % number)
             continue
         proc = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(50):
+            # A server that ended lost the display to another one started
+            # at the same time: its socket is not ours.
+            if proc.poll() is not None:
+                break
             if os.path.exists("/tmp/.X11-unix/X%d" % number):
                 return proc, ":%d" % number
             time.sleep(0.1)
@@ -165,7 +182,7 @@ class Run:
         self.mode = mode
         shots = os.environ.get("TESSARIN_BENCH_SHOTS")
         if shots:
-            cwd = os.path.join(os.path.abspath(shots), "%s-%s" % (mode, os.path.basename(os.path.dirname(folder))))
+            cwd = os.path.join(os.path.abspath(shots), os.path.basename(os.path.dirname(folder)))
             os.makedirs(cwd, exist_ok=True)
         else:
             env.pop("TESSARIN_SHOTS")

@@ -38,12 +38,11 @@ SDL_AudioDeviceID audio_device = 0;
 namespace {
 
 const char USAGE[] =
-    "usage: tessarin GAMEDIR [/NT] [/NJ] [/J] [/AA|/AR|/AI|/AT|/AN]\n"
-    "  GAMEDIR: the game's files (the original floppy's; without it, the program's folder or else the "
-    "current folder, whichever holds the game)\n"
-    "  /NT: no title; /NJ: no joystick; /J: the joystick on; the sound: /AA the AdLib's (the default), /AR "
-    "the MT-32's, /AI the IBM speaker's, /AT Tandy's, /AN none\n"
-    "  --help, -h, -?, /? or /h: this text\n";
+    "usage: tessarin GAMEDIR [/NT] [/NJ] [/AA|/AR|/AI|/AT|/AN]\n"
+    "  GAMEDIR: the game's files (the original floppy's; without it, the program's folder if the game "
+    "is there)\n"
+    "  /NT: no title; /NJ: no joystick; the sound: /AA the AdLib's (the default), /AR the MT-32's, "
+    "/AI the IBM speaker's, /AT Tandy's, /AN none\n";
 
 constexpr int ARGUMENTS_MAX = 64;
 char* arguments[ARGUMENTS_MAX];

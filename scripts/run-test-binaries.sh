@@ -23,7 +23,8 @@ cost_of() {
     echo 0
     return
   fi
-  grep -Eo '^add_test\( \[=\[[^]]*\]=\]' "$list" | sed -E 's/^add_test\( \[=\[(.*)\]=\]$/\1/' |
+  # With or without a blank after the parenthesis: CMake 3.25 writes none.
+  grep -Eo '^add_test\( ?\[=\[[^]]*\]=\]' "$list" | sed -E 's/^add_test\( ?\[=\[(.*)\]=\]$/\1/' |
     awk 'NR == FNR { want[$0] = 1; next } ($1 in want) { sum += $3 } END { printf "%d\n", sum }' - "$costs"
 }
 

@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""The CI scripts on small fake inputs: a failure anywhere in what a script
+runs must make it exit non-zero, and an input that all passes exit 0; the
+whole-binary pass starts the binaries that cost most first.
+
+  ci_scripts_test.py
+"""
+import os
+import subprocess
+import tempfile
+import unittest
+
+SCRIPTS = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "scripts")
+LIMIT = 60  # seconds a script may take on these inputs, on a loaded machine
+
+
+def program(path, body):
+    """A fake binary: a shell script that can be run as it is."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + body)
+    os.chmod(path, 0o755)
+
+
+def run(script, *args, env=None):
+    return subprocess.run(["bash", os.path.join(SCRIPTS, script)] + list(args), capture_output=True, text=True,
+                          timeout=LIMIT, env=dict(os.environ, **(env or {})))
+
+
+def case_list(build, binary, cases):
+    """The case list gtest_discover_tests writes for a binary, as CMake 3.25 writes it."""
+    path = os.path.join(build, "tests", binary + "[1]_tests.cmake")
+    exe = os.path.join(build, "tests", binary)
+    with open(path, "w") as f:
+        for case in cases:
+            f.write("add_test([=[%s]=]  %s [==[--gtest_filter=%s]==] --gtest_also_run_disabled_tests)\n"
+                    % (case, exe, case))
+            f.write("set_tests_properties([=[%s]=]  PROPERTIES WORKING_DIRECTORY %s/tests "
+                    "SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n" % (case, build))
+        f.write("set( %s_TESTS %s)\n" % (binary, " ".join(cases)))
+
+
+class Phase(unittest.TestCase):
+    def test_the_command_status_is_passed_on(self):
+        for command, status in [(["true"], 0), (["false"], 1), (["sh", "-c", "exit 3"], 3)]:
+            with self.subTest(command=command):
+                result = run("phase.sh", "step", *command)
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                self.assertRegex(result.stdout, r"(?m)^phase step: \d+ s$")
+
+
+class WholeBinaries(unittest.TestCase):
+    # Two binaries run side by side; b_tests ends only after a_tests has,
+    # so that a status lost to the other's end shows either way round.
+    def test_a_failing_binary_fails_the_pass(self):
+        for a_status, b_status, failed in [(1, 0, "a_tests"), (0, 1, "b_tests"), (0, 0, None)]:
+            with self.subTest(a=a_status, b=b_status), tempfile.TemporaryDirectory() as build:
+                done = os.path.join(build, "a.done")
+                program(os.path.join(build, "tests", "a_tests"),
+                        "echo '[==========] 2 tests ran.'\ntouch %s\nexit %d\n" % (done, a_status))
+                program(os.path.join(build, "tests", "b_tests"),
+                        "i=0\nwhile [ ! -e %s ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done\n"
+                        "sleep 0.2\necho '[==========] 3 tests ran.'\nexit %d\n" % (done, b_status))
+                result = run("run-test-binaries.sh", build, "2")
+                log = result.stdout + result.stderr
+                if failed:
+                    self.assertNotEqual(result.returncode, 0, log)
+                    self.assertIn("1 passed, 1 failed (%s)" % failed, log)
+                else:
+                    self.assertEqual(result.returncode, 0, log)
+                    self.assertIn("2 passed, 0 failed", log)
+
+    def test_the_costliest_binary_starts_first(self):
+        # A binary's cost is the sum of its cases': b_tests (3 + 3) comes
+        # before c_tests (5) though its one case costs less, a_tests last.
+        with tempfile.TemporaryDirectory() as build:
+            started = os.path.join(build, "started")
+            cases = {"a_tests": ["A.One"], "b_tests": ["B.One", "B.Two"], "c_tests": ["C.One"]}
+            for binary, names in cases.items():
+                program(os.path.join(build, "tests", binary), "echo %s >>%s\n" % (binary, started))
+                case_list(build, binary, names)
+            os.makedirs(os.path.join(build, "Testing", "Temporary"))
+            with open(os.path.join(build, "Testing", "Temporary", "CTestCostData.txt"), "w") as f:
+                f.write("A.One 4 1.5\nB.One 4 3.25\nB.Two 4 3\nC.One 4 5.5\nwhole_game 1 900\n---\nB.Two\n")
+            result = run("run-test-binaries.sh", build, "1")
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            with open(started) as f:
+                self.assertEqual(f.read().split(), ["b_tests", "c_tests", "a_tests"])
+
+
+class Fuzzers(unittest.TestCase):
+    def test_a_finding_fails_the_run(self):
+        for finder in ["fuzz_fake_a", "fuzz_fake_b", None]:
+            with self.subTest(finder=finder), tempfile.TemporaryDirectory() as build:
+                for name in ["fuzz_fake_a", "fuzz_fake_b"]:
+                    if name == finder:
+                        body = "echo '==1== ERROR: libFuzzer: deadly signal' >&2\nexit 1\n"
+                    else:
+                        body = "echo 'Done 100 runs in 1 second(s)' >&2\nexit 0\n"
+                    program(os.path.join(build, "fuzz", name), body)
+                result = run("run-fuzzers.sh", build, "2", "2", env={"FUZZ_FLOOR_SECONDS": "1"})
+                log = result.stdout + result.stderr
+                if finder:
+                    self.assertNotEqual(result.returncode, 0, log)
+                    self.assertIn("fuzz: %s found a fault" % finder, log)
+                else:
+                    self.assertEqual(result.returncode, 0, log)
+
+
+if __name__ == "__main__":
+    unittest.main()
