@@ -181,6 +181,11 @@ int run_prepared_fight(const ExeLoadInfo& entry, uint16_t data_segment, Link* li
     run(PROGRAM_PSP_SEGMENT, entry.ss, entry.sp);
     clear_records();
     mod_module_end_cleanup();
+    // The fight's own line names only what it was reading; the strategic
+    // game goes on, so say here which game file to replace.
+    if (fight_exit_code == MODULE_EXIT_FILE_ERROR) {
+        std::fputs(mod_game_file_note_line(host_folder()).c_str(), stderr);
+    }
     return fight_exit_code;
 }
 
@@ -224,7 +229,12 @@ bool mod_prepare_dos(const char* file_name, ExeLoadInfo* entry)
     write_mcb(ENVIRONMENT_MCB, 'M', PROGRAM_PSP_SEGMENT, 0x0048);
     build_psp();
     write_mcb(PROGRAM_MCB, 'Z', PROGRAM_PSP_SEGMENT, 0x7843);
-    if (!mod_load_exe(path, PROGRAM_LOAD_SEGMENT, entry)) {
+    WholeFileRead read;
+    if (!mod_load_exe_bounded(path, PROGRAM_LOAD_SEGMENT, mod_default_load_limit(PROGRAM_LOAD_SEGMENT), entry,
+                              &read)) {
+        if (read.why != RegularFileOpen::OPENED) {
+            mod_note_game_file(file_name, read.why, read.error, read.size);
+        }
         return false;
     }
     dos_arena_build(0x2700, 0xA000);

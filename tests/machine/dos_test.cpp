@@ -86,14 +86,14 @@ TEST_F(Dos, OpenFindsTheFileInAnyCaseAndTracesTheRequestedName)
     EXPECT_EQ(handle, DOS_FIRST_FILE_HANDLE);
     EXPECT_EQ(trace, "dos: open mapdata.bin -> ok\n");
     EXPECT_STREQ(mod_game_file_note().file, "mapdata.bin") << "noted for the host, as the program named it";
-    EXPECT_TRUE(mod_game_file_note().found);
+    EXPECT_EQ(mod_game_file_note().state, RegularFileOpen::OPENED);
 
     testing::internal::CaptureStderr();
     cpu.cf = 0;
     open("absent.bin");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "dos: open absent.bin -> not found\n");
     EXPECT_STREQ(mod_game_file_note().file, "absent.bin");
-    EXPECT_FALSE(mod_game_file_note().found);
+    EXPECT_EQ(mod_game_file_note().state, RegularFileOpen::MISSING);
     EXPECT_EQ(cpu.cf, 1);
     EXPECT_EQ(cpu.ax, DOS_ERROR_NOT_FOUND);
 }

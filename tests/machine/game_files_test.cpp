@@ -210,47 +210,61 @@ TEST_F(GameFiles, AFifoInAGameFilesPlaceIsNoFileAndNeverWaits)
 TEST_F(GameFiles, TheLastGameFileOpenedOrLookedForIsNoted)
 {
     folder.write("SUNDRY.EXE", {1});
+    std::filesystem::create_directory(folder.file("naudio.mrv"));
     char path[GAME_PATH_MAX];
     auto noted = [] {
         const GameFileNote& note = mod_game_file_note();
-        return std::string(note.file) + "|" + note.item + "|" + note.missing_archive + "|" +
-               (note.found ? "found" : "not found");
+        const char* states[] = {"opened",     "missing",   "folder",    "not regular",
+                                "unreadable", "too large", "read error"};
+        std::string text =
+            std::string(note.file) + "|" + note.item + "|" + states[static_cast<int>(note.state)];
+        if (note.archive[0] != '\0')
+            text += std::string("|") + note.archive + " " + states[static_cast<int>(note.archive_state)];
+        return text;
     };
-    EXPECT_EQ(noted(), "|||not found") << "nothing yet";
+    EXPECT_EQ(noted(), "||opened") << "nothing yet";
+    EXPECT_EQ(mod_game_file_note_line("GAME"), "") << "nothing to name";
     mod_open_game_file("SUNDRY.EXE", path);
-    EXPECT_EQ(noted(), "SUNDRY.EXE|||found");
+    EXPECT_EQ(noted(), "SUNDRY.EXE||opened");
     mod_open_game_file("NAUDIO.MRV", path);
-    EXPECT_EQ(noted(), "NAUDIO.MRV|||not found");
+    EXPECT_EQ(noted(), "NAUDIO.MRV||folder") << "there in lower case, but no file";
+    mod_open_game_file("GLYPHS.MRV", path);
+    EXPECT_EQ(noted(), "GLYPHS.MRV||missing");
 
     // An item of the open archive is kept under the archive's name, the
     // files opened since notwithstanding.
-    mod_note_game_file("GR.DAT", true);
+    mod_note_game_file("GR.DAT", RegularFileOpen::OPENED);
     mod_note_game_archive("GR.DAT", true);
-    mod_note_game_file("BACK.PIC", true);
+    mod_note_game_file("BACK.PIC", RegularFileOpen::OPENED);
     mod_note_game_item("PICLIST", true);
-    EXPECT_EQ(noted(), "GR.DAT|PICLIST||found");
-    mod_note_game_file("UP.PIC", true);
+    EXPECT_EQ(noted(), "GR.DAT|PICLIST|opened");
+    // A name the open archive does not hold is opened as a file of its own.
+    mod_note_game_file("UP.PIC", RegularFileOpen::OPENED);
     mod_note_game_item("UP.PIC", false);
-    EXPECT_EQ(noted(), "UP.PIC|||found") << "a name the open archive does not hold";
+    EXPECT_EQ(noted(), "UP.PIC||opened|GR.DAT opened");
+    mod_note_game_file("CELLS", RegularFileOpen::MISSING);
+    mod_note_game_item("CELLS", false);
+    EXPECT_EQ(noted(), "CELLS||missing|GR.DAT opened");
 
-    // The archive could not be opened: its items come from files of their own.
-    mod_note_game_file("MAPS.LIB", false);
+    // The archive did not open: its items come from files of their own, and
+    // it keeps why it did not open.
+    mod_note_game_file("MAPS.LIB", RegularFileOpen::NOT_REGULAR);
     mod_note_game_archive("MAPS.LIB", false);
-    mod_note_game_file("MAP.DAT", true);
+    mod_note_game_file("MAP.DAT", RegularFileOpen::OPENED);
     mod_note_game_item("MAP.DAT", false);
-    EXPECT_EQ(noted(), "MAP.DAT||MAPS.LIB|found");
+    EXPECT_EQ(noted(), "MAP.DAT||opened|MAPS.LIB not regular");
 
     // A closed archive, or the end of the program, leaves none to blame.
     for (auto forget : {+[] { mod_note_game_archive(nullptr, false); }, +[] { dos_close_all_handles(); }}) {
         mod_note_game_archive("MAPS.LIB", false);
         forget();
-        mod_note_game_file("MAP.DAT", true);
+        mod_note_game_file("MAP.DAT", RegularFileOpen::OPENED);
         mod_note_game_item("MAP.DAT", false);
-        EXPECT_EQ(noted(), "MAP.DAT|||found");
+        EXPECT_EQ(noted(), "MAP.DAT||opened");
     }
 
     pc_machine_reset();
-    EXPECT_EQ(noted(), "|||not found") << "a new run starts with nothing";
+    EXPECT_EQ(noted(), "||opened") << "a new run starts with nothing";
 }
 
 TEST_F(GameFiles, NamesAndPathsAreNeverCut)
