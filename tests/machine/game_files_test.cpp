@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -124,15 +125,41 @@ TEST_F(GameFiles, ReadWholeFileNeedsAFileWithBytes)
     folder.write("FULL.DAT", {1, 2, 3});
     folder.write("EMPTY.DAT", {});
     std::filesystem::create_directory(folder.file("DIR.DAT"));
+    // Sparse: no room on the disk, removed with the folder.
+    folder.write("3G.DAT", {1});
+    std::filesystem::resize_file(folder.file("3G.DAT"), 3ull << 30);
+    folder.write("5G.DAT", {1});
+    std::filesystem::resize_file(folder.file("5G.DAT"), 5ull << 30);
     struct Case {
         const char* name;
+        uint64_t max_size;
         uint32_t size;
-    } cases[] = {{"FULL.DAT", 3}, {"EMPTY.DAT", 0}, {"MISSING.DAT", 0}, {"DIR.DAT", 0}};
+        RegularFileOpen why;
+        uint64_t file_size;
+    } cases[] = {
+        {"FULL.DAT", 0xFFFFFFFFu, 3, RegularFileOpen::OPENED, 3},
+        {"FULL.DAT", 3, 3, RegularFileOpen::OPENED, 3},
+        {"FULL.DAT", 2, 0, RegularFileOpen::TOO_LARGE, 3},
+        {"EMPTY.DAT", 0xFFFFFFFFu, 0, RegularFileOpen::OPENED, 0},
+        {"MISSING.DAT", 0xFFFFFFFFu, 0, RegularFileOpen::MISSING, 0},
+        {"DIR.DAT", 0xFFFFFFFFu, 0, RegularFileOpen::FOLDER, 0},
+        {"3G.DAT", 1u << 20, 0, RegularFileOpen::TOO_LARGE, 3ull << 30},
+        {"5G.DAT", 0xFFFFFFFFu, 0, RegularFileOpen::TOO_LARGE, 5ull << 30},
+    };
     for (const Case& c : cases) {
         uint32_t size = 99;
-        uint8_t* bytes = mod_read_whole_file(folder.file(c.name).c_str(), &size);
+        WholeFileRead read;
+        read.error = 99;
+        auto start = std::chrono::steady_clock::now();
+        uint8_t* bytes = mod_read_whole_file(folder.file(c.name).c_str(), &size, c.max_size, &read);
+        // Refused from its size, never read first.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
         EXPECT_EQ(size, c.size) << c.name;
         EXPECT_EQ(bytes != nullptr, c.size != 0) << c.name;
+        EXPECT_EQ(read.why, c.why) << c.name;
+        EXPECT_EQ(read.size, c.file_size) << c.name;
+        EXPECT_EQ(read.error, c.why == RegularFileOpen::MISSING ? ENOENT : 0)
+            << c.name << ": no error of a read that did not happen";
         if (bytes != nullptr) {
             EXPECT_EQ(bytes[2], 3);
         }
