@@ -302,7 +302,9 @@ TEST_F(GameFiles, NamesAndPathsAreNeverCut)
     size_t wanted = GAME_PATH_MAX - 1 - std::strlen("/SUNDRY.EX");
     while (deep.size() < wanted) {
         size_t part = std::min<size_t>(200, wanted - deep.size() - 1);
-        deep += "/" + std::string(part, 'd');
+        // Piece by piece: a literal plus a temporary draws a false -Wrestrict.
+        deep += '/';
+        deep.append(part, 'd');
     }
     ASSERT_EQ(deep.size(), wanted);
     std::filesystem::create_directories(deep);
