@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@ struct ProgramRun {
     int exit_code = -1;
     std::string err;
     std::chrono::steady_clock::duration took{};
+    long max_rss_kb = 0; // the most memory the program held
 };
 
 // The program in the folder with the arguments; killed after the time limit.
@@ -61,16 +63,18 @@ ProgramRun run_program(const std::string& folder, const std::vector<std::string>
     int status = 0;
     auto start = std::chrono::steady_clock::now();
     auto deadline = start + std::chrono::seconds(30);
-    while (waitpid(child, &status, WNOHANG) == 0) {
+    struct rusage usage {};
+    while (wait4(child, &status, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
-            waitpid(child, &status, 0);
+            wait4(child, &status, 0, &usage);
             ADD_FAILURE() << "the program did not end within 30 seconds";
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     result.took = std::chrono::steady_clock::now() - start;
+    result.max_rss_kb = usage.ru_maxrss;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::ifstream in(err_path, std::ios::binary);
     std::stringstream text;
@@ -184,7 +188,9 @@ TEST(FirstRun, MessagesAndExitCodes)
             arguments.push_back(argument == "GAME" ? game.path() : argument);
         ProgramRun run = run_program(cwd.path(), arguments);
         EXPECT_EQ(run.exit_code, c.exit_code) << c.label << ": " << run.err;
-        EXPECT_LT(run.took, std::chrono::seconds(15)) << c.label << ": every refusal comes at once";
+        // Every refusal comes at once, and no file is read whole to be refused.
+        EXPECT_LT(run.took, std::chrono::seconds(15)) << c.label;
+        EXPECT_LT(run.max_rss_kb, 1024 * 1024) << c.label;
         if (c.exit_code == 2) {
             // Nothing started: no seed, no SDL, only the usage text.
             EXPECT_EQ(run.err, c.message) << c.label;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,14 +147,22 @@ TEST_F(GameFiles, ReadWholeFileNeedsAFileWithBytes)
         {"3G.DAT", 1u << 20, 0, RegularFileOpen::TOO_LARGE, 3ull << 30},
         {"5G.DAT", 0xFFFFFFFFu, 0, RegularFileOpen::TOO_LARGE, 5ull << 30},
     };
+    auto max_rss_kb = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    const long rss_before = max_rss_kb();
     for (const Case& c : cases) {
         uint32_t size = 99;
         WholeFileRead read;
         read.error = 99;
         auto start = std::chrono::steady_clock::now();
         uint8_t* bytes = mod_read_whole_file(folder.file(c.name).c_str(), &size, c.max_size, &read);
-        // Refused from its size, never read first.
+        // Refused from its size, never read first: neither the time nor
+        // the memory of a whole read.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+        EXPECT_LT(max_rss_kb(), rss_before + 1024 * 1024) << c.name;
         EXPECT_EQ(size, c.size) << c.name;
         EXPECT_EQ(bytes != nullptr, c.size != 0) << c.name;
         EXPECT_EQ(read.why, c.why) << c.name;
