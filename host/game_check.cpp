@@ -42,11 +42,6 @@ std::string lower_case(const char* name)
     return lower;
 }
 
-uint16_t read16(const uint8_t* bytes, size_t at)
-{
-    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
 // Empty when the file loads; otherwise its fault. paragraphs receives the
 // size of a loaded program.
 std::string check_file(const char* folder, const GameFileStep& step, bool driver_headers, uint16_t segment,
@@ -83,9 +78,7 @@ std::string check_file(const char* folder, const GameFileStep& step, bool driver
         if (size < 28 || bytes[0] != 'M' || bytes[1] != 'Z') {
             fault = name + " is damaged: not a DOS program (" + std::to_string(size) + " bytes)";
         } else {
-            uint32_t pages = read16(bytes, 4);
-            uint32_t last = read16(bytes, 2);
-            uint32_t claimed = pages * 512 - (last != 0 ? 512 - last : 0);
+            uint32_t claimed = mod_exe_claimed_size(bytes);
             if (claimed > size)
                 fault = name + " is damaged: cut short (" + std::to_string(size) + " of " +
                         std::to_string(claimed) + " bytes)";

@@ -26,6 +26,7 @@ GameFileNote note{};
 char archive_name[GAME_NOTE_MAX];
 RegularFileOpen archive_state = RegularFileOpen::MISSING;
 int archive_error = 0;
+bool archive_cut = false;
 
 void copy_note(char (&to)[GAME_NOTE_MAX], const char* from)
 {
@@ -361,6 +362,7 @@ void mod_note_game_archive(const char* name, bool opened)
     copy_note(archive_name, name);
     archive_state = RegularFileOpen::MISSING;
     archive_error = 0;
+    archive_cut = false;
     if (name != nullptr && opened) {
         archive_state = RegularFileOpen::OPENED;
     } else if (name != nullptr && std::strcmp(note.file, archive_name) == 0) {
@@ -391,7 +393,13 @@ void mod_note_game_item(const char* name, bool in_archive)
         copy_note(note.archive, archive_name);
         note.archive_state = archive_state;
         note.archive_error = archive_error;
+        note.archive_cut = archive_cut;
     }
+}
+
+void mod_note_game_archive_cut()
+{
+    archive_cut = true;
 }
 
 const GameFileNote& mod_game_file_note()
@@ -405,6 +413,7 @@ void mod_game_file_note_reset()
     archive_name[0] = '\0';
     archive_state = RegularFileOpen::MISSING;
     archive_error = 0;
+    archive_cut = false;
 }
 
 std::string mod_printable_name(const char* name)
@@ -462,10 +471,17 @@ std::string mod_game_file_note_line(const char* folder)
     if (note.archive[0] != '\0') {
         const std::string archive = mod_printable_name(note.archive);
         if (note.archive_state == RegularFileOpen::OPENED) {
-            // The open archive lacks the item: unless a file of that name
-            // stands in, its directory is damaged.
-            if (note.state == RegularFileOpen::MISSING) {
+            // The open archive lacks the name: damaged when its directory
+            // ends early or nothing else of the name is there.
+            if (note.archive_cut || note.state == RegularFileOpen::MISSING) {
                 return "tessarin: " + archive + " is damaged: it has no item " + file + replace;
+            }
+            // A file of its own stood in: it, or the archive that should
+            // hold it, is the damaged one.
+            if (note.state == RegularFileOpen::OPENED) {
+                return "tessarin: the program's last game file was " + file + ", a file of its own (" +
+                       archive + " has no item " + file + "): replace it, or " + archive +
+                       " if it should hold it, with a fresh copy from the release disks\n";
             }
         } else if (note.state == RegularFileOpen::OPENED) {
             return state_line(archive, note.archive_state, note.archive_error, 0,
@@ -566,6 +582,49 @@ bool mod_open_game_file(const char* name, char path[GAME_PATH_MAX])
     mod_note_game_file(name, why, error);
     path[0] = '\0';
     return false;
+}
+
+uint32_t mod_exe_claimed_size(const uint8_t* header)
+{
+    uint32_t pages = word_at(header, 4);
+    uint32_t last = word_at(header, 2);
+    return pages * 512 - (last != 0 ? 512 - last : 0);
+}
+
+std::string mod_program_cut_short(const char* name)
+{
+    char path[GAME_PATH_MAX];
+    std::string lower = name;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    std::FILE* file = nullptr;
+    for (const char* candidate : {name, lower.c_str()}) {
+        int length = std::snprintf(path, GAME_PATH_MAX, "%s/%s", game_folder, candidate);
+        if (length >= 0 && length < GAME_PATH_MAX && (file = mod_open_regular_file(path)) != nullptr) {
+            break;
+        }
+    }
+    if (file == nullptr) {
+        return "";
+    }
+    uint8_t header[28];
+    struct stat status;
+    bool read =
+        std::fread(header, 1, sizeof header, file) == sizeof header && fstat(fileno(file), &status) == 0;
+    std::fclose(file);
+    if (!read || header[0] != 'M' || header[1] != 'Z') {
+        return "";
+    }
+    uint32_t claimed = mod_exe_claimed_size(header);
+    auto size = static_cast<uint64_t>(status.st_size);
+    if (claimed <= size) {
+        return "";
+    }
+    return mod_printable_name(name) + " is damaged: cut short (" + std::to_string(size) + " of " +
+           std::to_string(claimed) + " bytes)";
 }
 
 uint32_t mod_crc32(const uint8_t* bytes, uint32_t size, uint32_t crc)

@@ -81,6 +81,7 @@ struct GameFileNote {
     char archive[GAME_NOTE_MAX];
     RegularFileOpen archive_state;
     int archive_error;
+    bool archive_cut; // its directory ended before its count of entries
 };
 void mod_note_game_file(const char* name, RegularFileOpen state, int error = 0, uint64_t size = 0);
 // The program's archive as it opened it (or did not); null: none is open.
@@ -89,6 +90,9 @@ void mod_note_game_archive(const char* name, bool opened);
 // An item the program looked for: in its open archive, or (after the plain
 // open) as a file of its own.
 void mod_note_game_item(const char* name, bool in_archive);
+// The open archive's directory ended before its count of entries (or had
+// no whole count): the archive is damaged, whatever its items.
+void mod_note_game_archive_cut();
 const GameFileNote& mod_game_file_note();
 void mod_game_file_note_reset();
 // The host's line after a program's file error, from the note: the file to
@@ -117,6 +121,13 @@ uint8_t* mod_read_whole_file(const char* path, uint32_t* size, uint64_t max_size
 // segment below the limit paragraph: its room, and for a program the
 // largest header before the image.
 uint64_t mod_load_file_max(uint16_t segment, uint32_t limit, bool raw);
+
+// The size an MZ program's header claims (of at least 28 bytes).
+uint32_t mod_exe_claimed_size(const uint8_t* header);
+// "NAME is damaged: cut short (S of C bytes)" when GAMEDIR/name (or in lower
+// case) is an MZ program shorter than its header claims; empty otherwise.
+// Nothing is noted.
+std::string mod_program_cut_short(const char* name);
 
 // True when GAMEDIR/name or GAMEDIR/lower-case name opens; path receives the
 // one that did (empty on failure). A path that does not fit fails.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "machine/pc/arena.h"
 #include "machine/pc/bios.h"
@@ -169,7 +170,7 @@ void report_fight_not_loaded(const char* file_name)
 
 // Runs a prepared fight program through its module and cleans up.
 template <typename Link>
-int run_prepared_fight(const ExeLoadInfo& entry, uint16_t data_segment, Link* link,
+int run_prepared_fight(const char* file_name, const ExeLoadInfo& entry, uint16_t data_segment, Link* link,
                        void (*init)(uint8_t*, uint16_t, Link*), int (*run)(uint16_t, uint16_t, uint16_t),
                        const ModuleKeyboardRecord* keyboard, const ModuleTimerRecord* timer)
 {
@@ -183,22 +184,28 @@ int run_prepared_fight(const ExeLoadInfo& entry, uint16_t data_segment, Link* li
     mod_module_end_cleanup();
     // The fight's own line names only what it was reading; the strategic
     // game goes on, so say here which game file to replace.
+    // A program cut short loads, and fails on the names its lost data held.
     if (fight_exit_code == MODULE_EXIT_FILE_ERROR) {
-        std::fputs(mod_game_file_note_line(host_folder()).c_str(), stderr);
+        std::string cut = mod_program_cut_short(file_name);
+        std::fputs(
+            cut.empty()
+                ? mod_game_file_note_line(host_folder()).c_str()
+                : ("tessarin: " + cut + ": replace it with a fresh copy from the release disks\n").c_str(),
+            stderr);
     }
     return fight_exit_code;
 }
 
 int run_battle(const ExeLoadInfo& entry)
 {
-    return run_prepared_fight(entry, BATTLE_DATA_SEGMENT, &battle_link, mod_battle_init, mod_battle_run,
-                              nullptr, &battle_timer_record);
+    return run_prepared_fight("WARFIELD.EXE", entry, BATTLE_DATA_SEGMENT, &battle_link, mod_battle_init,
+                              mod_battle_run, nullptr, &battle_timer_record);
 }
 
 int run_melee(const ExeLoadInfo& entry)
 {
-    return run_prepared_fight(entry, MELEE_DATA_SEGMENT, &melee_link, mod_melee_init, mod_melee_run,
-                              &melee_keyboard_record, &melee_timer_record);
+    return run_prepared_fight("BRAWL.EXE", entry, MELEE_DATA_SEGMENT, &melee_link, mod_melee_init,
+                              mod_melee_run, &melee_keyboard_record, &melee_timer_record);
 }
 
 [[noreturn]] void end_the_game()
@@ -282,7 +289,7 @@ int mod_duel_load()
         report_fight_not_loaded("CLASH.EXE");
         return MODULE_EXIT_NOT_LOADED;
     }
-    return run_prepared_fight(entry, DUEL_DATA_SEGMENT, &duel_link, mod_duel_init, mod_duel_run,
+    return run_prepared_fight("CLASH.EXE", entry, DUEL_DATA_SEGMENT, &duel_link, mod_duel_init, mod_duel_run,
                               &duel_keyboard_record, &duel_timer_record);
 }
 

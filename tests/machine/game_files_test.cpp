@@ -176,6 +176,31 @@ TEST_F(GameFiles, ReadWholeFileNeedsAFileWithBytes)
     }
 }
 
+// A fight's program that ends with a file error is named when it is cut
+// short: it loads, and fails on the names its lost data held.
+TEST_F(GameFiles, AProgramCutShortIsToldFromItsHeader)
+{
+    std::vector<uint8_t> program = GameFolder::small_program(40, 0x90);
+    uint32_t claimed = mod_exe_claimed_size(program.data());
+    ASSERT_EQ(claimed, program.size());
+    std::vector<uint8_t> cut(program.begin(), program.begin() + 300);
+    folder.write("WHOLE.EXE", program);
+    folder.write("cut.exe", cut);
+    folder.write("TEXT.EXE", std::vector<uint8_t>(400, 'x'));
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"WHOLE.EXE", ""},
+        {"CUT.EXE", "CUT.EXE is damaged: cut short (300 of " + std::to_string(claimed) + " bytes)"},
+        {"TEXT.EXE", ""},
+        {"NONE.EXE", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mod_program_cut_short(c.name), c.text) << c.name;
+    EXPECT_STREQ(mod_game_file_note().file, "") << "nothing is noted";
+}
+
 TEST_F(GameFiles, FindsTheNameAsGivenOrInLowerCase)
 {
     folder.write("SUNDRY.EXE", {1});

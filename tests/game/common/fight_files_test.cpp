@@ -225,11 +225,11 @@ TYPED_TEST(FightFiles, AnEmptyOrCutDirectoryListsNothing)
 // The host names the file to replace after a file error: an item under its
 // archive, a file of its own under its name, and with either the archive it
 // was looked for in first, as that archive is: one whose directory lacks
-// the item, or one that is missing or there but does not open.
+// the item or ends early, or one that is missing or there but does not open.
 TYPED_TEST(FightFiles, TheFileToReplaceIsNotedForTheHost)
 {
     using P = TypeParam;
-    enum class Archive { FULL, EMPTY, MISSING, FIFO, FOLDER };
+    enum class Archive { FULL, EMPTY, CUT, MISSING, FIFO, FOLDER };
     struct Case {
         const char* label;
         Archive archive;
@@ -243,11 +243,17 @@ TYPED_TEST(FightFiles, TheFileToReplaceIsNotedForTheHost)
         {"an item", Archive::FULL, "other.pic", false,
          "tessarin: the program's last game file was " + a + " (its item other.pic)" + fresh},
         {"a file of its own", Archive::FULL, "plain.pic", false,
-         "tessarin: the program's last game file was plain.pic" + fresh},
+         "tessarin: the program's last game file was plain.pic, a file of its own (" + a +
+             " has no item plain.pic): replace it, or " + a +
+             " if it should hold it, with a fresh copy from the release disks\n"},
         {"an item the archive lacks", Archive::FULL, "absent.pic", true,
          "tessarin: " + a + " is damaged: it has no item absent.pic" + fresh},
         {"an empty archive", Archive::EMPTY, "OTHER.PIC", true,
          "tessarin: " + a + " is damaged: it has no item OTHER.PIC" + fresh},
+        // Its directory ends early: a file of its own may stand in, the
+        // archive is still the damaged one.
+        {"an archive cut in its directory", Archive::CUT, "MARKS.PIC", false,
+         "tessarin: " + a + " is damaged: it has no item MARKS.PIC" + fresh},
         {"a missing archive", Archive::MISSING, "MARKS.PIC", false,
          "tessarin: " + a +
              " is missing (the program read its item MARKS.PIC from a file of its own): put a fresh copy "
@@ -268,15 +274,16 @@ TYPED_TEST(FightFiles, TheFileToReplaceIsNotedForTheHost)
         this->folder.remove(a);
         this->folder.write("plain.pic", text_bytes("cccc"));
         this->folder.write("MARKS.PIC", text_bytes("plain"));
-        if (c.archive == Archive::FULL || c.archive == Archive::EMPTY)
-            this->folder.write(a, c.archive == Archive::FULL ? fight_archive() : std::vector<uint8_t>{});
+        std::vector<uint8_t> bytes = fight_archive();
+        bytes.resize(c.archive == Archive::EMPTY ? 0 : c.archive == Archive::CUT ? 2 + 12 : bytes.size());
+        bool opens = c.archive == Archive::FULL || c.archive == Archive::EMPTY || c.archive == Archive::CUT;
+        if (opens)
+            this->folder.write(a, bytes);
         else if (c.archive == Archive::FIFO)
             ASSERT_EQ(mkfifo(this->folder.file(a).c_str(), 0644), 0);
         else if (c.archive == Archive::FOLDER)
             std::filesystem::create_directory(this->folder.file(a));
-        EXPECT_EQ(this->open_archive_named(ARCHIVE),
-                  c.archive == Archive::FULL || c.archive == Archive::EMPTY)
-            << c.label;
+        EXPECT_EQ(this->open_archive_named(ARCHIVE), opens) << c.label;
         std::string err;
         int status = rig_exit_status([&] { this->open_item(c.item); }, &err);
         EXPECT_EQ(status == MODULE_EXIT_FILE_ERROR, c.fails) << c.label << ": " << err;
