@@ -586,9 +586,11 @@ bool mod_open_game_file(const char* name, char path[GAME_PATH_MAX])
 
 uint32_t mod_exe_claimed_size(const uint8_t* header)
 {
-    uint32_t pages = word_at(header, 4);
-    uint32_t last = word_at(header, 2);
-    return pages * 512 - (last != 0 ? 512 - last : 0);
+    // As the loader reads it; a header whose last page is longer than its
+    // pages claims nothing.
+    int64_t last = word_at(header, 2);
+    int64_t claimed = static_cast<int64_t>(word_at(header, 4)) * 512 - (last != 0 ? 512 - last : 0);
+    return claimed > 0 ? static_cast<uint32_t>(claimed) : 0;
 }
 
 std::string mod_program_cut_short(const char* name)
