@@ -183,15 +183,15 @@ int run_prepared_fight(const char* file_name, const ExeLoadInfo& entry, uint16_t
     clear_records();
     mod_module_end_cleanup();
     // The fight's own line names only what it was reading; the strategic
-    // game goes on, so say here which game file to replace.
-    // A program cut short loads, and fails on the names its lost data held.
+    // game goes on, so say here which game file to replace: the program
+    // itself when it is cut short (it loads, and fails on the names its
+    // lost data held), else the last game file it looked for.
     if (fight_exit_code == MODULE_EXIT_FILE_ERROR) {
         std::string cut = mod_program_cut_short(file_name);
-        std::fputs(
-            cut.empty()
-                ? mod_game_file_note_line(host_folder()).c_str()
-                : ("tessarin: " + cut + ": replace it with a fresh copy from the release disks\n").c_str(),
-            stderr);
+        std::string line =
+            cut.empty() ? mod_game_file_note_line(host_folder())
+                        : "tessarin: " + cut + ": replace it with a fresh copy from the release disks\n";
+        std::fputs(line.c_str(), stderr);
     }
     return fight_exit_code;
 }
