@@ -465,8 +465,9 @@ std::string mod_game_file_note_line(const char* folder)
     // A file that did not open; missing only when nothing of its name is there.
     auto state_line = [&](const std::string& name, RegularFileOpen state, int error, uint64_t size,
                           const std::string& aside) {
-        return "tessarin: " + mod_file_state_text(name, state, error, size) + aside +
-               (state == RegularFileOpen::MISSING ? put : replace);
+        std::string line = "tessarin: ";
+        line += mod_file_state_text(name, state, error, size);
+        return line + aside + (state == RegularFileOpen::MISSING ? put : replace);
     };
     if (note.archive[0] != '\0') {
         const std::string archive = mod_printable_name(note.archive);
@@ -495,7 +496,9 @@ std::string mod_game_file_note_line(const char* folder)
     }
     std::string last = file;
     if (note.item[0] != '\0') {
-        last += " (its item " + mod_printable_name(note.item) + ")";
+        last += " (its item ";
+        last += mod_printable_name(note.item);
+        last += ")";
     }
     return "tessarin: the program's last game file was " + last + replace;
 }
