@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -43,11 +42,6 @@ std::string lower_case(const char* name)
     return lower;
 }
 
-uint16_t read16(const uint8_t* bytes, size_t at)
-{
-    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
 // Empty when the file loads; otherwise its fault. paragraphs receives the
 // size of a loaded program.
 std::string check_file(const char* folder, const GameFileStep& step, bool driver_headers, uint16_t segment,
@@ -64,35 +58,27 @@ std::string check_file(const char* folder, const GameFileStep& step, bool driver
             break;
     }
     const std::string name = step.name;
-    switch (why) {
-    case RegularFileOpen::MISSING:
-        return name + " is missing";
-    case RegularFileOpen::FOLDER:
-        return name + " is a folder, not the game's file";
-    case RegularFileOpen::NOT_REGULAR:
-        return name + " is not a regular file";
-    case RegularFileOpen::UNREADABLE:
-        return name + " cannot be read: " + std::strerror(error);
-    case RegularFileOpen::OPENED:
-        break;
-    }
+    if (file == nullptr)
+        return mod_file_state_text(name, why, error, 0);
     struct stat status;
     bool empty = fstat(fileno(file), &status) == 0 && status.st_size == 0;
     std::fclose(file);
     if (empty)
         return name + " is empty (0 bytes)";
     uint32_t size = 0;
-    uint8_t* bytes = mod_read_whole_file(path.c_str(), &size);
+    WholeFileRead read;
+    uint8_t* bytes =
+        mod_read_whole_file(path.c_str(), &size, mod_load_file_max(segment, step.limit, step.raw), &read);
     if (!bytes)
-        return name + " cannot be read: " + std::strerror(errno != 0 ? errno : EIO);
+        return mod_file_state_text(
+            name, read.why != RegularFileOpen::OPENED ? read.why : RegularFileOpen::READ_ERROR, read.error,
+            read.size);
     std::string fault;
     if (!step.raw) {
         if (size < 28 || bytes[0] != 'M' || bytes[1] != 'Z') {
             fault = name + " is damaged: not a DOS program (" + std::to_string(size) + " bytes)";
         } else {
-            uint32_t pages = read16(bytes, 4);
-            uint32_t last = read16(bytes, 2);
-            uint32_t claimed = pages * 512 - (last != 0 ? 512 - last : 0);
+            uint32_t claimed = mod_exe_claimed_size(bytes);
             if (claimed > size)
                 fault = name + " is damaged: cut short (" + std::to_string(size) + " of " +
                         std::to_string(claimed) + " bytes)";
@@ -182,17 +168,5 @@ std::string host_game_file_to_replace(const char* folder, char sound_letter)
             return "tessarin: " + fault.what + "\n";
         return "tessarin: " + fault.what + ": " + REPLACE + "\n";
     }
-    const GameFileNote& note = mod_game_file_note();
-    const std::string put = std::string(": put a fresh copy from the release disks in ") + folder + "\n";
-    if (note.missing_archive[0] != '\0')
-        return std::string("tessarin: ") + note.missing_archive + " is missing (the program read its item " +
-               note.file + " from a file of its own)" + put;
-    if (note.file[0] == '\0')
-        return "";
-    if (!note.found)
-        return std::string("tessarin: ") + note.file + " is missing" + put;
-    std::string file = note.file;
-    if (note.item[0] != '\0')
-        file += std::string(" (its item ") + note.item + ")";
-    return "tessarin: the program's last game file was " + file + ": " + REPLACE + "\n";
+    return mod_game_file_note_line(folder);
 }

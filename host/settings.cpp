@@ -304,6 +304,8 @@ std::FILE* open_settings_file(const char* path, std::string* why)
     case RegularFileOpen::MISSING:
         return nullptr;
     case RegularFileOpen::UNREADABLE:
+    case RegularFileOpen::TOO_LARGE: // an open alone gives neither of these two
+    case RegularFileOpen::READ_ERROR:
         *why = std::string("cannot be read: ") + std::strerror(error);
         return nullptr;
     case RegularFileOpen::FOLDER:

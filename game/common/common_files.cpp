@@ -195,6 +195,7 @@ void common_find_entry(const FileFamily& m)
         }
         if (ss_word(got) < 2) {
             set_ss_word(count, 0);
+            mod_note_game_archive_cut();
         }
         bool found = false;
         for (;;) {
@@ -209,6 +210,7 @@ void common_find_entry(const FileFamily& m)
                 common_file_call(m, m.fatal_error, m.ret_find_entry_fatal, {0});
             }
             if (ss_word(got) < ENTRY_SIZE) {
+                mod_note_game_archive_cut();
                 break;
             }
             common_file_call(m, m.compare_nocase, m.ret_find_compare, {entry, name, ENTRY_NAME_SIZE});

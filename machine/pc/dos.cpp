@@ -190,12 +190,10 @@ void open_file()
 {
     char name[DOS_NAME_MAX + 1];
     read_name(cpu.ds, cpu.dx, name);
-    char path[GAME_PATH_MAX];
-    std::FILE* file = nullptr;
-    if (dos_find_in_folder(context_folder(), name, false, path)) {
-        file = mod_open_regular_file(path);
-    }
-    mod_note_game_file(name, file != nullptr);
+    RegularFileOpen why = RegularFileOpen::MISSING;
+    int error = 0;
+    std::FILE* file = dos_open_in_folder(context_folder(), name, &why, &error);
+    mod_note_game_file(name, why, error);
     if (dos_trace_level() != 0) {
         std::fprintf(stderr, "dos: open %s -> %s\n", name, file != nullptr ? "ok" : "not found");
     }
@@ -301,11 +299,22 @@ void load_overlay()
             bounded = true;
         }
     }
-    mod_note_game_file(name, found);
+    RegularFileOpen why = RegularFileOpen::MISSING;
+    int error = 0;
+    if (found) {
+        why = RegularFileOpen::OPENED;
+    } else if (std::FILE* file = dos_open_in_folder(context_folder(), name, &why, &error)) {
+        std::fclose(file);
+    }
+    mod_note_game_file(name, why, error);
     if (found) {
         mod_game_file_check(name, path);
         ExeLoadInfo info{};
-        ok = mod_load_exe_bounded(path, segment, limit, &info);
+        WholeFileRead read;
+        ok = mod_load_exe_bounded(path, segment, limit, &info, &read);
+        if (read.why != RegularFileOpen::OPENED) {
+            mod_note_game_file(name, read.why, read.error, read.size);
+        }
     }
     if (dos_trace_level() != 0) {
         std::fprintf(stderr, "dos: overlay %s at %04X -> %s\n", name, segment,
@@ -385,6 +394,36 @@ bool dos_name_in_folder(const char* folder, const char* name)
     }
     closedir(listing);
     return found;
+}
+
+std::FILE* dos_open_in_folder(const char* folder, const char* name, RegularFileOpen* why, int* error)
+{
+    char path[GAME_PATH_MAX];
+    *why = RegularFileOpen::MISSING;
+    *error = 0;
+    if (dos_find_in_folder(folder, name, false, path)) {
+        return mod_open_regular_file(path, why, error);
+    }
+    DIR* listing = opendir(folder);
+    if (listing == nullptr) {
+        return nullptr;
+    }
+    while (dirent* entry = readdir(listing)) {
+        if (same_name(entry->d_name, name) &&
+            std::snprintf(path, GAME_PATH_MAX, "%s/%s", folder, entry->d_name) < GAME_PATH_MAX) {
+            // Not a regular file: the open only says which kind it is.
+            std::FILE* file = mod_open_regular_file(path, why, error);
+            if (file != nullptr) {
+                std::fclose(file);
+                *why = RegularFileOpen::UNREADABLE;
+            }
+            if (*why != RegularFileOpen::MISSING) {
+                break;
+            }
+        }
+    }
+    closedir(listing);
+    return nullptr;
 }
 
 int dos_int21()

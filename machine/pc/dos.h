@@ -54,3 +54,8 @@ bool dos_find_in_folder(const char* folder, const char* name, bool last_match, c
 // Whether the folder lists an entry of that name in any case, a regular
 // file or not.
 bool dos_name_in_folder(const char* folder, const char* name);
+// Opens the folder's file of that name (found as dos_find_in_folder finds
+// it) for reading. Null otherwise, with why: a name listed only as an entry
+// that does not open (a folder, a FIFO, a file that may not be read) is not
+// missing.
+std::FILE* dos_open_in_folder(const char* folder, const char* name, RegularFileOpen* why, int* error);

@@ -24,7 +24,9 @@ const char* game_folder = ".";
 GameFileNote note{};
 // The archive the running program opened or tried to, for its items.
 char archive_name[GAME_NOTE_MAX];
-bool archive_opened = false;
+RegularFileOpen archive_state = RegularFileOpen::MISSING;
+int archive_error = 0;
+bool archive_cut = false;
 
 void copy_note(char (&to)[GAME_NOTE_MAX], const char* from)
 {
@@ -253,15 +255,23 @@ bool exe_image(const uint8_t* file, uint32_t size, uint16_t segment, uint32_t li
     return true;
 }
 
-// GAMEDIR/name when the path fits and the file opens for reading.
-bool try_game_path(const char* name, char path[GAME_PATH_MAX])
+// GAMEDIR/name when the path fits and the file opens for reading; why
+// (when asked) says why not.
+bool try_game_path(const char* name, char path[GAME_PATH_MAX], RegularFileOpen* why = nullptr,
+                   int* error = nullptr)
 {
+    RegularFileOpen ignored_why;
+    int ignored_error;
+    why = why != nullptr ? why : &ignored_why;
+    error = error != nullptr ? error : &ignored_error;
+    *why = RegularFileOpen::MISSING;
+    *error = 0;
     int length = std::snprintf(path, GAME_PATH_MAX, "%s/%s", game_folder, name);
     if (length < 0 || length >= GAME_PATH_MAX) {
         path[0] = '\0';
         return false;
     }
-    std::FILE* file = mod_open_regular_file(path);
+    std::FILE* file = mod_open_regular_file(path, why, error);
     if (file == nullptr) {
         return false;
     }
@@ -338,30 +348,58 @@ std::FILE* mod_open_regular_file(const char* path, RegularFileOpen* why, int* er
     return nullptr;
 }
 
-void mod_note_game_file(const char* name, bool found)
+void mod_note_game_file(const char* name, RegularFileOpen state, int error, uint64_t size)
 {
+    note = GameFileNote{};
     copy_note(note.file, name);
-    note.item[0] = '\0';
-    note.missing_archive[0] = '\0';
-    note.found = found;
+    note.state = state;
+    note.error = error;
+    note.size = size;
 }
 
 void mod_note_game_archive(const char* name, bool opened)
 {
     copy_note(archive_name, name);
-    archive_opened = name != nullptr && opened;
+    archive_state = RegularFileOpen::MISSING;
+    archive_error = 0;
+    archive_cut = false;
+    if (name != nullptr && opened) {
+        archive_state = RegularFileOpen::OPENED;
+    } else if (name != nullptr && std::strcmp(note.file, archive_name) == 0) {
+        // The open that failed has just noted why.
+        archive_state = note.state != RegularFileOpen::OPENED ? note.state : RegularFileOpen::UNREADABLE;
+        archive_error = note.error;
+    }
 }
 
 void mod_note_game_item(const char* name, bool in_archive)
 {
-    if (in_archive && archive_opened) {
-        copy_note(note.file, archive_name);
-        copy_note(note.item, name);
-        note.missing_archive[0] = '\0';
-        note.found = true;
-    } else if (!in_archive && !archive_opened && archive_name[0] != '\0') {
-        copy_note(note.missing_archive, archive_name);
+    if (archive_name[0] == '\0') {
+        return;
     }
+    if (in_archive) {
+        if (archive_state == RegularFileOpen::OPENED) {
+            note = GameFileNote{};
+            copy_note(note.file, archive_name);
+            copy_note(note.item, name);
+        }
+        return;
+    }
+    // The plain open of the name, just noted, gets the archive it was
+    // looked for in first.
+    char item[GAME_NOTE_MAX];
+    copy_note(item, name);
+    if (std::strcmp(note.file, item) == 0) {
+        copy_note(note.archive, archive_name);
+        note.archive_state = archive_state;
+        note.archive_error = archive_error;
+        note.archive_cut = archive_cut;
+    }
+}
+
+void mod_note_game_archive_cut()
+{
+    archive_cut = true;
 }
 
 const GameFileNote& mod_game_file_note()
@@ -373,40 +411,154 @@ void mod_game_file_note_reset()
 {
     note = GameFileNote{};
     archive_name[0] = '\0';
-    archive_opened = false;
+    archive_state = RegularFileOpen::MISSING;
+    archive_error = 0;
+    archive_cut = false;
 }
 
-uint8_t* mod_read_whole_file(const char* path, uint32_t* size)
+std::string mod_printable_name(const char* name)
 {
+    std::string text;
+    for (const char* c = name; *c != '\0'; ++c) {
+        auto byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20 || byte >= 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        } else {
+            text += *c;
+        }
+    }
+    return text;
+}
+
+std::string mod_file_state_text(const std::string& name, RegularFileOpen state, int error, uint64_t size)
+{
+    switch (state) {
+    case RegularFileOpen::OPENED:
+        break;
+    case RegularFileOpen::MISSING:
+        return name + " is missing";
+    case RegularFileOpen::FOLDER:
+        return name + " is a folder, not the game's file";
+    case RegularFileOpen::NOT_REGULAR:
+        return name + " is not a regular file";
+    case RegularFileOpen::UNREADABLE:
+    case RegularFileOpen::READ_ERROR:
+        return name + " cannot be read: " + std::strerror(error != 0 ? error : EIO);
+    case RegularFileOpen::TOO_LARGE:
+        return name + " is damaged: too big for its place in memory (" + std::to_string(size) + " bytes)";
+    }
+    return "";
+}
+
+std::string mod_game_file_note_line(const char* folder)
+{
+    if (note.file[0] == '\0') {
+        return "";
+    }
+    const std::string replace = ": replace it with a fresh copy from the release disks\n";
+    // The folder is the user's own; the names come from the game's files.
+    const std::string put = std::string(": put a fresh copy from the release disks in ") +
+                            (folder != nullptr ? folder : ".") + "\n";
+    const std::string file = mod_printable_name(note.file);
+    // A file that did not open; missing only when nothing of its name is there.
+    auto state_line = [&](const std::string& name, RegularFileOpen state, int error, uint64_t size,
+                          const std::string& aside) {
+        std::string line = "tessarin: ";
+        line += mod_file_state_text(name, state, error, size);
+        return line + aside + (state == RegularFileOpen::MISSING ? put : replace);
+    };
+    if (note.archive[0] != '\0') {
+        const std::string archive = mod_printable_name(note.archive);
+        if (note.archive_state == RegularFileOpen::OPENED) {
+            // The open archive lacks the name: damaged when its directory
+            // ends early or nothing else of the name is there.
+            if (note.archive_cut || note.state == RegularFileOpen::MISSING) {
+                return "tessarin: " + archive + " is damaged: it has no item " + file + replace;
+            }
+            // A file of its own stood in: it, or the archive that should
+            // hold it, is the damaged one.
+            if (note.state == RegularFileOpen::OPENED) {
+                return "tessarin: the program's last game file was " + file + ", a file of its own (" +
+                       archive + " has no item " + file + "): replace it, or " + archive +
+                       " if it should hold it, with a fresh copy from the release disks\n";
+            }
+        } else if (note.state == RegularFileOpen::OPENED) {
+            return state_line(archive, note.archive_state, note.archive_error, 0,
+                              " (the program read its item " + file + " from a file of its own)");
+        } else {
+            return state_line(archive, note.archive_state, note.archive_error, 0, "");
+        }
+    }
+    if (note.state != RegularFileOpen::OPENED) {
+        return state_line(file, note.state, note.error, note.size, "");
+    }
+    std::string last = file;
+    if (note.item[0] != '\0') {
+        last += " (its item ";
+        last += mod_printable_name(note.item);
+        last += ")";
+    }
+    return "tessarin: the program's last game file was " + last + replace;
+}
+
+uint8_t* mod_read_whole_file(const char* path, uint32_t* size, uint64_t max_size, WholeFileRead* read)
+{
+    WholeFileRead ignored;
+    read = read != nullptr ? read : &ignored;
+    *read = WholeFileRead{};
     *size = 0;
-    std::FILE* file = mod_open_regular_file(path);
+    std::FILE* file = mod_open_regular_file(path, &read->why, &read->error);
     if (file == nullptr) {
         return nullptr;
     }
+    // The size decides before anything is read: a file too large for
+    // where it must go is never read whole.
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0) {
+        read->why = RegularFileOpen::READ_ERROR;
+        read->error = errno;
+        std::fclose(file);
+        return nullptr;
+    }
+    read->size = static_cast<uint64_t>(status.st_size);
     uint8_t* buffer = nullptr;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        long length = std::ftell(file);
-        // A size beyond 32 bits (or a folder's) is no game file.
-        if (length > 0 && static_cast<unsigned long>(length) <= 0xFFFFFFFFul &&
-            std::fseek(file, 0, SEEK_SET) == 0) {
-            buffer = new (std::nothrow) uint8_t[static_cast<size_t>(length)];
-            if (buffer != nullptr &&
-                std::fread(buffer, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length)) {
-                *size = static_cast<uint32_t>(length);
-            } else {
-                delete[] buffer;
-                buffer = nullptr;
-            }
+    if (read->size > max_size || read->size > 0xFFFFFFFFu) {
+        read->why = RegularFileOpen::TOO_LARGE;
+    } else if (read->size > 0) {
+        auto length = static_cast<size_t>(read->size);
+        buffer = new (std::nothrow) uint8_t[length];
+        errno = 0;
+        if (buffer == nullptr) {
+            read->why = RegularFileOpen::READ_ERROR;
+            read->error = ENOMEM;
+        } else if (std::fread(buffer, 1, length, file) != length) {
+            read->why = RegularFileOpen::READ_ERROR;
+            // A file cut short while it was read sets no error of its own.
+            read->error = errno != 0 ? errno : EIO;
+            delete[] buffer;
+            buffer = nullptr;
+        } else {
+            *size = static_cast<uint32_t>(length);
         }
     }
     std::fclose(file);
     return buffer;
 }
 
+uint64_t mod_load_file_max(uint16_t segment, uint32_t limit, bool raw)
+{
+    // An MZ header is at most FFFFh paragraphs long.
+    return room_below(segment, limit) + (raw ? 0u : 0xFFFFu * 16u);
+}
+
 bool mod_open_game_file(const char* name, char path[GAME_PATH_MAX])
 {
-    if (try_game_path(name, path)) {
-        mod_note_game_file(name, true);
+    RegularFileOpen why = RegularFileOpen::MISSING;
+    int error = 0;
+    if (try_game_path(name, path, &why, &error)) {
+        mod_note_game_file(name, RegularFileOpen::OPENED);
         mod_game_file_check(name, path);
         return true;
     }
@@ -416,14 +568,68 @@ bool mod_open_game_file(const char* name, char path[GAME_PATH_MAX])
             c = static_cast<char>(c - 'A' + 'a');
         }
     }
-    bool found = try_game_path(lower.c_str(), path);
-    mod_note_game_file(name, found);
+    // The name as given that is there but does not open is the one to
+    // name, unless its lower-case form opens.
+    RegularFileOpen lower_why = RegularFileOpen::MISSING;
+    int lower_error = 0;
+    bool found = try_game_path(lower.c_str(), path, &lower_why, &lower_error);
+    if (why == RegularFileOpen::MISSING) {
+        why = lower_why;
+        error = lower_error;
+    }
     if (found) {
+        mod_note_game_file(name, RegularFileOpen::OPENED);
         mod_game_file_check(name, path);
         return true;
     }
+    mod_note_game_file(name, why, error);
     path[0] = '\0';
     return false;
+}
+
+uint32_t mod_exe_claimed_size(const uint8_t* header)
+{
+    // As the loader reads it; a header whose last page is longer than its
+    // pages claims nothing.
+    int64_t last = word_at(header, 2);
+    int64_t claimed = static_cast<int64_t>(word_at(header, 4)) * 512 - (last != 0 ? 512 - last : 0);
+    return claimed > 0 ? static_cast<uint32_t>(claimed) : 0;
+}
+
+std::string mod_program_cut_short(const char* name)
+{
+    char path[GAME_PATH_MAX];
+    std::string lower = name;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    std::FILE* file = nullptr;
+    for (const char* candidate : {name, lower.c_str()}) {
+        int length = std::snprintf(path, GAME_PATH_MAX, "%s/%s", game_folder, candidate);
+        if (length >= 0 && length < GAME_PATH_MAX && (file = mod_open_regular_file(path)) != nullptr) {
+            break;
+        }
+    }
+    if (file == nullptr) {
+        return "";
+    }
+    uint8_t header[28];
+    struct stat status;
+    bool read =
+        std::fread(header, 1, sizeof header, file) == sizeof header && fstat(fileno(file), &status) == 0;
+    std::fclose(file);
+    if (!read || header[0] != 'M' || header[1] != 'Z') {
+        return "";
+    }
+    uint32_t claimed = mod_exe_claimed_size(header);
+    auto size = static_cast<uint64_t>(status.st_size);
+    if (claimed <= size) {
+        return "";
+    }
+    return mod_printable_name(name) + " is damaged: cut short (" + std::to_string(size) + " of " +
+           std::to_string(claimed) + " bytes)";
 }
 
 uint32_t mod_crc32(const uint8_t* bytes, uint32_t size, uint32_t crc)
@@ -483,10 +689,11 @@ uint32_t mod_default_load_limit(uint16_t segment)
     return segment < LOAD_LIMIT_CONVENTIONAL ? LOAD_LIMIT_CONVENTIONAL : LOAD_LIMIT_TOP;
 }
 
-bool mod_load_exe_bounded(const char* path, uint16_t segment, uint32_t limit, ExeLoadInfo* info)
+bool mod_load_exe_bounded(const char* path, uint16_t segment, uint32_t limit, ExeLoadInfo* info,
+                          WholeFileRead* read)
 {
     uint32_t size = 0;
-    uint8_t* file = mod_read_whole_file(path, &size);
+    uint8_t* file = mod_read_whole_file(path, &size, mod_load_file_max(segment, limit, false), read);
     if (file == nullptr) {
         return false;
     }
@@ -507,22 +714,20 @@ bool mod_load_exe(const char* path, uint16_t segment, ExeLoadInfo* info)
     return mod_load_exe_bounded(path, segment, mod_default_load_limit(segment), info);
 }
 
-bool mod_load_raw_file_bounded(const char* path, uint16_t segment, uint32_t limit, uint32_t* count)
+bool mod_load_raw_file_bounded(const char* path, uint16_t segment, uint32_t limit, uint32_t* count,
+                               WholeFileRead* read)
 {
     uint32_t size = 0;
-    uint8_t* file = mod_read_whole_file(path, &size);
+    uint8_t* file = mod_read_whole_file(path, &size, mod_load_file_max(segment, limit, true), read);
     if (file == nullptr) {
         return false;
     }
-    bool ok = size <= room_below(segment, limit);
-    if (ok) {
-        copy_image(file, size, segment);
-        if (count != nullptr) {
-            *count = size;
-        }
+    copy_image(file, size, segment);
+    if (count != nullptr) {
+        *count = size;
     }
     delete[] file;
-    return ok;
+    return true;
 }
 
 bool mod_load_raw_file(const char* path, uint16_t segment, uint32_t* count)

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 constexpr int GAME_PATH_MAX = 1024;
 // A name the programs give DOS is at most 79 characters.
@@ -56,8 +57,9 @@ struct ExeLoadInfo {
 void mod_set_game_folder(const char* folder);
 const char* mod_game_folder();
 
-// Why mod_open_regular_file gave no file.
-enum class RegularFileOpen { OPENED, MISSING, FOLDER, NOT_REGULAR, UNREADABLE };
+// Why mod_open_regular_file gave no file; a whole read (mod_read_whole_file)
+// adds a file too large for where it must go and a failed read.
+enum class RegularFileOpen { OPENED, MISSING, FOLDER, NOT_REGULAR, UNREADABLE, TOO_LARGE, READ_ERROR };
 
 // The one way a game file is opened: for reading, only when it is a regular
 // file, and never waiting in the open, since a FIFO in a file's place would
@@ -66,27 +68,66 @@ enum class RegularFileOpen { OPENED, MISSING, FOLDER, NOT_REGULAR, UNREADABLE };
 std::FILE* mod_open_regular_file(const char* path, RegularFileOpen* why = nullptr, int* error = nullptr);
 
 // The game file the running program last opened or looked for, which the
-// host names after a program's file error. An item found in the program's
-// open archive is kept with that archive's name; an item read from a file
-// of its own while the archive could not be opened keeps the archive too.
+// host names after a program's file error: how its open ended, and for an
+// item the archive the program had open, or tried to open, when it looked.
 struct GameFileNote {
-    char file[GAME_NOTE_MAX];            // empty: nothing noted this run
-    char item[GAME_NOTE_MAX];            // the item of the archive `file`
-    char missing_archive[GAME_NOTE_MAX]; // looked for before `file`, and missing
-    bool found;                          // `file` opened
+    char file[GAME_NOTE_MAX]; // empty: nothing noted this run
+    RegularFileOpen state;    // of `file`: OPENED, or why it failed
+    int error;                // the errno of an unreadable file or a failed read
+    uint64_t size;            // of a file refused as too large
+    char item[GAME_NOTE_MAX]; // the item found in the archive `file`
+    // An item the open archive lacks was looked for as the file of its own
+    // `file`; or the archive did not open and its item was looked for so.
+    char archive[GAME_NOTE_MAX];
+    RegularFileOpen archive_state;
+    int archive_error;
+    bool archive_cut; // its directory ended before its count of entries
 };
-void mod_note_game_file(const char* name, bool found);
+void mod_note_game_file(const char* name, RegularFileOpen state, int error = 0, uint64_t size = 0);
 // The program's archive as it opened it (or did not); null: none is open.
+// Its state is the one its open just noted.
 void mod_note_game_archive(const char* name, bool opened);
 // An item the program looked for: in its open archive, or (after the plain
 // open) as a file of its own.
 void mod_note_game_item(const char* name, bool in_archive);
+// The open archive's directory ended before its count of entries (or had
+// no whole count): the archive is damaged, whatever its items.
+void mod_note_game_archive_cut();
 const GameFileNote& mod_game_file_note();
 void mod_game_file_note_reset();
+// The host's line after a program's file error, from the note: the file to
+// replace as it is (damaged, present but not openable, or missing from
+// folder); empty when nothing was noted.
+std::string mod_game_file_note_line(const char* folder);
+// How a file that did not open is named ("X is a folder, not the game's
+// file", "X cannot be read: ..."), as the start-up check words it.
+std::string mod_file_state_text(const std::string& name, RegularFileOpen state, int error, uint64_t size);
+// A name for the terminal: control and non-ASCII bytes as \xNN.
+std::string mod_printable_name(const char* name);
 
+// How a whole read ended: OPENED when it gave the bytes (or the file is
+// empty), else why not; the file's size also when it was refused.
+struct WholeFileRead {
+    RegularFileOpen why = RegularFileOpen::OPENED;
+    int error = 0;
+    uint64_t size = 0;
+};
 // The whole file in a new buffer (free with delete[]); null on failure or
-// when the file is empty.
-uint8_t* mod_read_whole_file(const char* path, uint32_t* size);
+// when the file is empty. A file larger than max_size is refused from its
+// size, before anything is read.
+uint8_t* mod_read_whole_file(const char* path, uint32_t* size, uint64_t max_size = 0xFFFFFFFFu,
+                             WholeFileRead* read = nullptr);
+// The largest file that may hold a program (raw: a file's bytes) loaded at
+// segment below the limit paragraph: its room, and for a program the
+// largest header before the image.
+uint64_t mod_load_file_max(uint16_t segment, uint32_t limit, bool raw);
+
+// The size an MZ program's header claims (of at least 28 bytes).
+uint32_t mod_exe_claimed_size(const uint8_t* header);
+// "NAME is damaged: cut short (S of C bytes)" when GAMEDIR/name (or in lower
+// case) is an MZ program shorter than its header claims; empty otherwise.
+// Nothing is noted.
+std::string mod_program_cut_short(const char* name);
 
 // True when GAMEDIR/name or GAMEDIR/lower-case name opens; path receives the
 // one that did (empty on failure). A path that does not fit fails.
@@ -112,10 +153,13 @@ uint32_t mod_default_load_limit(uint16_t segment);
 
 // Loads a plain or EXEPACK-packed MZ program at segment, its image ending at
 // or below the limit paragraph.
-bool mod_load_exe_bounded(const char* path, uint16_t segment, uint32_t limit, ExeLoadInfo* info);
+// read (when given) receives how the file's read ended.
+bool mod_load_exe_bounded(const char* path, uint16_t segment, uint32_t limit, ExeLoadInfo* info,
+                          WholeFileRead* read = nullptr);
 bool mod_load_exe(const char* path, uint16_t segment, ExeLoadInfo* info);
 
 // Copies the whole file to segment:0 onward; count (when given) receives its
 // size. An empty file fails.
-bool mod_load_raw_file_bounded(const char* path, uint16_t segment, uint32_t limit, uint32_t* count);
+bool mod_load_raw_file_bounded(const char* path, uint16_t segment, uint32_t limit, uint32_t* count,
+                               WholeFileRead* read = nullptr);
 bool mod_load_raw_file(const char* path, uint16_t segment, uint32_t* count);

@@ -260,21 +260,22 @@ bool positive_items(uint16_t size, uint16_t count)
 }
 } // namespace
 
-std::FILE* dos_realm_find_file(const char* name)
+std::FILE* dos_realm_find_file(const char* name, RegularFileOpen* why, int* error)
 {
-    char path[GAME_PATH_MAX];
-    if (!dos_find_in_folder(folder(), name, false, path)) {
-        return nullptr;
-    }
-    return mod_open_regular_file(path);
+    RegularFileOpen ignored_why;
+    int ignored_error;
+    return dos_open_in_folder(folder(), name, why != nullptr ? why : &ignored_why,
+                              error != nullptr ? error : &ignored_error);
 }
 
 uint16_t dos_realm_open(uint16_t name_offset, uint16_t, uint16_t handle_offset)
 {
     char name[REALM_NAME_MAX + 1];
     ds_text(name_offset, name, REALM_NAME_MAX);
-    std::FILE* file = dos_realm_find_file(name);
-    mod_note_game_file(name, file != nullptr);
+    RegularFileOpen why = RegularFileOpen::MISSING;
+    int error = 0;
+    std::FILE* file = dos_realm_find_file(name, &why, &error);
+    mod_note_game_file(name, why, error);
     if (tracing()) {
         std::fprintf(stderr, "realm: open %s -> %s\n", name, file != nullptr ? "ok" : "not found");
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "machine/pc/game_files.h"
 #include "machine/programs/modules.h"
 
 constexpr int REALM_HANDLE_COUNT = 20;
@@ -28,8 +29,9 @@ constexpr uint8_t REALM_STREAM_IN_USE = 0x83;
 // link's; without a link the folder is "." and nothing is written.
 
 // The game-folder file whose listing name equals the name in any case,
-// opened for binary reading; none when there is no such file.
-std::FILE* dos_realm_find_file(const char* name);
+// opened for binary reading; none when there is no such file (why, when
+// asked, says why: an entry of that name may be there and not open).
+std::FILE* dos_realm_find_file(const char* name, RegularFileOpen* why = nullptr, int* error = nullptr);
 
 uint16_t dos_realm_open(uint16_t name_offset, uint16_t access, uint16_t handle_offset);
 uint16_t dos_realm_create(uint16_t name_offset, uint16_t attribute, uint16_t handle_offset);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "machine/pc/arena.h"
 #include "machine/pc/bios.h"
@@ -169,7 +170,7 @@ void report_fight_not_loaded(const char* file_name)
 
 // Runs a prepared fight program through its module and cleans up.
 template <typename Link>
-int run_prepared_fight(const ExeLoadInfo& entry, uint16_t data_segment, Link* link,
+int run_prepared_fight(const char* file_name, const ExeLoadInfo& entry, uint16_t data_segment, Link* link,
                        void (*init)(uint8_t*, uint16_t, Link*), int (*run)(uint16_t, uint16_t, uint16_t),
                        const ModuleKeyboardRecord* keyboard, const ModuleTimerRecord* timer)
 {
@@ -181,19 +182,30 @@ int run_prepared_fight(const ExeLoadInfo& entry, uint16_t data_segment, Link* li
     run(PROGRAM_PSP_SEGMENT, entry.ss, entry.sp);
     clear_records();
     mod_module_end_cleanup();
+    // The fight's own line names only what it was reading; the strategic
+    // game goes on, so say here which game file to replace: the program
+    // itself when it is cut short (it loads, and fails on the names its
+    // lost data held), else the last game file it looked for.
+    if (fight_exit_code == MODULE_EXIT_FILE_ERROR) {
+        std::string cut = mod_program_cut_short(file_name);
+        std::string line =
+            cut.empty() ? mod_game_file_note_line(host_folder())
+                        : "tessarin: " + cut + ": replace it with a fresh copy from the release disks\n";
+        std::fputs(line.c_str(), stderr);
+    }
     return fight_exit_code;
 }
 
 int run_battle(const ExeLoadInfo& entry)
 {
-    return run_prepared_fight(entry, BATTLE_DATA_SEGMENT, &battle_link, mod_battle_init, mod_battle_run,
-                              nullptr, &battle_timer_record);
+    return run_prepared_fight("WARFIELD.EXE", entry, BATTLE_DATA_SEGMENT, &battle_link, mod_battle_init,
+                              mod_battle_run, nullptr, &battle_timer_record);
 }
 
 int run_melee(const ExeLoadInfo& entry)
 {
-    return run_prepared_fight(entry, MELEE_DATA_SEGMENT, &melee_link, mod_melee_init, mod_melee_run,
-                              &melee_keyboard_record, &melee_timer_record);
+    return run_prepared_fight("BRAWL.EXE", entry, MELEE_DATA_SEGMENT, &melee_link, mod_melee_init,
+                              mod_melee_run, &melee_keyboard_record, &melee_timer_record);
 }
 
 [[noreturn]] void end_the_game()
@@ -224,7 +236,12 @@ bool mod_prepare_dos(const char* file_name, ExeLoadInfo* entry)
     write_mcb(ENVIRONMENT_MCB, 'M', PROGRAM_PSP_SEGMENT, 0x0048);
     build_psp();
     write_mcb(PROGRAM_MCB, 'Z', PROGRAM_PSP_SEGMENT, 0x7843);
-    if (!mod_load_exe(path, PROGRAM_LOAD_SEGMENT, entry)) {
+    WholeFileRead read;
+    if (!mod_load_exe_bounded(path, PROGRAM_LOAD_SEGMENT, mod_default_load_limit(PROGRAM_LOAD_SEGMENT), entry,
+                              &read)) {
+        if (read.why != RegularFileOpen::OPENED) {
+            mod_note_game_file(file_name, read.why, read.error, read.size);
+        }
         return false;
     }
     dos_arena_build(0x2700, 0xA000);
@@ -272,7 +289,7 @@ int mod_duel_load()
         report_fight_not_loaded("CLASH.EXE");
         return MODULE_EXIT_NOT_LOADED;
     }
-    return run_prepared_fight(entry, DUEL_DATA_SEGMENT, &duel_link, mod_duel_init, mod_duel_run,
+    return run_prepared_fight("CLASH.EXE", entry, DUEL_DATA_SEGMENT, &duel_link, mod_duel_init, mod_duel_run,
                               &duel_keyboard_record, &duel_timer_record);
 }
 

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,8 @@ namespace fs = std::filesystem;
 struct ProgramRun {
     int exit_code = -1;
     std::string err;
+    std::chrono::steady_clock::duration took{};
+    long max_rss_kb = 0; // the most memory the program held
 };
 
 // The program in the folder with the arguments; killed after the time limit.
@@ -58,16 +61,20 @@ ProgramRun run_program(const std::string& folder, const std::vector<std::string>
     }
     ProgramRun result;
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (waitpid(child, &status, WNOHANG) == 0) {
+    auto start = std::chrono::steady_clock::now();
+    auto deadline = start + std::chrono::seconds(30);
+    struct rusage usage {};
+    while (wait4(child, &status, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
-            waitpid(child, &status, 0);
+            wait4(child, &status, 0, &usage);
             ADD_FAILURE() << "the program did not end within 30 seconds";
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    result.took = std::chrono::steady_clock::now() - start;
+    result.max_rss_kb = usage.ru_maxrss;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::ifstream in(err_path, std::ios::binary);
     std::stringstream text;
@@ -82,7 +89,17 @@ const char* const GAME_FILES[] = {"SUNDRY.EXE", "NAUDIO.MRV",   "AAUDIO.MRV", "I
 
 TEST(FirstRun, MessagesAndExitCodes)
 {
-    enum class Folder { NONE, MISSING, EMPTY, ZERO_BYTES, NO_SOUND_DRIVER, TRUNCATED, FIFO };
+    enum class Folder {
+        NONE,
+        MISSING,
+        EMPTY,
+        ZERO_BYTES,
+        NO_SOUND_DRIVER,
+        TRUNCATED,
+        FIFO,
+        TITLE_3G,
+        TITLE_5G
+    };
     struct Case {
         const char* label;
         std::vector<std::string> arguments; // "GAME" stands for the game folder
@@ -123,6 +140,17 @@ TEST(FirstRun, MessagesAndExitCodes)
          Folder::FIFO,
          1,
          "tessarin: SUNDRY.EXE is not a regular file\n"},
+        // Refused from its size at once, never read whole first.
+        {"a program of 3 GB",
+         {"GAME"},
+         Folder::TITLE_3G,
+         1,
+         "tessarin: OVERTURE.EXE is damaged: too big for its place in memory (3221225472 bytes)\n"},
+        {"a program of 5 GB",
+         {"GAME"},
+         Folder::TITLE_5G,
+         1,
+         "tessarin: OVERTURE.EXE is damaged: too big for its place in memory (5368709120 bytes)\n"},
     };
     for (const Case& c : cases) {
         GameFolder cwd;
@@ -135,9 +163,15 @@ TEST(FirstRun, MessagesAndExitCodes)
         case Folder::NO_SOUND_DRIVER:
         case Folder::TRUNCATED:
         case Folder::FIFO:
+        case Folder::TITLE_3G:
+        case Folder::TITLE_5G:
             game.add_resident_files('A');
             game.add_program_files();
-            if (c.folder == Folder::NO_SOUND_DRIVER) {
+            if (c.folder == Folder::TITLE_3G || c.folder == Folder::TITLE_5G) {
+                // Sparse: no room on the disk, removed with the folder.
+                fs::resize_file(game.file("OVERTURE.EXE"), (c.folder == Folder::TITLE_3G ? 3ull : 5ull)
+                                                               << 30);
+            } else if (c.folder == Folder::NO_SOUND_DRIVER) {
                 game.remove("AAUDIO.MRV");
             } else if (c.folder == Folder::TRUNCATED) {
                 fs::resize_file(game.file("SUNDRY.EXE"), 16);
@@ -154,6 +188,9 @@ TEST(FirstRun, MessagesAndExitCodes)
             arguments.push_back(argument == "GAME" ? game.path() : argument);
         ProgramRun run = run_program(cwd.path(), arguments);
         EXPECT_EQ(run.exit_code, c.exit_code) << c.label << ": " << run.err;
+        // Every refusal comes at once, and no file is read whole to be refused.
+        EXPECT_LT(run.took, std::chrono::seconds(15)) << c.label;
+        EXPECT_LT(run.max_rss_kb, 1024 * 1024) << c.label;
         if (c.exit_code == 2) {
             // Nothing started: no seed, no SDL, only the usage text.
             EXPECT_EQ(run.err, c.message) << c.label;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -97,11 +99,22 @@ TEST(HostStartUp, ASequenceEndingWithAnotherCodeExitsNonZero)
 
 // A program that ends with a file error names only what it was reading;
 // the host adds the game file to replace: the one its check finds failing,
-// else the program's last game file (and item), else nothing.
+// else the program's last game file (and item) as it is, else nothing.
 TEST(HostStartUp, AProgramsFileErrorNamesTheGameFileToReplace)
 {
-    enum class Damage { NONE, HALF_OVERTURE, SUNDRY_WITHOUT_ENTRIES, PIXELDRV_PAST_106 };
-    enum class Note { NOTHING, ITEM, MISSING_ARCHIVE, MISSING_FILE, PLAIN };
+    enum class Damage { NONE, HALF_OVERTURE, HUGE_OVERTURE, SUNDRY_WITHOUT_ENTRIES, PIXELDRV_PAST_106 };
+    enum class Note {
+        NOTHING,
+        ITEM,
+        ITEM_NOT_IN_ARCHIVE,
+        MISSING_ARCHIVE,
+        FIFO_ARCHIVE,
+        MISSING_FILE,
+        FOLDER_FILE,
+        UNREADABLE_FILE,
+        UNPRINTABLE_NAME,
+        PLAIN
+    };
     struct Case {
         const char* label;
         Damage damage;
@@ -113,16 +126,30 @@ TEST(HostStartUp, AProgramsFileErrorNamesTheGameFileToReplace)
     const Case cases[] = {
         {"an item", Damage::NONE, Note::ITEM, 99,
          "tessarin: the program's last game file was GR.DAT (its item PICLIST)" + fresh},
+        {"an archive that opens without the item", Damage::NONE, Note::ITEM_NOT_IN_ARCHIVE, 99,
+         "tessarin: GR.DAT is damaged: it has no item PICLIST" + fresh},
         {"a file of its own", Damage::NONE, Note::PLAIN, 99,
          "tessarin: the program's last game file was BACK.PIC" + fresh},
         {"a missing archive", Damage::NONE, Note::MISSING_ARCHIVE, 99,
          "tessarin: MAPS.LIB is missing (the program read its item MAP.DAT from a file of its own): put a "
          "fresh copy from the release disks in GAME\n"},
+        {"a FIFO in an archive's place", Damage::NONE, Note::FIFO_ARCHIVE, 99,
+         "tessarin: MAPS.LIB is not a regular file (the program read its item MAP.DAT from a file of its "
+         "own)" +
+             fresh},
         {"a missing file", Damage::NONE, Note::MISSING_FILE, 99,
          "tessarin: TITLE.DAT is missing: put a fresh copy from the release disks in GAME\n"},
+        {"a folder in a file's place", Damage::NONE, Note::FOLDER_FILE, 99,
+         "tessarin: BACK.PIC is a folder, not the game's file" + fresh},
+        {"a file that may not be read", Damage::NONE, Note::UNREADABLE_FILE, 99,
+         "tessarin: TITLE.DAT cannot be read: Permission denied" + fresh},
+        {"a name with control and non-ASCII bytes", Damage::NONE, Note::UNPRINTABLE_NAME, 99,
+         "tessarin: A\\x1B[2J\\xE9.PIC is missing: put a fresh copy from the release disks in GAME\n"},
         {"nothing noted", Damage::NONE, Note::NOTHING, 99, ""},
         {"a program cut short", Damage::HALF_OVERTURE, Note::ITEM, 99,
          "tessarin: OVERTURE.EXE is damaged: cut short"},
+        {"a program over 4 GB", Damage::HUGE_OVERTURE, Note::ITEM, 99,
+         "tessarin: OVERTURE.EXE is damaged: too big for its place in memory (5368709120 bytes)" + fresh},
         {"a services header without entries", Damage::SUNDRY_WITHOUT_ENTRIES, Note::ITEM, 99,
          "tessarin: SUNDRY.EXE is damaged: its driver header has no usable entries (0 from "},
         {"a graphics header past entry 106", Damage::PIXELDRV_PAST_106, Note::ITEM, 99,
@@ -136,6 +163,9 @@ TEST(HostStartUp, AProgramsFileErrorNamesTheGameFileToReplace)
         if (c.damage == Damage::HALF_OVERTURE) {
             std::filesystem::resize_file(game.file("OVERTURE.EXE"),
                                          std::filesystem::file_size(game.file("OVERTURE.EXE")) / 2);
+        } else if (c.damage == Damage::HUGE_OVERTURE) {
+            // Sparse: it takes no room on the disk, and goes with the folder.
+            std::filesystem::resize_file(game.file("OVERTURE.EXE"), 5ull << 30);
         } else if (c.damage != Damage::NONE) {
             const char* name = c.damage == Damage::SUNDRY_WITHOUT_ENTRIES ? "SUNDRY.EXE" : "PIXELDRV.EXE";
             std::fstream file(game.file(name), std::ios::in | std::ios::out | std::ios::binary);
@@ -154,30 +184,55 @@ TEST(HostStartUp, AProgramsFileErrorNamesTheGameFileToReplace)
         Note note = c.note;
         int code = c.code;
         runner.set_game([note, code](HostInterface*) {
+            // As the programs' opens note them: the archive's own open,
+            // then the archive, then the item in it or as a file of its own.
+            auto archive = [](const char* name, RegularFileOpen state) {
+                mod_note_game_file(name, state);
+                mod_note_game_archive(name, state == RegularFileOpen::OPENED);
+            };
+            auto item_of_its_own = [](const char* name, RegularFileOpen state) {
+                mod_note_game_file(name, state);
+                mod_note_game_item(name, false);
+            };
             switch (note) {
             case Note::ITEM:
-                mod_note_game_file("GR.DAT", true);
-                mod_note_game_archive("GR.DAT", true);
+                archive("GR.DAT", RegularFileOpen::OPENED);
                 mod_note_game_item("PICLIST", true);
                 break;
+            case Note::ITEM_NOT_IN_ARCHIVE:
+                archive("GR.DAT", RegularFileOpen::OPENED);
+                item_of_its_own("PICLIST", RegularFileOpen::MISSING);
+                break;
             case Note::MISSING_ARCHIVE:
-                mod_note_game_file("MAPS.LIB", false);
-                mod_note_game_archive("MAPS.LIB", false);
-                mod_note_game_file("MAP.DAT", true);
-                mod_note_game_item("MAP.DAT", false);
+            case Note::FIFO_ARCHIVE:
+                archive("MAPS.LIB", note == Note::MISSING_ARCHIVE ? RegularFileOpen::MISSING
+                                                                  : RegularFileOpen::NOT_REGULAR);
+                item_of_its_own("MAP.DAT", RegularFileOpen::OPENED);
                 break;
             case Note::MISSING_FILE:
-                mod_note_game_file("TITLE.DAT", false);
+                mod_note_game_file("TITLE.DAT", RegularFileOpen::MISSING);
+                break;
+            case Note::FOLDER_FILE:
+                mod_note_game_file("BACK.PIC", RegularFileOpen::FOLDER);
+                break;
+            case Note::UNREADABLE_FILE:
+                mod_note_game_file("TITLE.DAT", RegularFileOpen::UNREADABLE, EACCES);
+                break;
+            case Note::UNPRINTABLE_NAME:
+                mod_note_game_file("A\x1B[2J\xE9.PIC", RegularFileOpen::MISSING);
                 break;
             case Note::PLAIN:
-                mod_note_game_file("BACK.PIC", true);
+                mod_note_game_file("BACK.PIC", RegularFileOpen::OPENED);
                 break;
             case Note::NOTHING:
                 break;
             }
             return code;
         });
+        auto start = std::chrono::steady_clock::now();
         HostRun run = runner.run({game.path()});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
+            << c.label << ": a file too big for its place is refused from its size, never read first";
         EXPECT_EQ(run.exit_code, 1) << c.label;
         std::string ended = "tessarin: the game ended with exit code " + std::to_string(c.code) + "\n";
         size_t at = run.err.find(ended);

@@ -2,6 +2,8 @@
 // parse, overlays, the service-backed functions, refusals and traces.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -86,14 +88,14 @@ TEST_F(Dos, OpenFindsTheFileInAnyCaseAndTracesTheRequestedName)
     EXPECT_EQ(handle, DOS_FIRST_FILE_HANDLE);
     EXPECT_EQ(trace, "dos: open mapdata.bin -> ok\n");
     EXPECT_STREQ(mod_game_file_note().file, "mapdata.bin") << "noted for the host, as the program named it";
-    EXPECT_TRUE(mod_game_file_note().found);
+    EXPECT_EQ(mod_game_file_note().state, RegularFileOpen::OPENED);
 
     testing::internal::CaptureStderr();
     cpu.cf = 0;
     open("absent.bin");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "dos: open absent.bin -> not found\n");
     EXPECT_STREQ(mod_game_file_note().file, "absent.bin");
-    EXPECT_FALSE(mod_game_file_note().found);
+    EXPECT_EQ(mod_game_file_note().state, RegularFileOpen::MISSING);
     EXPECT_EQ(cpu.cf, 1);
     EXPECT_EQ(cpu.ax, DOS_ERROR_NOT_FOUND);
 }
@@ -406,17 +408,36 @@ TEST_F(Dos, OverlayLoadsAtTheParameterBlockSegment)
     EXPECT_EQ(pc_read8(0x5000, 0), 0xC3);
     EXPECT_EQ(pc_read8(0x5000, 1), 0x90);
 
-    // Not found, and a file that is not a program, both fail with 2.
+    // Not found, not a program, or no file: each fails with 2, and the
+    // overlay's own file is noted for the host, not the one opened before.
     folder.write("RAW.BIN", {1, 2, 3});
-    for (const char* name : {"NONE.BRL", "RAW.BIN"}) {
-        put_text(0x100, name);
+    folder.write("OTHER.DAT", {1});
+    std::filesystem::create_directory(folder.file("DIR.BRL"));
+    ASSERT_EQ(mkfifo(folder.file("FIFO.BRL").c_str(), 0644), 0);
+    folder.write("BIG.BRL", GameFolder::small_program(2, 0xC3));
+    std::filesystem::resize_file(folder.file("BIG.BRL"), 5ull << 30); // sparse
+    struct Case {
+        const char* name;
+        RegularFileOpen state;
+    } cases[] = {{"NONE.BRL", RegularFileOpen::MISSING},
+                 {"RAW.BIN", RegularFileOpen::OPENED},
+                 {"DIR.BRL", RegularFileOpen::FOLDER},
+                 {"FIFO.BRL", RegularFileOpen::NOT_REGULAR},
+                 {"BIG.BRL", RegularFileOpen::TOO_LARGE}};
+    for (const Case& c : cases) {
+        open("OTHER.DAT");
+        put_text(0x100, c.name);
+        cpu.dx = 0x100;
         cpu.cf = 0;
         testing::internal::CaptureStderr();
         call(0x4B03);
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(cpu.cf, 1) << name;
-        EXPECT_EQ(cpu.ax, DOS_ERROR_NOT_FOUND) << name;
+        EXPECT_EQ(cpu.cf, 1) << c.name;
+        EXPECT_EQ(cpu.ax, DOS_ERROR_NOT_FOUND) << c.name;
+        EXPECT_STREQ(mod_game_file_note().file, c.name);
+        EXPECT_EQ(mod_game_file_note().state, c.state) << c.name;
     }
+    EXPECT_EQ(mod_game_file_note().size, 5ull << 30);
 }
 
 TEST_F(Dos, PrintStringEchoesOnlyWhenTracing)

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -124,20 +126,79 @@ TEST_F(GameFiles, ReadWholeFileNeedsAFileWithBytes)
     folder.write("FULL.DAT", {1, 2, 3});
     folder.write("EMPTY.DAT", {});
     std::filesystem::create_directory(folder.file("DIR.DAT"));
+    // Sparse: no room on the disk, removed with the folder.
+    folder.write("3G.DAT", {1});
+    std::filesystem::resize_file(folder.file("3G.DAT"), 3ull << 30);
+    folder.write("5G.DAT", {1});
+    std::filesystem::resize_file(folder.file("5G.DAT"), 5ull << 30);
     struct Case {
         const char* name;
+        uint64_t max_size;
         uint32_t size;
-    } cases[] = {{"FULL.DAT", 3}, {"EMPTY.DAT", 0}, {"MISSING.DAT", 0}, {"DIR.DAT", 0}};
+        RegularFileOpen why;
+        uint64_t file_size;
+    } cases[] = {
+        {"FULL.DAT", 0xFFFFFFFFu, 3, RegularFileOpen::OPENED, 3},
+        {"FULL.DAT", 3, 3, RegularFileOpen::OPENED, 3},
+        {"FULL.DAT", 2, 0, RegularFileOpen::TOO_LARGE, 3},
+        {"EMPTY.DAT", 0xFFFFFFFFu, 0, RegularFileOpen::OPENED, 0},
+        {"MISSING.DAT", 0xFFFFFFFFu, 0, RegularFileOpen::MISSING, 0},
+        {"DIR.DAT", 0xFFFFFFFFu, 0, RegularFileOpen::FOLDER, 0},
+        {"3G.DAT", 1u << 20, 0, RegularFileOpen::TOO_LARGE, 3ull << 30},
+        {"5G.DAT", 0xFFFFFFFFu, 0, RegularFileOpen::TOO_LARGE, 5ull << 30},
+    };
+    auto max_rss_kb = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    const long rss_before = max_rss_kb();
     for (const Case& c : cases) {
         uint32_t size = 99;
-        uint8_t* bytes = mod_read_whole_file(folder.file(c.name).c_str(), &size);
+        WholeFileRead read;
+        read.error = 99;
+        auto start = std::chrono::steady_clock::now();
+        uint8_t* bytes = mod_read_whole_file(folder.file(c.name).c_str(), &size, c.max_size, &read);
+        // Refused from its size, never read first: neither the time nor
+        // the memory of a whole read.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+        EXPECT_LT(max_rss_kb(), rss_before + 1024 * 1024) << c.name;
         EXPECT_EQ(size, c.size) << c.name;
         EXPECT_EQ(bytes != nullptr, c.size != 0) << c.name;
+        EXPECT_EQ(read.why, c.why) << c.name;
+        EXPECT_EQ(read.size, c.file_size) << c.name;
+        EXPECT_EQ(read.error, c.why == RegularFileOpen::MISSING ? ENOENT : 0)
+            << c.name << ": no error of a read that did not happen";
         if (bytes != nullptr) {
             EXPECT_EQ(bytes[2], 3);
         }
         delete[] bytes;
     }
+}
+
+// A fight's program that ends with a file error is named when it is cut
+// short: it loads, and fails on the names its lost data held.
+TEST_F(GameFiles, AProgramCutShortIsToldFromItsHeader)
+{
+    std::vector<uint8_t> program = GameFolder::small_program(40, 0x90);
+    uint32_t claimed = mod_exe_claimed_size(program.data());
+    ASSERT_EQ(claimed, program.size());
+    std::vector<uint8_t> cut(program.begin(), program.begin() + 300);
+    folder.write("WHOLE.EXE", program);
+    folder.write("cut.exe", cut);
+    folder.write("TEXT.EXE", std::vector<uint8_t>(400, 'x'));
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"WHOLE.EXE", ""},
+        {"CUT.EXE", "CUT.EXE is damaged: cut short (300 of " + std::to_string(claimed) + " bytes)"},
+        {"TEXT.EXE", ""},
+        {"NONE.EXE", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mod_program_cut_short(c.name), c.text) << c.name;
+    EXPECT_STREQ(mod_game_file_note().file, "") << "nothing is noted";
 }
 
 TEST_F(GameFiles, FindsTheNameAsGivenOrInLowerCase)
@@ -210,47 +271,61 @@ TEST_F(GameFiles, AFifoInAGameFilesPlaceIsNoFileAndNeverWaits)
 TEST_F(GameFiles, TheLastGameFileOpenedOrLookedForIsNoted)
 {
     folder.write("SUNDRY.EXE", {1});
+    std::filesystem::create_directory(folder.file("naudio.mrv"));
     char path[GAME_PATH_MAX];
     auto noted = [] {
         const GameFileNote& note = mod_game_file_note();
-        return std::string(note.file) + "|" + note.item + "|" + note.missing_archive + "|" +
-               (note.found ? "found" : "not found");
+        const char* states[] = {"opened",     "missing",   "folder",    "not regular",
+                                "unreadable", "too large", "read error"};
+        std::string text =
+            std::string(note.file) + "|" + note.item + "|" + states[static_cast<int>(note.state)];
+        if (note.archive[0] != '\0')
+            text += std::string("|") + note.archive + " " + states[static_cast<int>(note.archive_state)];
+        return text;
     };
-    EXPECT_EQ(noted(), "|||not found") << "nothing yet";
+    EXPECT_EQ(noted(), "||opened") << "nothing yet";
+    EXPECT_EQ(mod_game_file_note_line("GAME"), "") << "nothing to name";
     mod_open_game_file("SUNDRY.EXE", path);
-    EXPECT_EQ(noted(), "SUNDRY.EXE|||found");
+    EXPECT_EQ(noted(), "SUNDRY.EXE||opened");
     mod_open_game_file("NAUDIO.MRV", path);
-    EXPECT_EQ(noted(), "NAUDIO.MRV|||not found");
+    EXPECT_EQ(noted(), "NAUDIO.MRV||folder") << "there in lower case, but no file";
+    mod_open_game_file("GLYPHS.MRV", path);
+    EXPECT_EQ(noted(), "GLYPHS.MRV||missing");
 
     // An item of the open archive is kept under the archive's name, the
     // files opened since notwithstanding.
-    mod_note_game_file("GR.DAT", true);
+    mod_note_game_file("GR.DAT", RegularFileOpen::OPENED);
     mod_note_game_archive("GR.DAT", true);
-    mod_note_game_file("BACK.PIC", true);
+    mod_note_game_file("BACK.PIC", RegularFileOpen::OPENED);
     mod_note_game_item("PICLIST", true);
-    EXPECT_EQ(noted(), "GR.DAT|PICLIST||found");
-    mod_note_game_file("UP.PIC", true);
+    EXPECT_EQ(noted(), "GR.DAT|PICLIST|opened");
+    // A name the open archive does not hold is opened as a file of its own.
+    mod_note_game_file("UP.PIC", RegularFileOpen::OPENED);
     mod_note_game_item("UP.PIC", false);
-    EXPECT_EQ(noted(), "UP.PIC|||found") << "a name the open archive does not hold";
+    EXPECT_EQ(noted(), "UP.PIC||opened|GR.DAT opened");
+    mod_note_game_file("CELLS", RegularFileOpen::MISSING);
+    mod_note_game_item("CELLS", false);
+    EXPECT_EQ(noted(), "CELLS||missing|GR.DAT opened");
 
-    // The archive could not be opened: its items come from files of their own.
-    mod_note_game_file("MAPS.LIB", false);
+    // The archive did not open: its items come from files of their own, and
+    // it keeps why it did not open.
+    mod_note_game_file("MAPS.LIB", RegularFileOpen::NOT_REGULAR);
     mod_note_game_archive("MAPS.LIB", false);
-    mod_note_game_file("MAP.DAT", true);
+    mod_note_game_file("MAP.DAT", RegularFileOpen::OPENED);
     mod_note_game_item("MAP.DAT", false);
-    EXPECT_EQ(noted(), "MAP.DAT||MAPS.LIB|found");
+    EXPECT_EQ(noted(), "MAP.DAT||opened|MAPS.LIB not regular");
 
     // A closed archive, or the end of the program, leaves none to blame.
     for (auto forget : {+[] { mod_note_game_archive(nullptr, false); }, +[] { dos_close_all_handles(); }}) {
         mod_note_game_archive("MAPS.LIB", false);
         forget();
-        mod_note_game_file("MAP.DAT", true);
+        mod_note_game_file("MAP.DAT", RegularFileOpen::OPENED);
         mod_note_game_item("MAP.DAT", false);
-        EXPECT_EQ(noted(), "MAP.DAT|||found");
+        EXPECT_EQ(noted(), "MAP.DAT||opened");
     }
 
     pc_machine_reset();
-    EXPECT_EQ(noted(), "|||not found") << "a new run starts with nothing";
+    EXPECT_EQ(noted(), "||opened") << "a new run starts with nothing";
 }
 
 TEST_F(GameFiles, NamesAndPathsAreNeverCut)
@@ -261,7 +336,9 @@ TEST_F(GameFiles, NamesAndPathsAreNeverCut)
     size_t wanted = GAME_PATH_MAX - 1 - std::strlen("/SUNDRY.EX");
     while (deep.size() < wanted) {
         size_t part = std::min<size_t>(200, wanted - deep.size() - 1);
-        deep += "/" + std::string(part, 'd');
+        // Piece by piece: a literal plus a temporary draws a false -Wrestrict.
+        deep += '/';
+        deep.append(part, 'd');
     }
     ASSERT_EQ(deep.size(), wanted);
     std::filesystem::create_directories(deep);

@@ -7,6 +7,9 @@
 // row onto a page; the refills and the far-call gate.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -15,6 +18,7 @@
 #include "game/battle/battle_entry.h"
 #include "game/melee/melee.h"
 #include "game/melee/melee_entry.h"
+#include "machine/pc/dos.h"
 #include "machine/pc/game_files.h"
 #include "machine/pc/interrupts.h"
 #include "tests/game/battle/battle_rig.h"
@@ -218,31 +222,76 @@ TYPED_TEST(FightFiles, AnEmptyOrCutDirectoryListsNothing)
     EXPECT_EQ(this->dos_read(handle, 5, BUFFER), "plain");
 }
 
-// The host names the last file after a file error: an item under its
-// archive, a file of its own under its name, and the archive that could
-// not be opened when its item came from a file of its own.
-TYPED_TEST(FightFiles, TheLastFileAndItemAreNotedForTheHost)
+// The host names the file to replace after a file error: an item under its
+// archive, a file of its own under its name, and with either the archive it
+// was looked for in first, as that archive is: one whose directory lacks
+// the item or ends early, or one that is missing or there but does not open.
+TYPED_TEST(FightFiles, TheFileToReplaceIsNotedForTheHost)
 {
     using P = TypeParam;
-    auto noted = [] {
-        const GameFileNote& note = mod_game_file_note();
-        return std::string(note.file) + "|" + note.item + "|" + note.missing_archive;
+    enum class Archive { FULL, EMPTY, CUT, MISSING, FIFO, FOLDER };
+    struct Case {
+        const char* label;
+        Archive archive;
+        const char* item;
+        bool fails;       // the open ends the program
+        std::string line; // the host's line; FOLDER stands for the game folder
     };
-    this->folder.write("plain.pic", text_bytes("cccc"));
-    this->folder.write("MARKS.PIC", text_bytes("plain"));
-    this->open_archive(fight_archive());
-    this->open_item("plain.pic");
-    this->open_item("other.pic");
-    EXPECT_EQ(noted(), std::string(P::ARCHIVE_FILE) + "|other.pic|");
-    this->open_item("plain.pic");
-    EXPECT_EQ(noted(), "plain.pic||");
-
-    this->close_archive();
-    this->put_text(NAME + 0x80, "NONE.DAT");
-    EXPECT_EQ(this->open_archive_named(NAME + 0x80), 0);
-    EXPECT_EQ(noted(), "NONE.DAT||") << "looked for";
-    this->open_item("MARKS.PIC");
-    EXPECT_EQ(noted(), "MARKS.PIC||NONE.DAT");
+    const std::string a = P::ARCHIVE_FILE;
+    const std::string fresh = ": replace it with a fresh copy from the release disks\n";
+    const Case cases[] = {
+        {"an item", Archive::FULL, "other.pic", false,
+         "tessarin: the program's last game file was " + a + " (its item other.pic)" + fresh},
+        {"a file of its own", Archive::FULL, "plain.pic", false,
+         "tessarin: the program's last game file was plain.pic, a file of its own (" + a +
+             " has no item plain.pic): replace it, or " + a +
+             " if it should hold it, with a fresh copy from the release disks\n"},
+        {"an item the archive lacks", Archive::FULL, "absent.pic", true,
+         "tessarin: " + a + " is damaged: it has no item absent.pic" + fresh},
+        {"an empty archive", Archive::EMPTY, "OTHER.PIC", true,
+         "tessarin: " + a + " is damaged: it has no item OTHER.PIC" + fresh},
+        // Its directory ends early: a file of its own may stand in, the
+        // archive is still the damaged one.
+        {"an archive cut in its directory", Archive::CUT, "MARKS.PIC", false,
+         "tessarin: " + a + " is damaged: it has no item MARKS.PIC" + fresh},
+        {"a missing archive", Archive::MISSING, "MARKS.PIC", false,
+         "tessarin: " + a +
+             " is missing (the program read its item MARKS.PIC from a file of its own): put a fresh copy "
+             "from the "
+             "release disks in FOLDER\n"},
+        {"a FIFO in the archive's place", Archive::FIFO, "MARKS.PIC", false,
+         "tessarin: " + a +
+             " is not a regular file (the program read its item MARKS.PIC from a file of its own)" + fresh},
+        {"a folder in the archive's place", Archive::FOLDER, "absent.pic", true,
+         "tessarin: " + a + " is a folder, not the game's file" + fresh},
+        {"neither archive nor file", Archive::MISSING, "absent.pic", true,
+         "tessarin: " + a + " is missing: put a fresh copy from the release disks in FOLDER\n"},
+    };
+    for (const Case& c : cases) {
+        // As after the end of a program, which may have been the last case's.
+        dos_close_all_handles();
+        this->put16(P::ARCHIVE_HANDLE, 0xFFFF);
+        this->folder.remove(a);
+        this->folder.write("plain.pic", text_bytes("cccc"));
+        this->folder.write("MARKS.PIC", text_bytes("plain"));
+        std::vector<uint8_t> bytes = fight_archive();
+        bytes.resize(c.archive == Archive::EMPTY ? 0 : c.archive == Archive::CUT ? 2 + 12 : bytes.size());
+        bool opens = c.archive == Archive::FULL || c.archive == Archive::EMPTY || c.archive == Archive::CUT;
+        if (opens)
+            this->folder.write(a, bytes);
+        else if (c.archive == Archive::FIFO)
+            ASSERT_EQ(mkfifo(this->folder.file(a).c_str(), 0644), 0);
+        else if (c.archive == Archive::FOLDER)
+            std::filesystem::create_directory(this->folder.file(a));
+        EXPECT_EQ(this->open_archive_named(ARCHIVE), opens) << c.label;
+        std::string err;
+        int status = rig_exit_status([&] { this->open_item(c.item); }, &err);
+        EXPECT_EQ(status == MODULE_EXIT_FILE_ERROR, c.fails) << c.label << ": " << err;
+        std::string line = c.line;
+        if (size_t at = line.find("FOLDER\n"); at != std::string::npos)
+            line.replace(at, 6, this->folder.path());
+        EXPECT_EQ(mod_game_file_note_line(this->folder.path().c_str()), line) << c.label;
+    }
 }
 
 TYPED_TEST(FightFiles, AMissingFileEndsWith99AfterItsNameAndMessageOnHandle2AndStandardError)

@@ -127,7 +127,12 @@ TEST_F(DuelWholeRun, ASheetMissingEndsWith99AndHandsOnNoResults)
     testing::internal::CaptureStderr();
     EXPECT_EQ(run(), 0);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("clash: SHEET3.PIC: No such file or directory\n"), std::string::npos) << err;
+    // The duel's own line, then the host's naming the file to replace.
+    EXPECT_NE(
+        err.find("clash: SHEET3.PIC: No such file or directory\ntessarin: DUEL.DAT is damaged: it has no "
+                 "item SHEET3.PIC: replace it with a fresh copy from the release disks\n"),
+        std::string::npos)
+        << err;
     EXPECT_EQ(handle2, "SHEET3.PIC: No such file or directory\n") << "the perror line";
     ASSERT_TRUE(results.resumed);
     EXPECT_EQ(results.won, 0);
