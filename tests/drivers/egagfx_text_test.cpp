@@ -83,9 +83,9 @@ TEST(EgagfxText, LeftClipSkipsWholeCharactersAndCutsTheNext)
     // q = 2, r = 4: C from its fifth column at x0; the skipped colour code is not applied.
     EXPECT_EQ(pen, 4 + 8 + 8);
     for (int r = 0; r < 8; ++r) {
-        EXPECT_EQ(row_text(r, 39, 60),
-                  "." + glyph_text('C', r, 4, 4) + glyph_text('D', r, 0, 8) + glyph_text('E', r, 0, 8) + ".")
-            << r;
+        std::string expected = ".";
+        expected += glyph_text('C', r, 4, 4) + glyph_text('D', r, 0, 8) + glyph_text('E', r, 0, 8) + ".";
+        EXPECT_EQ(row_text(r, 39, 60), expected) << r;
     }
     EXPECT_EQ(ega_pixel(0xA000, 40, 0), 15);
 }

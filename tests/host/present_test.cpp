@@ -59,7 +59,8 @@ TEST(HostPresent, AStillPictureIsDrawnOnceUntilItChangesOrTheWindowLosesIt)
             // The event is pumped after the present that follows it.
             for (int i = 0; i < 4; ++i)
                 host->present_frame(u);
-            counts += " " + std::to_string(draw_count - before);
+            counts += ' ';
+            counts += std::to_string(draw_count - before);
         };
         step([] {});
         step([] { *pc_mem(0xA000, 5) = 9; });

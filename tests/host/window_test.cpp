@@ -119,7 +119,8 @@ TEST(HostWindow, ARealKeyPressAndTheWindowsPicture)
     int display = 40 + static_cast<int>(getpid() % 400);
     while (file_exists("/tmp/.X11-unix/X" + std::to_string(display)))
         ++display;
-    std::string name = ":" + std::to_string(display);
+    std::string name = ":";
+    name += std::to_string(display);
     pid_t server = fork();
     if (server == 0) {
         // The server must not hold the test's output open: a runner that

@@ -60,7 +60,8 @@ class MeleeSceneWalk : public MeleeSceneRig {
         log += what + " room " + std::to_string(ch8(MELEE_ROOM, 0)) + " present";
         for (int r = 0; r < 154; ++r) {
             if (record(0, r, MELEE_ROOM_PRESENT) != 0) {
-                log += " " + std::to_string(r);
+                log += ' ';
+                log += std::to_string(r);
             }
         }
         log += " | rect " + std::to_string(get16(MELEE_PENDING_LEFT)) + " " +
@@ -69,7 +70,8 @@ class MeleeSceneWalk : public MeleeSceneRig {
                std::to_string(get8(MELEE_PENDING_RECT_FLAG)) + " | noticed " +
                std::to_string(get8(MELEE_SOMEONE_NOTICED)) + " | alert";
         for (int i = 1; i < 7; ++i) {
-            log += " " + std::to_string(ch8(MELEE_ALERT_STATE, i));
+            log += ' ';
+            log += std::to_string(ch8(MELEE_ALERT_STATE, i));
         }
         log += "\n";
         put8(MELEE_PENDING_RECT_FLAG, 0); // as the redraw would

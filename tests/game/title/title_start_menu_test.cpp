@@ -31,7 +31,9 @@ class TitleStartMenu : public TitleScreenRig {
         put_text(3000, "ENTRY");
         for (uint16_t b = 0; b < 8; ++b) {
             put16(static_cast<uint16_t>(TITLE_BAND_TEXTS + 2 * b), static_cast<uint16_t>(3010 + 4 * b));
-            put_text(static_cast<uint16_t>(3010 + 4 * b), "B" + std::to_string(b));
+            std::string band = "B";
+            band += std::to_string(b);
+            put_text(static_cast<uint16_t>(3010 + 4 * b), band);
         }
         put16(8196, 20); // the run-time's handle count: the file's handle is one of them
         put_text(TITLE_END_TABLE_MODE, "rb");
