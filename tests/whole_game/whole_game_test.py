@@ -9,6 +9,7 @@ the saved games' file.
   whole_game_test.py TESSARIN MAKE_GAME_FOLDER full
   whole_game_test.py TESSARIN MAKE_GAME_FOLDER card LETTER   (/AI, /AT, /AN, /AR)
   whole_game_test.py TESSARIN MAKE_GAME_FOLDER soak FRAMES
+  whole_game_test.py TESSARIN MAKE_GAME_FOLDER damaged   (a fight's file damaged)
 
 TESSARIN_REGENERATE_REFERENCES=1 writes the screenshots' references anew;
 TESSARIN_SOAK_FRAMES=N runs the soak for N frames instead: ctest's soak is
@@ -554,6 +555,39 @@ def soak(tessarin, folder, work, frames):
         print("soak:   " + line)
 
 
+# A fight's program or data damaged: after the fight's own line the host's
+# names the file to replace, and the strategic game goes on to the quit. The
+# melee cut short ends on its driver's failure, its text lost with its data.
+REPLACE = ": replace it with a fresh copy from the release disks\n"
+DAMAGED = [
+    ("CLASH.EXE", "half", None),
+    ("BRAWL.EXE", "half", None),
+    ("DUEL.DAT", "empty", "clash: SHEET4.PIC: No such file or directory\n"
+                          "tessarin: DUEL.DAT is damaged: it has no item SHEET4.PIC" + REPLACE),
+]
+
+
+def damaged(tessarin, folder, work):
+    script = Script(os.path.join(HERE, "script.txt"))
+    for name, damage, line in DAMAGED:
+        game = os.path.join(work, "damaged")
+        shutil.rmtree(game, ignore_errors=True)
+        shutil.copytree(folder, game)
+        path = os.path.join(game, name)
+        size = os.path.getsize(path)
+        if damage == "half":
+            os.truncate(path, size // 2)
+            # The size left, of the size its header claims.
+            line = "tessarin: %s is damaged: cut short (%d of %d bytes)%s" % (name, size // 2, size, REPLACE)
+        else:
+            open(path, "wb").close()
+        code, stderr = run(tessarin, game, work, script.environment())
+        what = "%s %s" % (name, damage)
+        check(code == 0, "%s: exit 0 (was %d)" % (what, code))
+        check(line in stderr, "%s: the line %r in: %s" % (what, line, stderr[-600:]))
+        check(peeks(stderr, script)["after_quit"] is None, "%s: the game went on to Alt+Q" % what)
+
+
 def main():
     tessarin, maker, mode = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
     work = tempfile.mkdtemp(prefix="tessarin-whole-")
@@ -564,6 +598,8 @@ def main():
             full(tessarin, folder, work)
         elif mode == "card":
             card(tessarin, folder, work, sys.argv[4])
+        elif mode == "damaged":
+            damaged(tessarin, folder, work)
         elif mode == "soak":
             soak(tessarin, folder, work, int(sys.argv[4]))
     finally:
