@@ -398,6 +398,10 @@ bool dos_name_in_folder(const char* folder, const char* name)
 
 std::FILE* dos_open_in_folder(const char* folder, const char* name, RegularFileOpen* why, int* error)
 {
+    RegularFileOpen ignored_why;
+    int ignored_error;
+    why = why != nullptr ? why : &ignored_why;
+    error = error != nullptr ? error : &ignored_error;
     char path[GAME_PATH_MAX];
     *why = RegularFileOpen::MISSING;
     *error = 0;

@@ -58,4 +58,5 @@ bool dos_name_in_folder(const char* folder, const char* name);
 // it) for reading. Null otherwise, with why: a name listed only as an entry
 // that does not open (a folder, a FIFO, a file that may not be read) is not
 // missing.
-std::FILE* dos_open_in_folder(const char* folder, const char* name, RegularFileOpen* why, int* error);
+std::FILE* dos_open_in_folder(const char* folder, const char* name, RegularFileOpen* why = nullptr,
+                              int* error = nullptr);

@@ -260,15 +260,15 @@ bool exe_image(const uint8_t* file, uint32_t size, uint16_t segment, uint32_t li
 bool try_game_path(const char* name, char path[GAME_PATH_MAX], RegularFileOpen* why = nullptr,
                    int* error = nullptr)
 {
-    RegularFileOpen ignored_why;
-    int ignored_error;
-    why = why != nullptr ? why : &ignored_why;
-    error = error != nullptr ? error : &ignored_error;
-    *why = RegularFileOpen::MISSING;
-    *error = 0;
     int length = std::snprintf(path, GAME_PATH_MAX, "%s/%s", game_folder, name);
     if (length < 0 || length >= GAME_PATH_MAX) {
         path[0] = '\0';
+        if (why != nullptr) {
+            *why = RegularFileOpen::MISSING;
+        }
+        if (error != nullptr) {
+            *error = 0;
+        }
         return false;
     }
     std::FILE* file = mod_open_regular_file(path, why, error);
@@ -277,6 +277,19 @@ bool try_game_path(const char* name, char path[GAME_PATH_MAX], RegularFileOpen* 
     }
     std::fclose(file);
     return true;
+}
+
+// The name with A-Z in lower case: the second name a game file is
+// looked for under.
+std::string lower_case_name(const char* name)
+{
+    std::string lower = name;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
 }
 
 uint32_t file_crc32(const char* path)
@@ -562,12 +575,7 @@ bool mod_open_game_file(const char* name, char path[GAME_PATH_MAX])
         mod_game_file_check(name, path);
         return true;
     }
-    std::string lower = name;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    std::string lower = lower_case_name(name);
     // The name as given that is there but does not open is the one to
     // name, unless its lower-case form opens.
     RegularFileOpen lower_why = RegularFileOpen::MISSING;
@@ -599,18 +607,9 @@ uint32_t mod_exe_claimed_size(const uint8_t* header)
 std::string mod_program_cut_short(const char* name)
 {
     char path[GAME_PATH_MAX];
-    std::string lower = name;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
     std::FILE* file = nullptr;
-    for (const char* candidate : {name, lower.c_str()}) {
-        int length = std::snprintf(path, GAME_PATH_MAX, "%s/%s", game_folder, candidate);
-        if (length >= 0 && length < GAME_PATH_MAX && (file = mod_open_regular_file(path)) != nullptr) {
-            break;
-        }
+    if (try_game_path(name, path) || try_game_path(lower_case_name(name).c_str(), path)) {
+        file = mod_open_regular_file(path);
     }
     if (file == nullptr) {
         return "";

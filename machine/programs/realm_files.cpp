@@ -262,10 +262,7 @@ bool positive_items(uint16_t size, uint16_t count)
 
 std::FILE* dos_realm_find_file(const char* name, RegularFileOpen* why, int* error)
 {
-    RegularFileOpen ignored_why;
-    int ignored_error;
-    return dos_open_in_folder(folder(), name, why != nullptr ? why : &ignored_why,
-                              error != nullptr ? error : &ignored_error);
+    return dos_open_in_folder(folder(), name, why, error);
 }
 
 uint16_t dos_realm_open(uint16_t name_offset, uint16_t, uint16_t handle_offset)
