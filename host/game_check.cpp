@@ -32,77 +32,20 @@ constexpr uint32_t DRIVER_ENTRIES = 107;
 
 const char REPLACE[] = "replace it with a fresh copy from the release disks";
 
-std::string lower_case(const char* name)
-{
-    std::string lower = name;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 // Empty when the file loads; otherwise its fault. paragraphs receives the
 // size of a loaded program.
 std::string check_file(const char* folder, const GameFileStep& step, bool driver_headers, uint16_t segment,
                        uint16_t* paragraphs)
 {
-    std::string path;
-    RegularFileOpen why = RegularFileOpen::MISSING;
-    int error = 0;
-    std::FILE* file = nullptr;
-    for (const std::string& candidate : {std::string(step.name), lower_case(step.name)}) {
-        path = std::string(folder) + "/" + candidate;
-        file = mod_open_regular_file(path.c_str(), &why, &error);
-        if (why != RegularFileOpen::MISSING)
-            break;
-    }
-    const std::string name = step.name;
-    if (file == nullptr)
-        return mod_file_state_text(name, why, error, 0);
-    struct stat status;
-    bool empty = fstat(fileno(file), &status) == 0 && status.st_size == 0;
-    std::fclose(file);
-    if (empty)
-        return name + " is empty (0 bytes)";
-    uint32_t size = 0;
-    WholeFileRead read;
-    uint8_t* bytes =
-        mod_read_whole_file(path.c_str(), &size, mod_load_file_max(segment, step.limit, step.raw), &read);
-    if (!bytes)
-        return mod_file_state_text(
-            name, read.why != RegularFileOpen::OPENED ? read.why : RegularFileOpen::READ_ERROR, read.error,
-            read.size);
-    std::string fault;
-    if (!step.raw) {
-        if (size < 28 || bytes[0] != 'M' || bytes[1] != 'Z') {
-            fault = name + " is damaged: not a DOS program (" + std::to_string(size) + " bytes)";
-        } else {
-            uint32_t claimed = mod_exe_claimed_size(bytes);
-            if (claimed > size)
-                fault = name + " is damaged: cut short (" + std::to_string(size) + " of " +
-                        std::to_string(claimed) + " bytes)";
-        }
-    }
-    delete[] bytes;
-    if (!fault.empty())
+    std::string fault =
+        mod_game_file_fault(folder, step.name, segment, step.limit, step.raw, nullptr, paragraphs);
+    if (!fault.empty() || step.raw || !driver_headers || !step.driver)
         return fault;
-    if (step.raw) {
-        if (!mod_load_raw_file_bounded(path.c_str(), segment, step.limit, nullptr))
-            return name + " is damaged: too big for its place in memory (" + std::to_string(size) + " bytes)";
-        return "";
-    }
-    ExeLoadInfo info{};
-    if (!mod_load_exe_bounded(path.c_str(), segment, step.limit, &info))
-        return name + " is damaged: its program does not load (too big, or a relocation outside it)";
-    *paragraphs = info.paragraphs;
-    if (driver_headers && step.driver) {
-        uint32_t first = pc_read8(segment, DRIVER_FIRST_ENTRY);
-        uint32_t count = pc_read16(segment, DRIVER_ENTRY_COUNT);
-        if (count == 0 || first + count > DRIVER_ENTRIES)
-            return name + " is damaged: its driver header has no usable entries (" + std::to_string(count) +
-                   " from " + std::to_string(first) + ")";
-    }
+    uint32_t first = pc_read8(segment, DRIVER_FIRST_ENTRY);
+    uint32_t count = pc_read16(segment, DRIVER_ENTRY_COUNT);
+    if (count == 0 || first + count > DRIVER_ENTRIES)
+        return std::string(step.name) + " is damaged: its driver header has no usable entries (" +
+               std::to_string(count) + " from " + std::to_string(first) + ")";
     return "";
 }
 

@@ -465,22 +465,30 @@ std::string mod_file_state_text(const std::string& name, RegularFileOpen state, 
     return "";
 }
 
+std::string mod_file_remedy(RegularFileOpen state, const char* folder)
+{
+    // The folder is the user's own, printed as typed.
+    if (state == RegularFileOpen::MISSING) {
+        return std::string("put a fresh copy from the release disks in ") +
+               (folder != nullptr ? folder : ".");
+    }
+    return "replace it with a fresh copy from the release disks";
+}
+
 std::string mod_game_file_note_line(const char* folder)
 {
     if (note.file[0] == '\0') {
         return "";
     }
-    const std::string replace = ": replace it with a fresh copy from the release disks\n";
-    // The folder is the user's own; the names come from the game's files.
-    const std::string put = std::string(": put a fresh copy from the release disks in ") +
-                            (folder != nullptr ? folder : ".") + "\n";
+    const std::string replace = ": " + mod_file_remedy(RegularFileOpen::OPENED, folder) + "\n";
+    // The names come from the game's files.
     const std::string file = mod_printable_name(note.file);
     // A file that did not open; missing only when nothing of its name is there.
     auto state_line = [&](const std::string& name, RegularFileOpen state, int error, uint64_t size,
                           const std::string& aside) {
         std::string line = "tessarin: ";
         line += mod_file_state_text(name, state, error, size);
-        return line + aside + (state == RegularFileOpen::MISSING ? put : replace);
+        return line + aside + ": " + mod_file_remedy(state, folder) + "\n";
     };
     if (note.archive[0] != '\0') {
         const std::string archive = mod_printable_name(note.archive);
@@ -593,6 +601,67 @@ bool mod_open_game_file(const char* name, char path[GAME_PATH_MAX])
     mod_note_game_file(name, why, error);
     path[0] = '\0';
     return false;
+}
+
+std::string mod_game_file_fault(const char* folder, const char* name, uint16_t segment, uint32_t limit,
+                                bool raw, RegularFileOpen* state, uint16_t* paragraphs)
+{
+    RegularFileOpen ignored_state;
+    state = state != nullptr ? state : &ignored_state;
+    const std::string shown = mod_printable_name(name);
+    std::string path;
+    int error = 0;
+    std::FILE* file = nullptr;
+    // The name as given that is there but does not open is the one to name.
+    for (const std::string& candidate : {std::string(name), lower_case_name(name)}) {
+        path = std::string(folder) + "/" + candidate;
+        file = mod_open_regular_file(path.c_str(), state, &error);
+        if (*state != RegularFileOpen::MISSING) {
+            break;
+        }
+    }
+    if (file == nullptr) {
+        return mod_file_state_text(shown, *state, error, 0);
+    }
+    std::fclose(file);
+    uint32_t size = 0;
+    WholeFileRead read;
+    uint8_t* bytes = mod_read_whole_file(path.c_str(), &size, mod_load_file_max(segment, limit, raw), &read);
+    if (bytes == nullptr) {
+        if (read.why == RegularFileOpen::OPENED) {
+            return shown + " is empty (0 bytes)";
+        }
+        *state = read.why;
+        return mod_file_state_text(shown, read.why, read.error, read.size);
+    }
+    std::string fault;
+    if (!raw) {
+        if (size < 28 || bytes[0] != 'M' || bytes[1] != 'Z') {
+            fault = shown + " is damaged: not a DOS program (" + std::to_string(size) + " bytes)";
+        } else if (uint32_t claimed = mod_exe_claimed_size(bytes); claimed > size) {
+            fault = shown + " is damaged: cut short (" + std::to_string(size) + " of " +
+                    std::to_string(claimed) + " bytes)";
+        }
+    }
+    delete[] bytes;
+    if (!fault.empty()) {
+        return fault;
+    }
+    if (raw) {
+        if (!mod_load_raw_file_bounded(path.c_str(), segment, limit, nullptr)) {
+            return shown + " is damaged: too big for its place in memory (" + std::to_string(size) +
+                   " bytes)";
+        }
+        return "";
+    }
+    ExeLoadInfo info{};
+    if (!mod_load_exe_bounded(path.c_str(), segment, limit, &info)) {
+        return shown + " is damaged: its program does not load (too big, or a relocation outside it)";
+    }
+    if (paragraphs != nullptr) {
+        *paragraphs = info.paragraphs;
+    }
+    return "";
 }
 
 uint32_t mod_exe_claimed_size(const uint8_t* header)

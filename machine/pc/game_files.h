@@ -104,6 +104,9 @@ std::string mod_game_file_note_line(const char* folder);
 std::string mod_file_state_text(const std::string& name, RegularFileOpen state, int error, uint64_t size);
 // A name for the terminal: control and non-ASCII bytes as \xNN.
 std::string mod_printable_name(const char* name);
+// What the user does about a file in that state: put one in the folder
+// when nothing of its name is there, else replace it.
+std::string mod_file_remedy(RegularFileOpen state, const char* folder);
 
 // How a whole read ended: OPENED when it gave the bytes (or the file is
 // empty), else why not; the file's size also when it was refused.
@@ -128,6 +131,15 @@ uint32_t mod_exe_claimed_size(const uint8_t* header);
 // case) is an MZ program shorter than its header claims; empty otherwise.
 // Nothing is noted.
 std::string mod_program_cut_short(const char* name);
+
+// What keeps folder/name (or its lower-case name) from loading at segment
+// below the limit paragraph, as the user reads it ("X is missing", "X is
+// empty (0 bytes)", "X is damaged: cut short (S of C bytes)", ...); empty
+// when it loads. A program that loads is copied to segment, so only a
+// place the caller may overwrite is checked. state receives how its open
+// ended; paragraphs (when given) a loaded program's size.
+std::string mod_game_file_fault(const char* folder, const char* name, uint16_t segment, uint32_t limit,
+                                bool raw, RegularFileOpen* state = nullptr, uint16_t* paragraphs = nullptr);
 
 // True when GAMEDIR/name or GAMEDIR/lower-case name opens; path receives the
 // one that did (empty on failure). A path that does not fit fails.

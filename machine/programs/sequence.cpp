@@ -161,11 +161,21 @@ void set_records(const ModuleKeyboardRecord* keyboard, uint16_t keyboard_segment
 }
 
 // A fight program that cannot be prepared: the strategic game goes on, so
-// at least say which file was missing.
+// say what is wrong with its file and what to do about it.
 void report_fight_not_loaded(const char* file_name)
 {
-    std::fprintf(stderr, "tessarin: %s could not be loaded: the strategic game goes on without the fight\n",
-                 file_name);
+    RegularFileOpen state = RegularFileOpen::OPENED;
+    // The fight's place in memory is free: the strategic program is parked.
+    std::string fault = mod_game_file_fault(host_folder(), file_name, PROGRAM_LOAD_SEGMENT,
+                                            mod_default_load_limit(PROGRAM_LOAD_SEGMENT), false, &state);
+    if (fault.empty()) {
+        fault = mod_printable_name(file_name) + " could not be loaded";
+    }
+    std::string line = "tessarin: " + fault;
+    line += ", so the strategic game goes on without the fight: ";
+    line += mod_file_remedy(state, host_folder());
+    line += "\n";
+    std::fputs(line.c_str(), stderr);
 }
 
 // Runs a prepared fight program through its module and cleans up.

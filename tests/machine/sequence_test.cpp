@@ -280,21 +280,104 @@ TEST_F(MachineRun, MissingTitleOrStrategicProgramFailsTheRun)
     EXPECT_EQ(programs.log, Log{"title"});
 }
 
-TEST_F(MachineRun, AFightThatCannotBeLoadedResumesTheStrategicGameAndSaysSo)
+// A fight program that does not load: the strategic game goes on, and the
+// line says what stands in the file's place and what to do about it.
+TEST_F(MachineRun, AFightThatCannotBeLoadedResumesTheStrategicGameAndSaysWhy)
 {
-    for (const char* file : {"CLASH.EXE", "WARFIELD.EXE", "BRAWL.EXE"}) {
-        SCOPED_TRACE(file);
+    using Damage = GameFolder::Damage;
+    const std::string goes_on = ", so the strategic game goes on without the fight: ";
+    const std::string fresh = goes_on + "replace it with a fresh copy from the release disks\n";
+    struct Case {
+        Damage damage;
+        bool junk; // a file that is no DOS program
+        std::string line;
+    };
+    const Case cases[] = {
+        {Damage::MISSING, false,
+         " is missing" + goes_on + "put a fresh copy from the release disks in " + folder.path() + "\n"},
+        {Damage::EMPTY, false, " is empty (0 bytes)" + fresh},
+        {Damage::EMPTY, true, " is damaged: not a DOS program (5 bytes)" + fresh},
+        {Damage::FOLDER, false, " is a folder, not the game's file" + fresh},
+        {Damage::FIFO, false, " is not a regular file" + fresh},
+        {Damage::LINK_LOOP, false, " cannot be read: Too many levels of symbolic links" + fresh},
+        {Damage::HUGE, false, " is damaged: too big for its place in memory (3221225472 bytes)" + fresh},
+    };
+    const char* files[] = {"CLASH.EXE", "WARFIELD.EXE", "BRAWL.EXE"};
+    for (int kind = 1; kind <= 3; ++kind) {
+        for (const Case& c : cases) {
+            const char* file = files[kind - 1];
+            SCOPED_TRACE(std::string(file) + c.line);
+            folder.damage(file, Damage::MISSING); // the last case's folder or FIFO
+            folder.add_program_files();
+            folder.damage(file, c.damage);
+            if (c.junk)
+                folder.write(file, {'h', 'e', 'l', 'l', 'o'});
+            programs.title_codes = {1};
+            programs.realm_steps = {fight(kind), quit(0)};
+            programs.log.clear();
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(run(), 0);
+            std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(err, "tessarin: " + std::string(file) + c.line);
+            EXPECT_EQ(programs.log, (Log{"title", "realm", "resume"}));
+        }
+    }
+}
+
+// After a fight fails the line names a file to replace only when one is
+// damaged: the program itself when it is cut short, else after a file
+// error the last game file it looked for. A whole program that fails on
+// its driver, or a fight that ends well, gets no line.
+TEST_F(MachineRun, AFailingFightNamesAFileToReplaceOnlyWhenOneIsDamaged)
+{
+    const std::string cut_line = "tessarin: CLASH.EXE is damaged: cut short (";
+    struct Case {
+        int code;
+        bool cut;
+        std::string line; // CUT: the cut-short line with the file's sizes
+    };
+    const Case cases[] = {
+        {99, false,
+         "tessarin: SHEET4.PIC is missing: put a fresh copy from the release disks in " + folder.path() +
+             "\n"},
+        {255, false, ""},
+        {5, false, ""},
+        {255, true, "CUT"},
+        {99, true, "CUT"},
+        {5, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + (c.cut ? " cut" : " whole"));
         folder.add_program_files();
-        folder.remove(file);
-        int kind = std::string(file) == "CLASH.EXE" ? 1 : std::string(file) == "WARFIELD.EXE" ? 2 : 3;
+        std::vector<uint8_t> program = GameFolder::small_program(4, 3);
+        std::string line = c.line;
+        if (c.cut) {
+            std::string whole = std::to_string(program.size());
+            program.resize(program.size() - 16);
+            if (line == "CUT")
+                line = cut_line + std::to_string(program.size()) + " of " + whole +
+                       " bytes): replace it with a fresh copy from the release disks\n";
+        }
+        folder.write("CLASH.EXE", program);
         programs.title_codes = {1};
-        programs.realm_steps = {fight(kind), quit(0)};
+        programs.realm_steps = {fight(1), quit(0)};
+        programs.duel_codes = {c.code};
         programs.log.clear();
+        programs.on_start = [](const std::string& module) {
+            if (module != "duel")
+                return;
+            // The duel's sheet, through the DOS open as the program asks for it.
+            const char name[] = "SHEET4.PIC";
+            pc_copy_in(0x9000, 0, reinterpret_cast<const uint8_t*>(name), sizeof name);
+            cpu.ds = 0x9000;
+            cpu.dx = 0;
+            cpu.ax = 0x3D00;
+            pc_soft_interrupt(0x21);
+        };
         testing::internal::CaptureStderr();
         EXPECT_EQ(run(), 0);
-        std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find(std::string("tessarin: ") + file), std::string::npos) << err;
-        EXPECT_EQ(programs.log, (Log{"title", "realm", "resume"}));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+        EXPECT_EQ(programs.log, (Log{"title", "realm", "duel", "resume"}));
     }
 }
 

@@ -1,6 +1,9 @@
 // Temporary game folders.
 #include "tests/support/game_folder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +85,35 @@ void GameFolder::patch(const std::string& name, std::size_t offset, uint8_t valu
         std::abort();
     }
     std::fclose(file);
+}
+
+void GameFolder::damage(const std::string& name, Damage damage)
+{
+    std::filesystem::remove_all(file(name));
+    bool made = true;
+    switch (damage) {
+    case Damage::MISSING:
+        break;
+    case Damage::EMPTY:
+        write(name, {});
+        break;
+    case Damage::FOLDER:
+        made = std::filesystem::create_directory(file(name));
+        break;
+    case Damage::FIFO:
+        made = mkfifo(file(name).c_str(), 0644) == 0;
+        break;
+    case Damage::LINK_LOOP:
+        made = symlink(name.c_str(), file(name).c_str()) == 0;
+        break;
+    case Damage::HUGE:
+        write(name, small_program(4, 0x90));
+        std::filesystem::resize_file(file(name), 3ull << 30);
+        break;
+    }
+    if (!made) {
+        std::abort();
+    }
 }
 
 std::vector<uint8_t> GameFolder::small_packed_program(uint16_t image_paragraphs, uint8_t marker)

@@ -27,6 +27,12 @@ class GameFolder {
     bool exists(const std::string& name) const;
     // Overwrites one byte of a file (a damaged copy of a good file).
     void patch(const std::string& name, std::size_t offset, uint8_t value);
+    // What can stand in a game file's place: nothing, an empty file, a
+    // folder, a FIFO, a link to itself (ELOOP, which root meets too), a
+    // sparse file of 3 GB that takes no room on the disk.
+    enum class Damage { MISSING, EMPTY, FOLDER, FIFO, LINK_LOOP, HUGE };
+    // The name's file (if any) replaced by the damage.
+    void damage(const std::string& name, Damage damage);
 
     // SUNDRY.EXE, NAUDIO.MRV, PIXELDRV.EXE (image of driver_paragraphs
     // paragraphs), GLYPHS.MRV and the sound driver of the letter, as small

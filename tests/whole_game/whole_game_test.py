@@ -558,12 +558,16 @@ def soak(tessarin, folder, work, frames):
 # A fight's program or data damaged: after the fight's own line the host's
 # names the file to replace, and the strategic game goes on to the quit. The
 # melee cut short ends on its driver's failure, its text lost with its data.
+# A fight program that does not load is named with what stands in its place.
 REPLACE = ": replace it with a fresh copy from the release disks\n"
+SKIPPED = ", so the strategic game goes on without the fight"
 DAMAGED = [
     ("CLASH.EXE", "half", None),
     ("BRAWL.EXE", "half", None),
     ("DUEL.DAT", "empty", "clash: SHEET4.PIC: No such file or directory\n"
                           "tessarin: DUEL.DAT is damaged: it has no item SHEET4.PIC" + REPLACE),
+    ("CLASH.EXE", "folder", "tessarin: CLASH.EXE is a folder, not the game's file" + SKIPPED + REPLACE),
+    ("WARFIELD.EXE", "fifo", "tessarin: WARFIELD.EXE is not a regular file" + SKIPPED + REPLACE),
 ]
 
 
@@ -579,6 +583,12 @@ def damaged(tessarin, folder, work):
             os.truncate(path, size // 2)
             # The size left, of the size its header claims.
             line = "tessarin: %s is damaged: cut short (%d of %d bytes)%s" % (name, size // 2, size, REPLACE)
+        elif damage == "folder":
+            os.remove(path)
+            os.mkdir(path)
+        elif damage == "fifo":
+            os.remove(path)
+            os.mkfifo(path)
         else:
             open(path, "wb").close()
         code, stderr = run(tessarin, game, work, script.environment())

@@ -229,15 +229,21 @@ TYPED_TEST(FightFiles, AnEmptyOrCutDirectoryListsNothing)
 TYPED_TEST(FightFiles, TheFileToReplaceIsNotedForTheHost)
 {
     using P = TypeParam;
-    enum class Archive { FULL, EMPTY, CUT, MISSING, FIFO, FOLDER };
+    enum class Archive { FULL, EMPTY, ONE_BYTE, CUT, MISSING, FIFO, FOLDER };
     struct Case {
         const char* label;
         Archive archive;
         const char* item;
         bool fails;       // the open ends the program
         std::string line; // the host's line; FOLDER stands for the game folder
+        std::string archive_name = P::ARCHIVE_FILE;
     };
     const std::string a = P::ARCHIVE_FILE;
+    // Names of both ends of the bytes the line escapes, and of those it keeps.
+    const std::string odd = "\x01\x1F \x7E\x7F\xFF";
+    const std::string odd_shown = "\\x01\\x1F ~\\x7F\\xFF";
+    const std::string odd_archive = "W" + odd + ".DAT", odd_archive_shown = "W" + odd_shown + ".DAT";
+    const std::string odd_file = odd + ".P", odd_file_shown = odd_shown + ".P";
     const std::string fresh = ": replace it with a fresh copy from the release disks\n";
     const Case cases[] = {
         {"an item", Archive::FULL, "other.pic", false,
@@ -254,6 +260,25 @@ TYPED_TEST(FightFiles, TheFileToReplaceIsNotedForTheHost)
         // archive is still the damaged one.
         {"an archive cut in its directory", Archive::CUT, "MARKS.PIC", false,
          "tessarin: " + a + " is damaged: it has no item MARKS.PIC" + fresh},
+        {"an empty archive beside a file of its own", Archive::EMPTY, "MARKS.PIC", false,
+         "tessarin: " + a + " is damaged: it has no item MARKS.PIC" + fresh},
+        {"a one-byte archive beside a file of its own", Archive::ONE_BYTE, "MARKS.PIC", false,
+         "tessarin: " + a + " is damaged: it has no item MARKS.PIC" + fresh},
+        {"an odd item in an odd archive", Archive::FULL, odd.c_str(), false,
+         "tessarin: the program's last game file was " + odd_archive_shown + " (its item " + odd_shown + ")" +
+             fresh,
+         odd_archive},
+        {"an odd file of its own beside an odd archive", Archive::FULL, odd_file.c_str(), false,
+         "tessarin: the program's last game file was " + odd_file_shown + ", a file of its own (" +
+             odd_archive_shown + " has no item " + odd_file_shown + "): replace it, or " + odd_archive_shown +
+             " if it should hold it, with a fresh copy from the release disks\n",
+         odd_archive},
+        {"an odd archive missing", Archive::MISSING, "MARKS.PIC", false,
+         "tessarin: " + odd_archive_shown +
+             " is missing (the program read its item MARKS.PIC from a file of its own): put a fresh copy "
+             "from "
+             "the release disks in FOLDER\n",
+         odd_archive},
         {"a missing archive", Archive::MISSING, "MARKS.PIC", false,
          "tessarin: " + a +
              " is missing (the program read its item MARKS.PIC from a file of its own): put a fresh copy "
@@ -271,18 +296,28 @@ TYPED_TEST(FightFiles, TheFileToReplaceIsNotedForTheHost)
         // As after the end of a program, which may have been the last case's.
         dos_close_all_handles();
         this->put16(P::ARCHIVE_HANDLE, 0xFFFF);
-        this->folder.remove(a);
+        const std::string& name = c.archive_name;
+        this->folder.damage(name, GameFolder::Damage::MISSING);
         this->folder.write("plain.pic", text_bytes("cccc"));
         this->folder.write("MARKS.PIC", text_bytes("plain"));
-        std::vector<uint8_t> bytes = fight_archive();
-        bytes.resize(c.archive == Archive::EMPTY ? 0 : c.archive == Archive::CUT ? 2 + 12 : bytes.size());
-        bool opens = c.archive == Archive::FULL || c.archive == Archive::EMPTY || c.archive == Archive::CUT;
+        this->folder.write(odd_file, text_bytes("ffff"));
+        std::vector<uint8_t> bytes =
+            DataArchiveWriter().item("MARKS.PIC", text_bytes("aaaa")).item(odd, text_bytes("gggg")).build();
+        if (c.archive == Archive::FULL && name == a)
+            bytes = fight_archive();
+        bytes.resize(c.archive == Archive::EMPTY      ? 0
+                     : c.archive == Archive::ONE_BYTE ? 1
+                     : c.archive == Archive::CUT      ? 2 + 12
+                                                      : bytes.size());
+        bool opens = c.archive == Archive::FULL || c.archive == Archive::EMPTY ||
+                     c.archive == Archive::ONE_BYTE || c.archive == Archive::CUT;
         if (opens)
-            this->folder.write(a, bytes);
+            this->folder.write(name, bytes);
         else if (c.archive == Archive::FIFO)
-            ASSERT_EQ(mkfifo(this->folder.file(a).c_str(), 0644), 0);
+            this->folder.damage(name, GameFolder::Damage::FIFO);
         else if (c.archive == Archive::FOLDER)
-            std::filesystem::create_directory(this->folder.file(a));
+            this->folder.damage(name, GameFolder::Damage::FOLDER);
+        this->put_text(ARCHIVE, name);
         EXPECT_EQ(this->open_archive_named(ARCHIVE), opens) << c.label;
         std::string err;
         int status = rig_exit_status([&] { this->open_item(c.item); }, &err);
