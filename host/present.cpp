@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "host/menu.h"
+#include "host/present_calls.h"
 #include "machine/pc/user_file.h"
 #include "machine/programs/host_seam.h"
 
@@ -81,19 +82,20 @@ void make_picture(const uint8_t* indexed)
 // nothing is presented, and the window keeps what it showed.
 bool draw_frame()
 {
-    bool ok = SDL_UpdateTexture(frame_texture, nullptr, frame_pixels, FRAME_WIDTH * 4) == 0 &&
-              SDL_RenderClear(host_renderer) == 0;
+    const HostDrawCalls& sdl = host_draw_calls;
+    bool ok = sdl.update_texture(frame_texture, nullptr, frame_pixels, FRAME_WIDTH * 4) == 0 &&
+              sdl.render_clear(host_renderer) == 0;
     if (ok && fuzzy_target) {
-        ok = SDL_SetRenderTarget(host_renderer, fuzzy_target) == 0 &&
-             SDL_RenderCopy(host_renderer, frame_texture, nullptr, nullptr) == 0;
-        ok = SDL_SetRenderTarget(host_renderer, nullptr) == 0 && ok &&
-             SDL_RenderCopy(host_renderer, fuzzy_target, nullptr, nullptr) == 0;
+        ok = sdl.set_render_target(host_renderer, fuzzy_target) == 0 &&
+             sdl.render_copy(host_renderer, frame_texture, nullptr, nullptr) == 0;
+        ok = sdl.set_render_target(host_renderer, nullptr) == 0 && ok &&
+             sdl.render_copy(host_renderer, fuzzy_target, nullptr, nullptr) == 0;
     } else if (ok) {
-        ok = SDL_RenderCopy(host_renderer, frame_texture, nullptr, nullptr) == 0;
+        ok = sdl.render_copy(host_renderer, frame_texture, nullptr, nullptr) == 0;
     }
     if (!ok)
         return false;
-    SDL_RenderPresent(host_renderer);
+    sdl.render_present(host_renderer);
     ++draw_count;
     return true;
 }
@@ -264,6 +266,7 @@ void host_present_reset()
     fuzzy_target = nullptr;
     host_headless = false;
     draw_count = 0;
+    host_draw_calls = HOST_SDL_DRAW_CALLS;
     shown.current = false;
     shown.menu = false;
     last_look_us = 0;

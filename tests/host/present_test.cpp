@@ -12,6 +12,8 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/menu.h"
+#include "host/present_calls.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/vga.h"
 #include "tests/host/host_runner.h"
@@ -33,8 +35,20 @@ void push_window_event(uint8_t what)
     SDL_PushEvent(&event);
 }
 
-// Each step's draws over the presents after it, once the window's own
-// events from its start or a switch have been pumped.
+// Presents until two in a row draw nothing: the window's own events from
+// its start or a switch have been pumped then.
+void settle(HostInterface* host)
+{
+    for (int i = 0; i < 20; ++i) {
+        int32_t before = draw_count;
+        host->present_frame(host->user_data);
+        host->present_frame(host->user_data);
+        if (draw_count == before)
+            return;
+    }
+}
+
+// Each step's draws over the presents after it, once settled.
 TEST(HostPresent, AStillPictureIsDrawnOnceUntilItChangesOrTheWindowLosesIt)
 {
     HostRunner runner;
@@ -42,18 +56,9 @@ TEST(HostPresent, AStillPictureIsDrawnOnceUntilItChangesOrTheWindowLosesIt)
         void* u = host->user_data;
         host_renderer_open();
         stub_draw_card();
-        auto settle = [&] {
-            for (int i = 0; i < 20; ++i) {
-                int32_t before = draw_count;
-                host->present_frame(u);
-                host->present_frame(u);
-                if (draw_count == before)
-                    return;
-            }
-        };
         std::string counts;
         auto step = [&](auto&& change) {
-            settle();
+            settle(host);
             int32_t before = draw_count;
             change();
             // The event is pumped after the present that follows it.
@@ -80,12 +85,124 @@ TEST(HostPresent, AStillPictureIsDrawnOnceUntilItChangesOrTheWindowLosesIt)
         step([&] { frame_texture = texture; });
         int32_t before = draw_count;
         host_toggle_fullscreen();
-        settle();
+        settle(host);
         stub_say("draws%s, full screen %s", counts.c_str(), draw_count > before ? "drawn" : "not drawn");
         return 0;
     });
     HostRun run = runner.run({"."});
     EXPECT_TRUE(contains(run.err, "stub: draws 0 1 1 0 1 1 1 1 0 1, full screen drawn")) << run.err;
+}
+
+// The steps of a draw that SDL may report failed, as the seam sees them:
+// the fuzzy scaling's copies told apart by their source.
+enum DrawStep { STEP_UPLOAD, STEP_CLEAR, STEP_SET_TARGET, STEP_SET_BACK, STEP_COPY_FRAME, STEP_COPY_TARGET };
+const char* const STEP_NAMES[] = {"the upload",          "the clear",        "the target set",
+                                  "the target set back", "the frame's copy", "the target's copy"};
+const char* const SCALING_TEXTS[] = {"sharp", "fuzzy", "blurry"};
+
+// SDL's calls, but the chosen step fails while `failing` holds; the
+// presents are counted.
+struct DrawFault {
+    DrawStep step = STEP_UPLOAD;
+    bool failing = false;
+    int failures = 0;
+    int presents = 0;
+};
+DrawFault draw_fault;
+
+bool fails(DrawStep step)
+{
+    if (!draw_fault.failing || draw_fault.step != step)
+        return false;
+    ++draw_fault.failures;
+    SDL_SetError("a test's failure");
+    return true;
+}
+
+int faulty_upload(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch)
+{
+    return fails(STEP_UPLOAD) ? -1 : SDL_UpdateTexture(texture, rect, pixels, pitch);
+}
+
+int faulty_clear(SDL_Renderer* renderer)
+{
+    return fails(STEP_CLEAR) ? -1 : SDL_RenderClear(renderer);
+}
+
+int faulty_set_target(SDL_Renderer* renderer, SDL_Texture* texture)
+{
+    return fails(texture ? STEP_SET_TARGET : STEP_SET_BACK) ? -1 : SDL_SetRenderTarget(renderer, texture);
+}
+
+int faulty_copy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source, const SDL_Rect* target)
+{
+    DrawStep step = texture && texture == fuzzy_target ? STEP_COPY_TARGET : STEP_COPY_FRAME;
+    return fails(step) ? -1 : SDL_RenderCopy(renderer, texture, source, target);
+}
+
+void counted_present(SDL_Renderer* renderer)
+{
+    ++draw_fault.presents;
+    SDL_RenderPresent(renderer);
+}
+
+// A draw with one step failed is neither presented nor counted, nor taken
+// as shown: the next present draws the same picture, once.
+TEST(HostPresent, ADrawWithAFailedStepIsNotShownAndIsDrawnAtTheNextFrame)
+{
+    struct Case {
+        ScalingType scaling;
+        DrawStep step;
+    };
+    static const Case cases[] = {
+        {SCALING_SHARP, STEP_UPLOAD},     {SCALING_SHARP, STEP_CLEAR},    {SCALING_SHARP, STEP_COPY_FRAME},
+        {SCALING_FUZZY, STEP_UPLOAD},     {SCALING_FUZZY, STEP_CLEAR},    {SCALING_FUZZY, STEP_SET_TARGET},
+        {SCALING_FUZZY, STEP_COPY_FRAME}, {SCALING_FUZZY, STEP_SET_BACK}, {SCALING_FUZZY, STEP_COPY_TARGET},
+        {SCALING_BLURRY, STEP_UPLOAD},    {SCALING_BLURRY, STEP_CLEAR},   {SCALING_BLURRY, STEP_COPY_FRAME},
+    };
+    HostRunner runner;
+    // Every case in one run, the scaling switched as the menu does.
+    runner.set_game([](HostInterface* host) {
+        host_renderer_open();
+        stub_draw_card();
+        host_draw_calls = {faulty_upload, faulty_clear, faulty_set_target, faulty_copy, counted_present};
+        for (const Case& c : cases) {
+            host_settings.scaling_type = c.scaling;
+            host_apply_settings(MENU_APPLY_VIDEO);
+            settle(host);
+            *pc_mem(0xA000, 5) ^= 1;
+            // One frame with the step failed, then two with it mended.
+            int frame_draws[3];
+            int frame_presents[3];
+            int failures = 0;
+            for (int i = 0; i < 3; ++i) {
+                draw_fault = {c.step, i == 0, 0, 0};
+                int32_t before = draw_count;
+                host->present_frame(host->user_data);
+                frame_draws[i] = draw_count - before;
+                frame_presents[i] = draw_fault.presents;
+                failures += draw_fault.failures;
+            }
+            stub_say("%s, %s: target %s; failed %d: drawn %d, presented %d; then %d, %d; still %d, %d",
+                     SCALING_TEXTS[c.scaling], STEP_NAMES[c.step], fuzzy_target ? "made" : "none", failures,
+                     frame_draws[0], frame_presents[0], frame_draws[1], frame_presents[1], frame_draws[2],
+                     frame_presents[2]);
+        }
+        return 0;
+    });
+    HostRun run = runner.run({"."});
+    std::string missing;
+    for (const Case& c : cases) {
+        std::string line = "stub: ";
+        line += SCALING_TEXTS[c.scaling];
+        line += ", ";
+        line += STEP_NAMES[c.step];
+        line += c.scaling == SCALING_FUZZY ? ": target made" : ": target none";
+        line += "; failed 1: drawn 0, presented 0; then 1, 1; still 0, 0\n";
+        if (!contains(run.err, line))
+            missing += line;
+    }
+    EXPECT_EQ(missing, "") << run.err;
 }
 
 TEST(HostPresent, AHeadlessRunDrawsNothingAndStillDumpsItsPictures)
