@@ -2,21 +2,24 @@
 // a temporary file, loaded, and every entry's data read whole and its name
 // looked up. Inputs above 16 KB are skipped, which bounds the reads (the
 // entries times the file's size) of one run.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_temp.h"
 #include "unwired/battle_archive.h"
 
 namespace {
 
 constexpr size_t MAX_INPUT = 16384;
 
-std::string path;
+const std::string& path()
+{
+    static const std::string in_folder = fuzz_temp_folder() + "/FIGHT.DAT";
+    return in_folder;
+}
 
 } // namespace
 
@@ -25,17 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > MAX_INPUT) {
         return 0;
     }
-    if (path.empty()) {
-        char pattern[] = "/tmp/fuzz_battle_archive_XXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd < 0) {
-            std::abort();
-        }
-        close(fd);
-        path = pattern;
-        std::atexit([] { std::remove(path.c_str()); });
-    }
-    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::FILE* out = std::fopen(path().c_str(), "wb");
     if (out == nullptr) {
         std::abort();
     }
@@ -45,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(out);
 
     BattleArchive archive{};
-    if (battle_archive_load(&archive, path.c_str()) == 0) {
+    if (battle_archive_load(&archive, path().c_str()) == 0) {
         unsigned sum = 0;
         for (int i = 0; i < archive.count; ++i) {
             const BattleArchiveEntry* e = &archive.directory[i];

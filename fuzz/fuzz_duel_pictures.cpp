@@ -8,8 +8,6 @@
 // archive when its directory names it; odd: PLAIN.PIC, never in it), a
 // little-endian length and that many bytes of the archive, then the bytes
 // of the picture file.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +17,7 @@
 #include <string>
 
 #include "drivers/drivers.h"
+#include "fuzz/fuzz_temp.h"
 #include "game/duel/duel.h"
 #include "game/duel/duel_entry.h"
 #include "machine/pc/entry_points.h"
@@ -30,11 +29,9 @@ namespace {
 
 struct Exit {};
 
-std::string folder;
-
 void write_file(const std::string& name, const uint8_t* data, size_t size)
 {
-    std::FILE* out = std::fopen((folder + "/" + name).c_str(), "wb");
+    std::FILE* out = std::fopen((fuzz_temp_folder() + "/" + name).c_str(), "wb");
     if (out == nullptr) {
         std::abort();
     }
@@ -60,13 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 3) {
         return 0;
     }
-    if (folder.empty()) {
-        char pattern[] = "/tmp/fuzz-duel-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            std::abort();
-        }
-        folder = pattern;
-    }
     bool plain = (data[0] & 1) != 0;
     size_t archive_size = std::min<size_t>(data[1] | data[2] << 8, size - 3);
     write_file("DUEL.DAT", data + 3, archive_size);
@@ -82,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     fuzz_link = FightModuleLink{};
     fuzz_link.exit = [](void*, int) { throw Exit{}; };
-    fuzz_link.game_folder = folder.c_str();
+    fuzz_link.game_folder = fuzz_temp_folder().c_str();
     mod_duel_init(pc_mem(DUEL_DATA_SEGMENT, 0), HAND_OVER_SEGMENT, &fuzz_link);
     cpu.ss = cpu.ds = cpu.es = DUEL_DATA_SEGMENT;
     cpu.sp = 0xF000;

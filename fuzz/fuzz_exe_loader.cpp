@@ -6,28 +6,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
+#include <string>
 
+#include "fuzz/fuzz_temp.h"
 #include "machine/pc/game_files.h"
 #include "machine/pc/memory.h"
 
 namespace {
-char path[64];
+const char* path()
+{
+    static const std::string in_folder = fuzz_temp_folder() + "/INPUT.EXE";
+    return in_folder.c_str();
+}
 
 void write_input(const uint8_t* data, size_t size)
 {
-    if (path[0] == '\0') {
-        const char* folder = std::getenv("TMPDIR");
-        std::snprintf(path, sizeof path, "%s/tessarin-fuzz-XXXXXX",
-                      folder != nullptr && std::strlen(folder) < 32 ? folder : "/tmp");
-        int fd = mkstemp(path);
-        if (fd < 0) {
-            std::abort();
-        }
-        close(fd);
-        std::atexit([] { unlink(path); });
-    }
-    std::FILE* file = std::fopen(path, "wb");
+    std::FILE* file = std::fopen(path(), "wb");
     if (file == nullptr || (size > 0 && std::fwrite(data, 1, size, file) != size)) {
         std::abort();
     }
@@ -49,10 +43,10 @@ void load(uint16_t segment, uint32_t limit)
     ExeLoadInfo info{};
     bool ok = false;
     if (limit == 0) {
-        ok = mod_load_exe(path, segment, &info);
+        ok = mod_load_exe(path(), segment, &info);
         limit = mod_default_load_limit(segment);
     } else {
-        ok = mod_load_exe_bounded(path, segment, limit, &info);
+        ok = mod_load_exe_bounded(path(), segment, limit, &info);
     }
     uint32_t start = static_cast<uint32_t>(segment) * 16;
     uint32_t end = ok ? start + static_cast<uint32_t>(info.paragraphs) * 16 : start;

@@ -8,8 +8,6 @@
 // Input: one byte (bit 0: the item only as a plain file, PLAIN.PIC; bits
 // 1-2: the loader), a little-endian length and that many bytes of the
 // archive, then the bytes of the picture file.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +17,7 @@
 #include <string>
 
 #include "drivers/drivers.h"
+#include "fuzz/fuzz_temp.h"
 #include "game/battle/battle.h"
 #include "game/battle/battle_entry.h"
 #include "game/melee/melee.h"
@@ -31,11 +30,9 @@ namespace {
 
 struct Exit {};
 
-std::string folder;
-
 void write_file(const std::string& name, const uint8_t* data, size_t size)
 {
-    std::FILE* out = std::fopen((folder + "/" + name).c_str(), "wb");
+    std::FILE* out = std::fopen((fuzz_temp_folder() + "/" + name).c_str(), "wb");
     if (out == nullptr) {
         std::abort();
     }
@@ -88,7 +85,7 @@ void run_battle(bool plain, int loader, const uint8_t* picture, size_t size)
     entry_points.battle_picture_refill = battle_picture_refill;
     battle_link = FightModuleLink{};
     battle_link.exit = [](void*, int) { throw Exit{}; };
-    battle_link.game_folder = folder.c_str();
+    battle_link.game_folder = fuzz_temp_folder().c_str();
     mod_battle_init(pc_mem(DS, 0), HAND_OVER_SEGMENT, &battle_link);
     pc_write16(DS, 8856, 20); // handles
     pc_write16(DS, BATTLE_ERROR_MESSAGE_COUNT, 0);
@@ -126,7 +123,7 @@ void run_melee(bool plain, int loader, const uint8_t* picture, size_t size)
     entry_points.melee_picture_refill = melee_picture_refill;
     melee_link = MeleeModuleLink{};
     melee_link.exit = [](void*, int) { throw Exit{}; };
-    melee_link.game_folder = folder.c_str();
+    melee_link.game_folder = fuzz_temp_folder().c_str();
     mod_melee_init(pc_mem(DS, 0), HAND_OVER_SEGMENT, &melee_link);
     pc_write16(DS, 20098, 20); // handles
     pc_write16(DS, MELEE_ERROR_MESSAGE_COUNT, 0);
@@ -164,13 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 3) {
         return 0;
-    }
-    if (folder.empty()) {
-        char pattern[] = "/tmp/fuzz-fight-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            std::abort();
-        }
-        folder = pattern;
     }
     bool plain = (data[0] & 1) != 0;
     int loader = (data[0] >> 1) & 3;

@@ -4,8 +4,6 @@
 // carries its status byte, channel messages have their data bytes in the
 // data range, exclusive messages end with F7h and the track length is the
 // track's size.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_temp.h"
 #include "host/midi_file.h"
 
 namespace {
@@ -121,7 +120,7 @@ void check_track(const std::vector<uint8_t>& file)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/tessarin-fuzz-midi-" + std::to_string(getpid()) + ".mid";
+    static const std::string path = fuzz_temp_folder() + "/FUZZ.MID";
     if (!host_midi_file_open(path.c_str())) {
         std::abort();
     }

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "fuzz/fuzz_temp.h"
 #include "game/realm/core/realm_data.h"
 #include "game/realm/core/realm_end_table.h"
 #include "game/realm/core/realm_entry.h"
@@ -39,7 +38,6 @@ constexpr uint16_t NAMES = 9500;
 constexpr const char* TABLE = "LIVES.DAT";
 
 RealmModuleLink realm_link{};
-std::string folder;
 
 void put_text(uint16_t offset, const char* text)
 {
@@ -131,18 +129,11 @@ std::vector<uint8_t> read_file(const std::string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (folder.empty()) {
-        char pattern[] = "/tmp/fuzz_realm_end_table.XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            std::abort();
-        }
-        folder = pattern;
-    }
     size_t at = 0;
     auto byte = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
     auto score = static_cast<int16_t>(byte() | byte() << 8);
     uint8_t level = byte();
-    std::string path = folder + "/" + TABLE;
+    std::string path = fuzz_temp_folder() + "/" + TABLE;
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (f == nullptr) {
@@ -158,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mod_programs_reset();
     realm_link = RealmModuleLink{};
     realm_link.exit = exit_throwing;
-    realm_link.game_folder = folder.c_str();
+    realm_link.game_folder = fuzz_temp_folder().c_str();
     realm_link.files_writable = 1;
     mod_realm_init(pc_mem(DS, 0), DS, HAND_OVER_SEGMENT, &realm_link);
     entry_points.gfx_entry = graphics;

@@ -10,7 +10,6 @@
 // slots, or F0h and above followed by a raw word; stream and segment
 // arguments the same way with the stream records and the data segment.
 #include <dirent.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/fuzz_temp.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/modules.h"
 #include "machine/programs/realm_files.h"
@@ -71,12 +71,11 @@ struct Input {
     }
 };
 
-std::string folder;
 RealmModuleLink realm_link{};
 
 void write_file(const std::string& name, const uint8_t* bytes, size_t count)
 {
-    std::FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
+    std::FILE* file = std::fopen((fuzz_temp_folder() + "/" + name).c_str(), "wb");
     if (file == nullptr) {
         std::abort();
     }
@@ -88,13 +87,13 @@ void write_file(const std::string& name, const uint8_t* bytes, size_t count)
 
 void empty_folder()
 {
-    DIR* dir = opendir(folder.c_str());
+    DIR* dir = opendir(fuzz_temp_folder().c_str());
     if (dir == nullptr) {
         std::abort();
     }
     while (dirent* entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            std::remove((folder + "/" + entry->d_name).c_str());
+            std::remove((fuzz_temp_folder() + "/" + entry->d_name).c_str());
         }
     }
     closedir(dir);
@@ -198,17 +197,7 @@ void run_call(Input& in)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/fuzz_realm_files.XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::abort();
-    }
-    folder = pattern;
-    realm_link.game_folder = folder.c_str();
-    std::atexit([] {
-        dos_realm_close_all_handles();
-        empty_folder();
-        rmdir(folder.c_str());
-    });
+    realm_link.game_folder = fuzz_temp_folder().c_str();
     return 0;
 }
 

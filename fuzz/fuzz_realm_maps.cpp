@@ -11,8 +11,6 @@
 // province is the one loaded, bit 3 person 4's is), the province number,
 // then the three archive files, each a little-endian length and that many
 // bytes.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "drivers/drivers.h"
+#include "fuzz/fuzz_temp.h"
 #include "game/realm/core/realm_entry.h"
 #include "game/realm/core/realm_links.h"
 #include "game/realm/maps/maps.h"
@@ -45,14 +44,13 @@ struct ProgramEnd {
     int status;
 };
 
-std::string folder;
 RealmModuleLink fuzz_link{};
 std::vector<uint8_t> image;
 uint16_t next_image = 0;
 
 void write_file(const char* name, const uint8_t* bytes, size_t count)
 {
-    std::FILE* out = std::fopen((folder + "/" + name).c_str(), "wb");
+    std::FILE* out = std::fopen((fuzz_temp_folder() + "/" + name).c_str(), "wb");
     if (out == nullptr) {
         std::abort();
     }
@@ -99,12 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2) {
         return 0;
     }
-    if (folder.empty()) {
-        char pattern[] = "/tmp/fuzz-realm-maps-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            std::abort();
-        }
-        folder = pattern;
+    if (image.empty()) {
         RealmBuilder realm;
         image.resize(RealmBuilder::DATA_BYTES);
         for (uint32_t at = 0; at < RealmBuilder::DATA_BYTES; ++at) {
@@ -135,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     runtime_hooks.interrupt_hook = interrupt;
     fuzz_link = RealmModuleLink{};
     fuzz_link.exit = exit_throwing;
-    fuzz_link.game_folder = folder.c_str();
+    fuzz_link.game_folder = fuzz_temp_folder().c_str();
     mod_realm_init(pc_mem(DS, 0), DS, HAND_OVER_SEGMENT, &fuzz_link);
     pc_copy_in(DS, 0, image.data(), static_cast<uint32_t>(image.size()));
     pc_write16(DS, REALM_HANDOVER_PTR, 0);

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "fuzz/fuzz_temp.h"
 #include "game/realm/core/realm_data.h"
 #include "game/realm/core/realm_entry.h"
 #include "game/realm/core/realm_links.h"
@@ -37,7 +36,6 @@ constexpr const char* FILE_NAME = "GAMES.SAV";
 constexpr uint16_t ESC = 0x011B;
 
 RealmModuleLink realm_link{};
-std::string folder;
 uint16_t answers[2];
 int answer_at = 0;
 
@@ -140,7 +138,7 @@ void set_up()
     dos_arena_reset(0x5000, 0x9000);
     realm_link = RealmModuleLink{};
     realm_link.exit = exit_throwing;
-    realm_link.game_folder = folder.c_str();
+    realm_link.game_folder = fuzz_temp_folder().c_str();
     realm_link.files_writable = 1;
     mod_realm_init(pc_mem(DS, 0), DS, HAND_OVER_SEGMENT, &realm_link);
     entry_points.gfx_entry = graphics;
@@ -226,14 +224,7 @@ bool game_sound()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (folder.empty()) {
-        char pattern[] = "/tmp/fuzz_realm_save.XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            std::abort();
-        }
-        folder = pattern;
-    }
-    std::string path = folder + "/" + FILE_NAME;
+    std::string path = fuzz_temp_folder() + "/" + FILE_NAME;
     set_up();
     std::vector<uint8_t> before = game_state();
     for (uint16_t slot = 0; slot < SAVE_SLOTS; ++slot) {

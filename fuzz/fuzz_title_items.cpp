@@ -6,8 +6,6 @@
 // Input: one byte choosing the loader (0 page, 1 work buffer, 2 memory,
 // 3 a bare open and close), a little-endian length and that many bytes of
 // TITLE.DAT, then the bytes of ITEM.PIC.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +15,7 @@
 #include <string>
 
 #include "drivers/drivers.h"
+#include "fuzz/fuzz_temp.h"
 #include "game/title/title.h"
 #include "game/title/title_entry.h"
 #include "machine/pc/entry_points.h"
@@ -27,11 +26,9 @@ namespace {
 
 struct Exit {};
 
-std::string folder;
-
 void write_file(const std::string& name, const uint8_t* data, size_t size)
 {
-    std::FILE* out = std::fopen((folder + "/" + name).c_str(), "wb");
+    std::FILE* out = std::fopen((fuzz_temp_folder() + "/" + name).c_str(), "wb");
     if (out == nullptr) {
         std::abort();
     }
@@ -57,13 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 3) {
         return 0;
     }
-    if (folder.empty()) {
-        char pattern[] = "/tmp/fuzz-title-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            std::abort();
-        }
-        folder = pattern;
-    }
     uint8_t loader = data[0] % 4;
     size_t archive_size = std::min<size_t>(data[1] | data[2] << 8, size - 3);
     write_file("TITLE.DAT", data + 3, archive_size);
@@ -80,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     fuzz_link = TitleModuleLink{};
     fuzz_link.exit = [](void*, int) { throw Exit{}; };
-    fuzz_link.game_folder = folder.c_str();
+    fuzz_link.game_folder = fuzz_temp_folder().c_str();
     mod_title_init(pc_mem(TITLE_DATA_SEGMENT, 0), TITLE_DATA_SEGMENT, HAND_OVER_SEGMENT, &fuzz_link);
     cpu.ss = cpu.ds = cpu.es = TITLE_DATA_SEGMENT;
     cpu.sp = 0xF000;

@@ -6,8 +6,6 @@
 //
 // Input: a little-endian length and that many bytes of LIVES.DAT, then the
 // region item's bytes as decoded (encoded here with the short header).
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "drivers/drivers.h"
+#include "fuzz/fuzz_temp.h"
 #include "game/title/title.h"
 #include "game/title/title_entry.h"
 #include "machine/pc/entry_points.h"
@@ -33,11 +32,9 @@ struct Exit {};
 constexpr uint16_t BLOCK_SEGMENT = 0x7000;
 constexpr uint16_t MAIN_RECORD = 300, BACK_RECORD = 330;
 
-std::string folder;
-
 void write_file(const std::string& name, const std::vector<uint8_t>& bytes)
 {
-    std::FILE* out = std::fopen((folder + "/" + name).c_str(), "wb");
+    std::FILE* out = std::fopen((fuzz_temp_folder() + "/" + name).c_str(), "wb");
     if (out == nullptr) {
         std::abort();
     }
@@ -130,13 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2) {
         return 0;
     }
-    if (folder.empty()) {
-        char pattern[] = "/tmp/fuzz-title-screens-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            std::abort();
-        }
-        folder = pattern;
-    }
     size_t table_size = std::min<size_t>(data[0] | data[1] << 8, size - 2);
     write_file("LIVES.DAT", std::vector<uint8_t>(data + 2, data + 2 + table_size));
     std::vector<uint8_t> spans(data + 2 + table_size, data + size);
@@ -155,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     fuzz_link = TitleModuleLink{};
     fuzz_link.exit = [](void*, int) { throw Exit{}; };
-    fuzz_link.game_folder = folder.c_str();
+    fuzz_link.game_folder = fuzz_temp_folder().c_str();
     // No key waits to be flushed; the answer wait reads Enter.
     fuzz_link.key = [](void*, int request) -> uint32_t { return request == 90 ? 0xFFFF : 0x1C0D; };
     mod_title_init(pc_mem(TITLE_DATA_SEGMENT, 0), TITLE_DATA_SEGMENT, HAND_OVER_SEGMENT, &fuzz_link);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The CI scripts on small fake inputs: a failure anywhere in what a script
 runs must make it exit non-zero, and an input that all passes exit 0; the
-whole-binary pass starts the binaries that cost most first.
+whole-binary pass starts the binaries that cost most first; a fuzz target
+that leaves anything in its temporary folder fails the fuzz run.
 
   ci_scripts_test.py
 """
@@ -105,6 +106,33 @@ class Fuzzers(unittest.TestCase):
                     self.assertIn("fuzz: %s found a fault" % finder, log)
                 else:
                     self.assertEqual(result.returncode, 0, log)
+
+    def test_a_target_that_leaves_temporary_files_fails_the_run(self):
+        # Each target runs with a TMPDIR of its own inside the run's, empty
+        # when it starts, and makes its game folder there; one that leaves it
+        # fails the run under its name. The run's TMPDIR is left empty.
+        for leaver in ["fuzz_fake_a", None]:
+            with self.subTest(leaver=leaver), tempfile.TemporaryDirectory() as build, \
+                    tempfile.TemporaryDirectory() as temporary:
+                for name in ["fuzz_fake_a", "fuzz_fake_b"]:
+                    body = ('case "$TMPDIR" in %s/*) ;; *) exit 1 ;; esac\n'
+                            '[ -z "$(ls -A "$TMPDIR")" ] || exit 1\n'
+                            'mkdir "$TMPDIR/tessarin-game-x" && touch "$TMPDIR/tessarin-game-x/FIGHT.DAT"\n'
+                            % temporary)
+                    if name != leaver:
+                        body += 'rm -r "$TMPDIR/tessarin-game-x"\n'
+                    program(os.path.join(build, "fuzz", name),
+                            body + "echo 'Done 100 runs in 1 second(s)' >&2\nexit 0\n")
+                result = run("run-fuzzers.sh", build, "2", "2", env={"FUZZ_FLOOR_SECONDS": "1", "TMPDIR": temporary})
+                log = result.stdout + result.stderr
+                if leaver:
+                    self.assertNotEqual(result.returncode, 0, log)
+                    self.assertIn("fuzz: %s left in its temporary folder: tessarin-game-x" % leaver, log)
+                    self.assertNotIn("fuzz_fake_b left", log)
+                else:
+                    self.assertEqual(result.returncode, 0, log)
+                    self.assertNotIn("left in its temporary folder", log)
+                self.assertEqual(os.listdir(temporary), [])
 
 
 if __name__ == "__main__":

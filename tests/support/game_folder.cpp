@@ -35,7 +35,11 @@ std::string cased(const std::string& name, bool lower_case)
 
 GameFolder::GameFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessarin-game-XXXXXX").string();
+    // TMPDIR, or /tmp when it is unset or empty: the library's
+    // temp_directory_path throws on an empty one.
+    const char* root = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/tessarin-game-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) {
