@@ -229,7 +229,7 @@ TYPED_TEST(FightFiles, AnEmptyOrCutDirectoryListsNothing)
 TYPED_TEST(FightFiles, TheFileToReplaceIsNotedForTheHost)
 {
     using P = TypeParam;
-    enum class Archive { FULL, EMPTY, ONE_BYTE, CUT, MISSING, FIFO, FOLDER };
+    enum class Archive { FULL, EMPTY, ONE_BYTE, CUT, MISSING, FIFO, FOLDER, LINK_LOOP };
     struct Case {
         const char* label;
         Archive archive;
@@ -287,6 +287,11 @@ TYPED_TEST(FightFiles, TheFileToReplaceIsNotedForTheHost)
         {"a FIFO in the archive's place", Archive::FIFO, "MARKS.PIC", false,
          "tessarin: " + a +
              " is not a regular file (the program read its item MARKS.PIC from a file of its own)" + fresh},
+        {"a link loop in the archive's place", Archive::LINK_LOOP, "MARKS.PIC", false,
+         "tessarin: " + a +
+             " cannot be read: Too many levels of symbolic links (the program read its item MARKS.PIC from a "
+             "file of its own)" +
+             fresh},
         {"a folder in the archive's place", Archive::FOLDER, "absent.pic", true,
          "tessarin: " + a + " is a folder, not the game's file" + fresh},
         {"neither archive nor file", Archive::MISSING, "absent.pic", true,
@@ -317,6 +322,8 @@ TYPED_TEST(FightFiles, TheFileToReplaceIsNotedForTheHost)
             this->folder.damage(name, GameFolder::Damage::FIFO);
         else if (c.archive == Archive::FOLDER)
             this->folder.damage(name, GameFolder::Damage::FOLDER);
+        else if (c.archive == Archive::LINK_LOOP)
+            this->folder.damage(name, GameFolder::Damage::LINK_LOOP);
         this->put_text(ARCHIVE, name);
         EXPECT_EQ(this->open_archive_named(ARCHIVE), opens) << c.label;
         std::string err;
