@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <string>
 #include <sys/stat.h>
 
 #include "machine/pc/arena.h"
@@ -315,6 +316,16 @@ void load_overlay()
         if (read.why != RegularFileOpen::OPENED) {
             mod_note_game_file(name, read.why, read.error, read.size);
         }
+    }
+    if (!ok) {
+        // The program's own line names no file. The same bounded load
+        // fails again, so the check writes nothing.
+        RegularFileOpen state = why;
+        std::string fault =
+            found ? mod_game_file_fault(context_folder(), path + std::strlen(context_folder()) + 1, segment,
+                                        limit, false, &state)
+                  : mod_file_state_text(mod_printable_name(name), why, error, 0);
+        mod_note_game_overlay_fault(fault, state);
     }
     if (dos_trace_level() != 0) {
         std::fprintf(stderr, "dos: overlay %s at %04X -> %s\n", name, segment,

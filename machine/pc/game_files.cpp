@@ -27,6 +27,8 @@ char archive_name[GAME_NOTE_MAX];
 RegularFileOpen archive_state = RegularFileOpen::MISSING;
 int archive_error = 0;
 bool archive_cut = false;
+std::string overlay_fault;
+RegularFileOpen overlay_state = RegularFileOpen::OPENED;
 
 void copy_note(char (&to)[GAME_NOTE_MAX], const char* from)
 {
@@ -364,6 +366,7 @@ std::FILE* mod_open_regular_file(const char* path, RegularFileOpen* why, int* er
 void mod_note_game_file(const char* name, RegularFileOpen state, int error, uint64_t size)
 {
     note = GameFileNote{};
+    overlay_fault.clear();
     copy_note(note.file, name);
     note.state = state;
     note.error = error;
@@ -420,9 +423,24 @@ const GameFileNote& mod_game_file_note()
     return note;
 }
 
+void mod_note_game_overlay_fault(const std::string& fault, RegularFileOpen state)
+{
+    overlay_fault = fault;
+    overlay_state = state;
+}
+
+std::string mod_game_overlay_line(const char* folder)
+{
+    if (overlay_fault.empty()) {
+        return "";
+    }
+    return "tessarin: " + overlay_fault + ": " + mod_file_remedy(overlay_state, folder) + "\n";
+}
+
 void mod_game_file_note_reset()
 {
     note = GameFileNote{};
+    overlay_fault.clear();
     archive_name[0] = '\0';
     archive_state = RegularFileOpen::MISSING;
     archive_error = 0;

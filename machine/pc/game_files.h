@@ -93,6 +93,12 @@ void mod_note_game_item(const char* name, bool in_archive);
 // The open archive's directory ended before its count of entries (or had
 // no whole count): the archive is damaged, whatever its items.
 void mod_note_game_archive_cut();
+// A program's overlay that did not load (DOS 4B03h), as the user reads
+// it ("EPLATES.BRL is empty (0 bytes)"), and how its open ended; kept until
+// the next file is noted. The program's own line names no file.
+void mod_note_game_overlay_fault(const std::string& fault, RegularFileOpen state);
+// The host's line for that overlay; empty when none failed since.
+std::string mod_game_overlay_line(const char* folder);
 const GameFileNote& mod_game_file_note();
 void mod_game_file_note_reset();
 // The host's line after a program's file error, from the note: the file to

@@ -195,14 +195,15 @@ int run_prepared_fight(const char* file_name, const ExeLoadInfo& entry, uint16_t
     // The fight's own line names only what it was reading, or nothing when
     // its text was in what is lost; the strategic game goes on, so say here
     // which game file to replace: the program itself when it is cut short
-    // (it loads, and fails on what its lost data held), else after a file
-    // error the last game file it looked for.
+    // (it loads, and fails on what its lost data held), or its driver's
+    // file that did not load, else after a file error the last game file
+    // it looked for.
     if (fight_exit_code == MODULE_EXIT_FILE_ERROR || fight_exit_code == MODULE_EXIT_FAILURE) {
         std::string cut = mod_program_cut_short(file_name);
-        std::string line;
+        std::string line = mod_game_overlay_line(host_folder());
         if (!cut.empty())
             line = "tessarin: " + cut + ": replace it with a fresh copy from the release disks\n";
-        else if (fight_exit_code == MODULE_EXIT_FILE_ERROR)
+        else if (line.empty() && fight_exit_code == MODULE_EXIT_FILE_ERROR)
             line = mod_game_file_note_line(host_folder());
         std::fputs(line.c_str(), stderr);
     }

@@ -3,6 +3,7 @@
 // program.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -325,29 +326,35 @@ TEST_F(MachineRun, AFightThatCannotBeLoadedResumesTheStrategicGameAndSaysWhy)
 }
 
 // After a fight fails the line names a file to replace only when one is
-// damaged: the program itself when it is cut short, else after a file
-// error the last game file it looked for. A whole program that fails on
-// its driver, or a fight that ends well, gets no line.
+// damaged: the program itself when it is cut short, or the driver's file
+// that did not load, else after a file error the last game file it looked
+// for. A whole program that fails on its driver, or a fight that ends
+// well, gets no line.
 TEST_F(MachineRun, AFailingFightNamesAFileToReplaceOnlyWhenOneIsDamaged)
 {
-    const std::string cut_line = "tessarin: CLASH.EXE is damaged: cut short (";
+    enum class Opens { SHEET, OVERLAY_EMPTY, OVERLAY_MISSING, OVERLAY_SOUND };
     struct Case {
         int code;
         bool cut;
+        Opens opens;
         std::string line; // CUT: the cut-short line with the file's sizes
     };
+    const std::string fresh = ": replace it with a fresh copy from the release disks\n";
+    const std::string put = ": put a fresh copy from the release disks in " + folder.path() + "\n";
     const Case cases[] = {
-        {99, false,
-         "tessarin: SHEET4.PIC is missing: put a fresh copy from the release disks in " + folder.path() +
-             "\n"},
-        {255, false, ""},
-        {5, false, ""},
-        {255, true, "CUT"},
-        {99, true, "CUT"},
-        {5, true, ""},
+        {99, false, Opens::SHEET, "tessarin: SHEET4.PIC is missing" + put},
+        {255, false, Opens::SHEET, ""},
+        {5, false, Opens::SHEET, ""},
+        {255, true, Opens::SHEET, "CUT"},
+        {99, true, Opens::SHEET, "CUT"},
+        {5, true, Opens::SHEET, ""},
+        {255, false, Opens::OVERLAY_EMPTY, "tessarin: EPLATES.BRL is empty (0 bytes)" + fresh},
+        {255, false, Opens::OVERLAY_MISSING, "tessarin: EPLATES.BRL is missing" + put},
+        {255, false, Opens::OVERLAY_SOUND, ""},
+        {255, true, Opens::OVERLAY_EMPTY, "CUT"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.code) + (c.cut ? " cut" : " whole"));
+        SCOPED_TRACE(std::to_string(c.code) + (c.cut ? " cut " : " whole ") + std::to_string(int(c.opens)));
         folder.add_program_files();
         std::vector<uint8_t> program = GameFolder::small_program(4, 3);
         std::string line = c.line;
@@ -355,23 +362,32 @@ TEST_F(MachineRun, AFailingFightNamesAFileToReplaceOnlyWhenOneIsDamaged)
             std::string whole = std::to_string(program.size());
             program.resize(program.size() - 16);
             if (line == "CUT")
-                line = cut_line + std::to_string(program.size()) + " of " + whole +
-                       " bytes): replace it with a fresh copy from the release disks\n";
+                line = "tessarin: CLASH.EXE is damaged: cut short (" + std::to_string(program.size()) +
+                       " of " + whole + " bytes)" + fresh;
         }
         folder.write("CLASH.EXE", program);
+        folder.damage("EPLATES.BRL", GameFolder::Damage::MISSING);
+        if (c.opens == Opens::OVERLAY_EMPTY)
+            folder.damage("EPLATES.BRL", GameFolder::Damage::EMPTY);
+        if (c.opens == Opens::OVERLAY_SOUND)
+            folder.write("EPLATES.BRL", GameFolder::small_program(2, 0xEE));
         programs.title_codes = {1};
         programs.realm_steps = {fight(1), quit(0)};
         programs.duel_codes = {c.code};
         programs.log.clear();
-        programs.on_start = [](const std::string& module) {
+        Opens opens = c.opens;
+        programs.on_start = [opens](const std::string& module) {
             if (module != "duel")
                 return;
-            // The duel's sheet, through the DOS open as the program asks for it.
-            const char name[] = "SHEET4.PIC";
-            pc_copy_in(0x9000, 0, reinterpret_cast<const uint8_t*>(name), sizeof name);
-            cpu.ds = 0x9000;
+            // The duel's sheet or a driver, through DOS as a program asks.
+            const char* name = opens == Opens::SHEET ? "SHEET4.PIC" : "EPLATES.BRL";
+            pc_copy_in(0x9000, 0, reinterpret_cast<const uint8_t*>(name),
+                       static_cast<uint32_t>(std::strlen(name) + 1));
+            pc_write16(0x9000, 0x20, 0x5000);
+            cpu.ds = cpu.es = 0x9000;
             cpu.dx = 0;
-            cpu.ax = 0x3D00;
+            cpu.bx = 0x20;
+            cpu.ax = opens == Opens::SHEET ? 0x3D00 : 0x4B03;
             pc_soft_interrupt(0x21);
         };
         testing::internal::CaptureStderr();

@@ -558,7 +558,8 @@ def soak(tessarin, folder, work, frames):
 # A fight's program or data damaged: after the fight's own line the host's
 # names the file to replace, and the strategic game goes on to the quit. The
 # melee cut short ends on its driver's failure, its text lost with its data.
-# A fight program that does not load is named with what stands in its place.
+# A fight program, or the melee's driver, that does not load is named with
+# what stands in its place.
 REPLACE = ": replace it with a fresh copy from the release disks\n"
 SKIPPED = ", so the strategic game goes on without the fight"
 DAMAGED = [
@@ -566,6 +567,7 @@ DAMAGED = [
     ("BRAWL.EXE", "half", None),
     ("DUEL.DAT", "empty", "clash: SHEET4.PIC: No such file or directory\n"
                           "tessarin: DUEL.DAT is damaged: it has no item SHEET4.PIC" + REPLACE),
+    ("EPLATES.BRL", "empty", "tessarin: EPLATES.BRL is empty (0 bytes)" + REPLACE),
     ("CLASH.EXE", "folder", "tessarin: CLASH.EXE is a folder, not the game's file" + SKIPPED + REPLACE),
     ("WARFIELD.EXE", "fifo", "tessarin: WARFIELD.EXE is not a regular file" + SKIPPED + REPLACE),
 ]
