@@ -12,6 +12,9 @@ namespace {
 
 constexpr uint32_t MENU_FRAME_US = 14285;
 
+// The window's place before the full screen, taken back after it.
+SDL_Rect windowed_place;
+
 bool is_alt_enter(const SDL_Event& event)
 {
     return event.type == SDL_KEYDOWN && (event.key.keysym.mod & KMOD_ALT) != 0 &&
@@ -175,12 +178,31 @@ void host_toggle_fullscreen()
     if (!host_window)
         return;
     host_present_redraw();
-    if (SDL_GetWindowFlags(host_window) & SDL_WINDOW_FULLSCREEN) {
-        SDL_SetWindowFullscreen(host_window, 0);
-        SDL_ShowCursor(SDL_ENABLE);
-    } else {
+    bool on = (SDL_GetWindowFlags(host_window) & SDL_WINDOW_FULLSCREEN) == 0;
+    host_set_fullscreen(on);
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+}
+
+// SDL only asks the window manager for the full screen and takes it as done.
+// Where there is none (a bare X session) nothing happens, so the window
+// covers the screen itself first and takes back its place after.
+void host_set_fullscreen(bool on)
+{
+    if (on == ((SDL_GetWindowFlags(host_window) & SDL_WINDOW_FULLSCREEN) != 0))
+        return;
+    if (on) {
+        SDL_GetWindowPosition(host_window, &windowed_place.x, &windowed_place.y);
+        SDL_GetWindowSize(host_window, &windowed_place.w, &windowed_place.h);
+        SDL_Rect screen;
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(host_window), &screen) == 0) {
+            SDL_SetWindowPosition(host_window, screen.x, screen.y);
+            SDL_SetWindowSize(host_window, screen.w, screen.h);
+        }
         SDL_SetWindowFullscreen(host_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        SDL_ShowCursor(SDL_DISABLE);
+    } else {
+        SDL_SetWindowFullscreen(host_window, 0);
+        SDL_SetWindowSize(host_window, windowed_place.w, windowed_place.h);
+        SDL_SetWindowPosition(host_window, windowed_place.x, windowed_place.y);
     }
 }
 
@@ -216,4 +238,5 @@ void host_events_reset()
     paused_us = 0;
     virtual_clock_us = 0;
     fast_step_us = 20;
+    windowed_place = SDL_Rect{};
 }

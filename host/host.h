@@ -53,6 +53,7 @@ void host_fast_poll_hint(void* user_data, int poll_site);
 int host_key_available(void* user_data);
 void host_pump_events();
 void host_toggle_fullscreen();
+void host_set_fullscreen(bool on);
 
 // Keyboard.
 constexpr int KEY_RING_SLOTS = 64;

@@ -233,8 +233,7 @@ void host_apply_settings(int flags)
     if (flags & MENU_APPLY_CHEATS)
         host_cheats_from_menu(&cheat_menu_block, &cheat_flags);
     if ((flags & MENU_APPLY_FULLSCREEN) && host_window) {
-        SDL_SetWindowFullscreen(host_window,
-                                host_settings.start_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        host_set_fullscreen(host_settings.start_fullscreen != 0);
         host_present_redraw();
     }
     if (flags & MENU_APPLY_VIDEO)
@@ -429,23 +428,23 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
 
     // 17-18. The window and the renderer; without vertical sync, since the
     // machine's own deadline paces the frames. A window nobody can see gets
-    // no renderer.
+    // no renderer. The full screen comes after, as Alt+Enter makes it: the
+    // renderer may make the window anew.
     int width = host_settings.window_width ? host_settings.window_width : 960;
     int height = host_settings.window_height ? host_settings.window_height
                                              : (host_settings.use_correct_aspect_ratio ? 720 : 600);
-    Uint32 window_flags = SDL_WINDOW_RESIZABLE;
-    if (host_settings.start_fullscreen)
-        window_flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     host_window = SDL_CreateWindow("Kestrune", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   window_flags);
+                                   SDL_WINDOW_RESIZABLE);
     if (!host_window) {
         std::fprintf(stderr, "tessarin: cannot create the window: %s\n", SDL_GetError());
         host_shutdown(1);
     }
-    if (host_settings.start_fullscreen)
-        SDL_ShowCursor(SDL_DISABLE);
     if (!host_headless)
         host_renderer_open();
+    if (host_settings.start_fullscreen) {
+        host_set_fullscreen(true);
+        SDL_ShowCursor(SDL_DISABLE);
+    }
 
     // 19. The menu.
     menu_context.settings = &host_settings;
