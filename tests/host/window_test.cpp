@@ -119,8 +119,13 @@ bool present_until(HostInterface* host, bool (*done)(HostInterface*), int second
 // file in the folder given; stopped on every way out, a failed assertion too.
 class XServer {
   public:
-    XServer(const std::string& folder, const char* screen)
+    // The runner's host is pointed at it, through SDL's X11 driver; where
+    // Xvfb or xdotool is missing nothing starts.
+    XServer(HostRunner& runner, const char* screen)
     {
+        if (!file_exists("/usr/bin/Xvfb") || !file_exists("/usr/bin/xdotool"))
+            return;
+        const std::string folder = runner.folder();
         int display = 40 + static_cast<int>(getpid() % 400);
         while (file_exists("/tmp/.X11-unix/X" + std::to_string(display)))
             ++display;
@@ -141,9 +146,13 @@ class XServer {
         for (int i = 0; i < 100 && !file_exists(socket); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         started_ = file_exists(socket);
+        runner.set_env("DISPLAY", name_);
+        runner.set_env("SDL_VIDEODRIVER", "x11");
     }
     ~XServer()
     {
+        if (pid_ <= 0)
+            return;
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
@@ -241,16 +250,11 @@ void set_red(uint8_t index)
 
 TEST(HostWindow, ARealKeyPressAndTheWindowsPicture)
 {
-    if (!file_exists("/usr/bin/Xvfb") || !file_exists("/usr/bin/xdotool"))
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
-
     HostRunner runner;
-    XServer server(runner.folder(), "1024x768x24");
+    XServer server(runner, "1024x768x24");
     if (!server.started())
-        GTEST_SKIP() << "Xvfb did not start";
+        GTEST_SKIP() << "Xvfb or xdotool is not installed, or Xvfb did not start";
 
-    runner.set_env("DISPLAY", server.name());
-    runner.set_env("SDL_VIDEODRIVER", "x11");
     runner.set_game([](HostInterface* host) {
         x11_child = 1;
         stub_draw_card();
@@ -299,17 +303,12 @@ TEST(HostWindow, ARealKeyPressAndTheWindowsPicture)
 // gives back the window at its own size.
 TEST(HostWindow, StartedFullScreenTheScreenShowsTheWholePicture)
 {
-    if (!file_exists("/usr/bin/Xvfb") || !file_exists("/usr/bin/xdotool"))
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
-
     HostRunner runner;
-    XServer server(runner.folder(), "1280x1024x24");
+    XServer server(runner, "1280x1024x24");
     if (!server.started())
-        GTEST_SKIP() << "Xvfb did not start";
+        GTEST_SKIP() << "Xvfb or xdotool is not installed, or Xvfb did not start";
 
     runner.write_file("Tessarin.ini", "[General]\nstart_fullscreen = true\n");
-    runner.set_env("DISPLAY", server.name());
-    runner.set_env("SDL_VIDEODRIVER", "x11");
     runner.set_game([](HostInterface* host) {
         x11_child = 1;
         set_red(3);
