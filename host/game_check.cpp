@@ -30,8 +30,6 @@ struct GameFileStep {
 constexpr uint16_t DRIVER_FIRST_ENTRY = 46, DRIVER_ENTRY_COUNT = 48;
 constexpr uint32_t DRIVER_ENTRIES = 107;
 
-const char REPLACE[] = "replace it with a fresh copy from the release disks";
-
 // Empty when the file loads; otherwise its fault. paragraphs receives the
 // size of a loaded program.
 std::string check_file(const char* folder, const GameFileStep& step, bool driver_headers, uint16_t segment,
@@ -109,7 +107,7 @@ std::string host_game_file_to_replace(const char* folder, char sound_letter)
     if (host_game_files_fault(folder, sound_letter, &fault, true)) {
         if (fault.file.empty())
             return "tessarin: " + fault.what + "\n";
-        return "tessarin: " + fault.what + ": " + REPLACE + "\n";
+        return "tessarin: " + fault.what + ": " + mod_file_remedy(RegularFileOpen::OPENED, folder) + "\n";
     }
     return mod_game_file_note_line(folder);
 }

@@ -294,6 +294,12 @@ std::string lower_case_name(const char* name)
     return lower;
 }
 
+std::string cut_short_text(const std::string& name, uint64_t size, uint32_t claimed)
+{
+    return name + " is damaged: cut short (" + std::to_string(size) + " of " + std::to_string(claimed) +
+           " bytes)";
+}
+
 uint32_t file_crc32(const char* path)
 {
     std::FILE* file = mod_open_regular_file(path);
@@ -657,8 +663,7 @@ std::string mod_game_file_fault(const char* folder, const char* name, uint16_t s
         if (size < 28 || bytes[0] != 'M' || bytes[1] != 'Z') {
             fault = shown + " is damaged: not a DOS program (" + std::to_string(size) + " bytes)";
         } else if (uint32_t claimed = mod_exe_claimed_size(bytes); claimed > size) {
-            fault = shown + " is damaged: cut short (" + std::to_string(size) + " of " +
-                    std::to_string(claimed) + " bytes)";
+            fault = cut_short_text(shown, size, claimed);
         }
     }
     delete[] bytes;
@@ -714,8 +719,7 @@ std::string mod_program_cut_short(const char* name)
     if (claimed <= size) {
         return "";
     }
-    return mod_printable_name(name) + " is damaged: cut short (" + std::to_string(size) + " of " +
-           std::to_string(claimed) + " bytes)";
+    return cut_short_text(mod_printable_name(name), size, claimed);
 }
 
 uint32_t mod_crc32(const uint8_t* bytes, uint32_t size, uint32_t crc)

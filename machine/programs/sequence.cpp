@@ -202,7 +202,7 @@ int run_prepared_fight(const char* file_name, const ExeLoadInfo& entry, uint16_t
         std::string cut = mod_program_cut_short(file_name);
         std::string line = mod_game_overlay_line(host_folder());
         if (!cut.empty())
-            line = "tessarin: " + cut + ": replace it with a fresh copy from the release disks\n";
+            line = "tessarin: " + cut + ": " + mod_file_remedy(RegularFileOpen::OPENED, host_folder()) + "\n";
         else if (line.empty() && fight_exit_code == MODULE_EXIT_FILE_ERROR)
             line = mod_game_file_note_line(host_folder());
         std::fputs(line.c_str(), stderr);
