@@ -12,8 +12,10 @@ namespace {
 
 constexpr uint32_t MENU_FRAME_US = 14285;
 
-// The window's place before the full screen, taken back after it.
+// The window's place before a full screen the host made itself, taken
+// back after it; where a window manager made it, it takes back its own.
 SDL_Rect windowed_place;
+bool placed_by_host = false;
 
 bool is_alt_enter(const SDL_Event& event)
 {
@@ -183,7 +185,9 @@ void host_toggle_fullscreen()
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
 }
 
-// SDL only asks the window manager for the full screen and takes it as done.
+// A window manager carries out SDL's request and keeps the window's place
+// for its return: moving the window as well would be taken as a move of its
+// frame, which SDL offsets by the frame it knew in the full screen (none).
 // Where there is none (a bare X session) nothing happens, so the window
 // covers the screen itself first and takes back its place after.
 void host_set_fullscreen(bool on)
@@ -191,18 +195,24 @@ void host_set_fullscreen(bool on)
     if (on == ((SDL_GetWindowFlags(host_window) & SDL_WINDOW_FULLSCREEN) != 0))
         return;
     if (on) {
-        SDL_GetWindowPosition(host_window, &windowed_place.x, &windowed_place.y);
-        SDL_GetWindowSize(host_window, &windowed_place.w, &windowed_place.h);
-        SDL_Rect screen;
-        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(host_window), &screen) == 0) {
-            SDL_SetWindowPosition(host_window, screen.x, screen.y);
-            SDL_SetWindowSize(host_window, screen.w, screen.h);
+        placed_by_host = !host_window_manager_present(host_window);
+        if (placed_by_host) {
+            SDL_GetWindowPosition(host_window, &windowed_place.x, &windowed_place.y);
+            SDL_GetWindowSize(host_window, &windowed_place.w, &windowed_place.h);
+            SDL_Rect screen;
+            if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(host_window), &screen) == 0) {
+                SDL_SetWindowPosition(host_window, screen.x, screen.y);
+                SDL_SetWindowSize(host_window, screen.w, screen.h);
+            }
         }
         SDL_SetWindowFullscreen(host_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         SDL_SetWindowFullscreen(host_window, 0);
-        SDL_SetWindowSize(host_window, windowed_place.w, windowed_place.h);
-        SDL_SetWindowPosition(host_window, windowed_place.x, windowed_place.y);
+        if (placed_by_host) {
+            SDL_SetWindowSize(host_window, windowed_place.w, windowed_place.h);
+            SDL_SetWindowPosition(host_window, windowed_place.x, windowed_place.y);
+        }
+        placed_by_host = false;
     }
 }
 
@@ -239,4 +249,5 @@ void host_events_reset()
     virtual_clock_us = 0;
     fast_step_us = 20;
     windowed_place = SDL_Rect{};
+    placed_by_host = false;
 }

@@ -54,6 +54,9 @@ int host_key_available(void* user_data);
 void host_pump_events();
 void host_toggle_fullscreen();
 void host_set_fullscreen(bool on);
+// False only where nothing carries out SDL's request for the full screen
+// (an X display without a window manager).
+bool host_window_manager_present(SDL_Window* window);
 
 // Keyboard.
 constexpr int KEY_RING_SLOTS = 64;

@@ -10,11 +10,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "host/host.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/vga.h"
 #include "tests/host/host_runner.h"
@@ -115,15 +120,19 @@ bool present_until(HostInterface* host, bool (*done)(HostInterface*), int second
     return false;
 }
 
-// An X server of the test's own with no window manager, its frame buffer
-// file in the folder given; stopped on every way out, a failed assertion too.
+// An X server of the test's own, its frame buffer file in the folder given,
+// with or without a window manager (openbox, a stacking one that frames
+// its windows); stopped on every way out, a failed assertion too.
 class XServer {
   public:
     // The runner's host is pointed at it, through SDL's X11 driver; where
-    // Xvfb or xdotool is missing nothing starts.
-    XServer(HostRunner& runner, const char* screen)
+    // Xvfb, xdotool, xwininfo or the window manager is missing nothing starts.
+    XServer(HostRunner& runner, const char* screen, bool window_manager = false)
     {
-        if (!file_exists("/usr/bin/Xvfb") || !file_exists("/usr/bin/xdotool"))
+        for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xwininfo", "/usr/bin/xprop"})
+            if (!file_exists(tool))
+                return;
+        if (window_manager && !file_exists("/usr/bin/openbox"))
             return;
         const std::string folder = runner.folder();
         int display = 40 + static_cast<int>(getpid() % 400);
@@ -131,13 +140,11 @@ class XServer {
             ++display;
         name_ = ":";
         name_ += std::to_string(display);
-        pid_ = fork();
-        if (pid_ == 0) {
+        server_ = fork();
+        if (server_ == 0) {
             // The server must not hold the test's output open: a runner that
             // waits for its end would wait for the server too.
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
+            quiet();
             execl("/usr/bin/Xvfb", "Xvfb", name_.c_str(), "-screen", "0", screen, "-fbdir", folder.c_str(),
                   "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
@@ -148,22 +155,54 @@ class XServer {
         started_ = file_exists(socket);
         runner.set_env("DISPLAY", name_);
         runner.set_env("SDL_VIDEODRIVER", "x11");
+        if (!started_ || !window_manager)
+            return;
+        manager_ = fork();
+        if (manager_ == 0) {
+            quiet();
+            // Its settings and cache go with the test's folder.
+            for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+                setenv(name, folder.c_str(), 1);
+            setenv("DISPLAY", name_.c_str(), 1);
+            execl("/usr/bin/openbox", "openbox", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // It manages the screen once it has said so on the root window.
+        started_ = false;
+        for (int i = 0; i < 300 && !started_; ++i) {
+            started_ = command_output(x("xprop -root _NET_SUPPORTING_WM_CHECK")).find("window id") !=
+                       std::string::npos;
+            if (!started_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     ~XServer()
     {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        for (pid_t pid : {manager_, server_}) {
+            if (pid <= 0)
+                continue;
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
     }
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
     bool started() const { return started_; }
     const std::string& name() const { return name_; }
+    // A command line run on this display.
+    std::string x(const std::string& command) const { return "DISPLAY=" + name_ + " " + command + " 2>&1"; }
 
   private:
-    pid_t pid_ = -1;
+    static void quiet()
+    {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+    }
+
+    pid_t server_ = -1;
+    pid_t manager_ = -1;
     std::string name_;
     bool started_ = false;
 };
@@ -220,26 +259,6 @@ struct ScreenColours {
     long red = -1;
     long black = -1;
 };
-
-// Once the screen shows this much red, or after the seconds: the server
-// takes a switch of the window's size a while after the host asks for it.
-ScreenColours wait_for_red(const HostRunner& runner, long red, int seconds)
-{
-    ScreenColours seen;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (seen.red != red && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::string fb = read_all(runner.path("Xvfb_screen0"));
-        seen.red = count_screen_pixels(fb, 0xFF0000);
-        seen.black = count_screen_pixels(fb, 0x000000);
-    }
-    return seen;
-}
-
-std::string window_geometry(const XServer& server, const std::string& window)
-{
-    return command_output("DISPLAY=" + server.name() + " xdotool getwindowgeometry " + window + " 2>&1");
-}
 
 void set_red(uint8_t index)
 {
@@ -298,59 +317,283 @@ TEST(HostWindow, ARealKeyPressAndTheWindowsPicture)
     EXPECT_GE(red, 960L * 700) << run.err;
 }
 
-// Started full screen with no window manager to carry out the request: the
-// whole screen is the window, the game's picture scaled into it; Alt+Enter
-// gives back the window at its own size.
-TEST(HostWindow, StartedFullScreenTheScreenShowsTheWholePicture)
+// The inside of a window's frame, where its picture is.
+struct Place {
+    int x = -1, y = -1, w = -1, h = -1;
+    bool operator==(const Place&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Place& place)
 {
-    HostRunner runner;
-    XServer server(runner, "1280x1024x24");
-    if (!server.started())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed, or Xvfb did not start";
-
-    runner.write_file("Tessarin.ini", "[General]\nstart_fullscreen = true\n");
-    runner.set_game([](HostInterface* host) {
-        x11_child = 1;
-        set_red(3);
-        fill_screen(3);
-        host->present_frame(host->user_data);
-        stub_say("shown");
-        present_until(host, done_written, 120);
-        return 0;
-    });
-    int child = runner.start({"."});
-    std::string failure;
-    std::string window = find_window(runner, child, server, &failure);
-    if (window.empty())
-        FAIL() << failure;
-
-    // The 4:3 picture on the 5:4 screen: as wide as the screen, 1280 / 320 =
-    // 4 times its 240 lines high, black bars above and below. In the window,
-    // 960 by 720, it is all of it.
-    constexpr long SCREEN = 1280L * 1024;
-    constexpr long FULL = 1280L * (240 * 1280 / 320);
-    constexpr long WINDOW = 960L * 720;
-    ScreenColours full = wait_for_red(runner, FULL, 20);
-    std::string full_geometry = window_geometry(server, window);
-    // The pointer goes off the window, where it is shown again. A press lost
-    // under load leaves the full screen as it was: only then is it made again.
-    ScreenColours windowed = full;
-    for (int i = 0; i < 3 && windowed.red == FULL; ++i) {
-        std::system(("DISPLAY=" + server.name() + " xdotool mousemove 0 0 windowfocus --sync " + window +
-                     " key alt+Return 2>/dev/null")
-                        .c_str());
-        windowed = wait_for_red(runner, WINDOW, 10);
-    }
-    std::string windowed_geometry = window_geometry(server, window);
-    HostRun run = finish(runner, child);
-
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(full.red, FULL) << full_geometry << run.err;
-    EXPECT_EQ(full.black, SCREEN - FULL) << full_geometry;
-    // Back in its own place, in the middle of the screen.
-    EXPECT_EQ(windowed.red, WINDOW) << windowed_geometry;
-    EXPECT_NE(windowed_geometry.find("Position: 160,152"), std::string::npos) << windowed_geometry;
-    EXPECT_NE(windowed_geometry.find("Geometry: 960x720"), std::string::npos) << windowed_geometry;
+    return out << place.w << "x" << place.h << " at " << place.x << "," << place.y;
 }
+
+int number_after(const std::string& text, const std::string& label)
+{
+    size_t at = text.find(label);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
+}
+
+// The red picture, and each change of the window's state as the host holds
+// it: full screen or not, and whether the pointer shows.
+int trip_game(HostInterface* host)
+{
+    x11_child = 1;
+    set_red(3);
+    fill_screen(3);
+    host->present_frame(host->user_data);
+    stub_say("shown");
+    int said = -1;
+    for (int f = 0; f < 280 * 70 && !done_written(host); ++f) {
+        int full = (SDL_GetWindowFlags(host_window) & SDL_WINDOW_FULLSCREEN) != 0 ? 1 : 0;
+        int pointer = SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE ? 1 : 0;
+        if (full * 2 + pointer != said) {
+            said = full * 2 + pointer;
+            stub_say("state full %d pointer %d", full, pointer);
+        }
+        host->present_frame(host->user_data);
+        host->sleep_until(host->user_data, host->now_us(host->user_data) + 14268);
+    }
+    return 0;
+}
+
+// The whole screen, and the 4:3 picture on it: as wide as the 5:4 screen,
+// 1280 / 320 = 4 times its 240 lines high, black bars above and below. A
+// 4:3 window is all picture.
+constexpr int SCREEN_W = 1280, SCREEN_H = 1024;
+constexpr long FULL_RED = 1280L * (240 * 1280 / 320);
+constexpr long FULL_BLACK = 1L * SCREEN_W * SCREEN_H - FULL_RED;
+const Place WHOLE_SCREEN{0, 0, SCREEN_W, SCREEN_H};
+
+// What a user does with the window, on a bare display and under a window
+// manager: Alt+Enter, the menu's "Start fullscreen", a move and a resize by
+// hand. After each trip the window is back where it was, as large, all of
+// it the picture; in the full screen the whole screen is.
+class WindowTrips : public testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override
+    {
+        server = std::make_unique<XServer>(runner, "1280x1024x24", GetParam());
+        if (!server->started())
+            GTEST_SKIP() << "Xvfb, xdotool, xwininfo, xprop or openbox is not installed, or did not start";
+    }
+    void TearDown() override
+    {
+        if (child > 0) {
+            HostRun run = finish(runner, child);
+            EXPECT_EQ(run.exit_code, 0) << run.err;
+        }
+    }
+
+    // False, with the failure recorded, when the host's window is not found.
+    bool start(const std::string& ini = "")
+    {
+        if (!ini.empty())
+            runner.write_file("Tessarin.ini", ini);
+        runner.set_game(trip_game);
+        child = runner.start({"."});
+        std::string failure;
+        window = find_window(runner, child, *server, &failure);
+        if (window.empty()) {
+            child = -1;
+            ADD_FAILURE() << failure;
+            return false;
+        }
+        // Off the picture: Xvfb draws a pointer that shows into its screen.
+        std::system(server->x("xdotool mousemove 0 0 >/dev/null").c_str());
+        return true;
+    }
+
+    // The window the host asks for, in the middle of the screen; a window
+    // manager puts its frame there and the inside below and right of it.
+    Place centred() const
+    {
+        Place frame = frame_extents();
+        return {(SCREEN_W - 960) / 2 + frame.x, (SCREEN_H - 720) / 2 + frame.y, 960, 720};
+    }
+    // The left and top of the window manager's frame (none on a bare display).
+    Place frame_extents() const
+    {
+        std::string text = command_output(server->x("xprop -id " + window + " _NET_FRAME_EXTENTS"));
+        size_t at = text.find(" = ");
+        if (at == std::string::npos)
+            return {0, 0, 0, 0};
+        int left = 0, right = 0, top = 0, bottom = 0;
+        std::sscanf(text.c_str() + at, " = %d, %d, %d, %d", &left, &right, &top, &bottom);
+        return {left, top, 0, 0};
+    }
+
+    Place place() const
+    {
+        std::string info = command_output(server->x("xwininfo -id " + window));
+        return {number_after(info, "Absolute upper-left X:"), number_after(info, "Absolute upper-left Y:"),
+                number_after(info, "Width:"), number_after(info, "Height:")};
+    }
+    // The host's last word on its window: "full 1 pointer 0".
+    std::string state() const
+    {
+        std::string err = read_all(runner.path(".stderr"));
+        size_t at = err.rfind("stub: state ");
+        if (at == std::string::npos)
+            return "";
+        at += std::strlen("stub: state ");
+        return err.substr(at, err.find('\n', at) - at);
+    }
+    bool wait_for_state(const std::string& start, int seconds) const
+    {
+        for (int i = 0; i < seconds * 10 && state().rfind(start, 0) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return state().rfind(start, 0) == 0;
+    }
+
+    void press(const std::string& keys) const
+    {
+        std::system(
+            server->x("xdotool windowfocus --sync " + window + " key --delay 150 " + keys + " >/dev/null")
+                .c_str());
+    }
+    // Alt+Enter; pressed again when a press lost under load left the state.
+    void alt_enter(bool full) const
+    {
+        for (int i = 0; i < 3; ++i) {
+            press("alt+Return");
+            if (wait_for_state(full ? "full 1" : "full 0", 10))
+                return;
+        }
+    }
+    // "Start fullscreen" on the menu's VISUALS page set on or off, and the
+    // menu closed; done when the menu has written the setting.
+    void menu_item(bool on) const
+    {
+        std::string written = std::string("start_fullscreen = ") + (on ? "true" : "false") + "\n";
+        press(std::string("F4 Up Up Return Down Return ") + (on ? "Right" : "Left") + " F4");
+        for (int i = 0; i < 200 && runner.read_file("Tessarin.cfg").find(written) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_NE(runner.read_file("Tessarin.cfg").find(written), std::string::npos)
+            << "the menu did not act";
+    }
+
+    struct Seen {
+        Place place;
+        ScreenColours screen;
+        std::string state;
+    };
+    // Once the window and the screen show the state (the server and a window
+    // manager take a switch a while after the host asks), and still do a
+    // moment later; or what they showed last.
+    Seen settle(const Place& expected, bool full)
+    {
+        const std::string wanted = full ? "full 1 pointer 0" : "full 0 pointer 1";
+        const long red = full ? FULL_RED : 1L * expected.w * expected.h;
+        auto seen_now = [&] {
+            std::string fb = read_all(runner.path("Xvfb_screen0"));
+            return Seen{
+                place(), {count_screen_pixels(fb, 0xFF0000), count_screen_pixels(fb, 0x000000)}, state()};
+        };
+        auto right = [&](const Seen& s) {
+            return s.state == wanted && s.place == expected && s.screen.red == red &&
+                   (!full || s.screen.black == FULL_BLACK);
+        };
+        Seen seen;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (seen = seen_now(); !right(seen) && std::chrono::steady_clock::now() < end; seen = seen_now())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (right(seen)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            seen = seen_now();
+        }
+        return seen;
+    }
+    // Checks a state the window settled in, named by the step.
+    void expect(const Place& expected, bool full, const std::string& step)
+    {
+        // SDL keeps the pointer where it was on the window as the window
+        // moves; it goes back off the picture.
+        std::system(server->x("xdotool mousemove 0 0 >/dev/null").c_str());
+        Seen seen = settle(expected, full);
+        EXPECT_EQ(seen.place, expected) << step;
+        EXPECT_EQ(seen.state, full ? "full 1 pointer 0" : "full 0 pointer 1") << step;
+        EXPECT_EQ(seen.screen.red, full ? FULL_RED : 1L * expected.w * expected.h) << step << ": the picture";
+        if (full) {
+            EXPECT_EQ(seen.screen.black, FULL_BLACK) << step << ": the bars, and no pointer";
+        }
+    }
+    // Trips by Alt+Enter, each back to the place.
+    void trips(const Place& back, int count, const std::string& row)
+    {
+        for (int trip = 1; trip <= count; ++trip) {
+            const std::string step = row + ", trip " + std::to_string(trip);
+            alt_enter(true);
+            expect(WHOLE_SCREEN, true, step + ", full screen");
+            alt_enter(false);
+            expect(back, false, step + ", back");
+        }
+    }
+
+    HostRunner runner;
+    std::unique_ptr<XServer> server;
+    int child = -1;
+    std::string window;
+};
+
+TEST_P(WindowTrips, StartedWindowedThreeTripsComeBackToThePlace)
+{
+    ASSERT_TRUE(start());
+    const Place centre = centred();
+    expect(centre, false, "the start");
+    trips(centre, 3, "started windowed");
+}
+
+TEST_P(WindowTrips, MovedAndSizedByHandThenTwoTrips)
+{
+    ASSERT_TRUE(start());
+    const Place centre = centred();
+    expect(centre, false, "the start");
+    std::system(
+        server->x("xdotool windowsize " + window + " 800 600 windowmove " + window + " 300 200 >/dev/null")
+            .c_str());
+    // As a move by hand: the frame at 300,200 where a window manager frames it.
+    const Place frame = frame_extents();
+    const Place moved{300 + frame.x, 200 + frame.y, 800, 600};
+    expect(moved, false, "moved and sized by hand");
+    trips(moved, 2, "moved by hand");
+}
+
+TEST_P(WindowTrips, StartedFullScreenComesBackToTheMiddle)
+{
+    ASSERT_TRUE(start("[General]\nstart_fullscreen = true\n"));
+    expect(WHOLE_SCREEN, true, "the start");
+    alt_enter(false);
+    expect(centred(), false, "back from the start");
+    trips(centred(), 2, "started full screen");
+}
+
+// The menu's item switches the window as Alt+Enter does; set while the
+// window is full screen already, it changes nothing, and Alt+Enter then
+// gives back the window as it was.
+TEST_P(WindowTrips, TheMenusItemOnAndOffAndOnWhileFullScreen)
+{
+    ASSERT_TRUE(start());
+    const Place centre = centred();
+    expect(centre, false, "the start");
+    for (int trip = 1; trip <= 2; ++trip) {
+        const std::string step = "the menu's trip " + std::to_string(trip);
+        menu_item(true);
+        expect(WHOLE_SCREEN, true, step + ", on");
+        menu_item(false);
+        expect(centre, false, step + ", off");
+    }
+    alt_enter(true);
+    expect(WHOLE_SCREEN, true, "Alt+Enter");
+    menu_item(true);
+    expect(WHOLE_SCREEN, true, "the item on in the full screen");
+    alt_enter(false);
+    expect(centre, false, "Alt+Enter back");
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, WindowTrips, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UnderAWindowManager" : "OnABareDisplay";
+                         });
 
 } // namespace
