@@ -33,10 +33,10 @@ constexpr uint32_t DRIVER_ENTRIES = 107;
 // Empty when the file loads; otherwise its fault. paragraphs receives the
 // size of a loaded program.
 std::string check_file(const char* folder, const GameFileStep& step, bool driver_headers, uint16_t segment,
-                       uint16_t* paragraphs)
+                       uint16_t* paragraphs, RegularFileOpen* state)
 {
     std::string fault =
-        mod_game_file_fault(folder, step.name, segment, step.limit, step.raw, nullptr, paragraphs);
+        mod_game_file_fault(folder, step.name, segment, step.limit, step.raw, state, paragraphs);
     if (!fault.empty() || step.raw || !driver_headers || !step.driver)
         return fault;
     uint32_t first = pc_read8(segment, DRIVER_FIRST_ENTRY);
@@ -79,9 +79,10 @@ bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault
         if (!step.name)
             continue;
         uint16_t paragraphs = 0;
+        RegularFileOpen state = RegularFileOpen::OPENED;
         uint16_t segment =
             step.segment != 0 ? step.segment : static_cast<uint16_t>(GRAPHICS_SEGMENT + graphics_paragraphs);
-        std::string what = check_file(folder, step, driver_headers, segment, &paragraphs);
+        std::string what = check_file(folder, step, driver_headers, segment, &paragraphs, &state);
         if (std::strcmp(step.name, "PIXELDRV.EXE") == 0)
             graphics_paragraphs = paragraphs;
         if (what.empty())
@@ -89,6 +90,7 @@ bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault
         if (fault->what.empty()) {
             fault->what = what;
             fault->file = step.name;
+            fault->state = state;
             fault->sound_driver = step.sound;
             fault->only_the_sound = step.sound;
             if (!step.sound)
@@ -107,7 +109,7 @@ std::string host_game_file_to_replace(const char* folder, char sound_letter)
     if (host_game_files_fault(folder, sound_letter, &fault, true)) {
         if (fault.file.empty())
             return "tessarin: " + fault.what + "\n";
-        return "tessarin: " + fault.what + ": " + mod_file_remedy(RegularFileOpen::OPENED, folder) + "\n";
+        return "tessarin: " + fault.what + ": " + mod_file_remedy(fault.state, folder) + "\n";
     }
     return mod_game_file_note_line(folder);
 }

@@ -5,11 +5,16 @@
 
 #include <string>
 
+#include "machine/pc/game_files.h"
+
 struct GameFilesFault {
     std::string what;            // "SUNDRY.EXE is empty", "the folder x does not exist", ...
     std::string file;            // the failing file's name; empty when the folder fails
     bool sound_driver = false;   // the failing file is the sound card's driver
     bool only_the_sound = false; // and every other file loads
+    // How the failing file's open ended: MISSING when nothing of its name
+    // is there, which asks for a file put in the folder, not a replacement.
+    RegularFileOpen state = RegularFileOpen::OPENED;
 };
 
 // False when every file the start and the title need loads. With

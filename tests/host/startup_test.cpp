@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,10 +18,12 @@
 #include <vector>
 
 #include "host/cheat_flags.h"
+#include "host/game_check.h"
 #include "host/host.h"
 #include "machine/pc/game_files.h"
 #include "tests/host/host_runner.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/mz_builder.h"
 #include "tests/support/whole_game_folder.h"
 
 namespace {
@@ -263,6 +266,68 @@ TEST(HostStartUp, TheFileCheckNeverWaitsOnAFifo)
     HostRun run = runner.run({game.path()}, 10);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(contains(run.err, "tessarin: SUNDRY.EXE is not a regular file\n")) << run.err;
+}
+
+// The start's check looks each file up as named and in lower case, as the
+// machine's loader does: a lower-case copy of the game folder starts, and
+// its damaged file is named as the game names it.
+TEST(HostStartUp, TheFileCheckFindsTheGameFilesInEitherCase)
+{
+    using Damage = GameFolder::Damage;
+    // A resident driver whose header gives the programs entry 0 alone (the
+    // first entry's number at 46, the count's word at 48).
+    std::vector<uint8_t> image(64, 0x90);
+    image[46] = 0;
+    image[48] = 1;
+    image[49] = 0;
+    const std::vector<uint8_t> driver = MzBuilder().image(image).entry(0, 0).stack(0, 0x100).build();
+    struct Case {
+        const char* label;
+        bool lower_case;
+        const char* damaged; // as it stands in the folder; null: nothing
+        Damage damage;
+        std::string what; // empty: every file loads
+    };
+    const Case cases[] = {
+        {"whole", false, nullptr, Damage::MISSING, ""},
+        {"whole, in lower case", true, nullptr, Damage::MISSING, ""},
+        {"an empty driver", false, "PIXELDRV.EXE", Damage::EMPTY, "PIXELDRV.EXE is empty (0 bytes)"},
+        {"an empty driver, in lower case", true, "pixeldrv.exe", Damage::EMPTY,
+         "PIXELDRV.EXE is empty (0 bytes)"},
+        // Nothing of its name: the file is put in the folder, not replaced.
+        {"a missing driver, in lower case", true, "pixeldrv.exe", Damage::MISSING, "PIXELDRV.EXE is missing"},
+        {"a folder for the title, in lower case", true, "overture.exe", Damage::FOLDER,
+         "OVERTURE.EXE is a folder, not the game's file"},
+        // The name as given that is there but does not open is the one to name.
+        {"a folder of the name as given beside a lower-case copy", true, "PIXELDRV.EXE", Damage::FOLDER,
+         "PIXELDRV.EXE is a folder, not the game's file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        GameFolder game;
+        game.add_resident_files('A', c.lower_case);
+        game.add_program_files(c.lower_case);
+        for (const char* name : {"SUNDRY.EXE", "AAUDIO.MRV", "PIXELDRV.EXE"}) {
+            std::string stored = name;
+            if (c.lower_case)
+                std::transform(stored.begin(), stored.end(), stored.begin(),
+                               [](char ch) { return static_cast<char>(std::tolower(ch)); });
+            game.write(stored, driver);
+        }
+        if (c.damaged)
+            game.damage(c.damaged, c.damage);
+        GameFilesFault fault;
+        EXPECT_EQ(host_game_files_fault(game.path().c_str(), 'A', &fault), !c.what.empty());
+        EXPECT_EQ(fault.what, c.what);
+        EXPECT_EQ(fault.file, c.what.substr(0, c.what.find(' ')));
+        EXPECT_FALSE(fault.sound_driver);
+        mod_game_file_note_reset();
+        const std::string remedy = c.damage == Damage::MISSING
+                                       ? "put a fresh copy from the release disks in " + game.path()
+                                       : std::string("replace it with a fresh copy from the release disks");
+        EXPECT_EQ(host_game_file_to_replace(game.path().c_str(), 'A'),
+                  c.what.empty() ? "" : "tessarin: " + c.what + ": " + remedy + "\n");
+    }
 }
 
 TEST(HostStartUp, OptionsAndSoundLetters)

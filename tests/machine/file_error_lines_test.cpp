@@ -3,13 +3,18 @@
 // stand in the file's place, and the line is read as the user reads it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "machine/pc/cpu.h"
 #include "machine/pc/dos.h"
 #include "machine/pc/game_files.h"
+#include "machine/pc/machine_reset.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/programs_reset.h"
 #include "machine/programs/realm_files.h"
@@ -17,6 +22,7 @@
 #include "machine/programs/sequence.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/mz_builder.h"
 
 namespace {
 
@@ -129,6 +135,79 @@ TEST_F(FileErrorLines, EachOpenNamesTheFileAsItIs)
                 << path.label << ", damage " << static_cast<int>(c.damage);
         }
         folder.remove(path.name);
+    }
+}
+
+// The overlay that does not load is named with what to do about it as it
+// stands: a folder, a FIFO or a link loop is there and wants replacing; only
+// a name with nothing under it wants a file put in the folder.
+TEST_F(FileErrorLines, TheOverlayThatDoesNotLoadIsNamedAsItStands)
+{
+    const std::string name = "EPLATES.BRL";
+    const std::string fresh = ": replace it with a fresh copy from the release disks\n";
+    const std::vector<uint8_t> overlay = GameFolder::small_program(2, 0xEE);
+    using Put = std::variant<Damage, std::vector<uint8_t>>;
+    struct Case {
+        const char* label;
+        Put file;
+        std::string line; // after the name; empty: it loads
+    };
+    const Case cases[] = {
+        {"missing", Damage::MISSING,
+         " is missing: put a fresh copy from the release disks in " + folder.path() + "\n"},
+        {"a folder", Damage::FOLDER, " is a folder, not the game's file" + fresh},
+        {"a FIFO", Damage::FIFO, " is not a regular file" + fresh},
+        {"a link loop", Damage::LINK_LOOP, std::string(" cannot be read: ") + std::strerror(ELOOP) + fresh},
+        {"3 GB", Damage::HUGE,
+         " is damaged: too big for its place in memory (" + std::to_string(3ull << 30) + " bytes)" + fresh},
+        {"empty", Damage::EMPTY, " is empty (0 bytes)" + fresh},
+        {"no DOS program", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'},
+         " is damaged: not a DOS program (5 bytes)" + fresh},
+        {"a relocation outside",
+         MzBuilder().image(std::vector<uint8_t>(32, 0x90)).relocation(0x10, 0).build(),
+         " is damaged: its program does not load (too big, or a relocation outside it)" + fresh},
+        {"whole", overlay, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        folder.damage(name, Damage::MISSING);
+        if (const Damage* damage = std::get_if<Damage>(&c.file))
+            folder.damage(name, *damage);
+        else
+            folder.write(name, std::get<std::vector<uint8_t>>(c.file));
+        mod_game_file_note_reset();
+        dos_call(0x4B03, name);
+        EXPECT_EQ(cpu.cf, c.line.empty() ? 0 : 1);
+        EXPECT_EQ(mod_game_overlay_line(folder.path().c_str()),
+                  c.line.empty() ? "" : "tessarin: " + name + c.line);
+    }
+
+    // Made by the load that fails, and forgotten by the next game file
+    // noted and by a reset, so a later error never blames the overlay.
+    folder.write("SHEET4.PIC", {1});
+    struct Forget {
+        const char* label;
+        std::function<void(FileErrorLines&)> forget;
+    };
+    const Forget forgets[] = {
+        {"an overlay that loads",
+         [&](FileErrorLines& t) {
+             t.folder.write(name, overlay);
+             t.dos_call(0x4B03, name);
+         }},
+        {"a DOS open", [](FileErrorLines& t) { t.dos_call(0x3D00, "SHEET4.PIC"); }},
+        {"the note's reset", [](FileErrorLines&) { mod_game_file_note_reset(); }},
+        // Last: the machine's reset also forgets the DOS context.
+        {"the machine's reset", [](FileErrorLines&) { pc_machine_reset(); }},
+    };
+    for (const Forget& f : forgets) {
+        folder.damage(name, Damage::EMPTY);
+        dos_call(0x4B03, name);
+        ASSERT_EQ(mod_game_overlay_line(folder.path().c_str()),
+                  "tessarin: " + name + " is empty (0 bytes)" + fresh)
+            << f.label;
+        f.forget(*this);
+        EXPECT_EQ(mod_game_overlay_line(folder.path().c_str()), "") << f.label;
     }
 }
 

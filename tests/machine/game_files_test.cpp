@@ -15,6 +15,8 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "machine/pc/dos.h"
@@ -212,6 +214,123 @@ TEST_F(GameFiles, FindsTheNameAsGivenOrInLowerCase)
     EXPECT_EQ(std::string(path), folder.file("glyphs.mrv"));
     EXPECT_FALSE(mod_open_game_file("NAUDIO.MRV", path));
     EXPECT_STREQ(path, "");
+}
+
+// The check names what keeps a file from loading at its place, by the
+// loader's own rules, and finds it as named or in lower case: a copy from a
+// FAT disk or a CD often has every name in lower case.
+TEST_F(GameFiles, TheFileCheckNamesWhatKeepsAFileFromLoading)
+{
+    using Damage = GameFolder::Damage;
+    const std::vector<uint8_t> program = GameFolder::small_program(4, 0x90);
+    const uint32_t claimed = mod_exe_claimed_size(program.data());
+    ASSERT_EQ(claimed, program.size());
+    auto first = [&](size_t count) { return std::vector<uint8_t>(program.begin(), program.begin() + count); };
+    auto with_byte = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> bytes = program;
+        bytes[at] = value;
+        return bytes;
+    };
+    std::vector<uint8_t> longer = program;
+    longer.resize(program.size() + 16, 0);
+    auto not_dos = [](size_t size) {
+        return " is damaged: not a DOS program (" + std::to_string(size) + " bytes)";
+    };
+    auto cut = [&](size_t size) {
+        return " is damaged: cut short (" + std::to_string(size) + " of " + std::to_string(claimed) +
+               " bytes)";
+    };
+    auto too_big = [](uint64_t size) {
+        return " is damaged: too big for its place in memory (" + std::to_string(size) + " bytes)";
+    };
+    const std::string no_load =
+        " is damaged: its program does not load (too big, or a relocation outside it)";
+    // A raw file at RAW may fill the one paragraph below RAW + 1.
+    constexpr uint16_t RAW = 0x1C00;
+    const uint32_t conventional = LOAD_LIMIT_CONVENTIONAL;
+    using S = RegularFileOpen;
+    // What stands under the name: a damage, or the file's bytes.
+    using Put = std::variant<Damage, std::vector<uint8_t>>;
+    auto put = [&](const std::string& name, const Put& file) {
+        folder.damage(name, Damage::MISSING);
+        if (const Damage* damage = std::get_if<Damage>(&file))
+            folder.damage(name, *damage);
+        else
+            folder.write(name, std::get<std::vector<uint8_t>>(file));
+    };
+    struct Case {
+        const char* label;
+        Put file;
+        bool raw;
+        uint32_t limit;   // at PROGRAM, or at RAW for a raw file
+        std::string what; // after the name; empty: it loads
+        RegularFileOpen state;
+        uint16_t paragraphs; // of a program that loads
+    };
+    const Case cases[] = {
+        {"missing", Damage::MISSING, false, conventional, " is missing", S::MISSING, 0},
+        {"a folder", Damage::FOLDER, false, conventional, " is a folder, not the game's file", S::FOLDER, 0},
+        {"a FIFO", Damage::FIFO, false, conventional, " is not a regular file", S::NOT_REGULAR, 0},
+        {"a link loop", Damage::LINK_LOOP, false, conventional,
+         std::string(" cannot be read: ") + std::strerror(ELOOP), S::UNREADABLE, 0},
+        {"a program of 3 GB", Damage::HUGE, false, conventional, too_big(3ull << 30), S::TOO_LARGE, 0},
+        {"an empty program", Damage::EMPTY, false, conventional, " is empty (0 bytes)", S::OPENED, 0},
+        {"27 bytes", first(27), false, conventional, not_dos(27), S::OPENED, 0},
+        {"28 bytes", first(28), false, conventional, cut(28), S::OPENED, 0},
+        {"no M", with_byte(0, 'Z'), false, conventional, not_dos(program.size()), S::OPENED, 0},
+        {"no Z", with_byte(1, 'M'), false, conventional, not_dos(program.size()), S::OPENED, 0},
+        {"a byte short", first(program.size() - 1), false, conventional, cut(program.size() - 1), S::OPENED,
+         0},
+        {"whole", program, false, conventional, "", S::OPENED, 4},
+        {"longer than it claims", longer, false, conventional, "", S::OPENED, 4},
+        {"ending at the limit", program, false, PROGRAM + 4u, "", S::OPENED, 4},
+        {"past the limit", program, false, PROGRAM + 3u, no_load, S::OPENED, 0},
+        {"a relocation outside",
+         MzBuilder().image(std::vector<uint8_t>(64, 0x90)).relocation(0x10, 0).build(), false, conventional,
+         no_load, S::OPENED, 0},
+        {"an empty raw file", Damage::EMPTY, true, RAW + 1u, " is empty (0 bytes)", S::OPENED, 0},
+        {"raw, not a program", bytes_of("hello"), true, RAW + 1u, "", S::OPENED, 0},
+        {"raw, filling its room", std::vector<uint8_t>(16, 7), true, RAW + 1u, "", S::OPENED, 0},
+        {"raw, a byte too big", std::vector<uint8_t>(17, 7), true, RAW + 1u, too_big(17), S::TOO_LARGE, 0},
+    };
+    for (bool lower_case : {false, true}) {
+        const std::string stored = lower_case ? "game.exe" : "GAME.EXE";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(stored + ": " + c.label);
+            folder.damage("GAME.EXE", Damage::MISSING);
+            folder.damage("game.exe", Damage::MISSING);
+            put(stored, c.file);
+            RegularFileOpen state = S::READ_ERROR;
+            uint16_t paragraphs = 0xBEEF;
+            EXPECT_EQ(mod_game_file_fault(folder.path().c_str(), "GAME.EXE", c.raw ? RAW : PROGRAM, c.limit,
+                                          c.raw, &state, &paragraphs),
+                      c.what.empty() ? "" : "GAME.EXE" + c.what);
+            EXPECT_EQ(state, c.state);
+            EXPECT_EQ(paragraphs, c.paragraphs != 0 ? c.paragraphs : 0xBEEF)
+                << "set only by a program that loads";
+        }
+    }
+
+    // The name as given that is there but does not open is the one to name;
+    // the lower-case name is looked at only when nothing has the name as given.
+    struct Both {
+        Put as_given, lower_case;
+        std::string what;
+        RegularFileOpen state;
+    };
+    const Both both[] = {
+        {Damage::FOLDER, program, "GAME.EXE is a folder, not the game's file", S::FOLDER},
+        {program, Damage::FOLDER, "", S::OPENED},
+    };
+    for (const Both& b : both) {
+        put("GAME.EXE", b.as_given);
+        put("game.exe", b.lower_case);
+        RegularFileOpen state = S::READ_ERROR;
+        EXPECT_EQ(
+            mod_game_file_fault(folder.path().c_str(), "GAME.EXE", PROGRAM, conventional, false, &state),
+            b.what);
+        EXPECT_EQ(state, b.state) << b.what;
+    }
 }
 
 // Runs the open in a thread; one that still waits after five seconds is
