@@ -399,29 +399,22 @@ class WindowTrips : public testing::TestWithParam<bool> {
             ADD_FAILURE() << failure;
             return false;
         }
-        // Off the picture: Xvfb draws a pointer that shows into its screen.
-        std::system(server->x("xdotool mousemove 0 0 >/dev/null").c_str());
         return true;
     }
 
-    // The window the host asks for, in the middle of the screen; a window
-    // manager puts its frame there and the inside below and right of it.
-    Place centred() const
-    {
-        Place frame = frame_extents();
-        return {(SCREEN_W - 960) / 2 + frame.x, (SCREEN_H - 720) / 2 + frame.y, 960, 720};
-    }
-    // The left and top of the window manager's frame (none on a bare display).
-    Place frame_extents() const
+    // The inside of the window placed at x,y: a window manager puts its
+    // frame there, and the inside below and right of it by the frame's left
+    // and top (none on a bare display).
+    Place framed(int x, int y, int w, int h) const
     {
         std::string text = command_output(server->x("xprop -id " + window + " _NET_FRAME_EXTENTS"));
-        size_t at = text.find(" = ");
-        if (at == std::string::npos)
-            return {0, 0, 0, 0};
         int left = 0, right = 0, top = 0, bottom = 0;
-        std::sscanf(text.c_str() + at, " = %d, %d, %d, %d", &left, &right, &top, &bottom);
-        return {left, top, 0, 0};
+        if (size_t at = text.find(" = "); at != std::string::npos)
+            std::sscanf(text.c_str() + at, " = %d, %d, %d, %d", &left, &right, &top, &bottom);
+        return {x + left, y + top, w, h};
     }
+    // The window the host asks for, in the middle of the screen.
+    Place centred() const { return framed((SCREEN_W - 960) / 2, (SCREEN_H - 720) / 2, 960, 720); }
 
     Place place() const
     {
@@ -473,50 +466,50 @@ class WindowTrips : public testing::TestWithParam<bool> {
             << "the menu did not act";
     }
 
+    // The window's place, the host's state and the screen's red and black
+    // (black is counted only in the full screen).
     struct Seen {
         Place place;
-        ScreenColours screen;
         std::string state;
+        ScreenColours screen;
     };
-    // Once the window and the screen show the state (the server and a window
-    // manager take a switch a while after the host asks), and still do a
-    // moment later; or what they showed last.
-    Seen settle(const Place& expected, bool full)
+    Seen seen_now(bool full) const
     {
-        const std::string wanted = full ? "full 1 pointer 0" : "full 0 pointer 1";
-        const long red = full ? FULL_RED : 1L * expected.w * expected.h;
-        auto seen_now = [&] {
-            std::string fb = read_all(runner.path("Xvfb_screen0"));
-            return Seen{
-                place(), {count_screen_pixels(fb, 0xFF0000), count_screen_pixels(fb, 0x000000)}, state()};
-        };
+        std::string fb = read_all(runner.path("Xvfb_screen0"));
+        return {
+            place(), state(), {count_screen_pixels(fb, 0xFF0000), full ? count_screen_pixels(fb, 0) : -1}};
+    }
+    // Waits until the window and the screen show the state (the server and
+    // a window manager take a switch a while after the host asks) and checks
+    // that they still do a moment later, the step named.
+    void expect(const Place& expected, bool full, const std::string& step)
+    {
+        // The picture fills the window; in the full screen the bars are all
+        // black, with no pointer showing.
+        const Seen wanted{expected,
+                          full ? "full 1 pointer 0" : "full 0 pointer 1",
+                          {full ? FULL_RED : 1L * expected.w * expected.h, full ? FULL_BLACK : -1}};
         auto right = [&](const Seen& s) {
-            return s.state == wanted && s.place == expected && s.screen.red == red &&
-                   (!full || s.screen.black == FULL_BLACK);
+            return s.place == wanted.place && s.state == wanted.state && s.screen.red == wanted.screen.red &&
+                   s.screen.black == wanted.screen.black;
         };
+        // SDL keeps the pointer where it was on the window as the window
+        // moves; it goes back off the picture, since Xvfb draws a pointer
+        // that shows into its screen.
+        std::system(server->x("xdotool mousemove 0 0 >/dev/null").c_str());
         Seen seen;
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (seen = seen_now(); !right(seen) && std::chrono::steady_clock::now() < end; seen = seen_now())
+        for (seen = seen_now(full); !right(seen) && std::chrono::steady_clock::now() < end;
+             seen = seen_now(full))
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (right(seen)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            seen = seen_now();
+            seen = seen_now(full);
         }
-        return seen;
-    }
-    // Checks a state the window settled in, named by the step.
-    void expect(const Place& expected, bool full, const std::string& step)
-    {
-        // SDL keeps the pointer where it was on the window as the window
-        // moves; it goes back off the picture.
-        std::system(server->x("xdotool mousemove 0 0 >/dev/null").c_str());
-        Seen seen = settle(expected, full);
-        EXPECT_EQ(seen.place, expected) << step;
-        EXPECT_EQ(seen.state, full ? "full 1 pointer 0" : "full 0 pointer 1") << step;
-        EXPECT_EQ(seen.screen.red, full ? FULL_RED : 1L * expected.w * expected.h) << step << ": the picture";
-        if (full) {
-            EXPECT_EQ(seen.screen.black, FULL_BLACK) << step << ": the bars, and no pointer";
-        }
+        EXPECT_EQ(seen.place, wanted.place) << step;
+        EXPECT_EQ(seen.state, wanted.state) << step;
+        EXPECT_EQ(seen.screen.red, wanted.screen.red) << step << ": the picture";
+        EXPECT_EQ(seen.screen.black, wanted.screen.black) << step << ": the bars, and no pointer";
     }
     // Trips by Alt+Enter, each back to the place.
     void trips(const Place& back, int count, const std::string& row)
@@ -553,8 +546,7 @@ TEST_P(WindowTrips, MovedAndSizedByHandThenTwoTrips)
         server->x("xdotool windowsize " + window + " 800 600 windowmove " + window + " 300 200 >/dev/null")
             .c_str());
     // As a move by hand: the frame at 300,200 where a window manager frames it.
-    const Place frame = frame_extents();
-    const Place moved{300 + frame.x, 200 + frame.y, 800, 600};
+    const Place moved = framed(300, 200, 800, 600);
     expect(moved, false, "moved and sized by hand");
     trips(moved, 2, "moved by hand");
 }

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "machine/pc/cpu.h"
@@ -146,10 +145,9 @@ TEST_F(FileErrorLines, TheOverlayThatDoesNotLoadIsNamedAsItStands)
     const std::string name = "EPLATES.BRL";
     const std::string fresh = ": replace it with a fresh copy from the release disks\n";
     const std::vector<uint8_t> overlay = GameFolder::small_program(2, 0xEE);
-    using Put = std::variant<Damage, std::vector<uint8_t>>;
     struct Case {
         const char* label;
-        Put file;
+        GameFolder::Content file;
         std::string line; // after the name; empty: it loads
     };
     const Case cases[] = {
@@ -170,11 +168,7 @@ TEST_F(FileErrorLines, TheOverlayThatDoesNotLoadIsNamedAsItStands)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        folder.damage(name, Damage::MISSING);
-        if (const Damage* damage = std::get_if<Damage>(&c.file))
-            folder.damage(name, *damage);
-        else
-            folder.write(name, std::get<std::vector<uint8_t>>(c.file));
+        folder.put(name, c.file);
         mod_game_file_note_reset();
         dos_call(0x4B03, name);
         EXPECT_EQ(cpu.cf, c.line.empty() ? 0 : 1);

@@ -16,7 +16,6 @@
 #include <string>
 #include <thread>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "machine/pc/dos.h"
@@ -249,15 +248,7 @@ TEST_F(GameFiles, TheFileCheckNamesWhatKeepsAFileFromLoading)
     constexpr uint16_t RAW = 0x1C00;
     const uint32_t conventional = LOAD_LIMIT_CONVENTIONAL;
     using S = RegularFileOpen;
-    // What stands under the name: a damage, or the file's bytes.
-    using Put = std::variant<Damage, std::vector<uint8_t>>;
-    auto put = [&](const std::string& name, const Put& file) {
-        folder.damage(name, Damage::MISSING);
-        if (const Damage* damage = std::get_if<Damage>(&file))
-            folder.damage(name, *damage);
-        else
-            folder.write(name, std::get<std::vector<uint8_t>>(file));
-    };
+    using Put = GameFolder::Content;
     struct Case {
         const char* label;
         Put file;
@@ -299,7 +290,7 @@ TEST_F(GameFiles, TheFileCheckNamesWhatKeepsAFileFromLoading)
             SCOPED_TRACE(stored + ": " + c.label);
             folder.damage("GAME.EXE", Damage::MISSING);
             folder.damage("game.exe", Damage::MISSING);
-            put(stored, c.file);
+            folder.put(stored, c.file);
             RegularFileOpen state = S::READ_ERROR;
             uint16_t paragraphs = 0xBEEF;
             EXPECT_EQ(mod_game_file_fault(folder.path().c_str(), "GAME.EXE", c.raw ? RAW : PROGRAM, c.limit,
@@ -323,8 +314,8 @@ TEST_F(GameFiles, TheFileCheckNamesWhatKeepsAFileFromLoading)
         {program, Damage::FOLDER, "", S::OPENED},
     };
     for (const Both& b : both) {
-        put("GAME.EXE", b.as_given);
-        put("game.exe", b.lower_case);
+        folder.put("GAME.EXE", b.as_given);
+        folder.put("game.exe", b.lower_case);
         RegularFileOpen state = S::READ_ERROR;
         EXPECT_EQ(
             mod_game_file_fault(folder.path().c_str(), "GAME.EXE", PROGRAM, conventional, false, &state),

@@ -91,6 +91,16 @@ void GameFolder::patch(const std::string& name, std::size_t offset, uint8_t valu
     std::fclose(file);
 }
 
+void GameFolder::put(const std::string& name, const Content& content)
+{
+    if (const Damage* damaged = std::get_if<Damage>(&content)) {
+        damage(name, *damaged);
+        return;
+    }
+    damage(name, Damage::MISSING);
+    write(name, std::get<std::vector<uint8_t>>(content));
+}
+
 void GameFolder::damage(const std::string& name, Damage damage)
 {
     std::filesystem::remove_all(file(name));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 // The sound driver file a sound letter loads (A, I, R, T), or nullptr.
@@ -33,6 +34,10 @@ class GameFolder {
     enum class Damage { MISSING, EMPTY, FOLDER, FIFO, LINK_LOOP, HUGE };
     // The name's file (if any) replaced by the damage.
     void damage(const std::string& name, Damage damage);
+    // What stands under a name: a damage, or the file's bytes.
+    using Content = std::variant<Damage, std::vector<uint8_t>>;
+    // Whatever stood under the name replaced by the content.
+    void put(const std::string& name, const Content& content);
 
     // SUNDRY.EXE, NAUDIO.MRV, PIXELDRV.EXE (image of driver_paragraphs
     // paragraphs), GLYPHS.MRV and the sound driver of the letter, as small
