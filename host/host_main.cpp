@@ -18,6 +18,7 @@
 #include "host/host.h"
 #include "host/menu.h"
 #include "host/mt32.h"
+#include "host/start_box.h"
 #include "machine/pc/game_files.h"
 #include "machine/pc/pc_facts.h"
 #include "machine/pc/user_file.h"
@@ -54,11 +55,6 @@ bool game_started = false;
 void message(const char* text)
 {
     std::fprintf(stderr, "tessarin: %s\n", text);
-}
-
-void show_box(const char* text)
-{
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Kestrune", text, nullptr);
 }
 
 bool is_folder(const char* path)
@@ -150,12 +146,13 @@ void discard_recordings()
 }
 
 // The run entry's -1: the game's files, when one of them fails, with the
-// first that does and why; otherwise the game itself ended without a code.
-void report_missing_files(bool files_missing, const GameFilesFault& fault)
+// first that does, why and what to do; otherwise the game itself ended
+// without a code. Gives the lines for the box, or nothing.
+std::string report_missing_files(bool files_missing, const GameFilesFault& fault)
 {
     if (!files_missing) {
         std::fputs("tessarin: the game ended without reporting an exit code\n", stderr);
-        return;
+        return "";
     }
     char text[1400];
     std::snprintf(text, sizeof text,
@@ -163,11 +160,14 @@ void report_missing_files(bool files_missing, const GameFilesFault& fault)
                   "GLYPHS.MRV, OVERTURE.EXE, ...)\n",
                   arguments[1]);
     std::string lines = text;
-    lines += "tessarin: " + fault.what + "\n";
+    lines += "tessarin: " + fault.what;
+    if (!fault.file.empty())
+        lines += ": " + mod_file_remedy(fault.state, arguments[1]);
+    lines += "\n";
     if (fault.only_the_sound)
         lines += "tessarin: /AN runs the game without its sound\n";
     std::fputs(lines.c_str(), stderr);
-    show_box(lines.c_str());
+    return lines;
 }
 
 void fill_interface(const std::tm& start)
@@ -254,15 +254,23 @@ void host_shutdown(int exit_code)
         SDL_CloseAudioDevice(audio_device);
         audio_device = 0;
     }
+    std::string box;
+    if (files_missing)
+        host_box_hold_signals();
     if (run_result < 0)
-        report_missing_files(files_missing, fault);
+        box = report_missing_files(files_missing, fault);
     // A program's file error names only what the program was reading; the
     // user also needs the game file to replace.
     if (run_result == MODULE_EXIT_FILE_ERROR)
         std::fputs(host_game_file_to_replace(arguments[1], host_record.sound_letter).c_str(), stderr);
+    // The box comes after SDL has closed the window and the display: no
+    // empty game window stands behind it, nor stays after a kill.
+    std::string driver = sdl_started && SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (sdl_started)
         SDL_Quit();
     std::fflush(stderr);
+    if (!box.empty())
+        host_show_start_box(box.c_str(), driver.c_str());
     std::exit(exit_code);
 }
 
@@ -288,7 +296,7 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
     } else {
         if (!search_game_folder()) {
             std::fputs(USAGE, stderr);
-            show_box(USAGE);
+            host_show_start_box(USAGE, nullptr);
             std::exit(2);
         }
         arguments[count++] = argc > 0 ? argv[0] : const_cast<char*>("tessarin");
@@ -382,6 +390,7 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
 
     // 13. SDL; the sound is started on its own so that a system without
     // one still plays the game, silent.
+    host_choose_video_drivers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "tessarin: %s\n", SDL_GetError());
         discard_recordings();

@@ -105,7 +105,7 @@ TEST(FirstRun, MessagesAndExitCodes)
         std::vector<std::string> arguments; // "GAME" stands for the game folder
         Folder folder;
         int exit_code;
-        std::string message; // the whole standard error when usage, else a part of it
+        std::string message; // the whole standard error when usage, else a part of it ({GAME}: the folder)
     };
     const std::string files_line = " (SUNDRY.EXE, NAUDIO.MRV, PIXELDRV.EXE, GLYPHS.MRV, OVERTURE.EXE, ...)\n";
     const Case cases[] = {
@@ -122,35 +122,47 @@ TEST(FirstRun, MessagesAndExitCodes)
          1,
          "tessarin: the game's files are not all in /no/such/kestrune" + files_line +
              "tessarin: the folder /no/such/kestrune does not exist\n"},
-        {"an empty folder", {"GAME"}, Folder::EMPTY, 1, "tessarin: SUNDRY.EXE is missing\n"},
-        {"zero-byte files", {"GAME"}, Folder::ZERO_BYTES, 1, "tessarin: SUNDRY.EXE is empty (0 bytes)\n"},
+        {"an empty folder",
+         {"GAME"},
+         Folder::EMPTY,
+         1,
+         "tessarin: SUNDRY.EXE is missing: put a fresh copy from the release disks in {GAME}\n"},
+        {"zero-byte files",
+         {"GAME"},
+         Folder::ZERO_BYTES,
+         1,
+         "tessarin: SUNDRY.EXE is empty (0 bytes): replace it with a fresh copy from the release disks\n"},
         {"one missing file",
          {"GAME"},
          Folder::NO_SOUND_DRIVER,
          1,
-         "tessarin: AAUDIO.MRV is missing\ntessarin: /AN runs the game without its sound\n"},
+         "tessarin: AAUDIO.MRV is missing: put a fresh copy from the release disks in {GAME}\ntessarin: /AN "
+         "runs the game without its sound\n"},
         {"one truncated file",
          {"GAME"},
          Folder::TRUNCATED,
          1,
-         "tessarin: SUNDRY.EXE is damaged: not a DOS program (16 bytes)\n"},
+         "tessarin: SUNDRY.EXE is damaged: not a DOS program (16 bytes): replace it with a fresh copy from "
+         "the release disks\n"},
         // Opened as a file, a FIFO would hold the start for ever.
         {"a FIFO in a file's place",
          {"GAME"},
          Folder::FIFO,
          1,
-         "tessarin: SUNDRY.EXE is not a regular file\n"},
+         "tessarin: SUNDRY.EXE is not a regular file: replace it with a fresh copy from the release disks\n"},
         // Refused from its size at once, never read whole first.
         {"a program of 3 GB",
          {"GAME"},
          Folder::TITLE_3G,
          1,
-         "tessarin: OVERTURE.EXE is damaged: too big for its place in memory (3221225472 bytes)\n"},
+         "tessarin: OVERTURE.EXE is damaged: too big for its place in memory (3221225472 bytes)"
+         ": replace it with a fresh copy from the release disks\n"},
         {"a program of 5 GB",
          {"GAME"},
          Folder::TITLE_5G,
          1,
-         "tessarin: OVERTURE.EXE is damaged: too big for its place in memory (5368709120 bytes)\n"},
+         "tessarin: OVERTURE.EXE is damaged: too big for its place in memory (5368709120 bytes)"
+         ": replace it with a fresh copy from the release disks\n"},
     };
     for (const Case& c : cases) {
         GameFolder cwd;
@@ -195,7 +207,10 @@ TEST(FirstRun, MessagesAndExitCodes)
             // Nothing started: no seed, no SDL, only the usage text.
             EXPECT_EQ(run.err, c.message) << c.label;
         } else {
-            EXPECT_NE(run.err.find(c.message), std::string::npos) << c.label << ": " << run.err;
+            std::string message = c.message;
+            if (size_t at = message.find("{GAME}"); at != std::string::npos)
+                message.replace(at, 6, game.path());
+            EXPECT_NE(run.err.find(message), std::string::npos) << c.label << ": " << run.err;
             EXPECT_NE(run.err.find("tessarin: the game's files are not all in "), std::string::npos)
                 << c.label;
         }

@@ -265,7 +265,10 @@ TEST(HostStartUp, TheFileCheckNeverWaitsOnAFifo)
     runner.set_game([](HostInterface*) { return -1; });
     HostRun run = runner.run({game.path()}, 10);
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_TRUE(contains(run.err, "tessarin: SUNDRY.EXE is not a regular file\n")) << run.err;
+    EXPECT_TRUE(contains(run.err,
+                         "tessarin: SUNDRY.EXE is not a regular file: replace it with a fresh copy from "
+                         "the release disks\n"))
+        << run.err;
 }
 
 // The start's check looks each file up as named and in lower case, as the

@@ -23,42 +23,9 @@
 #include "machine/pc/memory.h"
 #include "machine/pc/vga.h"
 #include "tests/host/host_runner.h"
-
-// The X libraries SDL loads keep allocations past SDL_Quit, which unloads
-// them; the leak check is off in the child that runs the X11 window only.
-static int x11_child = 0;
-extern "C" int __lsan_is_turned_off()
-{
-    return x11_child;
-}
+#include "tests/host/x_server.h"
 
 namespace {
-
-bool file_exists(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0;
-}
-
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string command_output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
 
 uint32_t xwd_field(const std::string& fb, int index, bool big_endian)
 {
@@ -119,93 +86,6 @@ bool present_until(HostInterface* host, bool (*done)(HostInterface*), int second
     }
     return false;
 }
-
-// An X server of the test's own, its frame buffer file in the folder given,
-// with or without a window manager (openbox, a stacking one that frames
-// its windows); stopped on every way out, a failed assertion too.
-class XServer {
-  public:
-    // The runner's host is pointed at it, through SDL's X11 driver; where
-    // Xvfb, xdotool, xwininfo or the window manager is missing nothing starts.
-    XServer(HostRunner& runner, const char* screen, bool window_manager = false)
-    {
-        for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xwininfo", "/usr/bin/xprop"})
-            if (!file_exists(tool))
-                return;
-        if (window_manager && !file_exists("/usr/bin/openbox"))
-            return;
-        const std::string folder = runner.folder();
-        int display = 40 + static_cast<int>(getpid() % 400);
-        while (file_exists("/tmp/.X11-unix/X" + std::to_string(display)))
-            ++display;
-        name_ = ":";
-        name_ += std::to_string(display);
-        server_ = fork();
-        if (server_ == 0) {
-            // The server must not hold the test's output open: a runner that
-            // waits for its end would wait for the server too.
-            quiet();
-            execl("/usr/bin/Xvfb", "Xvfb", name_.c_str(), "-screen", "0", screen, "-fbdir", folder.c_str(),
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-        for (int i = 0; i < 100 && !file_exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        started_ = file_exists(socket);
-        runner.set_env("DISPLAY", name_);
-        runner.set_env("SDL_VIDEODRIVER", "x11");
-        if (!started_ || !window_manager)
-            return;
-        manager_ = fork();
-        if (manager_ == 0) {
-            quiet();
-            // Its settings and cache go with the test's folder.
-            for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-                setenv(name, folder.c_str(), 1);
-            setenv("DISPLAY", name_.c_str(), 1);
-            execl("/usr/bin/openbox", "openbox", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // It manages the screen once it has said so on the root window.
-        started_ = false;
-        for (int i = 0; i < 300 && !started_; ++i) {
-            started_ = command_output(x("xprop -root _NET_SUPPORTING_WM_CHECK")).find("window id") !=
-                       std::string::npos;
-            if (!started_)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    ~XServer()
-    {
-        for (pid_t pid : {manager_, server_}) {
-            if (pid <= 0)
-                continue;
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    bool started() const { return started_; }
-    const std::string& name() const { return name_; }
-    // A command line run on this display.
-    std::string x(const std::string& command) const { return "DISPLAY=" + name_ + " " + command + " 2>&1"; }
-
-  private:
-    static void quiet()
-    {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-    }
-
-    pid_t server_ = -1;
-    pid_t manager_ = -1;
-    std::string name_;
-    bool started_ = false;
-};
 
 // The host's standard error once it holds the line, or after the seconds.
 std::string wait_for_line(const HostRunner& runner, const std::string& line, int seconds)
@@ -275,7 +155,7 @@ TEST(HostWindow, ARealKeyPressAndTheWindowsPicture)
         GTEST_SKIP() << "Xvfb or xdotool is not installed, or Xvfb did not start";
 
     runner.set_game([](HostInterface* host) {
-        x11_child = 1;
+        sdl_libraries_child = 1;
         stub_draw_card();
         host->present_frame(host->user_data);
         stub_say("shown");
@@ -338,7 +218,7 @@ int number_after(const std::string& text, const std::string& label)
 // it: full screen or not, and whether the pointer shows.
 int trip_game(HostInterface* host)
 {
-    x11_child = 1;
+    sdl_libraries_child = 1;
     set_red(3);
     fill_screen(3);
     host->present_frame(host->user_data);

@@ -1,0 +1,232 @@
+// The failing start's box. SDL shows an X11 box from a child it forks and
+// waits for, deaf to signals and alive after its parent; so the host runs
+// the box in a process group of its own that it can end, and that ends
+// itself when the host dies.
+#include "host/start_box.h"
+
+#include <SDL.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// SDL's X11 box: 46 pixels around the text, and its font's widest glyphs
+// about 12 pixels (8 in the fixed font of a bare X server).
+constexpr int BOX_FRAME_PX = 46 + 32;
+constexpr int GLYPH_PX = 12;
+constexpr int COLUMNS_MIN = 20;
+// Lines longer than this are hard to read, whatever the screen.
+constexpr int COLUMNS_MAX = 100;
+
+bool set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+bool has_display(const char* driver)
+{
+    if (SDL_strcasecmp(driver, "x11") == 0)
+        return set("DISPLAY");
+    if (SDL_strcasecmp(driver, "wayland") == 0)
+        return set("WAYLAND_DISPLAY") || set("WAYLAND_SOCKET");
+    return false;
+}
+
+sigset_t held_signals;
+sigset_t mask_before;
+bool signals_held = false;
+
+void hold_signals()
+{
+    if (signals_held)
+        return;
+    sigemptyset(&held_signals);
+    sigaddset(&held_signals, SIGTERM);
+    // A run started in the background ignores Ctrl+C, and goes on doing so.
+    struct sigaction interrupt {};
+    if (sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler != SIG_IGN)
+        sigaddset(&held_signals, SIGINT);
+    // The box's end is waited for as a signal; an ignored SIGCHLD would
+    // reap it unseen.
+    struct sigaction child {};
+    child.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &child, nullptr);
+    sigaddset(&held_signals, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &held_signals, &mask_before);
+    signals_held = true;
+}
+
+// The box's own group: the box process and the child SDL forks.
+void end_group(int)
+{
+    kill(0, SIGKILL);
+}
+
+[[noreturn]] void box_process(const char* text, pid_t host)
+{
+    setpgid(0, 0);
+    struct sigaction end {};
+    end.sa_handler = end_group;
+    sigaction(SIGTERM, &end, nullptr);
+    sigaction(SIGINT, &end, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+    if (getppid() != host)
+        _exit(0);
+    // The host's files and sockets stay the host's: a kept connection
+    // would keep its window on the screen.
+    closefrom(3);
+    // Where SDL finds no display, its box would fall back on another way
+    // (zenity) that prints its own failure.
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !host_box_can_show(SDL_GetCurrentVideoDriver()))
+        _exit(1);
+    SDL_Rect screen;
+    int width = 1024;
+    if (SDL_GetDisplayUsableBounds(0, &screen) == 0 && screen.w > 0)
+        width = screen.w;
+    std::string wrapped = host_wrap_box_text(text, host_box_columns(width));
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Kestrune", wrapped.c_str(), nullptr);
+    _exit(0);
+}
+
+// Where a broken line may end: after a blank or a '/', never inside a
+// UTF-8 character.
+size_t break_at(const std::string& line, size_t from, size_t columns)
+{
+    for (size_t at = columns; at > from; --at) {
+        if (line[at] == ' ' || line[at - 1] == '/')
+            return at;
+    }
+    size_t at = columns;
+    while (at > from + 1 && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
+
+} // namespace
+
+bool host_box_can_show(const char* driver)
+{
+    if (driver != nullptr)
+        return SDL_strcasecmp(driver, "x11") == 0 || SDL_strcasecmp(driver, "wayland") == 0;
+    const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (chosen == nullptr || chosen[0] == '\0')
+        return has_display("x11") || has_display("wayland");
+    // The first of the user's list that can start is SDL's.
+    std::string list = chosen;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        std::string name = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (has_display(name.c_str()))
+            return true;
+        if (SDL_strcasecmp(name.c_str(), "dummy") == 0 || SDL_strcasecmp(name.c_str(), "offscreen") == 0 ||
+            SDL_strcasecmp(name.c_str(), "evdev") == 0)
+            return false;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string host_wrap_box_text(const std::string& text, int columns)
+{
+    const size_t width = static_cast<size_t>(columns > 1 ? columns : 1);
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        bool newline = end != std::string::npos;
+        std::string line = text.substr(start, newline ? end - start : std::string::npos);
+        start = newline ? end + 1 : text.size();
+        size_t indent = line.find_first_not_of(' ');
+        if (indent == std::string::npos || indent >= width / 2)
+            indent = 0;
+        while (line.size() > width) {
+            size_t at = break_at(line, indent, width);
+            out.append(line, 0, at);
+            out += '\n';
+            size_t rest = line.find_first_not_of(' ', at);
+            line = rest == std::string::npos ? "" : std::string(indent, ' ') + line.substr(rest);
+        }
+        out += line;
+        if (newline)
+            out += '\n';
+    }
+    return out;
+}
+
+int host_box_columns(int screen_width)
+{
+    int columns = (screen_width - BOX_FRAME_PX) / GLYPH_PX;
+    return columns < COLUMNS_MIN ? COLUMNS_MIN : columns > COLUMNS_MAX ? COLUMNS_MAX : columns;
+}
+
+void host_box_hold_signals()
+{
+    hold_signals();
+}
+
+void host_show_start_box(const char* text, const char* driver)
+{
+    if (!host_box_can_show(driver))
+        return;
+    hold_signals();
+    std::fflush(nullptr);
+    pid_t host = getpid();
+    pid_t box = fork();
+    if (box == 0)
+        box_process(text, host);
+    if (box < 0)
+        return;
+    setpgid(box, box);
+    for (;;) {
+        int status = 0;
+        pid_t done = waitpid(box, &status, WNOHANG);
+        if (done == box || (done < 0 && errno != EINTR))
+            break;
+        // A second now and then, so that no end of the box is missed.
+        timespec second{1, 0};
+        siginfo_t info;
+        int signal = sigtimedwait(&held_signals, &info, &second);
+        if (signal == SIGTERM || signal == SIGINT) {
+            kill(-box, SIGKILL);
+            kill(box, SIGKILL);
+            waitpid(box, &status, 0);
+            break;
+        }
+    }
+}
+
+void host_choose_video_drivers()
+{
+    const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (chosen != nullptr && chosen[0] != '\0')
+        return;
+    // libwayland's own rules for finding its socket.
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (set("WAYLAND_SOCKET") || (display != nullptr && display[0] == '/') ||
+        (runtime != nullptr && runtime[0] == '/'))
+        return;
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name == nullptr || SDL_strcasecmp(name, "wayland") == 0)
+            continue;
+        if (!list.empty())
+            list += ',';
+        list += name;
+    }
+    // Over an empty SDL_VIDEODRIVER, which would keep SDL's own choice.
+    if (!list.empty())
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, list.c_str(), SDL_HINT_OVERRIDE);
+}

@@ -1,0 +1,356 @@
+// The box of a start that fails: its lines fit the screen, it shows only
+// where a driver draws on a display, and on the tests' own X server it ends
+// with the run, whatever ends it, with no game window behind it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/start_box.h"
+#include "tests/host/host_runner.h"
+#include "tests/host/x_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The text's words in order, whatever the breaks.
+std::string squeezed(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != ' ' && c != '\n')
+            out += c;
+    return out;
+}
+
+TEST(StartBox, LongLinesAreBrokenWithinTheColumns)
+{
+    const std::string path = "/home/player/" + std::string(60, 'k') + "/saves/" + std::string(70, 'q');
+    struct Case {
+        const char* label;
+        std::string text;
+        int columns;
+        std::vector<std::string> expected; // empty: only the bounds are held
+    };
+    const Case cases[] = {
+        {"short lines stay", "one two\n  three\n", 20, {"one two", "  three"}},
+        {"at the last blank", "alpha beta gamma delta", 12, {"alpha beta", "gamma delta"}},
+        {"a line of exactly the columns", "abcd efgh", 9, {"abcd efgh"}},
+        {"the indentation is kept",
+         "  GAMEDIR: the game's files here",
+         16,
+         {"  GAMEDIR: the", "  game's files", "  here"}},
+        {"after a slash in a path", "in /no/such/kestrune/folder", 16, {"in /no/such/", "kestrune/folder"}},
+        {"a word longer than the line", "abcdefghijkl", 5, {"abcde", "fghij", "kl"}},
+        {"a UTF-8 letter is not split", "ab\xC3\xA9\xC3\xA9\xC3\xA9", 5, {"ab\xC3\xA9", "\xC3\xA9\xC3\xA9"}},
+        {"a 160-character folder",
+         "tessarin: the game's files are not all in " + path + " (SUNDRY.EXE, ...)",
+         60,
+         {}},
+    };
+    for (const Case& c : cases) {
+        std::string wrapped = host_wrap_box_text(c.text, c.columns);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(lines_of(wrapped), c.expected) << c.label;
+        }
+        for (const std::string& line : lines_of(wrapped))
+            EXPECT_LE(line.size(), static_cast<size_t>(c.columns)) << c.label << ": " << line;
+        EXPECT_EQ(squeezed(wrapped), squeezed(c.text)) << c.label;
+        EXPECT_EQ(wrapped.back() == '\n', c.text.back() == '\n') << c.label;
+    }
+}
+
+TEST(StartBox, ItsColumnsFitTheScreen)
+{
+    // The box's frame and its widest glyphs: 78 pixels, 12 a column.
+    for (int width : {640, 800, 1024, 1280}) {
+        int columns = host_box_columns(width);
+        EXPECT_LE(78 + 12 * columns, width) << width;
+        EXPECT_GT(78 + 12 * (columns + 1), width) << width;
+    }
+    EXPECT_EQ(host_box_columns(100), 20);
+    EXPECT_EQ(host_box_columns(3840), 100);
+}
+
+// Sets variables for one case and puts back what was there.
+class Environment {
+  public:
+    void set(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~Environment()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->was_set)
+                setenv(it->name.c_str(), it->value.c_str(), 1);
+            else
+                unsetenv(it->name.c_str());
+        }
+    }
+
+  private:
+    struct Saved {
+        std::string name;
+        bool was_set;
+        std::string value;
+    };
+    std::vector<Saved> saved_;
+};
+
+TEST(StartBox, ShowsOnlyWhereADriverDrawsOnADisplay)
+{
+    struct Case {
+        const char* driver; // SDL's, once it runs; null before
+        const char* chosen; // SDL_VIDEODRIVER
+        const char* display;
+        const char* wayland;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"x11", nullptr, nullptr, nullptr, true},
+        {"wayland", nullptr, nullptr, nullptr, true},
+        {"dummy", nullptr, ":5", "wayland-0", false},
+        {"offscreen", nullptr, ":5", nullptr, false},
+        {"evdev", nullptr, ":5", nullptr, false},
+        {"KMSDRM", nullptr, ":5", nullptr, false},
+        {"", nullptr, ":5", nullptr, false},
+        {nullptr, nullptr, ":5", nullptr, true},
+        {nullptr, nullptr, nullptr, "wayland-0", true},
+        {nullptr, nullptr, nullptr, nullptr, false},
+        {nullptr, nullptr, "", "", false},
+        {nullptr, "dummy", ":5", "wayland-0", false},
+        {nullptr, "offscreen", ":5", nullptr, false},
+        {nullptr, "evdev", ":5", nullptr, false},
+        {nullptr, "x11", nullptr, "wayland-0", false},
+        {nullptr, "x11", ":5", nullptr, true},
+        {nullptr, "wayland", ":5", nullptr, false},
+        {nullptr, "wayland,x11", ":5", nullptr, true},
+        {nullptr, "offscreen,x11", ":5", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        Environment environment;
+        environment.set("SDL_VIDEODRIVER", c.chosen);
+        environment.set("DISPLAY", c.display);
+        environment.set("WAYLAND_DISPLAY", c.wayland);
+        environment.set("WAYLAND_SOCKET", nullptr);
+        EXPECT_EQ(host_box_can_show(c.driver), c.shows)
+            << (c.driver ? c.driver : "(before SDL)") << " SDL_VIDEODRIVER=" << (c.chosen ? c.chosen : "-")
+            << " DISPLAY=" << (c.display ? c.display : "-")
+            << " WAYLAND_DISPLAY=" << (c.wayland ? c.wayland : "-");
+    }
+}
+
+// The windows named Kestrune on the server, width and height each, from
+// its whole tree: SDL's box gives its name as UTF-8, which xdotool's search
+// does not read.
+std::vector<std::pair<int, int>> kestrune_windows(const XServer& server)
+{
+    std::vector<std::pair<int, int>> sizes;
+    std::stringstream tree(command_output(server.x("xwininfo -root -tree")));
+    for (std::string line; std::getline(tree, line);) {
+        size_t at = line.find("\"Kestrune\": ");
+        if (at == std::string::npos)
+            continue;
+        int width = 0, height = 0;
+        size_t size = line.find(")  ", at);
+        if (size != std::string::npos && std::sscanf(line.c_str() + size + 3, "%dx%d", &width, &height) == 2)
+            sizes.emplace_back(width, height);
+    }
+    return sizes;
+}
+
+// A zenity in the runner's folder that fails as zenity does without a
+// display, and notes each call.
+std::string put_zenity(HostRunner& runner)
+{
+    std::string folder = runner.path("bin");
+    mkdir(folder.c_str(), 0755);
+    runner.write_file("bin/zenity",
+                      "#!/bin/sh\necho called >> '" + runner.path("zenity-called") +
+                          "'\necho '(zenity:1): Gtk-WARNING **: 12:00:00.000: cannot open display: ' "
+                          ">&2\nexit 1\n");
+    chmod(runner.path("bin/zenity").c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    return folder + ":" + (path ? path : "/usr/bin:/bin");
+}
+
+// Where the run has no window on purpose or cannot have one: the usage run
+// ends at once with its text alone and shows nothing, and a failing start
+// prints the program's lines only.
+TEST(StartBox, NoBoxWithoutADisplayOrUnderADriverThatShowsNothing)
+{
+    struct Case {
+        const char* label;
+        const char* driver; // "": none chosen
+        bool own_display;   // DISPLAY is the tests' X server
+        const char* wayland;
+        bool runtime_dir;
+    };
+    const Case cases[] = {
+        {"the dummy driver beside a display", "dummy", true, "wayland-none", true},
+        {"the offscreen driver beside a display", "offscreen", true, nullptr, true},
+        {"the evdev driver beside a display", "evdev", true, nullptr, true},
+        {"no display, zenity there, no runtime folder", "", false, nullptr, false},
+        {"a Wayland name with nothing behind it", "", false, "wayland-none", true},
+    };
+    for (const Case& c : cases) {
+        for (bool usage : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (usage ? ", the usage" : ", the files missing"));
+            HostRunner runner;
+            std::unique_ptr<XServer> server;
+            if (c.own_display) {
+                server = std::make_unique<XServer>(runner, "1280x1024x24");
+                if (!server->started())
+                    GTEST_SKIP()
+                        << "Xvfb, xdotool, xwininfo or xprop is not installed, or Xvfb did not start";
+            } else {
+                runner.set_env("DISPLAY", "");
+            }
+            runner.set_env("SDL_VIDEODRIVER", c.driver);
+            runner.set_env("WAYLAND_DISPLAY", c.wayland ? c.wayland : "");
+            runner.set_env("XDG_RUNTIME_DIR", c.runtime_dir ? runner.folder() : "");
+            runner.set_env("PATH", put_zenity(runner));
+            runner.set_game([](HostInterface*) {
+                sdl_libraries_child = 1;
+                return -1;
+            });
+            auto start = Clock::now();
+            HostRun run =
+                runner.run(usage ? std::vector<std::string>{} : std::vector<std::string>{"/no/such"}, 30);
+            double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            EXPECT_EQ(run.exit_code, usage ? 2 : 1) << run.err;
+            EXPECT_LT(seconds, 20.0);
+            if (usage) {
+                EXPECT_EQ(run.err, HOST_USAGE_TEXT);
+            } else {
+                for (const std::string& line : lines_of(run.err))
+                    EXPECT_EQ(line.rfind("tessarin: ", 0), 0u) << run.err;
+                EXPECT_NE(run.err.find("tessarin: the folder /no/such does not exist"), std::string::npos)
+                    << run.err;
+            }
+            EXPECT_EQ(runner.read_file("zenity-called"), "");
+            if (server) {
+                EXPECT_TRUE(kestrune_windows(*server).empty());
+            }
+        }
+    }
+}
+
+template <typename Done>
+bool within(double seconds, Done done)
+{
+    auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+bool running(pid_t child)
+{
+    return waitpid(child, nullptr, WNOHANG) == 0;
+}
+
+// What ends the run, and the code it ends with.
+struct Ending {
+    const char* label;
+    int signal;
+    int exit_code;
+};
+
+// A failing start on the tests' own X server under a window manager, with
+// the box up: it waits for its reader, its lines fit the screen, no game
+// window stands beside it, and the signal ends the run and takes the box.
+class StartBoxOnTheScreen : public testing::TestWithParam<Ending> {};
+
+TEST_P(StartBoxOnTheScreen, EndsWithTheRunAndFitsTheScreen)
+{
+    const Ending ending = GetParam();
+    for (bool usage : {true, false}) {
+        SCOPED_TRACE(usage ? "the usage" : "the files missing");
+        HostRunner runner;
+        XServer server(runner, "1280x1024x24", true);
+        if (!server.started())
+            GTEST_SKIP() << "Xvfb, xdotool, xwininfo, xprop or openbox is not installed, or did not start";
+        runner.set_env("PATH", put_zenity(runner));
+        runner.set_game([](HostInterface*) {
+            sdl_libraries_child = 1;
+            return -1;
+        });
+        // A GAMEDIR of 160 characters.
+        const std::string folder = "/no/such/" + std::string(70, 'k') + "/" + std::string(80, 'q');
+        pid_t child = runner.start(usage ? std::vector<std::string>{} : std::vector<std::string>{folder});
+        std::vector<std::pair<int, int>> shown;
+        bool up = within(60, [&] {
+            shown = kestrune_windows(server);
+            return !shown.empty() || !running(child);
+        });
+        ASSERT_TRUE(up && !shown.empty()) << "no box: " << read_all(runner.path(".stderr"));
+        // The box is the only window, it fits, and it waits.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shown = kestrune_windows(server);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_LE(shown[0].first, 1280);
+        EXPECT_LE(shown[0].second, 1024);
+        EXPECT_FALSE(shown[0].first == 960 && shown[0].second == 720) << "the game's window";
+        EXPECT_TRUE(running(child)) << "the box did not wait";
+
+        auto sent = Clock::now();
+        kill(child, ending.signal);
+        HostRun run = runner.wait(child, 30);
+        double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+        EXPECT_EQ(run.exit_code, ending.exit_code == 0 ? (usage ? 2 : 1) : ending.exit_code) << run.err;
+        if (ending.signal != SIGKILL) {
+            EXPECT_LT(seconds, 10.0);
+        }
+        // Standard error keeps the lines whole.
+        if (usage) {
+            EXPECT_EQ(run.err, HOST_USAGE_TEXT);
+        } else {
+            EXPECT_NE(run.err.find("not all in " + folder + " (SUNDRY.EXE"), std::string::npos) << run.err;
+        }
+        EXPECT_TRUE(
+            within(15, [&] { return command_output(server.x("xdotool search --name Kestrune")).empty(); }))
+            << "left on the screen: " << command_output(server.x("xwininfo -root -tree"));
+        EXPECT_EQ(runner.read_file("zenity-called"), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StartBoxOnTheScreen,
+                         testing::Values(Ending{"SIGTERM", SIGTERM, 0}, Ending{"SIGINT", SIGINT, 0},
+                                         Ending{"SIGKILL", SIGKILL, 128 + SIGKILL}),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                             return std::string(info.param.label);
+                         });
+
+} // namespace
