@@ -80,9 +80,6 @@ void end_group(int)
     sigprocmask(SIG_SETMASK, &mask_before, nullptr);
     if (getppid() != host)
         _exit(0);
-    // The host's files and sockets stay the host's: a kept connection
-    // would keep its window on the screen.
-    closefrom(3);
     // Where SDL finds no display, its box would fall back on another way
     // (zenity) that prints its own failure.
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || !host_box_can_show(SDL_GetCurrentVideoDriver()))

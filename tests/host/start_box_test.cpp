@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -310,19 +311,25 @@ TEST_P(StartBoxOnTheScreen, EndsWithTheRunAndFitsTheScreen)
         // A GAMEDIR of 160 characters.
         const std::string folder = "/no/such/" + std::string(70, 'k') + "/" + std::string(80, 'q');
         pid_t child = runner.start(usage ? std::vector<std::string>{} : std::vector<std::string>{folder});
+        // The game's window may come first; the box is the one of another size.
+        auto is_game_window = [](const std::pair<int, int>& size) {
+            return size.first == 960 && size.second == 720;
+        };
         std::vector<std::pair<int, int>> shown;
         bool up = within(60, [&] {
             shown = kestrune_windows(server);
-            return !shown.empty() || !running(child);
+            return std::any_of(shown.begin(), shown.end(),
+                               [&](auto size) { return !is_game_window(size); }) ||
+                   !running(child);
         });
-        ASSERT_TRUE(up && !shown.empty()) << "no box: " << read_all(runner.path(".stderr"));
+        ASSERT_TRUE(up && running(child)) << "no box: " << read_all(runner.path(".stderr"));
         // The box is the only window, it fits, and it waits.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         shown = kestrune_windows(server);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_LE(shown[0].first, 1280);
         EXPECT_LE(shown[0].second, 1024);
-        EXPECT_FALSE(shown[0].first == 960 && shown[0].second == 720) << "the game's window";
+        EXPECT_FALSE(is_game_window(shown[0])) << "the game's window";
         EXPECT_TRUE(running(child)) << "the box did not wait";
 
         auto sent = Clock::now();
@@ -339,8 +346,7 @@ TEST_P(StartBoxOnTheScreen, EndsWithTheRunAndFitsTheScreen)
         } else {
             EXPECT_NE(run.err.find("not all in " + folder + " (SUNDRY.EXE"), std::string::npos) << run.err;
         }
-        EXPECT_TRUE(
-            within(15, [&] { return command_output(server.x("xdotool search --name Kestrune")).empty(); }))
+        EXPECT_TRUE(within(15, [&] { return kestrune_windows(server).empty(); }))
             << "left on the screen: " << command_output(server.x("xwininfo -root -tree"));
         EXPECT_EQ(runner.read_file("zenity-called"), "");
     }
