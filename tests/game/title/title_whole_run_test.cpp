@@ -307,6 +307,7 @@ TEST_F(TitleWholeRun, LastPictureIsHeldForSevenSecondsOfTheClockButNotUnderTheSp
         EXPECT_GT(hold.polls, 0);
         EXPECT_GE(hold.end_clock_us, up) << "the hold ended before its seconds were up";
         EXPECT_LT(hold.end_clock_us, up + 2 * FRAME_US) << "the hold went on after its seconds were up";
+        // The emulated frames of those seconds, give or take one at each end.
         uint64_t due = (up - hold.start_clock_us) / FRAME_US;
         EXPECT_GE(frames + 1, due);
         EXPECT_LE(frames, due + 2);
@@ -319,7 +320,10 @@ TEST_F(TitleWholeRun, KeyOrButtonEndsTheLastHoldAtOnce)
     for (const HoldCase& c : cases) {
         SCOPED_TRACE(c.name);
         Hold hold = run_hold(c);
-        ASSERT_NE(hold.input_frame, 0u);
+        EXPECT_NE(hold.input_frame, 0u) << "the hold was over before the input came";
+        if (hold.input_frame == 0) {
+            continue;
+        }
         EXPECT_LE(hold.end_frame - hold.input_frame, 2u);
         EXPECT_EQ(hold.keys_left, 0u) << "the hold did not take the key";
         // Then the closing steps and the text page, where Alt+Q ends the game.
