@@ -1,8 +1,8 @@
 // The title program run whole through mod_run_game on the kit's folder: the
 // opening show and the text page with their sounds and screens, the ways
-// out of the show, images that could not be cut, the skipped show, a
-// silent sound device, a lost sheet, the frame measurement and the end at
-// the start menu.
+// out of the show, the hold on its last picture, images that could not be
+// cut, the skipped show, a silent sound device, a lost sheet, the frame
+// measurement and the end at the start menu.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,20 +12,48 @@
 #include "game/title/title_calls.h"
 #include "game/title/title_data.h"
 #include "machine/pc/cpu.h"
+#include "machine/pc/entry_points.h"
 #include "machine/pc/hooks.h"
 #include "machine/pc/interrupts.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/pit.h"
 #include "machine/pc/ports.h"
+#include "machine/pc/time_base.h"
 #include "machine/programs/hand_over.h"
 #include "tests/game/title/title_run.h"
 #include "tests/support/reference_image.h"
 
 namespace {
 
+constexpr uint64_t SECOND_US = 1000000;
+constexpr TraceId CURRENT_TIME = trace_id(0x1000, 0x56FE), POLL_INPUT = trace_id(0x1000, 0x08AC);
+// The key or the button comes this far into the hold (some 2 seconds).
+constexpr uint64_t INPUT_AFTER_FRAMES = 140;
+
+enum class HoldInput { NONE, KEY, BUTTON };
+
+struct HoldCase {
+    const char* name;
+    char sound_letter;
+    // Where in a second of the title's clock the hold's first read falls.
+    uint64_t into_second_us;
+    HoldInput input;
+};
+
+// The hold on the show's last picture: from the title's first clock read
+// after the closing tune's command to the closing steps' screen off.
+struct Hold {
+    bool started = false, ended = false;
+    uint64_t start_clock_us = 0, end_clock_us = 0;
+    uint64_t start_frame = 0, end_frame = 0, input_frame = 0;
+    int polls = 0;
+    size_t keys_left = 0;
+};
+
 class TitleWholeRun : public TitleRun {
   protected:
-    // Alt+Q once the text page polls for input.
+    // Alt+Q once the text page polls for input; `traced`, when set, sees
+    // every TraceId first.
     void quit_on_text_page()
     {
         static TitleWholeRun* self = nullptr;
@@ -37,6 +65,9 @@ class TitleWholeRun : public TitleRun {
         recorder.on_call = [this](int gate) {
             if (runtime_hooks.title_trace_hook == nullptr) {
                 runtime_hooks.title_trace_hook = [](TraceId id) {
+                    if (self->traced) {
+                        self->traced(id);
+                    }
                     if (id == trace_id(0x1000, 0x1269)) {
                         on_page = true;
                     } else if (on_page && !pushed && id == trace_id(0x1000, 0x08AC)) {
@@ -51,6 +82,91 @@ class TitleWholeRun : public TitleRun {
         };
     }
     std::function<void(int)> chained;
+    std::function<void(TraceId)> traced;
+
+    // The title's clock in microseconds of the day: the host's start time
+    // and the host time gone by in the run. Its time() counts the whole
+    // seconds of it.
+    uint64_t clock_us()
+    {
+        const HostInterface* h = host.host();
+        uint64_t start_hundredths =
+            (static_cast<uint64_t>(h->hour) * 3600 + static_cast<uint64_t>(h->minute) * 60 + h->second) *
+                100 +
+            h->hundredths;
+        return start_hundredths * 10000 + (host.now - run_start_us);
+    }
+
+    // Runs the title whole and notes its last hold. The host's clock is
+    // moved on, just before the hold's first read, to the case's place in
+    // a second; the key or the button comes INPUT_AFTER_FRAMES later.
+    Hold run_hold(const HoldCase& c)
+    {
+        machine_test_reset();
+        recorder = GateRecorder{};
+        host.frames = 0;
+        host.keys.clear();
+        host.host()->joystick_read = nullptr;
+        TitleKitOptions options;
+        options.sound_letter = c.sound_letter;
+        prepare(options);
+        if (c.sound_letter == 'I') {
+            entry_points.sdrv_speaker_entry = entry_points.sdrv_adlib_entry;
+        }
+        if (c.input == HoldInput::BUTTON) {
+            host.set_joystick({{0, 0, 0}});
+        }
+        Hold hold;
+        bool closing_tune = false;
+        recorder.on_call = [&](int gate) {
+            if (gate == SDRV_COMMAND && recorder.sound.back().argument == 86) {
+                closing_tune = true;
+            }
+            if (gate == GFX_SCREEN_OFF && hold.started && !hold.ended) {
+                hold.ended = true;
+                hold.end_clock_us = clock_us();
+                hold.end_frame = host.frames;
+                hold.keys_left = host.keys.size();
+                host.joystick_script = {{0, 0, 0}};
+            }
+        };
+        traced = [&](TraceId id) {
+            if (id == CURRENT_TIME && closing_tune && !hold.started) {
+                uint64_t now = clock_us();
+                uint64_t at = now / SECOND_US * SECOND_US + c.into_second_us;
+                if (at < now) {
+                    at += SECOND_US;
+                }
+                host.now += at - now;
+                // The frames of the time moved over run now, not in the hold.
+                pc_catch_up();
+                hold.started = true;
+                hold.start_clock_us = at;
+                hold.start_frame = host.frames;
+            } else if (id == POLL_INPUT && hold.started && !hold.ended) {
+                ++hold.polls;
+            }
+        };
+        host.on_frame = [&](uint64_t frame) {
+            if (c.input == HoldInput::NONE || !hold.started || hold.ended || hold.input_frame != 0 ||
+                frame < hold.start_frame + INPUT_AFTER_FRAMES) {
+                return;
+            }
+            hold.input_frame = frame;
+            if (c.input == HoldInput::KEY) {
+                host.push_key(0x1C0D);
+            } else {
+                host.joystick_script = {{0, 0, 1}};
+            }
+        };
+        quit_on_text_page();
+        EXPECT_EQ(run(), 0);
+        EXPECT_TRUE(hold.started && hold.ended);
+        host.on_frame = nullptr;
+        traced = nullptr;
+        recorder.uninstall();
+        return hold;
+    }
 
     static bool row_is(int y, uint8_t colour)
     {
@@ -169,6 +285,50 @@ TEST_F(TitleWholeRun, KeyInTheTwoSecondWaitSkipsTheRestOfTheShow)
     EXPECT_EQ(title16(6176), 0xFFFF) << "the archive is still open";
     EXPECT_EQ(recorder.sound_commands(), std::vector<uint16_t>{0});
     EXPECT_EQ(recorder.count(GFX_DISSOLVE_PAGE), 0);
+}
+
+TEST_F(TitleWholeRun, LastPictureIsHeldForSevenSecondsOfTheClockButNotUnderTheSpeaker)
+{
+    const HoldCase cases[] = {{"a second just begun", 'A', 50000, HoldInput::NONE},
+                              {"a second nearly gone", 'A', 900000, HoldInput::NONE},
+                              {"speaker", 'I', 50000, HoldInput::NONE}};
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hold hold = run_hold(c);
+        uint64_t frames = hold.end_frame - hold.start_frame;
+        if (c.sound_letter == 'I') {
+            EXPECT_EQ(hold.polls, 0);
+            EXPECT_LE(frames, 1u);
+            EXPECT_LT(hold.end_clock_us - hold.start_clock_us, FRAME_US);
+            continue;
+        }
+        // The seventh second of the clock after the one the hold began in.
+        uint64_t up = (hold.start_clock_us / SECOND_US + 7) * SECOND_US;
+        EXPECT_GT(hold.polls, 0);
+        EXPECT_GE(hold.end_clock_us, up) << "the hold ended before its seconds were up";
+        EXPECT_LT(hold.end_clock_us, up + 2 * FRAME_US) << "the hold went on after its seconds were up";
+        // The emulated frames of those seconds, give or take one at each end.
+        uint64_t due = (up - hold.start_clock_us) / FRAME_US;
+        EXPECT_GE(frames + 1, due);
+        EXPECT_LE(frames, due + 2);
+    }
+}
+
+TEST_F(TitleWholeRun, KeyOrButtonEndsTheLastHoldAtOnce)
+{
+    const HoldCase cases[] = {{"key", 'A', 50000, HoldInput::KEY}, {"button", 'A', 50000, HoldInput::BUTTON}};
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hold hold = run_hold(c);
+        EXPECT_NE(hold.input_frame, 0u) << "the hold was over before the input came";
+        if (hold.input_frame == 0) {
+            continue;
+        }
+        EXPECT_LE(hold.end_frame - hold.input_frame, 2u);
+        EXPECT_EQ(hold.keys_left, 0u) << "the hold did not take the key";
+        // Then the closing steps and the text page, where Alt+Q ends the game.
+        EXPECT_EQ(recorder.sound_commands(), (std::vector<uint16_t>{28, 86, 0}));
+    }
 }
 
 TEST_F(TitleWholeRun, SkippedShowPlaysItsTuneAndGoesToTheImages)
