@@ -1,6 +1,7 @@
 // The whole game's synthetic folder.
 #include "tests/support/whole_game_folder.h"
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -31,15 +32,15 @@
 
 namespace {
 
-// The AdLib's tune 1 (A4, C5, E5); every command the programs send for
-// music or an effect plays it.
-constexpr uint16_t ADLIB_TUNE = 1457;
-// The title's show and page (28, 86), the strategic game's sounds (its
-// table below: 40-66) and values (80-84), the fights' music (80).
+// Every card's tune is A4, C5 and E5, about a third of a second each (the
+// AdLib's 20 ticks a note). The title's show and page (28, 86), the
+// strategic game's sounds (its table below: 40-66) and values (80-84), the
+// fights' music (80) play it; on the speaker only the page does (below).
+constexpr uint16_t TITLE_PAGE_COMMAND = 86;
 const std::vector<uint16_t>& tune_commands()
 {
     static const std::vector<uint16_t> commands = [] {
-        std::vector<uint16_t> out{28, 86};
+        std::vector<uint16_t> out{28, TITLE_PAGE_COMMAND};
         for (uint16_t n = 40; n <= 66; n = static_cast<uint16_t>(n + 2)) {
             out.push_back(n);
         }
@@ -51,6 +52,15 @@ const std::vector<uint16_t>& tune_commands()
     return commands;
 }
 
+std::vector<uint8_t> joined(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> out;
+    for (const std::vector<uint8_t>& p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
 void write_driver(GameFolder& folder, char letter, MrvBuilder& mrv)
 {
     // The title's jump table links the drivers' entries from 51 on.
@@ -59,13 +69,41 @@ void write_driver(GameFolder& folder, char letter, MrvBuilder& mrv)
 }
 
 // The speaker's and the Tandy's tables name fewer handlers than there are
-// commands: the rest are the first handler's (nothing plays).
+// commands: the rest are the first handler's.
 void fill_commands(MrvBuilder& mrv, uint16_t table, int handlers, int16_t highest, uint16_t first)
 {
     for (int n = 2 * handlers; n <= highest; n += 2) {
         mrv.command(table, static_cast<uint16_t>(n), first);
     }
 }
+
+// The AdLib's tune 1 (handler 1457).
+constexpr uint16_t ADLIB_TUNE = 1457;
+
+// The speaker's tune (handler 626) holds the program while it plays, so
+// only the title's page, which the title plays as its hold after the
+// captions, gets it; every other command a tone of A4 that the timer plays
+// on (handler 914). A note's reloads are in periods of 126 timer ticks
+// (9470 a second): voice C the melody, A and B with it; its count is in
+// firings of voice C.
+constexpr uint16_t SPEAKER_TUNE_HANDLER = 626, SPEAKER_TUNE = 776;
+constexpr uint16_t SPEAKER_TONE_HANDLER = 914, SPEAKER_TONE = 256;
+struct SpeakerNote {
+    uint8_t reload;
+    uint16_t count;
+};
+constexpr SpeakerNote SPEAKER_NOTES[3] = {{22, 143}, {18, 175}, {14, 225}};
+
+// The Tandy's piece (handler 1089, voices 0-2 from these streams): voice 0
+// plays the tune, the other two streams are empty and do not start. A
+// period is the chip's 3579545 / 32 Hz over the note's.
+constexpr uint16_t TANDY_TUNE_HANDLER = 1089, TANDY_VOICE_STREAMS[3] = {5982, 6020, 6058};
+constexpr uint16_t TANDY_PERIODS[3] = {254, 214, 170};
+
+// The MT-32's tune 1 (handler 1556, records 0-2 from these sequences):
+// record 0 plays the tune on channel 1 (MIDI notes 69, 72, 76), the other
+// two end at once.
+constexpr uint16_t MT32_TUNE_HANDLER = 1556, MT32_TUNE_SEQUENCES[3] = {3660, 3684, 3728};
 
 void write_sound_drivers(GameFolder& folder)
 {
@@ -74,14 +112,46 @@ void write_sound_drivers(GameFolder& folder)
         adlib.command(ADLIB_COMMAND_TABLE, n, ADLIB_TUNE);
     }
     write_driver(folder, 'A', adlib);
+
     SpeakerMrvBuilder speaker;
     fill_commands(speaker, SPK_COMMAND_TABLE, SPK_HANDLER_COUNT, SPK_HIGHEST_COMMAND, spk_handlers[0]);
+    for (uint16_t n : tune_commands()) {
+        speaker.command(SPK_COMMAND_TABLE, n,
+                        n == TITLE_PAGE_COMMAND ? SPEAKER_TUNE_HANDLER : SPEAKER_TONE_HANDLER);
+    }
+    for (uint16_t k = 0; k < 3; ++k) {
+        const SpeakerNote& note = SPEAKER_NOTES[k];
+        speaker.note(static_cast<uint16_t>(SPEAKER_TUNE + 6 * k), note.count, note.reload, note.reload,
+                     note.reload);
+    }
+    // A word of 0 after the last note ends the tune; the tone's one segment
+    // (priority 5, 60 ticks, no noise, the divisor of 440 Hz) is followed
+    // by an empty one, its end.
+    speaker.segment(SPEAKER_TONE, 5, 60, 0, 2712, 0);
     write_driver(folder, 'I', speaker);
+
     TandyMrvBuilder tandy;
     fill_commands(tandy, TANDYDRV_COMMAND_TABLE, TANDYDRV_HANDLER_COUNT, TANDYDRV_HIGHEST_COMMAND,
                   tandydrv_handlers[0]);
+    for (uint16_t n : tune_commands()) {
+        tandy.command(TANDYDRV_COMMAND_TABLE, n, TANDY_TUNE_HANDLER);
+    }
+    tandy.stream(TANDY_VOICE_STREAMS[0], joined({tandy_event(20, TANDY_PERIODS[0]),
+                                                 tandy_event(20, TANDY_PERIODS[1]),
+                                                 tandy_event(20, TANDY_PERIODS[2]),
+                                                 {0x00}}));
+    tandy.stream(TANDY_VOICE_STREAMS[1], {0x00});
+    tandy.stream(TANDY_VOICE_STREAMS[2], {0x00});
     write_driver(folder, 'T', tandy);
+
     Mt32MrvBuilder mt32;
+    for (uint16_t n : tune_commands()) {
+        mt32.command(MT32_COMMAND_TABLE, n, MT32_TUNE_HANDLER);
+    }
+    // Program 0, velocity 100, then the notes; a wait of 0 ends a record.
+    mt32.sequence(MT32_TUNE_SEQUENCES[0], {0xFC, 0x00, 0xF9, 100, 20, 69, 20, 72, 20, 76, 0x00, 0x00});
+    mt32.sequence(MT32_TUNE_SEQUENCES[1], {0x00, 0x00});
+    mt32.sequence(MT32_TUNE_SEQUENCES[2], {0x00, 0x00});
     write_driver(folder, 'R', mt32);
 }
 

@@ -7,7 +7,8 @@ the values the fights hand back, a few screenshots, the sound recording and
 the saved games' file.
 
   whole_game_test.py TESSARIN MAKE_GAME_FOLDER full
-  whole_game_test.py TESSARIN MAKE_GAME_FOLDER card LETTER   (/AI, /AT, /AN, /AR)
+  whole_game_test.py TESSARIN MAKE_GAME_FOLDER card LETTER   (/AI, /AT, /AN)
+  whole_game_test.py TESSARIN MAKE_GAME_FOLDER card R FAKE_MT32   (the tests' libmt32emu)
   whole_game_test.py TESSARIN MAKE_GAME_FOLDER soak FRAMES
   whole_game_test.py TESSARIN MAKE_GAME_FOLDER damaged   (a fight's file damaged)
 
@@ -15,6 +16,7 @@ TESSARIN_REGENERATE_REFERENCES=1 writes the screenshots' references anew;
 TESSARIN_SOAK_FRAMES=N runs the soak for N frames instead: ctest's soak is
 bounded, the full one (60000) runs on demand.
 """
+import array
 import os
 import re
 import shutil
@@ -23,6 +25,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SEED = "1"
@@ -83,8 +86,12 @@ class Script:
                 "TESSARIN_PEEK": peeks, "TESSARIN_FRAMES": str(self.end)}
 
 
+# No run gets a display unless a test gives it one.
+DISPLAY_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")
+
+
 def run(tessarin, folder, work, env_extra, args=()):
-    env = dict(os.environ)
+    env = {name: value for name, value in os.environ.items() if name not in DISPLAY_VARIABLES}
     env.update({"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy", "TESSARIN_FAST": "1",
                 "TESSARIN_SEED": SEED, "TESSARIN_WAV": os.path.join(work, "game.wav")})
     env.update(env_extra)
@@ -259,12 +266,68 @@ SHOTS_BY_NAME = {}
 
 # ---- Sound ---------------------------------------------------------------
 
-def rms(wav, start, length):
+def level(wav, start=0, length=0):
+    """The peak and the RMS amplitude (of full scale) of a stretch, -1 for
+    what sox did not say."""
     trim = ["trim", str(start), str(length)] if length else []
     out = subprocess.run(["sox", wav, "-n"] + trim + ["stat"],
                          stderr=subprocess.PIPE, text=True).stderr
-    m = re.search(r"RMS\s+amplitude:\s+([0-9][0-9.e+-]*)", out)
-    return float(m.group(1)) if m else -1.0
+    found = [re.search(what + r"\s+amplitude:\s+([0-9][0-9.e+-]*)", out) for what in ("Maximum", "RMS")]
+    return tuple(float(m.group(1)) if m else -1.0 for m in found)
+
+
+def sounding_seconds(wav, start, length):
+    """How long a stretch sounds: its 10 ms pieces (of the first channel)
+    whose peak passes 1% of full scale."""
+    with wave.open(wav) as w:
+        rate, channels = w.getframerate(), w.getnchannels()
+        w.setpos(min(int(start * rate), w.getnframes()))
+        samples = array.array("h", w.readframes(int(length * rate)))
+    if sys.byteorder == "big":
+        samples.byteswap()
+    samples = samples[::channels]
+    piece = rate // 100
+    loud = sum(1 for i in range(0, len(samples), piece) if max(map(abs, samples[i:i + piece])) > 328)
+    return loud / 100
+
+
+def vlq(data, at):
+    value = 0
+    while True:
+        byte = data[at]
+        at += 1
+        value = (value << 7) | (byte & 0x7F)
+        if byte < 0x80:
+            return value, at
+
+
+def midi_notes(path):
+    """The notes a recording (a standard MIDI file of one track, 44100 ticks
+    a second) starts: (seconds, channel 0-15, note) of each note-on with a
+    velocity."""
+    data = open(path, "rb").read() if os.path.exists(path) else b""
+    if data[:4] != b"MThd" or data[14:18] != b"MTrk":
+        return None
+    at, end = 22, 22 + struct.unpack_from(">I", data, 18)[0]
+    ticks, status, notes = 0, 0, []
+    while at < end:
+        delta, at = vlq(data, at)
+        ticks += delta
+        if data[at] in (0xF0, 0xF7):
+            length, at = vlq(data, at + 1)
+            at += length
+            continue
+        if data[at] == 0xFF:
+            length, at = vlq(data, at + 2)
+            at += length
+            continue
+        if data[at] >= 0x80:
+            status, at = data[at], at + 1
+        size = 1 if status & 0xF0 in (0xC0, 0xD0) else 2
+        if status & 0xF0 == 0x90 and data[at + 1] != 0:
+            notes.append((ticks / 44100, status & 0x0F, data[at]))
+        at += size
+    return notes
 
 
 # ---- The runs ------------------------------------------------------------
@@ -342,8 +405,8 @@ def full(tessarin, folder, work):
     # music from its opening (frame 5110, 70 frames a second).
     wav = os.path.join(work, "game.wav")
     for what, start in (("the title's show", 0), ("the battle's opening", 5110 / 70)):
-        level = rms(wav, start, 10)
-        check(level > 0.01, "%s plays (RMS %.5f)" % (what, level))
+        loud = level(wav, start, 10)[1]
+        check(loud > 0.01, "%s plays (RMS %.5f)" % (what, loud))
 
 
 def melee_hand_back(state):
@@ -380,21 +443,75 @@ def check_melee(p):
     check(word(p["after_melee"], 0) == 58, "the strategic game told the withdrawal (58)")
 
 
-def card(tessarin, folder, work, letter):
+# Each card's tune (A4, C5, E5) plays in the title's first 4000 frames:
+# 1.02 s of sound on the speaker, 1.12 s on the Tandy (its show's and its
+# page's overlap); without a card every sample is 0.
+TITLE_SECONDS = 4000 / 70
+TUNE_SECONDS = (0.5, 3.0)
+SILENCE_PEAK = 0.0001
+# The MT-32's tune on its first record's channel (1), in the title.
+MT32_TUNE = [(1, 69), (1, 72), (1, 76)]
+MT32_FALLBACK = ["tessarin: no MT-32 emulation (libmt32emu was not found)", "tessarin: the AdLib's sound instead"]
+
+
+def card(tessarin, folder, work, letter, fake_mt32=None):
     # The title and the duel, to the duel's result in the strategic game.
     script = Script(os.path.join(HERE, "script.txt"), last_frame=4900)
-    code, stderr = run(tessarin, folder, work, script.environment(), ["/A" + letter])
-    check(code == 0, "/A%s: exit 0 (was %d)" % (letter, code))
-    # Without libmt32emu the MT-32 says why, then the AdLib plays.
-    fallback = ["tessarin: no MT-32 emulation (libmt32emu was not found)", "tessarin: the AdLib's sound instead"]
-    lines = stderr.splitlines()
+    env = script.environment()
+    allowed = []
     if letter == "R":
-        check(all(l in lines for l in fallback), "/AR: the line why the AdLib plays")
-    bad = [l for l in error_lines(stderr) if l not in fallback]
+        mt32_fallback(tessarin, folder, work)
+        # The tests' libmt32emu in the library path, ROM files it takes.
+        lib, roms = os.path.join(work, "lib"), os.path.join(work, "roms")
+        os.makedirs(lib)
+        os.makedirs(roms)
+        os.symlink(os.path.abspath(fake_mt32), os.path.join(lib, "libmt32emu.so.2"))
+        for kind in ("control", "pcm"):
+            with open(os.path.join(roms, kind + ".rom"), "w") as rom:
+                rom.write(kind + " mt32_1_07\n")
+        path = os.environ.get("LD_LIBRARY_PATH")
+        env.update({"LD_LIBRARY_PATH": lib + (":" + path if path else ""), "TESSARIN_MT32ROMS": roms,
+                    "TESSARIN_MIDI": os.path.join(work, "game.mid")})
+        allowed = ["tessarin: the MT-32 (mt32_1_07) from " + roms, "tessarin: the MT-32's display: 1989 KESTRUNE FAKE"]
+    code, stderr = run(tessarin, folder, work, env, ["/A" + letter])
+    check(code == 0, "/A%s: exit 0 (was %d)" % (letter, code))
+    lines = stderr.splitlines()
+    bad = [l for l in error_lines(stderr) if l not in allowed]
     check(not bad, "/A%s: no recode, program error or sanitizer line: %s" % (letter, bad[:5]))
     p = peeks(stderr, script)
     d = p["duel_results"]
     check(d is not None and word(d, 0) == 1, "/A%s: the duel was won" % letter)
+
+    wav = os.path.join(work, "game.wav")
+    if letter == "R":
+        check(allowed[0] in lines, "/AR: the MT-32 opened on the fake library's ROMs")
+        notes = midi_notes(env["TESSARIN_MIDI"])
+        title = [(channel, note) for at, channel, note in notes or [] if at < TITLE_SECONDS]
+        check(title == MT32_TUNE, "/AR: the MIDI recording holds the tune in the title: %s" % title)
+        print("/AR: notes %s in the title" % title)
+    elif letter == "N":
+        peak = level(wav)[0]
+        check(0 <= peak < SILENCE_PEAK, "/AN: the recording is silent (peak %.6f)" % peak)
+        print("/AN: peak %.6f" % peak)
+    else:
+        seconds = sounding_seconds(wav, 0, TITLE_SECONDS)
+        check(TUNE_SECONDS[0] <= seconds <= TUNE_SECONDS[1],
+              "/A%s: the title's tune plays about a second (%.2f s of sound)" % (letter, seconds))
+        print("/A%s: %.2f s of sound in the title" % (letter, seconds))
+
+
+def mt32_fallback(tessarin, folder, work):
+    # Without libmt32emu the MT-32 says why, then the AdLib plays: its tune
+    # in the title's show (RMS 0.043 over the first 10 seconds).
+    script = Script(os.path.join(HERE, "script.txt"), last_frame=700)
+    code, stderr = run(tessarin, folder, work, script.environment(), ["/AR"])
+    lines = stderr.splitlines()
+    check(code == 0, "/AR without libmt32emu: exit 0 (was %d)" % code)
+    check(all(l in lines for l in MT32_FALLBACK), "/AR without libmt32emu: the line why the AdLib plays")
+    bad = [l for l in error_lines(stderr) if l not in MT32_FALLBACK]
+    check(not bad, "/AR without libmt32emu: no recode, program error or sanitizer line: %s" % bad[:5])
+    loud = level(os.path.join(work, "game.wav"))[1]
+    check(loud > 0.01, "/AR without libmt32emu: the AdLib's tune plays (RMS %.5f)" % loud)
 
 
 # The soak's watch: every 50 frames the hand-over's word that is 1 while a
@@ -609,7 +726,7 @@ def main():
         if mode == "full":
             full(tessarin, folder, work)
         elif mode == "card":
-            card(tessarin, folder, work, sys.argv[4])
+            card(tessarin, folder, work, *sys.argv[4:6])
         elif mode == "damaged":
             damaged(tessarin, folder, work)
         elif mode == "soak":
