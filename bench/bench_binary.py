@@ -170,6 +170,9 @@ class Run:
         env = dict(os.environ)
         env.update(self.plan.env)
         env["SDL_AUDIODRIVER"] = "dummy"
+        # A display only where the mode has its own.
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"):
+            env.pop(name, None)
         if mode.endswith("window"):
             env["SDL_VIDEODRIVER"] = "x11"
             env["DISPLAY"] = display
