@@ -16,10 +16,11 @@
 
 namespace {
 
-// SDL's X11 box: 46 pixels around the text, and its font's widest glyphs
-// about 12 pixels (8 in the fixed font of a bare X server).
+// SDL's X11 box: 46 pixels around the text, in a 12-point font; at
+// 100 dpi, the finest of X's bitmap fonts, its widest glyphs (W, M) take
+// up to 17 pixels.
 constexpr int BOX_FRAME_PX = 46 + 32;
-constexpr int GLYPH_PX = 12;
+constexpr int GLYPH_PX = 17;
 constexpr int COLUMNS_MIN = 20;
 // Lines longer than this are hard to read, whatever the screen.
 constexpr int COLUMNS_MAX = 100;

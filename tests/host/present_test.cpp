@@ -255,11 +255,13 @@ TEST(HostPresent, FastModeDrawsAtMostAboutSixtyPicturesAWallSecond)
         // A slow machine may take a look's time to draw: only the bound holds.
         stub_say("fast draws %s", draw_count >= 1 && draw_count <= bound ? "bounded" : "unbounded");
         std::fprintf(stderr, "draws %d presents %d in %.3f s\n", draw_count, presents, seconds);
-        // Changes further apart than a look are all drawn.
+        // Changes further apart than a look are all drawn. They go to a
+        // pixel of their own: the fast loop's byte wraps, and may come back
+        // to the picture the window shows.
         int32_t before = draw_count;
         for (int i = 1; i <= 10; ++i) {
             SDL_Delay(20);
-            *pc_mem(0xA000, 0) = static_cast<uint8_t>(presents + i);
+            *pc_mem(0xA000, 1) = static_cast<uint8_t>(100 + i);
             host->present_frame(host->user_data);
         }
         stub_say("slow changes drawn %d of 10", draw_count - before);

@@ -85,11 +85,11 @@ TEST(StartBox, LongLinesAreBrokenWithinTheColumns)
 
 TEST(StartBox, ItsColumnsFitTheScreen)
 {
-    // The box's frame and its widest glyphs: 78 pixels, 12 a column.
+    // The box's frame and its widest glyphs: 78 pixels, 17 a column.
     for (int width : {640, 800, 1024, 1280}) {
         int columns = host_box_columns(width);
-        EXPECT_LE(78 + 12 * columns, width) << width;
-        EXPECT_GT(78 + 12 * (columns + 1), width) << width;
+        EXPECT_LE(78 + 17 * columns, width) << width;
+        EXPECT_GT(78 + 17 * (columns + 1), width) << width;
     }
     EXPECT_EQ(host_box_columns(100), 20);
     EXPECT_EQ(host_box_columns(3840), 100);
@@ -308,8 +308,8 @@ TEST_P(StartBoxOnTheScreen, EndsWithTheRunAndFitsTheScreen)
             sdl_libraries_child = 1;
             return -1;
         });
-        // A GAMEDIR of 160 characters.
-        const std::string folder = "/no/such/" + std::string(70, 'k') + "/" + std::string(80, 'q');
+        // A GAMEDIR of 160 characters, in the font's widest letters.
+        const std::string folder = "/no/such/" + std::string(70, 'W') + "/" + std::string(80, 'M');
         pid_t child = runner.start(usage ? std::vector<std::string>{} : std::vector<std::string>{folder});
         // The game's window may come first; the box is the one of another size.
         auto is_game_window = [](const std::pair<int, int>& size) {
