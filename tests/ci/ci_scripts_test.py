@@ -137,6 +137,16 @@ class Fuzzers(unittest.TestCase):
                 self.assertEqual(os.listdir(temporary), [])
 
 
+class DesktopSkip(unittest.TestCase):
+    def test_without_xvfb_the_run_is_skipped_with_a_line(self):
+        # Nothing on PATH: no Xvfb, and the test command is never run.
+        with tempfile.TemporaryDirectory() as empty:
+            result = subprocess.run([shutil.which("bash"), os.path.join(SCRIPTS, "run-on-desktop.sh"), "false"],
+                                    capture_output=True, text=True, timeout=LIMIT, env={"PATH": empty})
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("desktop run: skipped, no Xvfb here", result.stdout)
+
+
 @unittest.skipUnless(all(shutil.which(tool) for tool in ["Xvfb", "openbox", "xwininfo", "xprop", "xmessage"]),
                      "no Xvfb, openbox or x11-utils")
 class Desktop(unittest.TestCase):
