@@ -4,8 +4,8 @@
 # (openbox), with DISPLAY set to it, WAYLAND_DISPLAY set to a name with no
 # socket behind it and a zenity first on PATH that records its calls. The
 # tests must show nothing there: the run fails when CMD fails, when a window
-# that was not there before CMD is still on the display after it (a box or
-# a window a test left), or when zenity was called. Skipped, with a line
+# of any client but the window manager is still on the display after it (a
+# box or a window a test left), or when zenity was called. Skipped, with a line
 # saying so, where Xvfb or openbox is missing. Its files are in a
 # temporary folder under TMPDIR, removed at the end.
 set -uo pipefail
@@ -29,7 +29,10 @@ finish() {
 trap finish EXIT
 
 # Xvfb takes the first free display number and writes it to the descriptor.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
+# With 256 clients at most, the top 8 of a window id's 29 bits name the
+# client that made it.
+Xvfb -displayfd 3 -maxclients 256 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 </dev/null &
 server=$!
 for _ in $(seq 300); do
   [ -s "$work/display" ] || ! kill -0 "$server" 2>/dev/null && break
@@ -57,10 +60,18 @@ if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; the
   exit 1
 fi
 
-windows() {
-  xwininfo -root -tree 2>/dev/null | awk '$1 ~ /^0x/'
+# The windows of clients other than the server (the root) and the window
+# manager, whose windows it goes on making as it runs.
+manager_client=$(($(xprop -root _NET_SUPPORTING_WM_CHECK | awk '{ print $NF }') >> 21))
+foreign_windows() {
+  local id line
+  xwininfo -root -tree 2>/dev/null | while read -r id line; do
+    case $id in 0x*) ;; *) continue ;; esac
+    if [ $((id >> 21)) -ne 0 ] && [ $((id >> 21)) -ne "$manager_client" ]; then
+      echo "$id $line"
+    fi
+  done
 }
-windows | awk '{ print $1 }' >"$work/before"
 
 # As zenity does where it finds no display; the call itself is the fault.
 # Open to the users some host tests run their child as.
@@ -83,7 +94,7 @@ status=$?
 # within moments, a window left behind stays.
 left=
 for _ in $(seq 20); do
-  left=$(windows | awk 'NR == FNR { old[$1] = 1; next } !($1 in old)' "$work/before" -)
+  left=$(foreign_windows)
   [ -z "$left" ] && break
   sleep 0.25
 done
@@ -92,8 +103,7 @@ if [ "$status" -ne 0 ]; then
 fi
 if [ -n "$left" ]; then
   echo "desktop run: windows still on $display after the tests:"
-  # The named ones first: a client's own windows, not their frames.
-  { echo "$left" | grep '"' || echo "$left"; } | head -n 10
+  echo "$left" | head -n 10
   status=1
 fi
 if [ -s "$work/zenity.calls" ]; then
