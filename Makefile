@@ -9,6 +9,9 @@ JOBS ?= $(shell nproc)
 FUZZ_TOTAL_SECONDS ?= 300
 # After ctest, each test binary runs once whole in one process (0: skip).
 WHOLE_BINARIES ?= 1
+# Then the host tests run as from a desktop's terminal, on an X display of
+# their own, where a window or box a test leaves fails them (0: skip).
+DESKTOP_TESTS ?= 1
 
 .PHONY: deps test run game-folder fuzz bench format format-check clean
 
@@ -21,6 +24,8 @@ test: deps
 	cd $(BUILD_TEST) && bash $(CURDIR)/scripts/phase.sh ctest ctest --output-on-failure -j $(JOBS)
 	@if [ "$(WHOLE_BINARIES)" != 0 ]; then \
 	  bash scripts/phase.sh whole-binaries bash scripts/run-test-binaries.sh $(BUILD_TEST) $(JOBS); fi
+	@if [ "$(DESKTOP_TESTS)" != 0 ]; then \
+	  bash scripts/phase.sh desktop bash scripts/run-on-desktop.sh $(BUILD_TEST)/tests/host_tests --gtest_brief=1; fi
 
 run:
 	@if [ -z "$(GAME)" ]; then \

@@ -2,11 +2,13 @@
 """The CI scripts on small fake inputs: a failure anywhere in what a script
 runs must make it exit non-zero, and an input that all passes exit 0; the
 whole-binary pass starts the binaries that cost most first; a fuzz target
-that leaves anything in its temporary folder fails the fuzz run.
+that leaves anything in its temporary folder fails the fuzz run; the
+desktop run fails on a window left on its display and on a call of zenity.
 
   ci_scripts_test.py
 """
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -133,6 +135,51 @@ class Fuzzers(unittest.TestCase):
                     self.assertEqual(result.returncode, 0, log)
                     self.assertNotIn("left in its temporary folder", log)
                 self.assertEqual(os.listdir(temporary), [])
+
+
+class DesktopSkip(unittest.TestCase):
+    def test_without_xvfb_the_run_is_skipped_with_a_line(self):
+        # Nothing on PATH: no Xvfb, and the test command is never run.
+        with tempfile.TemporaryDirectory() as empty:
+            result = subprocess.run([shutil.which("bash"), os.path.join(SCRIPTS, "run-on-desktop.sh"), "false"],
+                                    capture_output=True, text=True, timeout=LIMIT, env={"PATH": empty})
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("desktop run: skipped, no Xvfb here", result.stdout)
+
+
+@unittest.skipUnless(all(shutil.which(tool) for tool in ["Xvfb", "openbox", "xwininfo", "xprop", "xmessage"]),
+                     "no Xvfb, openbox or x11-utils")
+class Desktop(unittest.TestCase):
+    # A fake test run on the script's display: what it leaves there, a call
+    # of zenity and its own status decide. The fake waits for its window.
+    MAPPED = ("i=0\nuntil xwininfo -name xmessage >/dev/null 2>&1 || [ $i -ge 100 ]; do\n"
+              "  sleep 0.1; i=$((i + 1))\ndone\n")
+
+    def test_a_left_window_a_zenity_call_or_a_failure_fails_the_run(self):
+        cases = [
+            ("a window left", "xmessage -geometry +20+20 left &\n" + self.MAPPED + "exit 0\n",
+             "windows still on :"),
+            ("zenity called", "zenity --info --text box\nexit 0\n", "zenity was called 1 times"),
+            ("a failing test", "exit 3\n", "the tests failed (exit 3)"),
+            # A window that goes with its test is none left behind.
+            ("clean", "[ -n \"$DISPLAY\" ] && [ \"$DISPLAY\" != \"$CALLER_DISPLAY\" ] || exit 4\n"
+                      "[ -n \"$WAYLAND_DISPLAY\" ] || exit 5\n"
+                      "xmessage -timeout 1 gone\n", None),
+        ]
+        for label, body, failure in cases:
+            with self.subTest(label), tempfile.TemporaryDirectory() as temporary:
+                test = os.path.join(temporary, "fake", "test")
+                program(test, body)
+                result = run("run-on-desktop.sh", test,
+                             env={"TMPDIR": temporary, "CALLER_DISPLAY": os.environ.get("DISPLAY", "")})
+                log = result.stdout + result.stderr
+                if failure:
+                    self.assertNotEqual(result.returncode, 0, log)
+                    self.assertIn("desktop run: " + failure, log)
+                else:
+                    self.assertEqual(result.returncode, 0, log)
+                    self.assertIn("desktop run: passed on :", log)
+                self.assertEqual(os.listdir(temporary), ["fake"])
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 // The program as a new user first meets it: the real binary, run in an
-// empty folder with the dummy video driver, asked for help, given a wrong
-// option or a folder whose files are missing, empty or damaged. Each case
-// checks the whole message and the exit code.
+// empty folder with the dummy video driver and no display, asked for help,
+// given a wrong option or a folder whose files are missing, empty or
+// damaged. Each case checks the whole message and the exit code.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,6 +22,7 @@
 
 #include "tests/host/host_runner.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/no_display.h"
 #include "tests/support/whole_game_folder.h"
 
 namespace {
@@ -47,6 +48,7 @@ ProgramRun run_program(const std::string& folder, const std::vector<std::string>
         close(fd);
         if (chdir(folder.c_str()) != 0)
             _exit(97);
+        test_drop_display();
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("TESSARIN_SEED", "1", 1);

@@ -23,6 +23,7 @@
 #include "machine/pc/memory.h"
 #include "machine/pc/vga.h"
 #include "machine/programs/programs_reset.h"
+#include "tests/support/no_display.h"
 
 namespace {
 
@@ -86,6 +87,8 @@ int HostRunner::start(const std::vector<std::string>& arguments)
         }
         if (chdir(folder_.c_str()) != 0)
             _exit(97);
+        // A display only from the test (set_env), never the caller's.
+        test_drop_display();
         // ctest hands only the first of its variables on; the rest are set here.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
