@@ -83,6 +83,7 @@ void end_group(int)
         _exit(0);
     // Where SDL finds no display, its box would fall back on another way
     // (zenity) that prints its own failure.
+    host_choose_video_drivers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || !host_box_can_show(SDL_GetCurrentVideoDriver()))
         _exit(1);
     SDL_Rect screen;

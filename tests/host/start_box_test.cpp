@@ -221,6 +221,7 @@ TEST(StartBox, NoBoxWithoutADisplayOrUnderADriverThatShowsNothing)
         {"the evdev driver beside a display", "evdev", true, nullptr, true},
         {"no display, zenity there, no runtime folder", "", false, nullptr, false},
         {"a Wayland name with nothing behind it", "", false, "wayland-none", true},
+        {"a Wayland name and no runtime folder", "", false, "wayland-none", false},
     };
     for (const Case& c : cases) {
         for (bool usage : {true, false}) {
