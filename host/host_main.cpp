@@ -265,7 +265,8 @@ void host_shutdown(int exit_code)
         std::fputs(host_game_file_to_replace(arguments[1], host_record.sound_letter).c_str(), stderr);
     // The box comes after SDL has closed the window and the display: no
     // empty game window stands behind it, nor stays after a kill.
-    std::string driver = sdl_started && SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* current = sdl_started ? SDL_GetCurrentVideoDriver() : nullptr;
+    std::string driver = current ? current : "";
     if (sdl_started)
         SDL_Quit();
     std::fflush(stderr);

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/host.h"
+
 namespace {
 
 // SDL's X11 box: 46 pixels around the text, in a 12-point font; at
@@ -43,26 +45,6 @@ bool has_display(const char* driver)
 sigset_t held_signals;
 sigset_t mask_before;
 bool signals_held = false;
-
-void hold_signals()
-{
-    if (signals_held)
-        return;
-    sigemptyset(&held_signals);
-    sigaddset(&held_signals, SIGTERM);
-    // A run started in the background ignores Ctrl+C, and goes on doing so.
-    struct sigaction interrupt {};
-    if (sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler != SIG_IGN)
-        sigaddset(&held_signals, SIGINT);
-    // The box's end is waited for as a signal; an ignored SIGCHLD would
-    // reap it unseen.
-    struct sigaction child {};
-    child.sa_handler = SIG_DFL;
-    sigaction(SIGCHLD, &child, nullptr);
-    sigaddset(&held_signals, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &held_signals, &mask_before);
-    signals_held = true;
-}
 
 // The box's own group: the box process and the child SDL forks.
 void end_group(int)
@@ -126,8 +108,7 @@ bool host_box_can_show(const char* driver)
         std::string name = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (has_display(name.c_str()))
             return true;
-        if (SDL_strcasecmp(name.c_str(), "dummy") == 0 || SDL_strcasecmp(name.c_str(), "offscreen") == 0 ||
-            SDL_strcasecmp(name.c_str(), "evdev") == 0)
+        if (host_video_shows_nothing(name.c_str()))
             return false;
         if (end == std::string::npos)
             break;
@@ -171,14 +152,29 @@ int host_box_columns(int screen_width)
 
 void host_box_hold_signals()
 {
-    hold_signals();
+    if (signals_held)
+        return;
+    sigemptyset(&held_signals);
+    sigaddset(&held_signals, SIGTERM);
+    // A run started in the background ignores Ctrl+C, and goes on doing so.
+    struct sigaction interrupt {};
+    if (sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler != SIG_IGN)
+        sigaddset(&held_signals, SIGINT);
+    // The box's end is waited for as a signal; an ignored SIGCHLD would
+    // reap it unseen.
+    struct sigaction child {};
+    child.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &child, nullptr);
+    sigaddset(&held_signals, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &held_signals, &mask_before);
+    signals_held = true;
 }
 
 void host_show_start_box(const char* text, const char* driver)
 {
     if (!host_box_can_show(driver))
         return;
-    hold_signals();
+    host_box_hold_signals();
     std::fflush(nullptr);
     pid_t host = getpid();
     pid_t box = fork();
@@ -198,7 +194,6 @@ void host_show_start_box(const char* text, const char* driver)
         int signal = sigtimedwait(&held_signals, &info, &second);
         if (signal == SIGTERM || signal == SIGINT) {
             kill(-box, SIGKILL);
-            kill(box, SIGKILL);
             waitpid(box, &status, 0);
             break;
         }

@@ -291,43 +291,21 @@ def sounding_seconds(wav, start, length):
     return loud / 100
 
 
-def vlq(data, at):
-    value = 0
-    while True:
-        byte = data[at]
-        at += 1
-        value = (value << 7) | (byte & 0x7F)
-        if byte < 0x80:
-            return value, at
-
-
 def midi_notes(path):
-    """The notes a recording (a standard MIDI file of one track, 44100 ticks
-    a second) starts: (seconds, channel 0-15, note) of each note-on with a
-    velocity."""
-    data = open(path, "rb").read() if os.path.exists(path) else b""
-    if data[:4] != b"MThd" or data[14:18] != b"MTrk":
+    """The notes a recording starts, as Debian's mido (the system Python's)
+    reads the file: (seconds, channel 0-15, note) of each note-on with a
+    velocity; None where mido cannot read it."""
+    code = ("import mido, sys\n"
+            "at = 0\n"
+            "for m in mido.MidiFile(sys.argv[1]):\n"
+            "    at += m.time\n"
+            "    if m.type == 'note_on' and m.velocity:\n"
+            "        print(at, m.channel, m.note)\n")
+    out = subprocess.run(["/usr/bin/python3", "-c", code, path], capture_output=True, text=True)
+    if out.returncode != 0:
         return None
-    at, end = 22, 22 + struct.unpack_from(">I", data, 18)[0]
-    ticks, status, notes = 0, 0, []
-    while at < end:
-        delta, at = vlq(data, at)
-        ticks += delta
-        if data[at] in (0xF0, 0xF7):
-            length, at = vlq(data, at + 1)
-            at += length
-            continue
-        if data[at] == 0xFF:
-            length, at = vlq(data, at + 2)
-            at += length
-            continue
-        if data[at] >= 0x80:
-            status, at = data[at], at + 1
-        size = 1 if status & 0xF0 in (0xC0, 0xD0) else 2
-        if status & 0xF0 == 0x90 and data[at + 1] != 0:
-            notes.append((ticks / 44100, status & 0x0F, data[at]))
-        at += size
-    return notes
+    return [(float(at), int(channel), int(note)) for at, channel, note in
+            (line.split() for line in out.stdout.splitlines())]
 
 
 # ---- The runs ------------------------------------------------------------
