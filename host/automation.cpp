@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "machine/programs/host_seam.h"
+#include "os/os.h"
 
 int32_t frame_count = 0;
 int32_t present_count = 0;
@@ -41,7 +42,7 @@ void screenshot(int32_t frame)
     static uint32_t argb[FRAME_PIXELS];
     host_frame_to_argb(host_indexed_frame(), argb);
     host_write_ppm(path, argb);
-    if (std::getenv("TESSARIN_DEBUGVGA"))
+    if (os_getenv("TESSARIN_DEBUGVGA"))
         host_vga_dump(stderr, frame);
 }
 
@@ -70,11 +71,11 @@ void push_tap(const TapScriptEntry& tap)
 
 void host_automation_load()
 {
-    peek_script = host_parse_peeks(std::getenv("TESSARIN_PEEK"), script_message);
-    key_script = host_parse_keys(std::getenv("TESSARIN_KEYS"), script_message);
-    scan_script = host_parse_scans(std::getenv("TESSARIN_SCANS"), script_message);
-    shot_script = host_parse_frames_list(std::getenv("TESSARIN_SHOTS"), "TESSARIN_SHOTS", script_message);
-    tap_script = host_parse_taps(std::getenv("TESSARIN_TAPS"), script_message);
+    peek_script = host_parse_peeks(os_getenv("TESSARIN_PEEK"), script_message);
+    key_script = host_parse_keys(os_getenv("TESSARIN_KEYS"), script_message);
+    scan_script = host_parse_scans(os_getenv("TESSARIN_SCANS"), script_message);
+    shot_script = host_parse_frames_list(os_getenv("TESSARIN_SHOTS"), "TESSARIN_SHOTS", script_message);
+    tap_script = host_parse_taps(os_getenv("TESSARIN_TAPS"), script_message);
     // A key SDL does not know would tap nothing.
     for (size_t i = 0; i < tap_script.size(); ++i) {
         const char* name = tap_script[i].name;
@@ -93,7 +94,7 @@ void host_automation_load()
 void host_pictures_load()
 {
     picture_script =
-        host_parse_frames_list(std::getenv("TESSARIN_PICTURES"), "TESSARIN_PICTURES", script_message);
+        host_parse_frames_list(os_getenv("TESSARIN_PICTURES"), "TESSARIN_PICTURES", script_message);
 }
 
 void host_present_frame(void*)

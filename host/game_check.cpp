@@ -3,8 +3,7 @@
 // with the machine's own bounded loaders at their places in memory.
 #include "host/game_check.h"
 
-#include <sys/stat.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +11,7 @@
 #include "machine/pc/memory.h"
 #include "machine/pc/pc_facts.h"
 #include "machine/programs/modules.h"
+#include "os/os.h"
 
 namespace {
 
@@ -52,14 +52,14 @@ std::string check_file(const char* folder, const GameFileStep& step, bool driver
 bool host_game_files_fault(const char* folder, char sound_letter, GameFilesFault* fault, bool driver_headers)
 {
     *fault = GameFilesFault{};
-    struct stat status;
-    if (stat(folder, &status) != 0) {
-        fault->what = errno == ENOENT || errno == ENOTDIR
+    OsStatus status;
+    if (int error = os_status(folder, &status); error != 0) {
+        fault->what = error == ENOENT || error == ENOTDIR
                           ? std::string("the folder ") + folder + " does not exist"
-                          : std::string("the folder ") + folder + " cannot be read: " + std::strerror(errno);
+                          : std::string("the folder ") + folder + " cannot be read: " + os_error_text(error);
         return true;
     }
-    if (!S_ISDIR(status.st_mode)) {
+    if (status.kind != OsKind::FOLDER) {
         fault->what = std::string(folder) + " is not a folder";
         return true;
     }

@@ -1,16 +1,15 @@
 // Start-up: the game's folder, the environment, the settings, the seed and
 // the sound card, SDL with the joystick, audio device and window; then the
 // machine's run; and the one end sequence every way out of the program runs.
-#include <sys/stat.h>
-
+#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "host/cheat_flags.h"
 #include "host/cheats.h"
@@ -25,6 +24,7 @@
 #include "machine/programs/host_seam.h"
 #include "machine/programs/module_links.h"
 #include "machine/programs/realm_files.h"
+#include "os/os.h"
 
 HostSettings host_settings;
 HostInterface host_record;
@@ -59,8 +59,34 @@ void message(const char* text)
 
 bool is_folder(const char* path)
 {
-    struct stat status;
-    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+    return os_is_folder(path);
+}
+
+// The exit code of the box being shown, or -1: a request to end the run
+// then ends it at once with that code.
+std::atomic<int> box_exit_code{-1};
+
+// The terminal's request to end the run (Windows): the game's own quit,
+// whose end sequence finishes the recordings, as SDL makes of SIGINT and
+// SIGTERM on Linux.
+bool end_requested()
+{
+    int code = box_exit_code.load();
+    if (code >= 0)
+        std::_Exit(code);
+    if (!sdl_started)
+        return false;
+    SDL_Event quit;
+    SDL_zero(quit);
+    quit.type = SDL_QUIT;
+    return SDL_PushEvent(&quit) == 1;
+}
+
+void show_box_then_exit(const char* text, const char* driver, int exit_code)
+{
+    box_exit_code = exit_code;
+    host_show_start_box(text, driver);
+    std::exit(exit_code);
 }
 
 bool same_option(const char* argument, const char* option)
@@ -271,15 +297,28 @@ void host_shutdown(int exit_code)
         SDL_Quit();
     std::fflush(stderr);
     if (!box.empty())
-        host_show_start_box(box.c_str(), driver.c_str());
+        show_box_then_exit(box.c_str(), driver.c_str(), exit_code);
     std::exit(exit_code);
 }
 
-void host_main(int argc, char** argv, RunGameEntry run_game)
+void host_main(int argc, char** raw_argv, RunGameEntry run_game)
 {
+    os_attach_console();
     // Past a file-size limit a write fails, as on a full disk, instead of
     // the signal ending the game in the middle of a save.
-    std::signal(SIGXFSZ, SIG_IGN);
+    os_ignore_file_size_signal();
+    os_on_end_request(end_requested);
+
+    // The arguments in UTF-8, whatever the system gave.
+    static std::vector<std::string> utf8_arguments;
+    static std::vector<char*> pointers;
+    utf8_arguments = os_arguments(argc, raw_argv);
+    pointers.clear();
+    for (std::string& argument : utf8_arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    argc = static_cast<int>(utf8_arguments.size());
+    char** argv = pointers.data();
 
     // 1. The game's folder. A request for help, or a first argument that
     // looks like an option none of ours is, gets the usage text before
@@ -297,8 +336,7 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
     } else {
         if (!search_game_folder()) {
             std::fputs(USAGE, stderr);
-            host_show_start_box(USAGE, nullptr);
-            std::exit(2);
+            show_box_then_exit(USAGE, nullptr, 2);
         }
         arguments[count++] = argc > 0 ? argv[0] : const_cast<char*>("tessarin");
         arguments[count++] = game_dir;
@@ -309,13 +347,13 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
 
     // 2-5. The environment.
     host_automation_load();
-    const char* cheats = std::getenv("TESSARIN_CHEATS");
+    const char* cheats = os_getenv("TESSARIN_CHEATS");
     if (cheats && cheats[0] != '\0')
         host_parse_cheats(cheats, &cheat_flags, message);
     host_pictures_load();
-    if (const char* frames = std::getenv("TESSARIN_FRAMES"))
+    if (const char* frames = os_getenv("TESSARIN_FRAMES"))
         frame_limit = host_parse_frame_limit(frames, message);
-    fast_mode = std::getenv("TESSARIN_FAST") != nullptr;
+    fast_mode = os_getenv("TESSARIN_FAST") != nullptr;
 
     // 6. The time and the settings.
     std::time_t now = std::time(nullptr);
@@ -348,7 +386,7 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
     // 8. The seed.
     // A TESSARIN_SEED that is no number is named and the seed chosen as
     // without it.
-    const char* seed = std::getenv("TESSARIN_SEED");
+    const char* seed = os_getenv("TESSARIN_SEED");
     uint64_t given = 0;
     if (seed && host_parse_seed(seed, &given, message))
         host_record.random_seed = given;
@@ -384,7 +422,7 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
     }
 
     // 11-12. The MIDI recording and the MT-32.
-    if (const char* midi = std::getenv("TESSARIN_MIDI"))
+    if (const char* midi = os_getenv("TESSARIN_MIDI"))
         host_midi_open(midi);
     if (host_record.sound_letter == 'R' && !host_mt32_open(&host_settings, arguments[1]))
         host_record.sound_letter = 'A';
@@ -408,7 +446,7 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
     pc_set_fatal_callback(finish_recordings);
 
     // 14. The joystick.
-    const char* joy = std::getenv("TESSARIN_JOY");
+    const char* joy = os_getenv("TESSARIN_JOY");
     joystick_script_given = joy != nullptr;
     if (joy)
         joystick_script = host_parse_joy(joy, message);
@@ -433,7 +471,7 @@ void host_main(int argc, char** argv, RunGameEntry run_game)
     }
 
     // 16. The WAV recording.
-    if (const char* wav = std::getenv("TESSARIN_WAV"))
+    if (const char* wav = os_getenv("TESSARIN_WAV"))
         host_wav_open(wav);
 
     // 17-18. The window and the renderer; without vertical sync, since the

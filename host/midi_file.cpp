@@ -9,6 +9,7 @@
 #include <string>
 
 #include "machine/pc/user_file.h"
+#include "os/os.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ void host_midi_file_discard()
     }
     std::fclose(midi_file);
     midi_file = nullptr;
-    std::remove(midi_temp_path.c_str());
+    os_remove(midi_temp_path.c_str());
     assembler = MidiAssembler{};
 }
 
@@ -241,11 +242,11 @@ bool host_midi_file_close()
     bool ok = std::fclose(midi_file) == 0 && !midi_write_failed;
     midi_file = nullptr;
     if (ok) {
-        ok = std::rename(midi_temp_path.c_str(), midi_path.c_str()) == 0;
+        ok = os_replace(midi_temp_path.c_str(), midi_path.c_str()) == 0;
     }
     if (!ok) {
         // A recording that is not whole replaces nothing and leaves nothing.
-        std::remove(midi_temp_path.c_str());
+        os_remove(midi_temp_path.c_str());
         std::fprintf(stderr, "tessarin: cannot write %s: the MIDI recording is not complete\n",
                      midi_path.c_str());
     }

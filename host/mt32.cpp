@@ -3,7 +3,6 @@
 #include "host/mt32.h"
 
 #include <SDL.h>
-#include <dirent.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "host/midi_file.h"
 #include "host/settings.h"
 #include "machine/pc/pc_facts.h"
+#include "os/os.h"
 
 const char* const MT32_MACHINE_IDS[MT32_MACHINE_COUNT] = {
     "mt32_1_07", "mt32_1_06", "mt32_1_05", "mt32_1_04",  "mt32_bluer", "mt32_2_07",
@@ -64,21 +64,17 @@ bool find_function(void* library, const char* name, F* slot)
 std::vector<std::string> list_folder(const char* folder, bool* opened)
 {
     std::vector<std::string> names;
-    DIR* directory = opendir(folder);
-    *opened = directory != nullptr;
-    if (directory == nullptr) {
-        return names;
-    }
-    while (dirent* entry = readdir(directory)) {
-        if (entry->d_name[0] == '.' || std::strlen(entry->d_name) > MT32_NAME_MAX) {
+    std::vector<std::string> all;
+    *opened = os_list_folder(folder, &all);
+    for (const std::string& name : all) {
+        if (name[0] == '.' || name.size() > MT32_NAME_MAX) {
             continue;
         }
-        names.emplace_back(entry->d_name);
+        names.push_back(name);
         if (static_cast<int>(names.size()) == MT32_NAMES_MAX) {
             break;
         }
     }
-    closedir(directory);
     return names;
 }
 
@@ -215,7 +211,7 @@ void host_mt32_start(const char* env_folder, const char* setting_folder, const c
 bool host_mt32_open(const HostSettings* settings, const char* game_folder)
 {
     char letter = 'R';
-    host_mt32_start(std::getenv("TESSARIN_MT32ROMS"), settings != nullptr ? settings->mt32_roms : nullptr,
+    host_mt32_start(os_getenv("TESSARIN_MT32ROMS"), settings != nullptr ? settings->mt32_roms : nullptr,
                     game_folder, &letter);
     return letter == 'R';
 }
@@ -273,7 +269,7 @@ void host_midi_out(void*, uint8_t byte, uint64_t time)
 void host_midi_open(const char* path)
 {
     if (!host_midi_file_open(path)) {
-        std::fprintf(stderr, "tessarin: cannot write %s: %s\n", path, std::strerror(errno));
+        std::fprintf(stderr, "tessarin: cannot write %s: %s\n", path, os_error_text(errno).c_str());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "host/present_calls.h"
 #include "machine/pc/user_file.h"
 #include "machine/programs/host_seam.h"
+#include "os/os.h"
 
 uint32_t frame_pixels[FRAME_PIXELS];
 SDL_Texture* frame_texture = nullptr;
@@ -206,7 +207,7 @@ bool host_write_ppm(const char* path, const uint32_t* argb)
     std::string temporary;
     FILE* file = pc_user_file_open(path, ".tmp", &temporary);
     if (!file) {
-        std::fprintf(stderr, "tessarin: cannot write %s: %s\n", path, std::strerror(errno));
+        std::fprintf(stderr, "tessarin: cannot write %s: %s\n", path, os_error_text(errno).c_str());
         return false;
     }
     static uint8_t bytes[FRAME_PIXELS * 3];
@@ -220,11 +221,11 @@ bool host_write_ppm(const char* path, const uint32_t* argb)
     int error = ok ? 0 : errno;
     if (std::fclose(file) != 0 && error == 0)
         error = errno;
-    if (error == 0 && std::rename(temporary.c_str(), path) != 0)
-        error = errno;
+    if (error == 0)
+        error = os_replace(temporary.c_str(), path);
     if (error != 0) {
-        std::remove(temporary.c_str());
-        std::fprintf(stderr, "tessarin: cannot write %s: %s\n", path, std::strerror(error));
+        os_remove(temporary.c_str());
+        std::fprintf(stderr, "tessarin: cannot write %s: %s\n", path, os_error_text(error).c_str());
         return false;
     }
     return true;

@@ -2,10 +2,6 @@
 // message with the file's path and line number; none stops the parse.
 #include "host/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +12,7 @@
 
 #include "machine/pc/game_files.h"
 #include "machine/pc/user_file.h"
+#include "os/os.h"
 
 #define SETTINGS_FIELD(name) offsetof(HostSettings, name), sizeof(HostSettings::name)
 
@@ -299,14 +296,14 @@ std::FILE* open_settings_file(const char* path, std::string* why)
     RegularFileOpen result = RegularFileOpen::MISSING;
     int error = 0;
     std::FILE* file = mod_open_regular_file(path, &result, &error);
-    struct stat status;
+    OsStatus status;
     switch (result) {
     case RegularFileOpen::MISSING:
         return nullptr;
     case RegularFileOpen::UNREADABLE:
     case RegularFileOpen::TOO_LARGE: // an open alone gives neither of these two
     case RegularFileOpen::READ_ERROR:
-        *why = std::string("cannot be read: ") + std::strerror(error);
+        *why = std::string("cannot be read: ") + os_error_text(error);
         return nullptr;
     case RegularFileOpen::FOLDER:
         *why = "is a folder, not a settings file";
@@ -317,9 +314,9 @@ std::FILE* open_settings_file(const char* path, std::string* why)
     case RegularFileOpen::OPENED:
         break;
     }
-    if (fstat(fileno(file), &status) != 0)
-        *why = std::string("cannot be read: ") + std::strerror(errno);
-    else if (status.st_size > static_cast<off_t>(SETTINGS_FILE_MAX))
+    if (int failed = os_status_fd(fileno(file), &status); failed != 0)
+        *why = std::string("cannot be read: ") + os_error_text(failed);
+    else if (status.size > static_cast<int64_t>(SETTINGS_FILE_MAX))
         *why = "is larger than " + std::to_string(SETTINGS_FILE_MAX / (1024 * 1024)) + " MB";
     else
         return file;
@@ -349,7 +346,7 @@ int host_settings_read_file(HostSettings* settings, const char* path, SettingsMe
     }
     size_t used = std::fread(buffer.data(), 1, buffer.size(), file);
     if (std::ferror(file))
-        why = std::string("cannot be read: ") + std::strerror(errno);
+        why = std::string("cannot be read: ") + os_error_text(errno);
     else if (used == buffer.size())
         why = "is larger than " + std::to_string(SETTINGS_FILE_MAX / (1024 * 1024)) + " MB";
     std::fclose(file);
@@ -366,19 +363,17 @@ int host_settings_read_cfg(HostSettings* settings, const char* cfg_path, const c
 {
     if (!cfg_path || cfg_path[0] == '\0')
         return 0;
-    struct stat cfg_status;
-    if (stat(cfg_path, &cfg_status) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR)
-            say(sink, std::string(cfg_path) + " cannot be read: " + std::strerror(errno) + ": skipped");
+    OsStatus cfg_status;
+    if (int failed = os_status(cfg_path, &cfg_status); failed != 0) {
+        if (failed != ENOENT && failed != ENOTDIR)
+            say(sink, std::string(cfg_path) + " cannot be read: " + os_error_text(failed) + ": skipped");
         return 0;
     }
-    struct stat ini_status;
-    if (ini_path && ini_path[0] != '\0' && stat(ini_path, &ini_status) == 0) {
+    OsStatus ini_status;
+    if (ini_path && ini_path[0] != '\0' && os_status(ini_path, &ini_status) == 0) {
         // Compared to the nanosecond: a Tessarin.ini saved after the menu wrote
         // its file wins, one of the same time does not.
-        if (ini_status.st_mtim.tv_sec > cfg_status.st_mtim.tv_sec ||
-            (ini_status.st_mtim.tv_sec == cfg_status.st_mtim.tv_sec &&
-             ini_status.st_mtim.tv_nsec > cfg_status.st_mtim.tv_nsec))
+        if (ini_status.modified_ns > cfg_status.modified_ns)
             return 0;
     }
     return host_settings_read_file(settings, cfg_path, sink);
@@ -438,7 +433,7 @@ int host_settings_write_cfg(const HostSettings* settings, const char* path, std:
     FILE* file = pc_user_file_open(path, ".tmp", &temporary);
     if (!file) {
         if (why)
-            *why = std::strerror(errno);
+            *why = os_error_text(errno);
         return 0;
     }
     bool ok = std::fputs(
@@ -466,7 +461,7 @@ int host_settings_write_cfg(const HostSettings* settings, const char* path, std:
     int error = pc_user_file_finish(file, temporary, path, ok ? 0 : (errno != 0 ? errno : EIO));
     if (error != 0) {
         if (why)
-            *why = std::strerror(error);
+            *why = os_error_text(error);
         return 0;
     }
     return 1;
@@ -489,16 +484,16 @@ void host_settings_load(HostSettings* settings, const char* base_path, const cha
     // The first candidate that is a readable regular file; one that exists
     // but cannot serve is named and the search goes on.
     const char* ini_path = nullptr;
-    struct stat seen[3];
+    OsStatus seen[3];
     int seen_count = 0;
     for (int i = 0; i < count && !ini_path; ++i) {
         // The same file by another name (GAMEDIR "." is the current folder)
         // was looked at already.
-        struct stat status;
-        if (stat(candidates[i], &status) == 0) {
+        OsStatus status;
+        if (os_status(candidates[i], &status) == 0) {
             bool again = false;
             for (int j = 0; j < seen_count; ++j)
-                again = again || (seen[j].st_dev == status.st_dev && seen[j].st_ino == status.st_ino);
+                again = again || (seen[j].volume == status.volume && seen[j].index == status.index);
             if (again)
                 continue;
             seen[seen_count++] = status;

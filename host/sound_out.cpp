@@ -1,7 +1,5 @@
 // One frame's mono block to stereo, the MT-32 added, recorded to the WAV
 // file before the volume, then queued to SDL unless too much waits.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "host/mt32.h"
 #include "machine/pc/pc_facts.h"
 #include "machine/pc/user_file.h"
+#include "os/os.h"
 
 int wav_fd = -1;
 uint32_t wav_frames = 0;
@@ -29,7 +28,7 @@ constexpr uint32_t WAV_HEADER_EVERY = OUTPUT_RATE;
 int16_t stereo_block[2 * SAMPLE_BLOCK_MAX];
 std::string wav_temporary;
 uint32_t wav_frames_in_header = 0;
-off_t wav_data_bytes = 0;
+int64_t wav_data_bytes = 0;
 bool wav_failed_once = false;
 
 void put32(uint8_t* at, uint32_t value)
@@ -47,16 +46,17 @@ void put16(uint8_t* at, uint16_t value)
 void wav_failed(int error)
 {
     std::fprintf(stderr, "tessarin: cannot write %s: %s\n", wav_path ? wav_path : "the WAV file",
-                 std::strerror(error));
+                 os_error_text(error).c_str());
 }
 
 // All of the bytes at the offset; false with errno on a failure, with
 // *written the bytes that did reach the file.
-bool write_at(const uint8_t* bytes, size_t count, off_t offset, size_t* written)
+bool write_at(const uint8_t* bytes, size_t count, int64_t offset, size_t* written)
 {
     *written = 0;
     while (*written < count) {
-        ssize_t n = pwrite(wav_fd, bytes + *written, count - *written, offset + static_cast<off_t>(*written));
+        long n =
+            os_write_at(wav_fd, bytes + *written, count - *written, offset + static_cast<int64_t>(*written));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -99,7 +99,7 @@ void stop_after_failure(int error)
     wav_failed(error);
     wav_failed_once = true;
     write_header(wav_frames);
-    close(wav_fd);
+    os_close(wav_fd);
     wav_fd = -1;
 }
 
@@ -117,7 +117,7 @@ void write_frames(int frames)
         put16(bytes + 2 * i, static_cast<uint16_t>(stereo_block[i]));
     size_t written = 0;
     bool ok = write_at(bytes, 4u * n, 44 + wav_data_bytes, &written);
-    wav_data_bytes += static_cast<off_t>(written);
+    wav_data_bytes += static_cast<int64_t>(written);
     wav_frames += static_cast<uint32_t>(written / 4);
     if (!ok) {
         stop_after_failure(errno);
@@ -150,9 +150,9 @@ void host_wav_open(const char* path)
     }
     if (!write_header(0)) {
         int error = errno;
-        close(wav_fd);
+        os_close(wav_fd);
         wav_fd = -1;
-        std::remove(wav_temporary.c_str());
+        os_remove(wav_temporary.c_str());
         wav_temporary.clear();
         wav_failed(error);
     }
@@ -172,7 +172,7 @@ void host_wav_finish()
     if (wav_fd >= 0) {
         ok = write_header(wav_frames);
         int error = errno;
-        if (close(wav_fd) != 0 && ok) {
+        if (os_close(wav_fd) != 0 && ok) {
             ok = false;
             error = errno;
         }
@@ -181,9 +181,9 @@ void host_wav_finish()
             wav_failed(error);
     }
     // Whatever reached the disk is a valid recording, its header covering it.
-    if (std::rename(wav_temporary.c_str(), wav_path) != 0) {
-        wav_failed(errno);
-        std::remove(wav_temporary.c_str());
+    if (int error = os_replace(wav_temporary.c_str(), wav_path); error != 0) {
+        wav_failed(error);
+        os_remove(wav_temporary.c_str());
     }
     wav_temporary.clear();
 }
@@ -191,10 +191,10 @@ void host_wav_finish()
 void host_wav_discard()
 {
     if (wav_fd >= 0)
-        close(wav_fd);
+        os_close(wav_fd);
     wav_fd = -1;
     if (!wav_temporary.empty())
-        std::remove(wav_temporary.c_str());
+        os_remove(wav_temporary.c_str());
     wav_temporary.clear();
 }
 
@@ -225,7 +225,7 @@ void host_sound_out(void*, const int16_t* samples, int count)
 void host_sound_reset()
 {
     if (wav_fd >= 0)
-        close(wav_fd);
+        os_close(wav_fd);
     wav_fd = -1;
     wav_frames = 0;
     wav_path = nullptr;

@@ -1,20 +1,16 @@
-// The failing start's box. SDL shows an X11 box from a child it forks and
-// waits for, deaf to signals and alive after its parent; so the host runs
-// the box in a process group of its own that it can end, and that ends
-// itself when the host dies.
+// The failing start's box: SDL's own box, shown through os_show_box, which
+// on Linux runs it in a process group of its own that the run can end
+// (SDL's X11 box comes from a child it forks and waits for, deaf to
+// signals and alive after its parent), and on Windows in the run itself.
 #include "host/start_box.h"
 
 #include <SDL.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/host.h"
+#include "os/os.h"
 
 namespace {
 
@@ -29,12 +25,15 @@ constexpr int COLUMNS_MAX = 100;
 
 bool set(const char* name)
 {
-    const char* value = std::getenv(name);
+    const char* value = os_getenv(name);
     return value != nullptr && value[0] != '\0';
 }
 
 bool has_display(const char* driver)
 {
+    // Windows' own driver always has its desktop.
+    if (SDL_strcasecmp(driver, "windows") == 0)
+        return OS_WINDOWS;
     if (SDL_strcasecmp(driver, "x11") == 0)
         return set("DISPLAY");
     if (SDL_strcasecmp(driver, "wayland") == 0)
@@ -42,39 +41,20 @@ bool has_display(const char* driver)
     return false;
 }
 
-sigset_t held_signals;
-sigset_t mask_before;
-bool signals_held = false;
-
-// The box's own group: the box process and the child SDL forks.
-void end_group(int)
+// Shows the box, in the process os_show_box chose.
+void show_box(const char* text)
 {
-    kill(0, SIGKILL);
-}
-
-[[noreturn]] void box_process(const char* text, pid_t host)
-{
-    setpgid(0, 0);
-    struct sigaction end {};
-    end.sa_handler = end_group;
-    sigaction(SIGTERM, &end, nullptr);
-    sigaction(SIGINT, &end, nullptr);
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
-    if (getppid() != host)
-        _exit(0);
     // Where SDL finds no display, its box would fall back on another way
     // (zenity) that prints its own failure.
     host_choose_video_drivers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || !host_box_can_show(SDL_GetCurrentVideoDriver()))
-        _exit(1);
+        return;
     SDL_Rect screen;
     int width = 1024;
     if (SDL_GetDisplayUsableBounds(0, &screen) == 0 && screen.w > 0)
         width = screen.w;
     std::string wrapped = host_wrap_box_text(text, host_box_columns(width));
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Kestrune", wrapped.c_str(), nullptr);
-    _exit(0);
 }
 
 // Where a broken line may end: after a blank or a '/', never inside a
@@ -96,10 +76,11 @@ size_t break_at(const std::string& line, size_t from, size_t columns)
 bool host_box_can_show(const char* driver)
 {
     if (driver != nullptr)
-        return SDL_strcasecmp(driver, "x11") == 0 || SDL_strcasecmp(driver, "wayland") == 0;
+        return SDL_strcasecmp(driver, "x11") == 0 || SDL_strcasecmp(driver, "wayland") == 0 ||
+               (OS_WINDOWS && SDL_strcasecmp(driver, "windows") == 0);
     const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (chosen == nullptr || chosen[0] == '\0')
-        return has_display("x11") || has_display("wayland");
+        return has_display("windows") || has_display("x11") || has_display("wayland");
     // The first of the user's list that can start is SDL's.
     std::string list = chosen;
     size_t start = 0;
@@ -152,52 +133,14 @@ int host_box_columns(int screen_width)
 
 void host_box_hold_signals()
 {
-    if (signals_held)
-        return;
-    sigemptyset(&held_signals);
-    sigaddset(&held_signals, SIGTERM);
-    // A run started in the background ignores Ctrl+C, and goes on doing so.
-    struct sigaction interrupt {};
-    if (sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler != SIG_IGN)
-        sigaddset(&held_signals, SIGINT);
-    // The box's end is waited for as a signal; an ignored SIGCHLD would
-    // reap it unseen.
-    struct sigaction child {};
-    child.sa_handler = SIG_DFL;
-    sigaction(SIGCHLD, &child, nullptr);
-    sigaddset(&held_signals, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &held_signals, &mask_before);
-    signals_held = true;
+    os_hold_end_signals();
 }
 
 void host_show_start_box(const char* text, const char* driver)
 {
     if (!host_box_can_show(driver))
         return;
-    host_box_hold_signals();
-    std::fflush(nullptr);
-    pid_t host = getpid();
-    pid_t box = fork();
-    if (box == 0)
-        box_process(text, host);
-    if (box < 0)
-        return;
-    setpgid(box, box);
-    for (;;) {
-        int status = 0;
-        pid_t done = waitpid(box, &status, WNOHANG);
-        if (done == box || (done < 0 && errno != EINTR))
-            break;
-        // A second now and then, so that no end of the box is missed.
-        timespec second{1, 0};
-        siginfo_t info;
-        int signal = sigtimedwait(&held_signals, &info, &second);
-        if (signal == SIGTERM || signal == SIGINT) {
-            kill(-box, SIGKILL);
-            waitpid(box, &status, 0);
-            break;
-        }
-    }
+    os_show_box(show_box, text);
 }
 
 void host_choose_video_drivers()
@@ -206,8 +149,8 @@ void host_choose_video_drivers()
     if (chosen != nullptr && chosen[0] != '\0')
         return;
     // libwayland's own rules for finding its socket.
-    const char* display = std::getenv("WAYLAND_DISPLAY");
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* display = os_getenv("WAYLAND_DISPLAY");
+    const char* runtime = os_getenv("XDG_RUNTIME_DIR");
     if (set("WAYLAND_SOCKET") || (display != nullptr && display[0] == '/') ||
         (runtime != nullptr && runtime[0] == '/'))
         return;

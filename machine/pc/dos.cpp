@@ -6,13 +6,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
-#include <sys/stat.h>
+#include <vector>
 
 #include "machine/pc/arena.h"
 #include "machine/pc/cpu.h"
 #include "machine/pc/memory.h"
+#include "os/os.h"
 
 namespace {
 DosContext* installed_context = nullptr;
@@ -354,7 +354,7 @@ DosContext* dos_current_context()
 int dos_trace_level()
 {
     if (trace_level < 0) {
-        const char* text = std::getenv("DOS_DEBUG");
+        const char* text = os_getenv("DOS_DEBUG");
         trace_level = text != nullptr ? static_cast<int>(std::strtol(text, nullptr, 10)) : 0;
     }
     return trace_level;
@@ -362,22 +362,22 @@ int dos_trace_level()
 
 bool dos_find_in_folder(const char* folder, const char* name, bool last_match, char path[GAME_PATH_MAX])
 {
-    DIR* listing = opendir(folder);
-    if (listing == nullptr) {
+    std::vector<std::string> names;
+    if (!os_list_folder(folder, &names)) {
         return false;
     }
     bool found = false;
     char candidate[GAME_PATH_MAX];
-    while (dirent* entry = readdir(listing)) {
-        if (!same_name(entry->d_name, name)) {
+    for (const std::string& entry : names) {
+        if (!same_name(entry.c_str(), name)) {
             continue;
         }
-        if (std::snprintf(candidate, GAME_PATH_MAX, "%s/%s", folder, entry->d_name) >= GAME_PATH_MAX) {
+        if (std::snprintf(candidate, GAME_PATH_MAX, "%s/%s", folder, entry.c_str()) >= GAME_PATH_MAX) {
             continue;
         }
         // Only regular files are the game's files; a folder of that name is not.
-        struct stat status;
-        if (stat(candidate, &status) != 0 || !S_ISREG(status.st_mode)) {
+        OsStatus status;
+        if (os_status(candidate, &status) != 0 || status.kind != OsKind::FILE) {
             continue;
         }
         std::memcpy(path, candidate, GAME_PATH_MAX);
@@ -386,25 +386,21 @@ bool dos_find_in_folder(const char* folder, const char* name, bool last_match, c
             break;
         }
     }
-    closedir(listing);
     return found;
 }
 
 bool dos_name_in_folder(const char* folder, const char* name)
 {
-    DIR* listing = opendir(folder);
-    if (listing == nullptr) {
+    std::vector<std::string> names;
+    if (!os_list_folder(folder, &names)) {
         return false;
     }
-    bool found = false;
-    while (dirent* entry = readdir(listing)) {
-        if (same_name(entry->d_name, name)) {
-            found = true;
-            break;
+    for (const std::string& entry : names) {
+        if (same_name(entry.c_str(), name)) {
+            return true;
         }
     }
-    closedir(listing);
-    return found;
+    return false;
 }
 
 std::FILE* dos_open_in_folder(const char* folder, const char* name, RegularFileOpen* why, int* error)
@@ -419,13 +415,13 @@ std::FILE* dos_open_in_folder(const char* folder, const char* name, RegularFileO
     if (dos_find_in_folder(folder, name, false, path)) {
         return mod_open_regular_file(path, why, error);
     }
-    DIR* listing = opendir(folder);
-    if (listing == nullptr) {
+    std::vector<std::string> names;
+    if (!os_list_folder(folder, &names)) {
         return nullptr;
     }
-    while (dirent* entry = readdir(listing)) {
-        if (same_name(entry->d_name, name) &&
-            std::snprintf(path, GAME_PATH_MAX, "%s/%s", folder, entry->d_name) < GAME_PATH_MAX) {
+    for (const std::string& entry : names) {
+        if (same_name(entry.c_str(), name) &&
+            std::snprintf(path, GAME_PATH_MAX, "%s/%s", folder, entry.c_str()) < GAME_PATH_MAX) {
             // Not a regular file: the open only says which kind it is.
             std::FILE* file = mod_open_regular_file(path, why, error);
             if (file != nullptr) {
@@ -437,7 +433,6 @@ std::FILE* dos_open_in_folder(const char* folder, const char* name, RegularFileO
             }
         }
     }
-    closedir(listing);
     return nullptr;
 }
 

@@ -3,10 +3,6 @@
 // damaged file never leaves half an image in the emulated memory.
 #include "machine/pc/game_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -17,6 +13,7 @@
 #include <vector>
 
 #include "machine/pc/memory.h"
+#include "os/os.h"
 
 namespace {
 const char* game_folder = ".";
@@ -334,39 +331,26 @@ std::FILE* mod_open_regular_file(const char* path, RegularFileOpen* why, int* er
     why = why != nullptr ? why : &ignored_why;
     error = error != nullptr ? error : &ignored_error;
     *error = 0;
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *error = errno;
-        *why = errno == ENOENT || errno == ENOTDIR ? RegularFileOpen::MISSING : RegularFileOpen::UNREADABLE;
-        return nullptr;
-    }
-    struct stat status;
-    std::FILE* file = nullptr;
-    if (fstat(fd, &status) != 0) {
-        *error = errno;
-        *why = RegularFileOpen::UNREADABLE;
-    } else if (S_ISDIR(status.st_mode)) {
+    OsOpen found = OsOpen::UNREADABLE;
+    std::FILE* file = os_open_regular(path, &found, error);
+    switch (found) {
+    case OsOpen::OPENED:
+        *why = RegularFileOpen::OPENED;
+        break;
+    case OsOpen::MISSING:
+        *why = RegularFileOpen::MISSING;
+        break;
+    case OsOpen::FOLDER:
         *why = RegularFileOpen::FOLDER;
-    } else if (!S_ISREG(status.st_mode)) {
+        break;
+    case OsOpen::NOT_REGULAR:
         *why = RegularFileOpen::NOT_REGULAR;
-    } else {
-        // A regular file's reads never wait; the flag only kept the open
-        // from doing so.
-        int flags = fcntl(fd, F_GETFL);
-        if (flags >= 0) {
-            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        }
-        file = fdopen(fd, "rb");
-        if (file == nullptr) {
-            *error = errno;
-            *why = RegularFileOpen::UNREADABLE;
-        } else {
-            *why = RegularFileOpen::OPENED;
-            return file;
-        }
+        break;
+    case OsOpen::UNREADABLE:
+        *why = RegularFileOpen::UNREADABLE;
+        break;
     }
-    close(fd);
-    return nullptr;
+    return file;
 }
 
 void mod_note_game_file(const char* name, RegularFileOpen state, int error, uint64_t size)
@@ -482,7 +466,7 @@ std::string mod_file_state_text(const std::string& name, RegularFileOpen state, 
         return name + " is not a regular file";
     case RegularFileOpen::UNREADABLE:
     case RegularFileOpen::READ_ERROR:
-        return name + " cannot be read: " + std::strerror(error != 0 ? error : EIO);
+        return name + " cannot be read: " + os_error_text(error != 0 ? error : EIO);
     case RegularFileOpen::TOO_LARGE:
         return name + " is damaged: too big for its place in memory (" + std::to_string(size) + " bytes)";
     }
@@ -560,14 +544,14 @@ uint8_t* mod_read_whole_file(const char* path, uint32_t* size, uint64_t max_size
     }
     // The size decides before anything is read: a file too large for
     // where it must go is never read whole.
-    struct stat status;
-    if (fstat(fileno(file), &status) != 0) {
+    OsStatus status;
+    if (int failed = os_status_fd(fileno(file), &status); failed != 0) {
         read->why = RegularFileOpen::READ_ERROR;
-        read->error = errno;
+        read->error = failed;
         std::fclose(file);
         return nullptr;
     }
-    read->size = static_cast<uint64_t>(status.st_size);
+    read->size = static_cast<uint64_t>(status.size);
     uint8_t* buffer = nullptr;
     if (read->size > max_size || read->size > 0xFFFFFFFFu) {
         read->why = RegularFileOpen::TOO_LARGE;
@@ -707,15 +691,15 @@ std::string mod_program_cut_short(const char* name)
         return "";
     }
     uint8_t header[28];
-    struct stat status;
-    bool read =
-        std::fread(header, 1, sizeof header, file) == sizeof header && fstat(fileno(file), &status) == 0;
+    OsStatus status;
+    bool read = std::fread(header, 1, sizeof header, file) == sizeof header &&
+                os_status_fd(fileno(file), &status) == 0;
     std::fclose(file);
     if (!read || header[0] != 'M' || header[1] != 'Z') {
         return "";
     }
     uint32_t claimed = mod_exe_claimed_size(header);
-    auto size = static_cast<uint64_t>(status.st_size);
+    auto size = static_cast<uint64_t>(status.size);
     if (claimed <= size) {
         return "";
     }

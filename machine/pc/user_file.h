@@ -10,19 +10,15 @@
 // build into the fuzzers without the host library.
 #pragma once
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
+
+#include "os/os.h"
 
 constexpr int PC_USER_FILE_ATTEMPTS = 100;
 // An unheld temporary under the id of a live process of another program is
@@ -30,12 +26,12 @@ constexpr int PC_USER_FILE_ATTEMPTS = 100;
 constexpr long PC_USER_FILE_STALE_SECONDS = 60;
 
 // Each sync of a write goes through here, so that a test sees the
-// temporary's before its rename and the folder's after it; null: fsync.
+// temporary's before its rename and the folder's after it; null: os_sync.
 inline int (*pc_user_file_sync_hook)(int fd) = nullptr;
 
 inline int pc_user_file_sync(int fd)
 {
-    return pc_user_file_sync_hook != nullptr ? pc_user_file_sync_hook(fd) : fsync(fd);
+    return pc_user_file_sync_hook != nullptr ? pc_user_file_sync_hook(fd) : os_sync(fd);
 }
 
 // The temporary name of a writer's attempt: "<target>.<pid>[-n]<suffix>".
@@ -45,7 +41,7 @@ inline std::string pc_user_file_temporary_name(const std::string& target, const 
     // temporary string for an overlapping copy (-Wrestrict).
     std::string name = target;
     name += '.';
-    name += std::to_string(static_cast<long>(getpid()));
+    name += std::to_string(os_process_id());
     if (attempt > 0) {
         name += '-';
         name += std::to_string(attempt);
@@ -60,9 +56,8 @@ inline int pc_user_file_create(const std::string& target, const char* suffix, st
 {
     for (int attempt = 0; attempt < PC_USER_FILE_ATTEMPTS; ++attempt) {
         std::string name = pc_user_file_temporary_name(target, suffix, attempt);
-        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        int fd = os_create_held(name.c_str());
         if (fd >= 0) {
-            flock(fd, LOCK_EX | LOCK_NB);
             *temporary = name;
             return fd;
         }
@@ -78,11 +73,11 @@ inline std::FILE* pc_user_file_open(const std::string& target, const char* suffi
     int fd = pc_user_file_create(target, suffix, temporary);
     if (fd < 0)
         return nullptr;
-    std::FILE* file = fdopen(fd, "wb");
+    std::FILE* file = os_fdopen(fd, "wb");
     if (!file) {
         int saved = errno;
-        close(fd);
-        unlink(temporary->c_str());
+        os_close(fd);
+        os_remove(temporary->c_str());
         errno = saved;
     }
     return file;
@@ -91,11 +86,14 @@ inline std::FILE* pc_user_file_open(const std::string& target, const char* suffi
 // The folder of a path, and the name in it.
 inline std::string pc_user_file_folder(const std::string& path, std::string* name)
 {
-    size_t slash = path.rfind('/');
+    size_t slash = os_last_separator(path);
     *name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (slash == std::string::npos)
         return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    // The root itself: "/", and on Windows "\\" or a drive's "C:\\".
+    if (slash == 0 || (OS_WINDOWS && slash == 2 && path[1] == ':'))
+        return path.substr(0, slash + 1);
+    return path.substr(0, slash);
 }
 
 // Puts a rename into the target's folder on the disk: without it a crash
@@ -103,11 +101,11 @@ inline std::string pc_user_file_folder(const std::string& path, std::string* nam
 inline bool pc_user_file_sync_folder(const std::string& target)
 {
     std::string name;
-    int fd = open(pc_user_file_folder(target, &name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = os_open_folder(pc_user_file_folder(target, &name).c_str());
     if (fd < 0)
         return false;
     bool ok = pc_user_file_sync(fd) == 0;
-    close(fd);
+    os_close(fd);
     return ok;
 }
 
@@ -127,10 +125,10 @@ inline int pc_user_file_finish(std::FILE* file, const std::string& temporary, co
         error = errno;
     if (std::fclose(file) != 0 && error == 0)
         error = errno;
-    if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0)
-        error = errno;
+    if (error == 0)
+        error = os_replace(temporary.c_str(), target.c_str());
     if (error != 0) {
-        std::remove(temporary.c_str());
+        os_remove(temporary.c_str());
         return error;
     }
     pc_user_file_sync_folder(target);
@@ -171,34 +169,6 @@ inline long pc_user_file_temporary_parts(const char* name, const char* suffix, s
     return pid;
 }
 
-// The name a process runs under; "" when it cannot be read.
-inline std::string pc_user_file_process_name(const std::string& pid)
-{
-    std::string name;
-    std::FILE* file = std::fopen(("/proc/" + pid + "/comm").c_str(), "re");
-    if (file == nullptr)
-        return name;
-    char line[64];
-    if (std::fgets(line, sizeof line, file) != nullptr)
-        name = line;
-    std::fclose(file);
-    return name;
-}
-
-// Whether a live process is surely another program than this one: its
-// executable is another file and its name another name. Where neither can
-// be seen it may be a copy of this game, and its temporaries stay.
-inline bool pc_user_file_other_program(long pid)
-{
-    std::string id = std::to_string(pid);
-    struct stat mine, theirs;
-    if (stat("/proc/self/exe", &mine) == 0 && stat(("/proc/" + id + "/exe").c_str(), &theirs) == 0 &&
-        mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino)
-        return false;
-    std::string name = pc_user_file_process_name(id), own = pc_user_file_process_name("self");
-    return !name.empty() && !own.empty() && name != own;
-}
-
 // Removes the temporaries in the folder, of the base names takes_base
 // accepts, that a copy killed while it wrote left behind: regular files
 // nobody holds locked, named with the id of a process that is gone (or of
@@ -207,29 +177,24 @@ inline bool pc_user_file_other_program(long pid)
 template <typename TakesBase>
 void pc_user_file_remove_stale_in(const std::string& folder, const char* suffix, TakesBase takes_base)
 {
-    DIR* listing = opendir(folder.c_str());
-    if (listing == nullptr)
+    std::vector<std::string> names;
+    if (!os_list_folder(folder.c_str(), &names))
         return;
     std::string base;
-    while (dirent* entry = readdir(listing)) {
-        long pid = pc_user_file_temporary_parts(entry->d_name, suffix, &base);
+    for (const std::string& entry : names) {
+        long pid = pc_user_file_temporary_parts(entry.c_str(), suffix, &base);
         if (pid <= 0 || !takes_base(base))
             continue;
-        bool own = pid == static_cast<long>(getpid());
-        bool gone = own || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-        std::string path = folder + "/" + entry->d_name;
-        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        bool gone = pid == os_process_id() || os_process_gone(pid);
+        std::string path = folder + "/" + entry;
+        OsStatus status;
+        if (!os_unheld_file(path.c_str(), &status))
             continue;
-        struct stat status;
-        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            bool old = std::time(nullptr) - status.st_mtime > PC_USER_FILE_STALE_SECONDS;
-            if (gone || (old && pc_user_file_other_program(pid)))
-                unlink(path.c_str());
-        }
-        close(fd);
+        bool old = static_cast<int64_t>(std::time(nullptr)) - status.modified_ns / 1000000000 >
+                   PC_USER_FILE_STALE_SECONDS;
+        if (gone || (old && os_process_other_program(pid)))
+            os_remove(path.c_str());
     }
-    closedir(listing);
 }
 
 // The same for the temporaries of the target's name.

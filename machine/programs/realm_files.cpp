@@ -7,9 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include <strings.h>
-#include <unistd.h>
-
 #include "machine/pc/cpu.h"
 #include "machine/pc/dos.h"
 #include "machine/pc/game_files.h"
@@ -43,7 +40,7 @@ constexpr uint16_t INT86_ERROR_TABLE = 13572;
 bool tracing()
 {
     if (trace_switch < 0) {
-        trace_switch = std::getenv("REALM_DEBUG_FILES") != nullptr ? 1 : 0;
+        trace_switch = os_getenv("REALM_DEBUG_FILES") != nullptr ? 1 : 0;
     }
     return trace_switch != 0;
 }
@@ -141,6 +138,17 @@ bool plain_dos_name(const char* name)
     return n >= 1 && n <= 3 && extension[n] == '\0';
 }
 
+// DOS names compare in ASCII, whatever the letters' case.
+bool same_name_any_case(const char* a, const char* b)
+{
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (upper(*a) != upper(*b))
+            return false;
+    }
+    return *a == *b;
+}
+
 // Creates the file for writing into the slot: upper-case name, or the
 // spelling of an existing file of that name in any case.
 bool create_file(const char* name, int handle)
@@ -166,7 +174,7 @@ bool create_file(const char* name, int handle)
         file = pc_user_file_open(slot.target_path, TEMPORARY_SUFFIX, &temporary);
         if (file != nullptr && temporary.size() >= sizeof slot.temp_path) {
             std::fclose(file);
-            std::remove(temporary.c_str());
+            os_remove(temporary.c_str());
             file = nullptr;
         } else if (file != nullptr) {
             std::memcpy(slot.temp_path, temporary.c_str(), temporary.size() + 1);
@@ -510,7 +518,7 @@ void dos_realm_close_all_handles()
 void dos_realm_remove_stale_temporaries(const char* game_folder, const char* others)
 {
     pc_user_file_remove_stale_in(game_folder, TEMPORARY_SUFFIX, [others](const std::string& base) {
-        return plain_dos_name(base.c_str()) && strcasecmp(base.c_str(), others) != 0;
+        return plain_dos_name(base.c_str()) && !same_name_any_case(base.c_str(), others);
     });
 }
 
@@ -525,7 +533,7 @@ void mod_realm_files_reset()
         if (slot.file != nullptr) {
             std::fclose(slot.file);
             if (slot.writing) {
-                std::remove(slot.temp_path);
+                os_remove(slot.temp_path);
             }
         }
         slot.file = nullptr;

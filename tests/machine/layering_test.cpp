@@ -1,5 +1,7 @@
 // The machine's two folders form a tree: the PC below, the programs' process
 // layer above it, and nothing of the machine reaches the folders built on it.
+// Below them all, os/ holds every call of the operating system and uses
+// nothing of the project.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,4 +61,43 @@ TEST(Layering, NoFolderIncludesAFolderAboveIt)
     for (const auto& entry : std::filesystem::directory_iterator(root / "machine")) {
         EXPECT_TRUE(entry.is_directory()) << entry.path();
     }
+}
+
+TEST(Layering, TheOperatingSystemIsCalledFromOsAlone)
+{
+    const char* source_dir = std::getenv("TESSARIN_SOURCE_DIR");
+    ASSERT_NE(source_dir, nullptr);
+    const std::filesystem::path root(source_dir);
+    const Layer os_layer = {
+        "os", {"machine/", "drivers/", "rtl/", "sound/", "game/", "host/", "unwired/", "tests/"}};
+    EXPECT_EQ(forbidden_includes(root, os_layer), std::vector<std::string>{});
+    // The system's own headers, and the test of which system it is, appear
+    // in os/ only.
+    const std::vector<std::string> system_marks = {"#include <unistd.h>",
+                                                   "#include <fcntl.h>",
+                                                   "#include <dirent.h>",
+                                                   "#include <signal.h>",
+                                                   "#include <sys/",
+                                                   "#include <windows.h>",
+                                                   "#include <strings.h>",
+                                                   "#include <io.h>",
+                                                   "_WIN32",
+                                                   "__linux__",
+                                                   "#include <csignal>"};
+    std::vector<std::string> found;
+    for (const char* folder : {"machine", "host", "drivers", "rtl", "sound", "game", "unwired"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path());
+            std::string line;
+            while (std::getline(in, line)) {
+                for (const std::string& mark : system_marks) {
+                    if (line.find(mark) != std::string::npos)
+                        found.push_back(entry.path().string() + ": " + line);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(found, std::vector<std::string>{});
 }

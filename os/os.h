@@ -1,0 +1,125 @@
+// The operating system's own calls, in one place: a POSIX form
+// (os/os_posix.cpp) and a Windows form (os/os_windows.cpp) behind one
+// interface. Names are UTF-8 on both; the Windows form turns them into
+// UTF-16 at the edge. Errors are errno values on both. This folder uses
+// nothing of the project: machine/ and host/ stand on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+inline constexpr bool OS_WINDOWS = true;
+#else
+inline constexpr bool OS_WINDOWS = false;
+#endif
+
+// ---- Names
+// '/' on both; '\\' as well on Windows.
+bool os_is_separator(char c);
+// The position of the last separator, or std::string::npos.
+size_t os_last_separator(const std::string& path);
+// Whether the path names a folder (following links).
+bool os_is_folder(const char* path);
+
+// ---- What a name is
+enum class OsKind { MISSING, FILE, FOLDER, OTHER };
+struct OsStatus {
+    OsKind kind = OsKind::MISSING;
+    int64_t size = 0;
+    int64_t modified_ns = 0; // since 1970
+    // The file's identity: the same pair, the same file.
+    uint64_t volume = 0;
+    uint64_t index = 0;
+};
+// 0, or the error; a missing name is ENOENT with kind MISSING.
+int os_status(const char* path, OsStatus* status);
+int os_status_fd(int fd, OsStatus* status);
+
+// ---- Opening and writing
+// std::fopen on a UTF-8 name; binary on Windows as on POSIX.
+std::FILE* os_fopen(const char* path, const char* mode);
+
+enum class OsOpen { OPENED, MISSING, FOLDER, NOT_REGULAR, UNREADABLE };
+// Opens a regular file to read. It never waits: not on a FIFO, a device
+// or a file another program holds; *why says what was found, and *error
+// holds the error where there was one.
+std::FILE* os_open_regular(const char* path, OsOpen* why, int* error);
+
+// Creates a new file to write, never following a link left under its
+// name, and holds it (a lock nobody else gets while it is open); the
+// descriptor, or -1 with errno set (EEXIST where the name is taken).
+int os_create_held(const char* path);
+// Whether the name is a regular file nobody holds, and its status then.
+bool os_unheld_file(const char* path, OsStatus* status);
+
+std::FILE* os_fdopen(int fd, const char* mode);
+int os_close(int fd);
+// Writes at an offset without moving the file's position: the count
+// written, or -1 with errno set.
+long os_write_at(int fd, const void* bytes, size_t count, int64_t offset);
+// Puts the file's bytes on the disk: 0, or -1 with errno set.
+int os_sync(int fd);
+// A descriptor on a folder that os_sync puts on the disk (the renames in
+// it); -1 with errno set.
+int os_open_folder(const char* path);
+
+// Renames from over to, replacing to as one step, on the disk once it
+// returns: 0, or the error. EBUSY: another program holds to open.
+int os_replace(const char* from, const char* to);
+// 0, or the error.
+int os_remove(const char* path);
+int os_make_folder(const char* path);
+// The names in a folder, without "." and ".."; false where it cannot be
+// read.
+bool os_list_folder(const char* path, std::vector<std::string>* names);
+
+// The error's text: strerror's, and on Windows one of its own for EBUSY.
+std::string os_error_text(int error);
+
+// ---- Processes
+long os_process_id();
+// Whether no process has the id.
+bool os_process_gone(long pid);
+// Whether a live process surely runs another program than this one; where
+// that cannot be seen, false.
+bool os_process_other_program(long pid);
+// The CPU time this process has used, user and system, in seconds.
+double os_process_cpu_seconds();
+
+// ---- The environment and the command line
+// getenv, in UTF-8; the pointer holds until the next call for that name.
+const char* os_getenv(const char* name);
+int os_setenv(const char* name, const char* value);
+int os_unsetenv(const char* name);
+// The program's arguments in UTF-8 (on Windows from the wide command line).
+std::vector<std::string> os_arguments(int argc, char** argv);
+
+// ---- The run
+// Started from a terminal, the lines reach it (on Windows a GUI program
+// attaches to its parent's console). Call first.
+void os_attach_console();
+// A write past a file-size limit fails, as on a full disk, instead of
+// ending the run (SIGXFSZ on POSIX; Windows has none).
+void os_ignore_file_size_signal();
+// The request to end the run that the terminal sends (Ctrl+C, Ctrl+Break,
+// its closing): on Windows the callback is called, and where it takes the
+// request (true) the closing then waits for the run to end; where it does
+// not, the system's own end follows. On POSIX SDL turns SIGINT and SIGTERM
+// into its quit, and nothing is done here.
+void os_on_end_request(bool (*request)());
+// The wall clock's sleeps as fine as a millisecond for the run.
+void os_fine_timer();
+
+// ---- The failing start's box
+// From here to the box's end, the signals that end a run while a box waits
+// are held for os_show_box (POSIX; nothing on Windows).
+void os_hold_end_signals();
+// Runs show(text), which shows a box and returns when it is closed, and
+// waits for it. On POSIX it runs in a process group of its own that SIGTERM
+// and SIGINT end at once, and that ends when this process dies; on Windows
+// in this process.
+void os_show_box(void (*show)(const char* text), const char* text);
