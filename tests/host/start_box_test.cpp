@@ -1,8 +1,10 @@
 // The box of a start that fails: its lines fit the screen, it shows only
 // where a driver draws on a display, and on the tests' own X server it ends
-// with the run, whatever ends it, with no game window behind it.
+// with the run, whatever ends it, with no game window behind it; its OK
+// ends the program with the start's code.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,6 +25,7 @@
 #include "host/start_box.h"
 #include "tests/host/host_runner.h"
 #include "tests/host/x_server.h"
+#include "tests/support/no_display.h"
 
 namespace {
 
@@ -169,23 +173,36 @@ TEST(StartBox, ShowsOnlyWhereADriverDrawsOnADisplay)
     }
 }
 
-// The windows named Kestrune on the server, width and height each, from
-// its whole tree: SDL's box gives its name as UTF-8, which xdotool's search
-// does not read.
-std::vector<std::pair<int, int>> kestrune_windows(const XServer& server)
+struct KestruneWindow {
+    std::string id;
+    int width = 0;
+    int height = 0;
+};
+
+// The windows named Kestrune on the server, from its whole tree: SDL's box
+// gives its name as UTF-8, which xdotool's search does not read.
+std::vector<KestruneWindow> kestrune_windows(const XServer& server)
 {
-    std::vector<std::pair<int, int>> sizes;
+    std::vector<KestruneWindow> windows;
     std::stringstream tree(command_output(server.x("xwininfo -root -tree")));
     for (std::string line; std::getline(tree, line);) {
         size_t at = line.find("\"Kestrune\": ");
         if (at == std::string::npos)
             continue;
-        int width = 0, height = 0;
+        KestruneWindow window;
+        std::stringstream(line) >> window.id;
         size_t size = line.find(")  ", at);
-        if (size != std::string::npos && std::sscanf(line.c_str() + size + 3, "%dx%d", &width, &height) == 2)
-            sizes.emplace_back(width, height);
+        if (size != std::string::npos &&
+            std::sscanf(line.c_str() + size + 3, "%dx%d", &window.width, &window.height) == 2)
+            windows.push_back(window);
     }
-    return sizes;
+    return windows;
+}
+
+// The game's window may come before the box; the box is of another size.
+bool is_game_window(const KestruneWindow& window)
+{
+    return window.width == 960 && window.height == 720;
 }
 
 // A zenity in the runner's folder that fails as zenity does without a
@@ -312,15 +329,11 @@ TEST_P(StartBoxOnTheScreen, EndsWithTheRunAndFitsTheScreen)
         // A GAMEDIR of 160 characters, in the font's widest letters.
         const std::string folder = "/no/such/" + std::string(70, 'W') + "/" + std::string(80, 'M');
         pid_t child = runner.start(usage ? std::vector<std::string>{} : std::vector<std::string>{folder});
-        // The game's window may come first; the box is the one of another size.
-        auto is_game_window = [](const std::pair<int, int>& size) {
-            return size.first == 960 && size.second == 720;
-        };
-        std::vector<std::pair<int, int>> shown;
+        std::vector<KestruneWindow> shown;
         bool up = within(60, [&] {
             shown = kestrune_windows(server);
             return std::any_of(shown.begin(), shown.end(),
-                               [&](auto size) { return !is_game_window(size); }) ||
+                               [](const KestruneWindow& window) { return !is_game_window(window); }) ||
                    !running(child);
         });
         ASSERT_TRUE(up && running(child)) << "no box: " << read_all(runner.path(".stderr"));
@@ -328,8 +341,8 @@ TEST_P(StartBoxOnTheScreen, EndsWithTheRunAndFitsTheScreen)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         shown = kestrune_windows(server);
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_LE(shown[0].first, 1280);
-        EXPECT_LE(shown[0].second, 1024);
+        EXPECT_LE(shown[0].width, 1280);
+        EXPECT_LE(shown[0].height, 1024);
         EXPECT_FALSE(is_game_window(shown[0])) << "the game's window";
         EXPECT_TRUE(running(child)) << "the box did not wait";
 
@@ -359,5 +372,98 @@ INSTANTIATE_TEST_SUITE_P(Signals, StartBoxOnTheScreen,
                          [](const testing::TestParamInfo<Ending>& info) {
                              return std::string(info.param.label);
                          });
+
+// Waits for a failing start's box to show, the run still going, and
+// presses its OK as the player does, with Return. Only the server is
+// looked at: the run is whatever `running` asks, so that a Windows build
+// under Wine is pressed the same way.
+testing::AssertionResult press_ok_on_the_box(const XServer& server, const std::function<bool()>& running)
+{
+    std::string box;
+    bool up = within(60, [&] {
+        for (const KestruneWindow& window : kestrune_windows(server)) {
+            // Keys reach the box once it is mapped.
+            if (!is_game_window(window) &&
+                command_output(server.x("xwininfo -id " + window.id)).find("IsViewable") !=
+                    std::string::npos) {
+                box = window.id;
+                return true;
+            }
+        }
+        return !running();
+    });
+    if (!up)
+        return testing::AssertionFailure() << "no box within 60 s";
+    if (!running())
+        return testing::AssertionFailure()
+               << (box.empty() ? "the run ended with no box" : "the box did not wait");
+    std::string out = command_output(server.x("xdotool key --window " + box + " Return"));
+    if (!out.empty())
+        return testing::AssertionFailure() << "xdotool: " << out;
+    return testing::AssertionSuccess();
+}
+
+// The program itself on the server, in the runner's folder, its standard
+// error where the runner's wait reads it.
+pid_t start_program(const HostRunner& runner, const XServer& server,
+                    const std::vector<std::string>& arguments)
+{
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        int fd = open(runner.path(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        close(fd);
+        if (chdir(runner.folder().c_str()) != 0)
+            _exit(97);
+        test_drop_display();
+        setenv("DISPLAY", server.name().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // What the libraries keep for a user goes with the folder.
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            setenv(name, runner.folder().c_str(), 1);
+        std::vector<std::string> strings{TESSARIN_PROGRAM};
+        strings.insert(strings.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& s : strings)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        execv(TESSARIN_PROGRAM, argv.data());
+        _exit(98);
+    }
+    return child;
+}
+
+// OK on a failing start's box ends the program with the start's code, in
+// moments, and takes every window of the run with it.
+TEST(StartBoxOk, EndsTheRunWithItsCodeAndLeavesNoWindow)
+{
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        int exit_code;
+    };
+    const Case cases[] = {{"the files missing", {"/no/such"}, 1}, {"the usage", {}, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        HostRunner runner;
+        XServer server(runner, "1280x1024x24", true);
+        if (!server.started())
+            GTEST_SKIP() << "Xvfb, xdotool, xwininfo, xprop or openbox is not installed, or did not start";
+        pid_t child = start_program(runner, server, c.arguments);
+        testing::AssertionResult pressed = press_ok_on_the_box(server, [&] { return running(child); });
+        if (!pressed) {
+            kill(child, SIGKILL);
+            ADD_FAILURE() << pressed.message() << ": " << runner.wait(child).err;
+            continue;
+        }
+        // A loaded two-core machine ends it well within this.
+        HostRun run = runner.wait(child, 10);
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+        EXPECT_TRUE(within(5, [&] { return kestrune_windows(server).empty(); }))
+            << "left on the screen: " << command_output(server.x("xwininfo -root -tree"));
+    }
+}
 
 } // namespace
