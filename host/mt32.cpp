@@ -137,6 +137,10 @@ bool host_mt32_load_library(const char* name)
 
 bool host_mt32_load()
 {
+    // On Windows beside the program or on the PATH, under the names of the
+    // library's MinGW and MSVC builds.
+    if (OS_WINDOWS)
+        return host_mt32_load_library("libmt32emu.dll") || host_mt32_load_library("mt32emu.dll");
     return host_mt32_load_library("libmt32emu.so.2") || host_mt32_load_library("libmt32emu.so");
 }
 
