@@ -308,6 +308,9 @@ void host_main(int argc, char** raw_argv, RunGameEntry run_game)
     // the signal ending the game in the middle of a save.
     os_ignore_file_size_signal();
     os_on_end_request(end_requested);
+    // The real clock's 70 frames a second need sleeps finer than Windows'
+    // default 15.6 ms.
+    os_fine_timer();
 
     // The arguments in UTF-8, whatever the system gave.
     static std::vector<std::string> utf8_arguments;
