@@ -2,6 +2,7 @@
 // known code offset reaches its routine, the inline routines, an unknown
 // offset's fatal report, the unit loop, the state handlers, the way out and
 // the divide error.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,7 +79,8 @@ TEST_F(BattleDispatchDeathTest, EveryKnownOffsetReachesTheRoutineOfItsTraceIdOrI
                 runtime_hooks.battle_trace_hook = fatal_on_entry;
                 call(dispatch_it, {unit(1), unit(1), unit(1), unit(1)});
             },
-            "reached 1000" + hex(offset, 4) + "|is not native yet")
+            testing::AnyOf(testing::HasSubstr("reached 1000" + hex(offset, 4)),
+                           testing::HasSubstr("is not native yet")))
             << hex(offset, 4);
     }
 }
@@ -419,7 +421,7 @@ TEST_F(BattleFlowDeathTest, ADivideErrorEndsTheRun)
     EXPECT_DEATH(battle_figure_count(unit(1)), "recode: divide error at 15E4 \\(no handler\\)");
     put16(BATTLE_ENEMY_MEN, 0);
     hand_over(hand_over::SOUND_EFFECTS_MODE, 0);
-    EXPECT_DEATH(call(battle_music_mood, {}), "recode: divide error at [0-9A-F]{4} \\(no handler\\)");
+    EXPECT_DEATH(call(battle_music_mood, {}), "recode: divide error at 47E8 \\(no handler\\)");
 }
 
 } // namespace

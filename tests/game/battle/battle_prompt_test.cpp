@@ -234,7 +234,7 @@ TEST_F(BattleDivideDeathTest, TheHandlerDumpsTheRegistersAndEndsAtItsFarJump)
             (void)sp;
             battle_divide_error_handler();
         },
-        "recode: call to 1000:690A, which is not known(.|\n)*printed\\[1111  2222  3333  4444  \r\n3109  "
+        "recode: call to 1000:690A, which is not known.*\nprinted\\[1111  2222  3333  4444  \r\n3109  "
         "3109  "
         "3109  27CC\r\n5555  6666  7777  F000\r\n0000:1234  A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF "
         "\\]");
@@ -257,8 +257,9 @@ TEST_F(BattleDivideDeathTest, TheSkipStepsOverTheFaultingDivide)
         }
         pc_set_fatal_callback(
             [] { std::fprintf(stderr, "ip[%04X] ax[%04X]", pc_read16(cpu.ss, cpu.sp), cpu.ax); });
-        char expected[80];
-        std::snprintf(expected, sizeof expected, "recode: call to 1000:6978(.|\n)*ip\\[%04X\\] ax\\[0000\\]",
+        char expected[96];
+        std::snprintf(expected, sizeof expected,
+                      "recode: call to 1000:6978, which is not known.*\nip\\[%04X\\] ax\\[0000\\]",
                       0x2000 + c.step);
         EXPECT_DEATH(
             {

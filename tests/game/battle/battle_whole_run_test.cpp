@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 #include "game/battle/battle_calls.h"
@@ -16,6 +15,7 @@
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
 #include "machine/programs/run.h"
+#include "os/os.h"
 #include "tests/game/battle/battle_run.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/wait_record.h"
@@ -376,7 +376,7 @@ TEST_F(BattleWholeRun, OnTheRealClockThePathsTheBattleAndThePromptPresentTheirFr
     host.real_clock = true;
     struct Window {
         clock::time_point start;
-        std::clock_t cpu = 0;
+        double cpu = 0;
         uint64_t frames = 0;
         bool open = false;
     };
@@ -412,11 +412,11 @@ TEST_F(BattleWholeRun, OnTheRealClockThePathsTheBattleAndThePromptPresentTheirFr
         }
         clock::time_point now = clock::now();
         if (!w.open) {
-            w = {now, std::clock(), frame, true};
+            w = {now, os_process_cpu_seconds(), frame, true};
         } else if (now - w.start >= std::chrono::seconds(1)) {
             double wall = std::chrono::duration<double>(now - w.start).count();
             frames[stage] = static_cast<double>(frame - w.frames) / wall;
-            share[stage] = static_cast<double>(std::clock() - w.cpu) / CLOCKS_PER_SEC / wall;
+            share[stage] = (os_process_cpu_seconds() - w.cpu) / wall;
             host.push_key(ends[stage]);
             w.open = false;
             ++stage;

@@ -7,12 +7,11 @@
 // row onto a page; the refills and the far-call gate.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <map>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "game/battle/battle.h"
 #include "game/battle/battle_entry.h"
@@ -21,9 +20,11 @@
 #include "machine/pc/dos.h"
 #include "machine/pc/game_files.h"
 #include "machine/pc/interrupts.h"
+#include "os/os.h"
 #include "tests/game/battle/battle_rig.h"
 #include "tests/game/melee/melee_rig.h"
 #include "tests/support/fight_file_cases.h"
+#include "tests/support/game_folder.h"
 #include "tests/support/melee_image_set.h"
 
 namespace {
@@ -297,7 +298,19 @@ TYPED_TEST(FightFiles, TheFileToReplaceIsNotedForTheHost)
         {"neither archive nor file", Archive::MISSING, "absent.pic", true,
          "tessarin: " + a + " is missing: put a fresh copy from the release disks in FOLDER\n"},
     };
+    // What this system cannot make is left out and named in the skip: on
+    // Windows the FIFO, the link and the odd names (a Windows name holds
+    // no control character and only UTF-8).
+    CasesLeftOut left_out;
+    std::vector<std::string> odd_left_out;
     for (const Case& c : cases) {
+        if ((c.archive == Archive::FIFO && !left_out.makes(GameFolder::Damage::FIFO, c.label)) ||
+            (c.archive == Archive::LINK_LOOP && !left_out.makes(GameFolder::Damage::LINK_LOOP, c.label)))
+            continue;
+        if (OS_WINDOWS && (c.archive_name == odd_archive || c.item == odd_file)) {
+            odd_left_out.push_back(c.label);
+            continue;
+        }
         // As after the end of a program, which may have been the last case's.
         dos_close_all_handles();
         this->put16(P::ARCHIVE_HANDLE, 0xFFFF);
@@ -305,7 +318,8 @@ TYPED_TEST(FightFiles, TheFileToReplaceIsNotedForTheHost)
         this->folder.damage(name, GameFolder::Damage::MISSING);
         this->folder.write("plain.pic", text_bytes("cccc"));
         this->folder.write("MARKS.PIC", text_bytes("plain"));
-        this->folder.write(odd_file, text_bytes("ffff"));
+        if (!OS_WINDOWS)
+            this->folder.write(odd_file, text_bytes("ffff"));
         std::vector<uint8_t> bytes =
             DataArchiveWriter().item("MARKS.PIC", text_bytes("aaaa")).item(odd, text_bytes("gggg")).build();
         if (c.archive == Archive::FULL && name == a)
@@ -334,6 +348,15 @@ TYPED_TEST(FightFiles, TheFileToReplaceIsNotedForTheHost)
             line.replace(at, 6, this->folder.path());
         EXPECT_EQ(mod_game_file_note_line(this->folder.path().c_str()), line) << c.label;
     }
+    std::string skipped = left_out.line();
+    for (size_t i = 0; i < odd_left_out.size(); ++i) {
+        skipped += i > 0 ? ", " : skipped.empty() ? "the other cases ran; left out here: " : ", ";
+        skipped += odd_left_out[i];
+    }
+    if (!odd_left_out.empty())
+        skipped += " (a Windows name holds no control character and no byte that is not UTF-8)";
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 TYPED_TEST(FightFiles, AMissingFileEndsWith99AfterItsNameAndMessageOnHandle2AndStandardError)

@@ -5,13 +5,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 #include "game/duel/duel_calls.h"
 #include "game/duel/duel_data.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
+#include "os/os.h"
 #include "tests/game/duel/duel_run.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/wait_record.h"
@@ -169,7 +169,7 @@ TEST_F(DuelScreens, OnTheRealClockTheDiskPromptPresentsItsFrames)
     int screen_ons = 0;
     bool up = false;
     clock::time_point start;
-    std::clock_t cpu_start = 0;
+    double cpu_start = 0;
     uint64_t frames_at = 0;
     double frames = 0, share = 0;
     on_graphics = [&](int gate, uint16_t) {
@@ -184,12 +184,12 @@ TEST_F(DuelScreens, OnTheRealClockTheDiskPromptPresentsItsFrames)
         clock::time_point now = clock::now();
         if (frames_at == 0) {
             start = now;
-            cpu_start = std::clock();
+            cpu_start = os_process_cpu_seconds();
             frames_at = frame;
         } else if (now - start >= std::chrono::seconds(2) && frames == 0) {
             double wall = std::chrono::duration<double>(now - start).count();
             frames = static_cast<double>(frame - frames_at) / wall;
-            share = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC / wall;
+            share = (os_process_cpu_seconds() - cpu_start) / wall;
             folder.write(ClashBuilder::DISK_FILE, {'x'});
             host.push_key(0x011B);
         }

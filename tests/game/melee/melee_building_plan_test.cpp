@@ -2,11 +2,11 @@
 // generator's first values, the floor plan and stairs of the hand values,
 // the hand-over's building seeds and the bounds on the room draws.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "game/melee/melee.h"
 #include "machine/programs/hand_over.h"
 #include "tests/game/melee/melee_building_rig.h"
+#include "tests/game/melee/melee_watchdog.h"
 #include "tests/support/melee_floor_check.h"
 
 namespace {
@@ -282,12 +282,12 @@ class MeleeBounds : public MeleeBuildingRig {};
 
 TEST_F(MeleeBounds, NoFittingRoomEndsWithinTheBounds)
 {
-    alarm(120);
+    MeleeWatchdog watchdog(120);
     prepare(Templates::doors, 0, 3, true);
     seed_with(9);
     random_word = 9; // the placing reseeds with the same byte
     run(melee_plan_floors, {3});
-    alarm(0);
+    watchdog.stop();
     for (int f = 0; f < 3; ++f) {
         EXPECT_EQ(stairs_up(f), 255);
         EXPECT_EQ(stairs_down(f), 255);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <map>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "machine/pc/pit.h"
 #include "machine/programs/hand_over.h"
 #include "machine/programs/run.h"
+#include "os/os.h"
 #include "tests/support/brawl_builder.h"
 #include "tests/support/fake_adlib.h"
 #include "tests/support/fake_host.h"
@@ -263,7 +263,7 @@ TEST_F(MeleeRun, OnTheRealClockPlayAndPauseRunAtTheFrameRate)
     using clock = std::chrono::steady_clock;
     struct Window {
         clock::time_point start;
-        std::clock_t cpu = 0;
+        double cpu = 0;
         uint64_t frames = 0;
     };
     int phase = 0;
@@ -272,14 +272,14 @@ TEST_F(MeleeRun, OnTheRealClockPlayAndPauseRunAtTheFrameRate)
     host.on_frame = [&](uint64_t frame) {
         clock::time_point now = clock::now();
         if (phase == 0 && passes > 0) {
-            w = {now, std::clock(), frame};
+            w = {now, os_process_cpu_seconds(), frame};
             phase = 1;
         } else if ((phase == 1 || phase == 2) && now - w.start >= std::chrono::seconds(1)) {
             double wall = std::chrono::duration<double>(now - w.start).count();
             frames[phase - 1] = static_cast<double>(frame - w.frames) / wall;
-            share[phase - 1] = static_cast<double>(std::clock() - w.cpu) / CLOCKS_PER_SEC / wall;
+            share[phase - 1] = (os_process_cpu_seconds() - w.cpu) / wall;
             host.push_key(0x3920); // into the pause, then out of it
-            w = {now, std::clock(), frame};
+            w = {now, os_process_cpu_seconds(), frame};
             ++phase;
         } else if (phase == 3 && host.keys.empty()) {
             host.push_key(0x1000);

@@ -5,12 +5,11 @@
 // the number placed and each placed room has a route-0 distance.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <set>
 
 #include "game/melee/melee.h"
 #include "tests/game/melee/melee_scene_rig.h"
+#include "tests/game/melee/melee_watchdog.h"
 
 namespace {
 
@@ -153,7 +152,7 @@ TEST_F(MeleeSceneSetUp, AMissionTargetStartsInTheEntryRoomAndTheHeroInAFreeHall)
 // in a hall (no guard room, no untagged bottom-row room).
 TEST_F(MeleeSceneSetUp, NoFittingRoomEndsWithinTheBounds)
 {
-    alarm(240);
+    MeleeWatchdog watchdog(240);
     auto no_halls = [](BrawlBuilder& brawl) {
         for (uint16_t i = 0; i < MELEE_FLOOR_TEMPLATE_COUNT * MELEE_FLOOR_TEMPLATE_SIZE; ++i) {
             brawl.put8(static_cast<uint16_t>(MELEE_TEMPLATE_TAGS + i), 0);
@@ -166,7 +165,7 @@ TEST_F(MeleeSceneSetUp, NoFittingRoomEndsWithinTheBounds)
     for (int i : active_others()) {
         EXPECT_LT(ch8(MELEE_ROOM, i), 77) << i;
     }
-    alarm(0);
+    watchdog.stop();
 }
 
 } // namespace

@@ -3,11 +3,10 @@
 // along an open ring, the objective, the end of the fight and the ending.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "game/melee/melee.h"
 #include "machine/programs/hand_over.h"
 #include "tests/game/melee/melee_scene_rig.h"
+#include "tests/game/melee/melee_watchdog.h"
 
 namespace {
 
@@ -245,12 +244,12 @@ TEST_F(MeleeSceneUnits, RevealingAHallSetsItsPendingRectangleOncePerLook)
 // Every side open, the outer ring too: each look stops at the grid's edge.
 TEST_F(MeleeSceneUnits, LookingAlongAnOpenRingEndsAtTheGridsEdge)
 {
-    alarm(60);
+    MeleeWatchdog watchdog(60);
     prepare_scene(1, 2);
     clear_records();
     set_ch8(MELEE_ROOM, 0, 60);
     run(melee_reveal_view_from_room, {0, 60});
-    alarm(0);
+    watchdog.stop();
     for (int r = 0; r < 154; ++r) {
         bool in_line = r / 11 == 5 || r % 11 == 5;
         EXPECT_EQ(record(0, r, MELEE_ROOM_PRESENT), in_line ? 1 : 0) << r;

@@ -8,7 +8,6 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "game/melee/melee_data.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
+#include "os/os.h"
 #include "tests/support/melee_whole_run.h"
 #include "tests/support/wait_record.h"
 
@@ -85,16 +85,16 @@ TEST_F(MeleeWholeRun, DISABLED_TenSecondsOnTheRealClock)
     prepare();
     host.real_clock = true;
     std::chrono::steady_clock::time_point wall_start;
-    std::clock_t cpu_start = 0;
+    double cpu_start = 0;
     on_pass = [&](uint64_t p) {
         if (p == 1) {
             wall_start = std::chrono::steady_clock::now();
-            cpu_start = std::clock();
+            cpu_start = os_process_cpu_seconds();
         }
         if (p == 701) {
             double wall =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-            double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+            double cpu = os_process_cpu_seconds() - cpu_start;
             std::printf("ten seconds of melee: wall %.3f s, process CPU %.3f s\n", wall, cpu);
             host.script_key(0x1000, 1);
         }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -238,25 +237,37 @@ TEST_F(RealmFinalTest, AnotherAnswerLeavesTheFile)
 
 // The table's file cannot be made (every temporary name is taken) or
 // finds no room: the old file stays and a "realm: " line says so.
-TEST_F(RealmFinalTest, AFailedWriteKeepsTheOldFile)
-{
-    for (bool full : {false, true}) {
-        SCOPED_TRACE(full ? "no room" : "no temporary");
+class RealmFinalFailure : public RealmFinalTest {
+  protected:
+    void expect_kept(bool full)
+    {
         start_score(60);
         std::vector<uint8_t> old = end_table_file({{"ONE", 5, 20, 0}});
         folder.write(TABLE, old);
         std::string said;
-        {
-            std::optional<TakenTemporaryNames> taken;
-            if (!full) {
-                taken.emplace(folder.file(TABLE), ".tmp");
-            }
-            said = with_file_size_limit(full ? 0 : NO_FILE_SIZE_LIMIT, [&] { run_final(0); });
+        if (full) {
+            said = with_file_size_limit(0, [&] { run_final(0); });
+        } else {
+            TakenTemporaryNames taken(folder.file(TABLE), ".tmp");
+            testing::internal::CaptureStderr();
+            run_final(0);
+            said = testing::internal::GetCapturedStderr();
         }
         EXPECT_NE(said.find("realm: the table of ended lives could not be written"), std::string::npos)
             << said;
         EXPECT_EQ(file(), old);
     }
+};
+
+TEST_F(RealmFinalFailure, NoTemporaryKeepsTheOldFile)
+{
+    expect_kept(false);
+}
+
+TEST_F(RealmFinalFailure, NoRoomKeepsTheOldFile)
+{
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
+    expect_kept(true);
 }
 
 } // namespace

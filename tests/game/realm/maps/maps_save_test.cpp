@@ -429,30 +429,22 @@ TEST_F(MapsRestoreTest, AnEmptySlotAsksAgainFromItsRow)
 
 // ---- Failures ------------------------------------------------------------------------------
 
-TEST_F(MapsSaveTest, AFailedSaveKeepsTheOldFileAndTheGame)
-{
+// A save that fails keeps the old file, the game and the keys as they
+// were, and says so on standard error and in the box.
+class MapsSaveFailure : public MapsSaveTest {
+  protected:
     enum Fault { FULL, NAMES_TAKEN, NOT_WRITABLE };
-    struct Case {
-        const char* what;
-        Fault fault;
-    };
-    // The file-size limit cuts the 7650 bytes as a full disk does.
-    const Case cases[] = {
-        {"the write finds no room", FULL},
-        {"every temporary name is taken", NAMES_TAKEN},
-        {"writing is not allowed", NOT_WRITABLE},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    void expect_kept(Fault fault)
+    {
         for (const std::string& name : listing()) {
             std::filesystem::remove_all(folder.file(name));
         }
         link.files_writable = 1;
         Bytes old = patterned(SAVE_WRITER_FILE, 9);
         folder.write("GAMES.SAV", old);
-        link.files_writable = c.fault == NOT_WRITABLE ? 0 : 1;
+        link.files_writable = fault == NOT_WRITABLE ? 0 : 1;
         std::optional<TakenTemporaryNames> taken;
-        if (c.fault == NAMES_TAKEN) {
+        if (fault == NAMES_TAKEN) {
             taken.emplace(path(), ".tmp");
         }
         Bytes before = game_state();
@@ -460,8 +452,15 @@ TEST_F(MapsSaveTest, AFailedSaveKeepsTheOldFileAndTheGame)
         type("LOST");
         soon(ENTER);
         soon(ENTER); // the box waits for a key
-        std::string err = with_file_size_limit(c.fault == FULL ? 4096 : NO_FILE_SIZE_LIMIT,
-                                               [&] { EXPECT_EQ(dialog(0), 0); });
+        std::string err;
+        if (fault == FULL) {
+            // The file-size limit cuts the 7650 bytes as a full disk does.
+            err = with_file_size_limit(4096, [&] { EXPECT_EQ(dialog(0), 0); });
+        } else {
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(dialog(0), 0);
+            err = testing::internal::GetCapturedStderr();
+        }
         taken.reset();
         EXPECT_NE(err.find("realm: "), std::string::npos);
         EXPECT_NE(err.find("GAMES.SAV: the game was not saved"), std::string::npos) << err;
@@ -471,6 +470,20 @@ TEST_F(MapsSaveTest, AFailedSaveKeepsTheOldFileAndTheGame)
         EXPECT_EQ(game_state(), before);
         EXPECT_TRUE(timed_keys.empty());
     }
+};
+
+TEST_F(MapsSaveFailure, EveryTemporaryNameTakenOrWritingNotAllowed)
+{
+    for (Fault fault : {NAMES_TAKEN, NOT_WRITABLE}) {
+        SCOPED_TRACE(fault == NAMES_TAKEN ? "every temporary name is taken" : "writing is not allowed");
+        expect_kept(fault);
+    }
+}
+
+TEST_F(MapsSaveFailure, TheWriteFindsNoRoom)
+{
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
+    expect_kept(FULL);
 }
 
 TEST_F(MapsSaveTest, ADamagedFileIsRefusedForSavingAndRestoring)
