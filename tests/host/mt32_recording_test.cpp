@@ -1,9 +1,8 @@
 // The MT-32 driver's start-up and a tune recorded through the host's MIDI
-// callback into a standard MIDI file, read back by an independent reader
-// (Python's mido): every message in order, and the note's length in
-// samples.
+// callback into a standard MIDI file, read back by independent readers
+// (Python's mido on Linux, and the tests' own): every message in order,
+// and the note's length in samples.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +13,9 @@
 #include "host/midi_file.h"
 #include "host/mt32.h"
 #include "machine/pc/time_base.h"
+#include "os/os.h"
 #include "sound/mt32_driver.h"
+#include "tests/host/midi_reader.h"
 #include "tests/support/mrv_builder_drivers.h"
 
 namespace {
@@ -96,10 +97,13 @@ std::vector<std::string> run_reader(const fs::path& file)
 
 TEST(Mt32Recording, StartUpAndATuneReadBackByMido)
 {
-    if (std::system("/usr/bin/python3 -c 'import mido' 2>/dev/null") != 0) {
+    // mido runs on Linux; Windows has the tests' own reader alone.
+    const bool mido = !OS_WINDOWS && std::system("/usr/bin/python3 -c 'import mido' 2>/dev/null") == 0;
+    if (!OS_WINDOWS && !mido) {
         GTEST_SKIP() << "mido is not installed";
     }
-    const fs::path path = fs::temp_directory_path() / ("tessarin-mt32-" + std::to_string(getpid()) + ".mid");
+    const fs::path path =
+        fs::temp_directory_path() / ("tessarin-mt32-" + std::to_string(os_process_id()) + ".mid");
     fs::remove(path);
     {
         DriverMachine machine{'R'};
@@ -133,7 +137,12 @@ TEST(Mt32Recording, StartUpAndATuneReadBackByMido)
     add(silence_lines());
     expected.push_back(sysex_line(0));
 
-    std::vector<std::string> lines = run_reader(path);
+    std::vector<std::string> lines;
+    std::string damage;
+    EXPECT_TRUE(test_read_midi(path.string(), &lines, &damage)) << damage;
+    if (mido) {
+        EXPECT_EQ(run_reader(path), lines) << "mido and the tests' reader differ";
+    }
     fs::remove(path);
     ASSERT_EQ(lines.size(), expected.size() + 5);
     for (size_t i = 0; i < expected.size(); ++i) {
