@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ std::FILE* os_open_regular(const char* path, OsOpen* why, int* error);
 // name, and holds it (a lock nobody else gets while it is open); the
 // descriptor, or -1 with errno set (EEXIST where the name is taken).
 int os_create_held(const char* path);
+// Opens an existing file and holds it as os_create_held does: the
+// descriptor, or -1 with errno set.
+int os_hold_file(const char* path);
 // Whether the name is a regular file nobody holds, and its status then.
 bool os_unheld_file(const char* path, OsStatus* status);
 
@@ -73,6 +77,10 @@ int os_replace(const char* from, const char* to);
 // 0, or the error.
 int os_remove(const char* path);
 int os_make_folder(const char* path);
+// Removes an empty folder: 0, or the error.
+int os_remove_folder(const char* path);
+// A FIFO under the name: 0, or the error; ENOSYS on Windows, which has none.
+int os_make_fifo(const char* path);
 // The names in a folder, without "." and ".."; false where it cannot be
 // read.
 bool os_list_folder(const char* path, std::vector<std::string>* names);
@@ -89,6 +97,34 @@ bool os_process_gone(long pid);
 bool os_process_other_program(long pid);
 // The CPU time this process has used, user and system, in seconds.
 double os_process_cpu_seconds();
+// The most memory this process has held at once (its peak resident set),
+// in bytes.
+int64_t os_process_peak_memory();
+// This program's own file.
+std::string os_program_path();
+
+// A process started here, until os_wait_child or os_kill_child.
+struct OsChild {
+    long pid = -1;
+    intptr_t handle = 0; // on Windows, the process's handle
+    int output = -1;     // the pipe its output and errors come through
+};
+// Starts arguments[0] (a path, or a name looked up on PATH) with the rest
+// as its arguments. It reads nothing; its output and errors come through
+// the child's pipe where capture is asked, and are dropped where not.
+// false, with errno set, where it cannot be started.
+bool os_start_child(const std::vector<std::string>& arguments, bool capture, OsChild* child);
+// The next line of a captured child's output, without its end; false at
+// the end of the output.
+bool os_child_line(OsChild* child, std::string* line);
+// Waits for the child's end; *output (where given) gets the rest of its
+// output. Its exit code (on POSIX 128 + the signal that ended it), or -1.
+int os_wait_child(OsChild* child, std::string* output);
+// Ends the child at once, as a crash would, and waits for it.
+void os_kill_child(OsChild* child);
+// Runs a program to its end as os_start_child does, its output and errors
+// into *output: its exit code, or -1 where it could not be started.
+int os_run(const std::vector<std::string>& arguments, std::string* output);
 
 // ---- The environment and the command line
 // getenv, in UTF-8; the pointer holds until the next call for that name.
@@ -113,6 +149,17 @@ void os_ignore_file_size_signal();
 void os_on_end_request(bool (*request)());
 // The wall clock's sleeps as fine as a millisecond for the run.
 void os_fine_timer();
+// A new folder of its own in the temporary folder (TMPDIR where it is set;
+// else /tmp, or the system's on Windows), its name starting with prefix;
+// "" where none can be made.
+std::string os_make_temporary_folder(const char* prefix);
+// Runs body with writes limited to files of bytes for this process: a write
+// past the limit fails (EFBIG), as on a full disk, and SIGXFSZ is ignored.
+// Standard error goes to a pipe meanwhile, since a file would meet the
+// limit too, and *errors gets what came (a write that finds the pipe full
+// is lost, never waits). 0; or ENOSYS, body not run, where the system has
+// no such limit (Windows).
+int os_with_file_size_limit(uint64_t bytes, const std::function<void()>& body, std::string* errors);
 
 // ---- The failing start's box
 // From here to the box's end, the signals that end a run while a box waits

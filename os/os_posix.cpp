@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -17,6 +18,8 @@
 #include <cstring>
 
 #include "os/os.h"
+
+extern char** environ;
 
 namespace {
 
@@ -142,6 +145,18 @@ int os_create_held(const char* path)
     return fd;
 }
 
+int os_hold_file(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 bool os_unheld_file(const char* path, OsStatus* status)
 {
     int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -191,6 +206,16 @@ int os_remove(const char* path)
 int os_make_folder(const char* path)
 {
     return mkdir(path, 0777) == 0 ? 0 : errno;
+}
+
+int os_remove_folder(const char* path)
+{
+    return rmdir(path) == 0 ? 0 : errno;
+}
+
+int os_make_fifo(const char* path)
+{
+    return mkfifo(path, 0644) == 0 ? 0 : errno;
 }
 
 bool os_list_folder(const char* path, std::vector<std::string>* names)
@@ -262,6 +287,129 @@ double os_process_cpu_seconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+int64_t os_process_peak_memory()
+{
+    struct rusage usage;
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return static_cast<int64_t>(usage.ru_maxrss) * 1024;
+}
+
+std::string os_program_path()
+{
+    std::vector<char> path(4096);
+    ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    return n > 0 ? std::string(path.data(), static_cast<size_t>(n)) : std::string();
+}
+
+bool os_start_child(const std::vector<std::string>& arguments, bool capture, OsChild* child)
+{
+    *child = OsChild{};
+    if (arguments.empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    int ends[2] = {-1, -1};
+    if (capture && pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (capture) {
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (capture)
+        close(ends[1]);
+    if (failed != 0) {
+        if (capture)
+            close(ends[0]);
+        errno = failed;
+        return false;
+    }
+    child->pid = pid;
+    child->output = capture ? ends[0] : -1;
+    return true;
+}
+
+bool os_child_line(OsChild* child, std::string* line)
+{
+    line->clear();
+    if (child->output < 0)
+        return false;
+    char c;
+    ssize_t n;
+    while ((n = read(child->output, &c, 1)) == 1 || (n < 0 && errno == EINTR)) {
+        if (n < 0)
+            continue;
+        if (c == '\n')
+            return true;
+        *line += c;
+    }
+    return !line->empty();
+}
+
+namespace {
+
+int reap(OsChild* child)
+{
+    if (child->output >= 0) {
+        close(child->output);
+        child->output = -1;
+    }
+    int status = 0;
+    pid_t done;
+    while ((done = waitpid(static_cast<pid_t>(child->pid), &status, 0)) < 0 && errno == EINTR) {
+    }
+    child->pid = -1;
+    if (done < 0)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+} // namespace
+
+int os_wait_child(OsChild* child, std::string* output)
+{
+    if (child->pid <= 0)
+        return -1;
+    if (child->output >= 0) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(child->output, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+            if (n > 0 && output != nullptr)
+                output->append(buffer, static_cast<size_t>(n));
+        }
+    }
+    return reap(child);
+}
+
+void os_kill_child(OsChild* child)
+{
+    if (child->pid <= 0)
+        return;
+    kill(static_cast<pid_t>(child->pid), SIGKILL);
+    reap(child);
+}
+
+int os_run(const std::vector<std::string>& arguments, std::string* output)
+{
+    OsChild child;
+    if (!os_start_child(arguments, true, &child))
+        return -1;
+    return os_wait_child(&child, output);
+}
+
 const char* os_getenv(const char* name)
 {
     return std::getenv(name);
@@ -295,6 +443,63 @@ void os_ignore_file_size_signal()
 void os_on_end_request(bool (*)()) {}
 
 void os_fine_timer() {}
+
+std::string os_make_temporary_folder(const char* prefix)
+{
+    // An empty TMPDIR is unset, as for the library's temporary files.
+    const char* root = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/" + prefix + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    return mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
+}
+
+namespace {
+
+// Puts the limit and standard error back however the body ends.
+struct LimitRestore {
+    rlimit limit{};
+    int saved_stderr = -1;
+    ~LimitRestore()
+    {
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::fflush(stderr);
+        if (saved_stderr >= 0) {
+            dup2(saved_stderr, 2);
+            close(saved_stderr);
+        }
+    }
+};
+
+} // namespace
+
+int os_with_file_size_limit(uint64_t bytes, const std::function<void()>& body, std::string* errors)
+{
+    errors->clear();
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return errno;
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    os_ignore_file_size_signal();
+    {
+        LimitRestore restore;
+        getrlimit(RLIMIT_FSIZE, &restore.limit);
+        std::fflush(stderr);
+        restore.saved_stderr = fcntl(2, F_DUPFD_CLOEXEC, 3);
+        dup2(ends[1], 2);
+        rlimit limited = restore.limit;
+        limited.rlim_cur = bytes == UINT64_MAX ? restore.limit.rlim_cur : static_cast<rlim_t>(bytes);
+        setrlimit(RLIMIT_FSIZE, &limited);
+        body();
+    }
+    close(ends[1]);
+    char buffer[512];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+        errors->append(buffer, static_cast<size_t>(n));
+    close(ends[0]);
+    return 0;
+}
 
 void os_hold_end_signals()
 {

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <mmsystem.h>
+#include <psapi.h>
 #include <shellapi.h>
 
 #include <atomic>
@@ -350,6 +351,17 @@ int os_create_held(const char* path)
     return descriptor(handle, _O_RDWR);
 }
 
+int os_hold_file(const char* path)
+{
+    HANDLE handle = CreateFileW(long_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errno_of(GetLastError());
+        return -1;
+    }
+    return descriptor(handle, _O_RDONLY);
+}
+
 bool os_unheld_file(const char* path, OsStatus* status)
 {
     // Opened alone: where the writer still holds it, this fails.
@@ -478,6 +490,18 @@ int os_make_folder(const char* path)
     return errno_of(GetLastError());
 }
 
+int os_remove_folder(const char* path)
+{
+    if (RemoveDirectoryW(long_path(path).c_str()))
+        return 0;
+    return errno_of(GetLastError());
+}
+
+int os_make_fifo(const char*)
+{
+    return ENOSYS;
+}
+
 bool os_list_folder(const char* path, std::vector<std::string>* names)
 {
     names->clear();
@@ -563,6 +587,178 @@ double os_process_cpu_seconds()
         return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
     };
     return seconds(kernel) + seconds(user);
+}
+
+int64_t os_process_peak_memory()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return 0;
+    return static_cast<int64_t>(counters.PeakWorkingSetSize);
+}
+
+std::string os_program_path()
+{
+    std::vector<wchar_t> name(32768);
+    DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    return n > 0 && n < name.size() ? narrow(name.data(), static_cast<int>(n)) : std::string();
+}
+
+namespace {
+
+// One argument as CommandLineToArgvW and the C run-time read it back:
+// quoted where it holds a space or a quote, backslashes doubled before a
+// quote.
+std::wstring quoted(const std::wstring& argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return argument;
+    std::wstring out = L"\"";
+    size_t slashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++slashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+        slashes = 0;
+        out += c;
+    }
+    out.append(2 * slashes, L'\\');
+    out += L'"';
+    return out;
+}
+
+HANDLE inherited_null(DWORD access)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                       nullptr);
+}
+
+} // namespace
+
+bool os_start_child(const std::vector<std::string>& arguments, bool capture, OsChild* child)
+{
+    *child = OsChild{};
+    if (arguments.empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    std::wstring line;
+    for (const std::string& argument : arguments) {
+        if (!line.empty())
+            line += L' ';
+        line += quoted(wide(argument));
+    }
+    HANDLE input = inherited_null(GENERIC_READ);
+    HANDLE read_end = nullptr, write_end = nullptr;
+    if (capture) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
+            CloseHandle(input);
+            errno = errno_of(GetLastError());
+            return false;
+        }
+        SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    } else {
+        write_end = inherited_null(GENERIC_WRITE);
+    }
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = input;
+    start.hStdOutput = write_end;
+    start.hStdError = write_end;
+    PROCESS_INFORMATION process{};
+    BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                  nullptr, &start, &process);
+    DWORD failure = GetLastError();
+    CloseHandle(input);
+    CloseHandle(write_end);
+    if (!started) {
+        if (read_end != nullptr)
+            CloseHandle(read_end);
+        errno = errno_of(failure);
+        return false;
+    }
+    CloseHandle(process.hThread);
+    child->pid = static_cast<long>(process.dwProcessId);
+    child->handle = reinterpret_cast<intptr_t>(process.hProcess);
+    child->output = capture ? descriptor(read_end, _O_RDONLY) : -1;
+    return true;
+}
+
+bool os_child_line(OsChild* child, std::string* line)
+{
+    line->clear();
+    if (child->output < 0)
+        return false;
+    char c;
+    while (_read(child->output, &c, 1) == 1) {
+        if (c == '\n') {
+            if (!line->empty() && line->back() == '\r')
+                line->pop_back();
+            return true;
+        }
+        *line += c;
+    }
+    return !line->empty();
+}
+
+namespace {
+
+int reap(OsChild* child)
+{
+    if (child->output >= 0) {
+        _close(child->output);
+        child->output = -1;
+    }
+    HANDLE process = reinterpret_cast<HANDLE>(child->handle);
+    int code = -1;
+    if (process != nullptr) {
+        DWORD exit = 0;
+        if (WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &exit))
+            code = static_cast<int>(exit);
+        CloseHandle(process);
+    }
+    child->handle = 0;
+    child->pid = -1;
+    return code;
+}
+
+} // namespace
+
+int os_wait_child(OsChild* child, std::string* output)
+{
+    if (child->handle == 0)
+        return -1;
+    if (child->output >= 0) {
+        char buffer[4096];
+        int n;
+        while ((n = _read(child->output, buffer, sizeof buffer)) > 0) {
+            if (output != nullptr)
+                output->append(buffer, static_cast<size_t>(n));
+        }
+    }
+    return reap(child);
+}
+
+void os_kill_child(OsChild* child)
+{
+    if (child->handle == 0)
+        return;
+    TerminateProcess(reinterpret_cast<HANDLE>(child->handle), 137);
+    reap(child);
+}
+
+int os_run(const std::vector<std::string>& arguments, std::string* output)
+{
+    OsChild child;
+    if (!os_start_child(arguments, true, &child))
+        return -1;
+    return os_wait_child(&child, output);
 }
 
 namespace {
@@ -652,6 +848,41 @@ void os_fine_timer()
         raised = true;
         std::atexit([] { timeEndPeriod(1); });
     }
+}
+
+std::string os_make_temporary_folder(const char* prefix)
+{
+    std::string root;
+    if (const char* given = os_getenv("TMPDIR"); given != nullptr && *given != '\0') {
+        root = given;
+    } else {
+        wchar_t path[MAX_PATH + 1];
+        DWORD n = GetTempPathW(MAX_PATH + 1, path);
+        if (n == 0 || n > MAX_PATH)
+            return std::string();
+        root = narrow(path, static_cast<int>(n));
+    }
+    if (!root.empty() && !os_is_separator(root.back()))
+        root += '\\';
+    // The process id and the clock make a name nobody else is making;
+    // another run's folder of that name is passed over.
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = root + prefix + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(GetTickCount64() % 100000) + "-" + std::to_string(counter++);
+        int error = os_make_folder(name.c_str());
+        if (error == 0)
+            return name;
+        if (error != EEXIST)
+            return std::string();
+    }
+    return std::string();
+}
+
+int os_with_file_size_limit(uint64_t, const std::function<void()>&, std::string* errors)
+{
+    errors->clear();
+    return ENOSYS;
 }
 
 void os_hold_end_signals() {}

@@ -2,8 +2,6 @@
 // parse, overlays, the service-backed functions, refusals and traces.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "machine/pc/cpu.h"
 #include "machine/pc/dos.h"
 #include "machine/pc/memory.h"
+#include "os/os.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/mz_builder.h"
@@ -79,7 +78,7 @@ class Dos : public MachineTest {
 
 TEST_F(Dos, OpenFindsTheFileInAnyCaseAndTracesTheRequestedName)
 {
-    setenv("DOS_DEBUG", "1", 1);
+    os_setenv("DOS_DEBUG", "1");
     folder.write("MAPDATA.BIN", {1, 2, 3});
     testing::internal::CaptureStderr();
     uint16_t handle = open("mapdata.bin");
@@ -204,7 +203,7 @@ TEST_F(Dos, SeekReportsThePositionOrAFailedSeek)
 
 TEST_F(Dos, WritesAreReportedCompleteAndKeptNowhere)
 {
-    unsetenv("DOS_DEBUG");
+    os_unsetenv("DOS_DEBUG");
     std::memcpy(pc_mem(DATA, 0x300), "hello", 5);
     testing::internal::CaptureStderr();
     cpu.bx = 1;
@@ -393,7 +392,7 @@ TEST_F(Dos, ParseOfATextWithoutAnEndStopsAtTheSegmentSize)
 
 TEST_F(Dos, OverlayLoadsAtTheParameterBlockSegment)
 {
-    setenv("DOS_DEBUG", "1", 1);
+    os_setenv("DOS_DEBUG", "1");
     folder.write("EPLATES.BRL", GameFolder::small_program(2, 0xC3));
     put_text(0x100, "eplates.brl");
     pc_write16(DATA, 0x600, 0x5000);
@@ -413,7 +412,10 @@ TEST_F(Dos, OverlayLoadsAtTheParameterBlockSegment)
     folder.write("RAW.BIN", {1, 2, 3});
     folder.write("OTHER.DAT", {1});
     std::filesystem::create_directory(folder.file("DIR.BRL"));
-    ASSERT_EQ(mkfifo(folder.file("FIFO.BRL").c_str(), 0644), 0);
+    CasesLeftOut left_out;
+    if (left_out.makes(GameFolder::Damage::FIFO, "FIFO.BRL")) {
+        ASSERT_EQ(os_make_fifo(folder.file("FIFO.BRL").c_str()), 0);
+    }
     folder.write("BIG.BRL", GameFolder::small_program(2, 0xC3));
     std::filesystem::resize_file(folder.file("BIG.BRL"), 5ull << 30); // sparse
     struct Case {
@@ -425,6 +427,8 @@ TEST_F(Dos, OverlayLoadsAtTheParameterBlockSegment)
                  {"FIFO.BRL", RegularFileOpen::NOT_REGULAR},
                  {"BIG.BRL", RegularFileOpen::TOO_LARGE}};
     for (const Case& c : cases) {
+        if (c.state == RegularFileOpen::NOT_REGULAR && !left_out.line().empty())
+            continue;
         open("OTHER.DAT");
         put_text(0x100, c.name);
         cpu.dx = 0x100;
@@ -438,11 +442,13 @@ TEST_F(Dos, OverlayLoadsAtTheParameterBlockSegment)
         EXPECT_EQ(mod_game_file_note().state, c.state) << c.name;
     }
     EXPECT_EQ(mod_game_file_note().size, 5ull << 30);
+    if (!left_out.line().empty())
+        GTEST_SKIP() << left_out.line();
 }
 
 TEST_F(Dos, PrintStringEchoesOnlyWhenTracing)
 {
-    setenv("DOS_DEBUG", "1", 1);
+    os_setenv("DOS_DEBUG", "1");
     put_text(0x700, "Not enough memory$rest");
     cpu.dx = 0x700;
     testing::internal::CaptureStderr();
@@ -452,7 +458,7 @@ TEST_F(Dos, PrintStringEchoesOnlyWhenTracing)
 
 TEST_F(Dos, PrintStringWithoutItsEndStopsAtTheSegmentSize)
 {
-    setenv("DOS_DEBUG", "1", 1);
+    os_setenv("DOS_DEBUG", "1");
     pc_fill(DATA, 0, 'x', 0x10000);
     cpu.dx = 0x10;
     testing::internal::CaptureStderr();
@@ -464,7 +470,7 @@ TEST_F(Dos, PrintStringWithoutItsEndStopsAtTheSegmentSize)
 
 TEST_F(Dos, RegisterLineForEveryCallAtLevelTwo)
 {
-    setenv("DOS_DEBUG", "2", 1);
+    os_setenv("DOS_DEBUG", "2");
     cpu.bx = 1;
     cpu.cx = 2;
     cpu.dx = 3;
@@ -475,7 +481,7 @@ TEST_F(Dos, RegisterLineForEveryCallAtLevelTwo)
 
 TEST_F(Dos, ReadTraceAndModuleEndClosesEverything)
 {
-    setenv("DOS_DEBUG", "1", 1);
+    os_setenv("DOS_DEBUG", "1");
     folder.write("T.DAT", {1, 2, 3});
     testing::internal::CaptureStderr();
     uint16_t handle = open("T.DAT");

@@ -111,11 +111,14 @@ TEST_F(FileErrorLines, EachOpenNamesTheFileAsItIs)
         {Damage::FIFO, " is not a regular file", false},
         {Damage::LINK_LOOP, " cannot be read: Too many levels of symbolic links", false},
         // Too large only where it is read whole; a plain open takes it.
-        {Damage::HUGE, " is damaged: too big for its place in memory (3221225472 bytes)", false},
+        {Damage::HUGE_FILE, " is damaged: too big for its place in memory (3221225472 bytes)", false},
         {Damage::EMPTY, "", false},
     };
+    CasesLeftOut left_out;
     for (const OpenPath& path : paths) {
         for (const Case& c : cases) {
+            if (!left_out.makes(c.damage, "damage " + std::to_string(static_cast<int>(c.damage))))
+                continue;
             folder.damage(path.name, c.damage);
             mod_game_file_note_reset();
             auto start = std::chrono::steady_clock::now();
@@ -123,7 +126,7 @@ TEST_F(FileErrorLines, EachOpenNamesTheFileAsItIs)
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
                 << path.label << ": nothing waits, nothing large is read";
             std::string line = "tessarin: ";
-            if (c.what.empty() || (c.damage == Damage::HUGE && !path.whole_read))
+            if (c.what.empty() || (c.damage == Damage::HUGE_FILE && !path.whole_read))
                 line += std::string("the program's last game file was ") + path.name + fresh;
             else if (c.put)
                 line += path.name + c.what + ": put a fresh copy from the release disks in " + folder.path() +
@@ -135,6 +138,8 @@ TEST_F(FileErrorLines, EachOpenNamesTheFileAsItIs)
         }
         folder.remove(path.name);
     }
+    if (!left_out.line().empty())
+        GTEST_SKIP() << left_out.line();
 }
 
 // The overlay that does not load is named with what to do about it as it
@@ -156,7 +161,7 @@ TEST_F(FileErrorLines, TheOverlayThatDoesNotLoadIsNamedAsItStands)
         {"a folder", Damage::FOLDER, " is a folder, not the game's file" + fresh},
         {"a FIFO", Damage::FIFO, " is not a regular file" + fresh},
         {"a link loop", Damage::LINK_LOOP, std::string(" cannot be read: ") + std::strerror(ELOOP) + fresh},
-        {"3 GB", Damage::HUGE,
+        {"3 GB", Damage::HUGE_FILE,
          " is damaged: too big for its place in memory (" + std::to_string(3ull << 30) + " bytes)" + fresh},
         {"empty", Damage::EMPTY, " is empty (0 bytes)" + fresh},
         {"no DOS program", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'},
@@ -166,8 +171,11 @@ TEST_F(FileErrorLines, TheOverlayThatDoesNotLoadIsNamedAsItStands)
          " is damaged: its program does not load (too big, or a relocation outside it)" + fresh},
         {"whole", overlay, ""},
     };
+    CasesLeftOut left_out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        if (!left_out.makes(c.file, c.label))
+            continue;
         folder.put(name, c.file);
         mod_game_file_note_reset();
         dos_call(0x4B03, name);

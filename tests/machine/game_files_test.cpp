@@ -2,13 +2,9 @@
 // with its bounds: every refused file leaves the emulated memory untouched.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -22,6 +18,7 @@
 #include "machine/pc/game_files.h"
 #include "machine/pc/machine_reset.h"
 #include "machine/pc/memory.h"
+#include "os/os.h"
 #include "tests/support/exepack_builder.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/machine_fixture.h"
@@ -148,12 +145,7 @@ TEST_F(GameFiles, ReadWholeFileNeedsAFileWithBytes)
         {"3G.DAT", 1u << 20, 0, RegularFileOpen::TOO_LARGE, 3ull << 30},
         {"5G.DAT", 0xFFFFFFFFu, 0, RegularFileOpen::TOO_LARGE, 5ull << 30},
     };
-    auto max_rss_kb = [] {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return usage.ru_maxrss;
-    };
-    const long rss_before = max_rss_kb();
+    const int64_t peak_before = os_process_peak_memory();
     for (const Case& c : cases) {
         uint32_t size = 99;
         WholeFileRead read;
@@ -163,7 +155,7 @@ TEST_F(GameFiles, ReadWholeFileNeedsAFileWithBytes)
         // Refused from its size, never read first: neither the time nor
         // the memory of a whole read.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
-        EXPECT_LT(max_rss_kb(), rss_before + 1024 * 1024) << c.name;
+        EXPECT_LT(os_process_peak_memory(), peak_before + (int64_t{1} << 30)) << c.name;
         EXPECT_EQ(size, c.size) << c.name;
         EXPECT_EQ(bytes != nullptr, c.size != 0) << c.name;
         EXPECT_EQ(read.why, c.why) << c.name;
@@ -264,7 +256,7 @@ TEST_F(GameFiles, TheFileCheckNamesWhatKeepsAFileFromLoading)
         {"a FIFO", Damage::FIFO, false, conventional, " is not a regular file", S::NOT_REGULAR, 0},
         {"a link loop", Damage::LINK_LOOP, false, conventional,
          std::string(" cannot be read: ") + std::strerror(ELOOP), S::UNREADABLE, 0},
-        {"a program of 3 GB", Damage::HUGE, false, conventional, too_big(3ull << 30), S::TOO_LARGE, 0},
+        {"a program of 3 GB", Damage::HUGE_FILE, false, conventional, too_big(3ull << 30), S::TOO_LARGE, 0},
         {"an empty program", Damage::EMPTY, false, conventional, " is empty (0 bytes)", S::OPENED, 0},
         {"27 bytes", first(27), false, conventional, not_dos(27), S::OPENED, 0},
         {"28 bytes", first(28), false, conventional, cut(28), S::OPENED, 0},
@@ -284,10 +276,13 @@ TEST_F(GameFiles, TheFileCheckNamesWhatKeepsAFileFromLoading)
         {"raw, filling its room", std::vector<uint8_t>(16, 7), true, RAW + 1u, "", S::OPENED, 0},
         {"raw, a byte too big", std::vector<uint8_t>(17, 7), true, RAW + 1u, too_big(17), S::TOO_LARGE, 0},
     };
+    CasesLeftOut left_out;
     for (bool lower_case : {false, true}) {
         const std::string stored = lower_case ? "game.exe" : "GAME.EXE";
         for (const Case& c : cases) {
             SCOPED_TRACE(stored + ": " + c.label);
+            if (!left_out.makes(c.file, c.label))
+                continue;
             folder.damage("GAME.EXE", Damage::MISSING);
             folder.damage("game.exe", Damage::MISSING);
             folder.put(stored, c.file);
@@ -322,10 +317,13 @@ TEST_F(GameFiles, TheFileCheckNamesWhatKeepsAFileFromLoading)
             b.what);
         EXPECT_EQ(state, b.state) << b.what;
     }
+    if (!left_out.line().empty())
+        GTEST_SKIP() << left_out.line();
 }
 
 // Runs the open in a thread; one that still waits after five seconds is
-// released by a writer on the FIFO, so the test ends either way.
+// released by a writer on the FIFO (the waiting open is its reader, so the
+// writer's open returns), so the test ends either way.
 bool ends_without_a_writer(const std::string& fifo, const std::function<bool()>& open)
 {
     std::packaged_task<bool()> task(open);
@@ -333,9 +331,8 @@ bool ends_without_a_writer(const std::string& fifo, const std::function<bool()>&
     std::thread thread(std::move(task));
     bool ended = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     if (!ended) {
-        int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            close(writer);
+        if (std::FILE* writer = std::fopen(fifo.c_str(), "wb"))
+            std::fclose(writer);
     }
     thread.join();
     EXPECT_TRUE(ended) << "the open waited for a writer";
@@ -344,8 +341,23 @@ bool ends_without_a_writer(const std::string& fifo, const std::function<bool()>&
 
 TEST_F(GameFiles, AFifoInAGameFilesPlaceIsNoFileAndNeverWaits)
 {
+    RegularFileOpen why = RegularFileOpen::OPENED;
+    std::filesystem::create_directory(folder.file("DIR"));
+    EXPECT_EQ(mod_open_regular_file(folder.file("DIR").c_str(), &why), nullptr);
+    EXPECT_EQ(why, RegularFileOpen::FOLDER);
+    EXPECT_EQ(mod_open_regular_file(folder.file("NONE").c_str(), &why), nullptr);
+    EXPECT_EQ(why, RegularFileOpen::MISSING);
+    folder.write("FULL.DAT", {7});
+    std::FILE* file = mod_open_regular_file(folder.file("FULL.DAT").c_str(), &why);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(why, RegularFileOpen::OPENED);
+    EXPECT_EQ(std::fgetc(file), 7) << "reads as a plain file";
+    std::fclose(file);
+
+    if (const char* no_fifo = GameFolder::cannot_make(GameFolder::Damage::FIFO))
+        GTEST_SKIP() << no_fifo;
     const std::string fifo = folder.file("SUNDRY.EXE");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(os_make_fifo(fifo.c_str()), 0);
     char path[GAME_PATH_MAX];
     uint32_t size = 99;
     ExeLoadInfo info{};
@@ -361,21 +373,8 @@ TEST_F(GameFiles, AFifoInAGameFilesPlaceIsNoFileAndNeverWaits)
     for (const Case& c : cases)
         EXPECT_FALSE(ends_without_a_writer(fifo, c.open)) << c.label;
     EXPECT_EQ(size, 0u);
-
-    RegularFileOpen why = RegularFileOpen::OPENED;
     EXPECT_EQ(mod_open_regular_file(fifo.c_str(), &why), nullptr);
     EXPECT_EQ(why, RegularFileOpen::NOT_REGULAR);
-    std::filesystem::create_directory(folder.file("DIR"));
-    EXPECT_EQ(mod_open_regular_file(folder.file("DIR").c_str(), &why), nullptr);
-    EXPECT_EQ(why, RegularFileOpen::FOLDER);
-    EXPECT_EQ(mod_open_regular_file(folder.file("NONE").c_str(), &why), nullptr);
-    EXPECT_EQ(why, RegularFileOpen::MISSING);
-    folder.write("FULL.DAT", {7});
-    std::FILE* file = mod_open_regular_file(folder.file("FULL.DAT").c_str(), &why);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(why, RegularFileOpen::OPENED);
-    EXPECT_EQ(std::fgetc(file), 7) << "reads as a plain file";
-    std::fclose(file);
 }
 
 TEST_F(GameFiles, TheLastGameFileOpenedOrLookedForIsNoted)

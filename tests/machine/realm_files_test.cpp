@@ -2,15 +2,8 @@
 // replace, reads, writes, intdos, streams and traces.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,9 +18,11 @@
 #include "machine/programs/programs_reset.h"
 #include "machine/programs/realm_files.h"
 #include "machine/programs/realm_module.h"
+#include "os/os.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/test_child.h"
 #include "tests/support/user_file_syncs.h"
 
 namespace {
@@ -164,6 +159,7 @@ TEST_F(RealmFiles, ResetAbandonsASaveBeingWritten)
 
 TEST_F(RealmFiles, FailedSaveKeepsTheOldFileAndIsReported)
 {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     folder.write("GAMES.SAV", {'o', 'l', 'd'});
     // The file being written finds no room.
     ASSERT_EQ(create("GAMES.SAV"), 0);
@@ -191,6 +187,8 @@ TEST_F(RealmFiles, FailedSaveKeepsTheOldFileAndIsReported)
 // might go is never written through, and the save lands as a plain file.
 TEST_F(RealmFiles, ASaveNeverWritesThroughALink)
 {
+    if (const char* why = GameFolder::cannot_make(GameFolder::Damage::LINK_LOOP))
+        GTEST_SKIP() << why;
     folder.write("VICTIM", {'k', 'e', 'e', 'p'});
     std::filesystem::create_symlink(folder.file("VICTIM"), folder.file("GAMES.SAV.tmp"));
     std::filesystem::create_symlink(folder.file("VICTIM"),
@@ -208,11 +206,14 @@ TEST_F(RealmFiles, ASaveNeverWritesThroughALink)
 // those of its own name whose writer is gone, and nothing else.
 TEST_F(RealmFiles, ASaveRemovesTheTemporariesOfGoneCopies)
 {
-    // 2147483000 is above any process id the system hands out; 1 is always
-    // running.
+    // 2147483000 is above any process id the system hands out; the copy
+    // runs on.
+    TestChild copy({"wait"});
+    ASSERT_GT(copy.pid(), 0);
     const std::vector<std::string> gone = {"GAMES.SAV.2147483000.tmp", "GAMES.SAV.2147483000-7.tmp"};
-    const std::vector<std::string> kept = {"GAMES.SAV.1.tmp", "GAMES.SAV.tmp", "GAMES.SAV.12x.tmp",
-                                           "GAMES.SAV.2147483000.bak", "HALL.DAT.2147483000.tmp"};
+    const std::vector<std::string> kept = {"GAMES.SAV." + std::to_string(copy.pid()) + ".tmp",
+                                           "GAMES.SAV.tmp", "GAMES.SAV.12x.tmp", "GAMES.SAV.2147483000.bak",
+                                           "HALL.DAT.2147483000.tmp"};
     // Two that this copy is writing right now.
     ASSERT_EQ(create("HALL.DAT"), 0);
     uint16_t writing = pc_read16(DS, HANDLE);
@@ -240,50 +241,40 @@ TEST_F(RealmFiles, ASaveRemovesTheTemporariesOfGoneCopies)
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder.file("GAMES.SAV.2147483001.tmp")));
     EXPECT_TRUE(std::filesystem::exists(held));
-    ::close(fd);
-    std::remove(held.c_str());
+    os_close(fd);
+    os_remove(held.c_str());
     EXPECT_EQ(dos_realm_close_handle(writing), 0);
 }
 
-// A process that lives until the test ends: this program, or another one.
-class LiveProcess {
-  public:
-    explicit LiveProcess(bool this_program)
-    {
-        if (this_program) {
-            pid_ = fork();
-            if (pid_ == 0) {
-                for (;;)
-                    pause();
-            }
-        } else {
-            char sleep[] = "sleep", seconds[] = "600";
-            char* arguments[] = {sleep, seconds, nullptr};
-            if (posix_spawnp(&pid_, "sleep", nullptr, nullptr, arguments, environ) != 0)
-                pid_ = -1;
-        }
+// A copy killed while it writes leaves its temporary, which it held while
+// it lived: the next save keeps it while the copy runs, and removes it once
+// the copy is gone.
+TEST_F(RealmFiles, AKilledCopysTemporaryGoesWithTheNextSave)
+{
+    folder.write("GAMES.SAV", {'o', 'l', 'd'});
+    TestChild writer({"write", folder.file("GAMES.SAV")});
+    ASSERT_GT(writer.pid(), 0);
+    const std::string temporary = writer.line();
+    ASSERT_EQ(temporary, folder.file("GAMES.SAV") + "." + std::to_string(writer.pid()) + ".tmp");
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "writing");
+        if (killed)
+            writer.kill();
+        ASSERT_EQ(create("GAMES.SAV"), 0);
+        write(pc_read16(DS, HANDLE), killed ? "newer" : "new");
+        EXPECT_EQ(dos_realm_close_handle(pc_read16(DS, HANDLE)), 0);
+        EXPECT_EQ(contents("GAMES.SAV"), killed ? "newer" : "new");
+        EXPECT_EQ(std::filesystem::exists(temporary), !killed);
     }
-    ~LiveProcess()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    LiveProcess(const LiveProcess&) = delete;
-    LiveProcess& operator=(const LiveProcess&) = delete;
-    pid_t pid() const { return pid_; }
-
-  private:
-    pid_t pid_ = -1;
-};
+}
 
 // A process id is handed out again: a temporary under the id of a live
 // process of another program goes once it is old and nobody holds it,
 // and a live copy of this program keeps its own.
 TEST_F(RealmFiles, ALiveUnrelatedProcessIdOnAStaleTemporary)
 {
-    LiveProcess other(false), copy(true);
+    GameFolder programs;
+    TestChild other({"wait"}, TestChild::copy_of_this_program(programs.path())), copy({"wait"});
     ASSERT_GT(other.pid(), 0);
     ASSERT_GT(copy.pid(), 0);
     const std::string others = std::to_string(other.pid()), copys = std::to_string(copy.pid());
@@ -299,16 +290,16 @@ TEST_F(RealmFiles, ALiveUnrelatedProcessIdOnAStaleTemporary)
         {"GAMES.SAV." + others + "-2.tmp", true, true, false},
         {"GAMES.SAV." + copys + ".tmp", true, false, false},
     };
-    std::vector<int> locks;
+    std::vector<int> holds;
     for (const Case& c : cases) {
         folder.write(c.name, {'x'});
-        if (c.old) {
-            struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 120, 0}};
-            utimensat(AT_FDCWD, folder.file(c.name).c_str(), times, 0);
-        }
+        if (c.old)
+            std::filesystem::last_write_time(folder.file(c.name),
+                                             std::filesystem::file_time_type::clock::now() -
+                                                 std::chrono::seconds(120));
         if (c.held) {
-            locks.push_back(::open(folder.file(c.name).c_str(), O_RDONLY | O_CLOEXEC));
-            ASSERT_EQ(flock(locks.back(), LOCK_EX | LOCK_NB), 0);
+            holds.push_back(os_hold_file(folder.file(c.name).c_str()));
+            ASSERT_GE(holds.back(), 0);
         }
     }
     ASSERT_EQ(create("GAMES.SAV"), 0);
@@ -317,8 +308,33 @@ TEST_F(RealmFiles, ALiveUnrelatedProcessIdOnAStaleTemporary)
         EXPECT_EQ(folder.exists(c.name), !c.removed)
             << c.name << (c.old ? " old" : " new") << (c.held ? " held" : "");
     }
-    for (int fd : locks)
-        ::close(fd);
+    for (int fd : holds)
+        os_close(fd);
+}
+
+// Another program that has the old file open: Windows refuses to replace
+// it, so the save fails, is reported, and the old file is kept; POSIX
+// replaces it under the reader.
+TEST_F(RealmFiles, ASaveOverAFileAnotherProgramHasOpen)
+{
+    folder.write("GAMES.SAV", {'o', 'l', 'd'});
+    TestChild reader({"hold", folder.file("GAMES.SAV")});
+    ASSERT_EQ(reader.line(), "open");
+    ASSERT_EQ(create("GAMES.SAV"), 0);
+    write(pc_read16(DS, HANDLE), "new");
+    testing::internal::CaptureStderr();
+    uint16_t closed = dos_realm_close_handle(pc_read16(DS, HANDLE));
+    std::string err = testing::internal::GetCapturedStderr();
+    if (OS_WINDOWS) {
+        EXPECT_NE(closed, 0);
+        EXPECT_EQ(err, "realm: cannot write " + folder.file("GAMES.SAV") + ": the old file is kept\n");
+        EXPECT_EQ(contents("GAMES.SAV"), "old");
+    } else {
+        EXPECT_EQ(closed, 0);
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(contents("GAMES.SAV"), "new");
+    }
+    EXPECT_EQ(listing(), std::vector<std::string>{"GAMES.SAV"});
 }
 
 // The bytes are on the disk before the rename puts them in the target's
@@ -425,7 +441,7 @@ TEST_F(RealmFiles, OpenReadAndClose)
 
 TEST_F(RealmFiles, TraceLines)
 {
-    setenv("REALM_DEBUG_FILES", "", 1);
+    os_setenv("REALM_DEBUG_FILES", "");
     folder.write("A.DAT", {1});
     testing::internal::CaptureStderr();
     open("a.dat");
@@ -514,6 +530,7 @@ TEST_F(RealmFiles, StreamsWriteThroughTheSafeReplace)
 
     stream = fopen("HALL.DAT", "w");
     dos_realm_fwrite(BUFFER, 4, 1, stream);
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     with_file_size_limit(0, [&] { EXPECT_EQ(dos_realm_fclose(stream), 0xFFFF); });
     EXPECT_EQ(contents("HALL.DAT"), "abcdefghijkl");
 }

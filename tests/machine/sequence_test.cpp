@@ -301,13 +301,16 @@ TEST_F(MachineRun, AFightThatCannotBeLoadedResumesTheStrategicGameAndSaysWhy)
         {Damage::FOLDER, false, " is a folder, not the game's file" + fresh},
         {Damage::FIFO, false, " is not a regular file" + fresh},
         {Damage::LINK_LOOP, false, " cannot be read: Too many levels of symbolic links" + fresh},
-        {Damage::HUGE, false, " is damaged: too big for its place in memory (3221225472 bytes)" + fresh},
+        {Damage::HUGE_FILE, false, " is damaged: too big for its place in memory (3221225472 bytes)" + fresh},
     };
     const char* files[] = {"CLASH.EXE", "WARFIELD.EXE", "BRAWL.EXE"};
+    CasesLeftOut left_out;
     for (int kind = 1; kind <= 3; ++kind) {
         for (const Case& c : cases) {
             const char* file = files[kind - 1];
             SCOPED_TRACE(std::string(file) + c.line);
+            if (!left_out.makes(c.damage, "damage " + std::to_string(static_cast<int>(c.damage))))
+                continue;
             folder.damage(file, Damage::MISSING); // the last case's folder or FIFO
             folder.add_program_files();
             folder.damage(file, c.damage);
@@ -323,6 +326,8 @@ TEST_F(MachineRun, AFightThatCannotBeLoadedResumesTheStrategicGameAndSaysWhy)
             EXPECT_EQ(programs.log, (Log{"title", "realm", "resume"}));
         }
     }
+    if (!left_out.line().empty())
+        GTEST_SKIP() << left_out.line();
 }
 
 // After a fight fails the line names a file to replace only when one is

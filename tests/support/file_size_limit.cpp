@@ -2,83 +2,34 @@
 // names taken by folders.
 #include "tests/support/file_size_limit.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
-#include <cstdio>
+#include <filesystem>
 
 #include "machine/pc/user_file.h"
 
-namespace {
-
-// Puts the limit, the signal and standard error back however the body ends.
-struct Restore {
-    rlimit limit{};
-    struct sigaction action {};
-    int saved_stderr = -1;
-    ~Restore()
-    {
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::fflush(stderr);
-        if (saved_stderr >= 0) {
-            dup2(saved_stderr, 2);
-            close(saved_stderr);
-        }
-        sigaction(SIGXFSZ, &action, nullptr);
-    }
-};
-
-} // namespace
-
 std::string with_file_size_limit(uint64_t bytes, const std::function<void()>& body)
 {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) {
-        return "(no pipe)";
-    }
-    // A body that writes more than the pipe holds loses the rest rather than
-    // blocking.
-    fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
-    {
-        Restore restore;
-        getrlimit(RLIMIT_FSIZE, &restore.limit);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &restore.action);
-        std::fflush(stderr);
-        restore.saved_stderr = dup(2);
-        dup2(pipe_ends[1], 2);
-        rlimit limited = restore.limit;
-        if (bytes != NO_FILE_SIZE_LIMIT) {
-            limited.rlim_cur = static_cast<rlim_t>(bytes);
-        }
-        setrlimit(RLIMIT_FSIZE, &limited);
-        body();
-    }
-    close(pipe_ends[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    close(pipe_ends[0]);
-    return text;
+    std::string errors;
+    int failed = os_with_file_size_limit(bytes, body, &errors);
+    if (failed != 0)
+        ADD_FAILURE() << "no file-size limit here (" << os_error_text(failed)
+                      << "): the test skips first with SKIP_WITHOUT_FILE_SIZE_LIMIT()";
+    return errors;
 }
 
 TakenTemporaryNames::TakenTemporaryNames(const std::string& target, const char* suffix)
     : target_(target), suffix_(suffix)
 {
     for (int attempt = 0; attempt < PC_USER_FILE_ATTEMPTS; ++attempt) {
-        mkdir(pc_user_file_temporary_name(target_, suffix_.c_str(), attempt).c_str(), 0755);
+        os_make_folder(pc_user_file_temporary_name(target_, suffix_.c_str(), attempt).c_str());
     }
 }
 
 TakenTemporaryNames::~TakenTemporaryNames()
 {
     for (int attempt = 0; attempt < PC_USER_FILE_ATTEMPTS; ++attempt) {
-        rmdir(pc_user_file_temporary_name(target_, suffix_.c_str(), attempt).c_str());
+        std::error_code ignored;
+        std::filesystem::remove(pc_user_file_temporary_name(target_, suffix_.c_str(), attempt), ignored);
     }
 }

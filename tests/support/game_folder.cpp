@@ -1,9 +1,9 @@
 // Temporary game folders.
 #include "tests/support/game_folder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "machine/pc/game_files.h"
+#include "os/os.h"
 #include "tests/support/exepack_builder.h"
 #include "tests/support/mz_builder.h"
 
@@ -33,19 +34,11 @@ std::string cased(const std::string& name, bool lower_case)
 }
 } // namespace
 
-GameFolder::GameFolder()
+GameFolder::GameFolder() : path_(os_make_temporary_folder("tessarin-game-"))
 {
-    // TMPDIR, or /tmp when it is unset or empty: the library's
-    // temp_directory_path throws on an empty one.
-    const char* root = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/tessarin-game-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) {
+    if (path_.empty()) {
         std::abort();
     }
-    path_ = buffer.data();
 }
 
 GameFolder::GameFolder(std::string existing) : path_(std::move(existing)), owned_(false) {}
@@ -61,7 +54,7 @@ GameFolder::~GameFolder()
 
 void GameFolder::write(const std::string& name, const std::vector<uint8_t>& bytes)
 {
-    std::FILE* out = std::fopen(file(name).c_str(), "wb");
+    std::FILE* out = os_fopen(file(name).c_str(), "wb");
     if (out == nullptr) {
         std::abort();
     }
@@ -83,7 +76,7 @@ bool GameFolder::exists(const std::string& name) const
 
 void GameFolder::patch(const std::string& name, std::size_t offset, uint8_t value)
 {
-    std::FILE* file = std::fopen(this->file(name).c_str(), "r+b");
+    std::FILE* file = os_fopen(this->file(name).c_str(), "r+b");
     if (file == nullptr || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 ||
         std::fputc(value, file) == EOF) {
         std::abort();
@@ -101,8 +94,21 @@ void GameFolder::put(const std::string& name, const Content& content)
     write(name, std::get<std::vector<uint8_t>>(content));
 }
 
+const char* GameFolder::cannot_make(Damage damage)
+{
+    if (OS_WINDOWS && damage == Damage::FIFO)
+        return "Windows has no FIFOs";
+    if (OS_WINDOWS && damage == Damage::LINK_LOOP)
+        return "Windows makes no links without a privilege a user lacks";
+    return nullptr;
+}
+
 void GameFolder::damage(const std::string& name, Damage damage)
 {
+    if (const char* why = cannot_make(damage)) {
+        ADD_FAILURE() << "cannot be made here: " << why;
+        return;
+    }
     std::filesystem::remove_all(file(name));
     bool made = true;
     switch (damage) {
@@ -115,12 +121,14 @@ void GameFolder::damage(const std::string& name, Damage damage)
         made = std::filesystem::create_directory(file(name));
         break;
     case Damage::FIFO:
-        made = mkfifo(file(name).c_str(), 0644) == 0;
+        made = os_make_fifo(file(name).c_str()) == 0;
         break;
-    case Damage::LINK_LOOP:
-        made = symlink(name.c_str(), file(name).c_str()) == 0;
-        break;
-    case Damage::HUGE:
+    case Damage::LINK_LOOP: {
+        std::error_code failed;
+        std::filesystem::create_symlink(name, file(name), failed);
+        made = !failed;
+    } break;
+    case Damage::HUGE_FILE:
         write(name, small_program(4, 0x90));
         std::filesystem::resize_file(file(name), 3ull << 30);
         break;
@@ -128,6 +136,28 @@ void GameFolder::damage(const std::string& name, Damage damage)
     if (!made) {
         std::abort();
     }
+}
+
+bool CasesLeftOut::makes(const GameFolder::Content& content, const std::string& label)
+{
+    const GameFolder::Damage* damage = std::get_if<GameFolder::Damage>(&content);
+    const char* why = damage != nullptr ? GameFolder::cannot_make(*damage) : nullptr;
+    if (why == nullptr)
+        return true;
+    std::string left = label + " (" + why + ")";
+    if (std::find(left_.begin(), left_.end(), left) == left_.end())
+        left_.push_back(left);
+    return false;
+}
+
+std::string CasesLeftOut::line() const
+{
+    if (left_.empty())
+        return "";
+    std::string text = "the other cases ran; left out here: ";
+    for (size_t i = 0; i < left_.size(); ++i)
+        text += (i > 0 ? ", " : "") + left_[i];
+    return text;
 }
 
 std::vector<uint8_t> GameFolder::small_packed_program(uint16_t image_paragraphs, uint8_t marker)

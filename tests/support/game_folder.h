@@ -31,7 +31,10 @@ class GameFolder {
     // What can stand in a game file's place: nothing, an empty file, a
     // folder, a FIFO, a link to itself (ELOOP, which root meets too), a
     // sparse file of 3 GB that takes no room on the disk.
-    enum class Damage { MISSING, EMPTY, FOLDER, FIFO, LINK_LOOP, HUGE };
+    enum class Damage { MISSING, EMPTY, FOLDER, FIFO, LINK_LOOP, HUGE_FILE };
+    // Why the damage cannot be made on this system (Windows has no FIFOs,
+    // and makes no links for a user), or nullptr; a test skips on it.
+    static const char* cannot_make(Damage damage);
     // The name's file (if any) replaced by the damage.
     void damage(const std::string& name, Damage damage);
     // What stands under a name: a damage, or the file's bytes.
@@ -55,4 +58,18 @@ class GameFolder {
   private:
     std::string path_;
     bool owned_ = true;
+};
+
+// The cases of a table that this system cannot make (a FIFO, a link on
+// Windows): the test passes over them, runs the others, and skips at its
+// end with a line naming them.
+class CasesLeftOut {
+  public:
+    // Whether the content can be made here; where not, noted by its label.
+    bool makes(const GameFolder::Content& content, const std::string& label);
+    // "" where none was left out; else the skip line.
+    std::string line() const;
+
+  private:
+    std::vector<std::string> left_;
 };

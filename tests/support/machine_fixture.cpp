@@ -1,13 +1,12 @@
 // The tests' reset: registrations a test made are dropped as well as state.
 #include "tests/support/machine_fixture.h"
 
-#include <cstdlib>
-
 #include "machine/pc/entry_points.h"
 #include "machine/pc/fatal.h"
 #include "machine/pc/game_files.h"
 #include "machine/pc/machine_reset.h"
 #include "machine/programs/programs_reset.h"
+#include "os/os.h"
 #include "tests/support/fake_host.h"
 
 void machine_test_reset()
@@ -17,8 +16,8 @@ void machine_test_reset()
     pc_set_fatal_callback(nullptr);
     mod_game_file_check_values_clear();
     // The trace switches a case turned on; they are read afresh after the reset.
-    unsetenv("DOS_DEBUG");
-    unsetenv("REALM_DEBUG_FILES");
+    os_unsetenv("DOS_DEBUG");
+    os_unsetenv("REALM_DEBUG_FILES");
     pc_machine_reset();
     mod_programs_reset();
 }

@@ -1,10 +1,11 @@
 // The speaker, Tandy and MT-32 driver images and the machine they play in.
 #include "tests/support/mrv_builder_drivers.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include "machine/pc/time_base.h"
 #include "machine/programs/programs_reset.h"
 #include "machine/programs/run.h"
+#include "os/os.h"
 #include "sound/mpu401.h"
 #include "sound/mt32_driver.h"
 #include "sound/speaker_driver.h"
@@ -259,60 +261,133 @@ void DriverMachine::clear_recordings()
 
 namespace {
 
-std::vector<std::string> run_lines(const std::string& command)
+std::vector<std::string> run_lines(const std::vector<std::string>& command)
 {
+    std::string output;
+    int code = os_run(command, &output);
+    EXPECT_EQ(code, 0) << command[0] << " " << command[1] << ": " << output;
     std::vector<std::string> lines;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "could not run " << command;
-        return lines;
+    for (size_t start = 0; start < output.size();) {
+        size_t end = output.find('\n', start);
+        end = end == std::string::npos ? output.size() : end + 1;
+        lines.push_back(output.substr(start, end - start));
+        start = end;
     }
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        lines.emplace_back(line);
-    }
-    EXPECT_EQ(pclose(pipe), 0) << command;
     return lines;
+}
+
+// The power of each bin of a window's discrete Fourier transform, as sox
+// stat -freq prints it (no window function).
+std::vector<double> power_spectrum(const std::vector<float>& window)
+{
+    size_t n = window.size();
+    std::vector<std::complex<double>> x(window.begin(), window.end());
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(x[i], x[j]);
+    }
+    for (size_t length = 2; length <= n; length <<= 1) {
+        std::complex<double> step = std::polar(1.0, -2 * M_PI / static_cast<double>(length));
+        for (size_t i = 0; i < n; i += length) {
+            std::complex<double> w = 1;
+            for (size_t k = 0; k < length / 2; ++k) {
+                std::complex<double> even = x[i + k], odd = w * x[i + k + length / 2];
+                x[i + k] = even + odd;
+                x[i + k + length / 2] = even - odd;
+                w *= step;
+            }
+        }
+    }
+    std::vector<double> power(n / 2);
+    for (size_t k = 0; k < n / 2; ++k)
+        power[k] = std::norm(x[k]);
+    return power;
 }
 
 } // namespace
 
+SoxStat native_stat(const std::vector<int16_t>& samples, double from_s, double length_s)
+{
+    const double rate = OUTPUT_RATE;
+    SoxStat stat;
+    stat.seconds = static_cast<double>(samples.size()) / rate;
+    // sox's trim: a time becomes the nearest sample.
+    size_t from = std::min(samples.size(), static_cast<size_t>(from_s * rate + 0.5));
+    size_t to = samples.size();
+    if (length_s > 0)
+        to = std::min(to, from + static_cast<size_t>(length_s * rate + 0.5));
+    // Sums as sox stat keeps them: the first sample is its own last one.
+    double sum2 = 0, delta2 = 0, last = from < to ? samples[from] / 32768.0 : 0;
+    for (size_t i = from; i < to; ++i) {
+        double sample = samples[i] / 32768.0;
+        sum2 += sample * sample;
+        delta2 += (sample - last) * (sample - last);
+        last = sample;
+    }
+    if (to > from) {
+        stat.rms = std::sqrt(sum2 / static_cast<double>(to - from)) * 32768.0;
+        stat.rough_hz = sum2 > 0 ? std::trunc(std::sqrt(delta2 / sum2) * rate / (2 * M_PI)) : 0;
+    }
+    // Windows of 4096 samples, the last one filled with silence; the
+    // strongest bin above 20 Hz of them all.
+    constexpr size_t FFT_SIZE = 4096;
+    double best = -1;
+    for (size_t start = from; start < to; start += FFT_SIZE) {
+        std::vector<float> window(FFT_SIZE, 0.0f);
+        for (size_t i = start; i < std::min(to, start + FFT_SIZE); ++i)
+            window[i - start] = static_cast<float>(samples[i] / 32768.0);
+        std::vector<double> power = power_spectrum(window);
+        for (size_t k = 0; k < power.size(); ++k) {
+            double f = static_cast<double>(static_cast<float>(rate / FFT_SIZE) * static_cast<float>(k));
+            if (f > 20 && power[k] > best) {
+                best = power[k];
+                stat.peak_hz = f;
+            }
+        }
+    }
+    return stat;
+}
+
 SoxStat sox_stat(const std::vector<int16_t>& samples, const std::string& name, double from_s, double length_s)
 {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tessarin_sound-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::string path = (dir / (name + ".wav")).string();
+    // Where sox cannot run, the kit's own measure stands in.
+    if (OS_WINDOWS)
+        return native_stat(samples, from_s, length_s);
+    std::string dir = os_make_temporary_folder("tessarin-sound-");
+    EXPECT_NE(dir, "") << "no temporary folder";
+    std::string path = dir + "/" + name + ".wav";
     // The file and its folder go when sox has measured it, whatever failed.
     struct Remover {
-        std::filesystem::path file, folder;
+        std::filesystem::path folder;
         ~Remover()
         {
             std::error_code ignored;
-            std::filesystem::remove(file, ignored);
-            std::filesystem::remove(folder, ignored); // when it is empty
+            std::filesystem::remove_all(folder, ignored);
         }
-    } remover{path, dir};
+    } remover{dir};
     write_wav(path, samples);
-    std::string trim;
+    std::vector<std::string> trim;
     if (from_s > 0 || length_s > 0) {
-        trim = " trim " + std::to_string(from_s);
-        if (length_s > 0) {
-            // Appended: GCC's optimiser takes a one-letter literal added to a
-            // temporary string for an overlapping copy (-Wrestrict).
-            trim += ' ';
-            trim += std::to_string(length_s);
-        }
+        trim = {"trim", std::to_string(from_s)};
+        if (length_s > 0)
+            trim.push_back(std::to_string(length_s));
     }
     SoxStat stat;
-    for (const std::string& line : run_lines("sox '" + path + "' -n stat 2>&1")) {
+    for (const std::string& line : run_lines({"sox", path, "-n", "stat"})) {
         double v = 0;
         if (std::sscanf(line.c_str(), "Length (seconds): %lf", &v) == 1) {
             stat.seconds = v;
         }
     }
+    std::vector<std::string> measure = {"sox", path, "-n"};
+    measure.insert(measure.end(), trim.begin(), trim.end());
+    measure.insert(measure.end(), {"stat", "-freq"});
     double best = -1;
-    for (const std::string& line : run_lines("sox '" + path + "' -n" + trim + " stat -freq 2>&1")) {
+    for (const std::string& line : run_lines(measure)) {
         double f = 0, power = 0;
         char rest = 0;
         if (std::sscanf(line.c_str(), "%lf %lf %c", &f, &power, &rest) == 2 && f > 20 && power > best) {

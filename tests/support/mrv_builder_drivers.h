@@ -76,8 +76,9 @@ struct DriverMachine {
 // Writes the samples to a WAV file in the test's temporary folder (removed
 // again) and measures a stretch of it with sox stat: the peak of its
 // spectrum (above 20 Hz, bins of about 11 Hz), its rough frequency (from
-// the zero crossings), its RMS amplitude scaled to 16 bits, and the whole
-// file's length.
+// the sample-to-sample changes against the amplitude), its RMS amplitude
+// scaled to 16 bits, and the whole file's length. On Windows, where sox
+// cannot run, native_stat measures instead.
 struct SoxStat {
     double peak_hz = 0;
     double rough_hz = 0;
@@ -86,3 +87,5 @@ struct SoxStat {
 };
 SoxStat sox_stat(const std::vector<int16_t>& samples, const std::string& name, double from_s = 0,
                  double length_s = 0);
+// The same figures worked out as sox stat works them, in the kit.
+SoxStat native_stat(const std::vector<int16_t>& samples, double from_s = 0, double length_s = 0);

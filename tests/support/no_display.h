@@ -4,10 +4,10 @@
 // wants a display starts its own and names it afterwards.
 #pragma once
 
-#include <cstdlib>
+#include "os/os.h"
 
 inline void test_drop_display()
 {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
-        unsetenv(name);
+        os_unsetenv(name);
 }

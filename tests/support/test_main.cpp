@@ -1,17 +1,22 @@
 // The tests' main: SDL runs headless (no window, no sound device) unless
 // the caller says otherwise, and on no display whatever the caller's; then
-// GoogleTest runs the cases.
+// GoogleTest runs the cases. Run as a test's second process, it plays that
+// role instead.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "os/os.h"
 #include "tests/support/no_display.h"
+#include "tests/support/test_child.h"
 
 int main(int argc, char** argv)
 {
+    if (int code = test_child_role(argc, argv); code >= 0)
+        return code;
     test_drop_display();
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    for (const char* name : {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER"}) {
+        if (os_getenv(name) == nullptr)
+            os_setenv(name, "dummy");
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

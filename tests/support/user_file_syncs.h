@@ -2,8 +2,7 @@
 // machine/pc/user_file.h while it lives: each one still reaches the disk.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,14 +20,15 @@ class UserFileSyncs {
     std::string story() const;
 
   private:
+    // A file is told by its volume and index (os_status).
     struct Sync {
         bool folder;
-        dev_t device;
-        ino_t inode;
-        off_t size;
+        uint64_t volume;
+        uint64_t index;
+        int64_t size;
         bool had_target;
-        dev_t target_device; // the target's file then
-        ino_t target_inode;
+        uint64_t target_volume; // the target's file then
+        uint64_t target_index;
     };
     static int record(int fd);
 
