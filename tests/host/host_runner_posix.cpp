@@ -8,14 +8,19 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "os/os.h"
 #include "tests/host/host_runner.h"
-#include "tests/host/temporary_folder.h"
 #include "tests/support/no_display.h"
 
-HostRunner::HostRunner() : folder_(test_make_folder("tessarin-host")) {}
+HostRunner::HostRunner() : folder_(os_make_temporary_folder("tessarin-host-"))
+{
+    if (folder_.empty())
+        std::abort();
+}
 
 HostRunner::~HostRunner()
 {

@@ -15,7 +15,6 @@
 
 #include "os/os.h"
 #include "tests/host/host_runner.h"
-#include "tests/host/temporary_folder.h"
 
 namespace {
 
@@ -23,9 +22,12 @@ namespace {
 // Windows name holds.
 constexpr char FOLDERS_VARIABLE[] = "TESSARIN_HOST_RUNNER_FOLDERS";
 
+// Known at the first runner, before the parent sets the variable for a
+// child of its own.
 bool in_child()
 {
-    return os_getenv(FOLDERS_VARIABLE) != nullptr;
+    static const bool child = os_getenv(FOLDERS_VARIABLE) != nullptr;
+    return child;
 }
 
 // The runners' folders of the test running now, in the order made.
@@ -89,7 +91,9 @@ HostRunner::HostRunner()
     }
     if (mine.test != current_test())
         mine = TestFolders{current_test(), {}, 0};
-    folder_ = test_make_folder("tessarin-host");
+    folder_ = os_make_temporary_folder("tessarin-host-");
+    if (folder_.empty())
+        std::abort();
     mine.folders.push_back(folder_);
 }
 

@@ -32,7 +32,7 @@ class MidiFile : public ::testing::Test {
         // A recording an earlier test left open in this process ends here.
         host_mt32_reset();
         host_midi_file_discard();
-        ASSERT_TRUE(host_midi_file_open(path.c_str()));
+        ASSERT_TRUE(host_midi_file_open(path.string().c_str()));
     }
     // A recording left open would refuse the next case's.
     void TearDown() override

@@ -72,7 +72,7 @@ std::vector<std::string> run_reader(const fs::path& file)
         "    else: print(x.type)\n";
     fs::path script_path = file;
     script_path.replace_extension(".py");
-    std::FILE* out = std::fopen(script_path.c_str(), "w");
+    std::FILE* out = std::fopen(script_path.string().c_str(), "w");
     EXPECT_NE(out, nullptr);
     std::vector<std::string> lines;
     if (out == nullptr) {
@@ -108,7 +108,7 @@ TEST(Mt32Recording, StartUpAndATuneReadBackByMido)
     {
         DriverMachine machine{'R'};
         machine.host.host()->midi_out = host_midi_out;
-        ASSERT_TRUE(host_midi_file_open(path.c_str()));
+        ASSERT_TRUE(host_midi_file_open(path.string().c_str()));
         // Handler 1556 (tune 1): record 0 sets velocity and program and plays
         // note 60 for 4 ticks; record 1 sets its volume and rests.
         Mt32MrvBuilder image;

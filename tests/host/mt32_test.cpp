@@ -100,20 +100,21 @@ TEST_F(Mt32, WithoutRomsEveryFolderIsNamedAndTheAdLibPlays)
         0u)
         << err;
     // The empty setting is no folder; the preference and program folders are.
-    EXPECT_NE(err.find("Tessarin/roms\n"), std::string::npos) << err;
+    // SDL's preference folder ends in Windows' own separator there.
+    EXPECT_NE(err.find(OS_WINDOWS ? "Tessarin\\roms\n" : "Tessarin/roms\n"), std::string::npos) << err;
     EXPECT_NE(err.find("  " + game + "\ntessarin: the AdLib's sound instead\n"), std::string::npos) << err;
     EXPECT_EQ(fake_mt32_record()->created, fake_mt32_record()->freed);
 }
 
 TEST_F(Mt32, WithoutTheLibraryTheAdLibPlays)
 {
-    ASSERT_FALSE(host_mt32_load_library((root / "libmt32emu-nowhere.so").c_str()));
+    ASSERT_FALSE(host_mt32_load_library((root / "libmt32emu-nowhere.so").string().c_str()));
     char letter = 'R';
     if (host_mt32_load()) {
         GTEST_SKIP() << "a real libmt32emu is installed here";
     }
     testing::internal::CaptureStderr();
-    host_mt32_start(nullptr, nullptr, root.c_str(), &letter);
+    host_mt32_start(nullptr, nullptr, root.string().c_str(), &letter);
     EXPECT_EQ(
         testing::internal::GetCapturedStderr(),
         "tessarin: no MT-32 emulation (libmt32emu was not found)\ntessarin: the AdLib's sound instead\n");
@@ -216,7 +217,7 @@ TEST_F(Mt32, MainsCallSearchesTheEnvironmentAndTheSetting)
     HostSettings settings{};
     std::snprintf(settings.mt32_roms, sizeof settings.mt32_roms, "%s", setting.c_str());
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(host_mt32_open(&settings, root.c_str()));
+    EXPECT_TRUE(host_mt32_open(&settings, root.string().c_str()));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("(mt32_1_06) from " + setting), std::string::npos);
     EXPECT_EQ(fake_mt32_record()->offered.front().second.rfind(setting, 0), 0u)
         << "the empty folder offers nothing";

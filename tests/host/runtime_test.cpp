@@ -48,7 +48,8 @@ TEST(HostRuntime, AScreenshotOfModeThirteenWithTheVgaDump)
 {
     HostRunner runner;
     runner.set_env("TESSARIN_SHOTS", "2");
-    runner.set_env("TESSARIN_DEBUGVGA", "");
+    // Set, and empty where the system keeps empty variables (Windows does not).
+    runner.set_env("TESSARIN_DEBUGVGA", OS_WINDOWS ? "1" : "");
     runner.set_game([](HostInterface* host) {
         vga_set_mode(0x13);
         stub_draw_card();
@@ -385,7 +386,8 @@ TEST(HostRuntime, WithoutADeviceTheJoystickAnswersMinusOne)
 TEST(HostRuntime, TheFastClock)
 {
     HostRunner runner;
-    runner.set_env("TESSARIN_FAST", "");
+    // Set, and empty where the system keeps empty variables (Windows does not).
+    runner.set_env("TESSARIN_FAST", OS_WINDOWS ? "1" : "");
     runner.set_game([](HostInterface* host) {
         void* u = host->user_data;
         uint64_t a = host->now_us(u);

@@ -14,8 +14,8 @@
 #include "host/settings.h"
 #include "machine/pc/user_file.h"
 #include "os/os.h"
-#include "tests/host/temporary_folder.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/test_child.h"
 #include "tests/support/user_file_syncs.h"
 
 namespace {
@@ -187,7 +187,11 @@ TEST(HostSettings, OnlyTheFirst1023CharactersOfALineCount)
 
 class SettingsFiles : public ::testing::Test {
   protected:
-    void SetUp() override { folder = test_make_folder("tessarin-settings"); }
+    void SetUp() override
+    {
+        folder = os_make_temporary_folder("tessarin-settings-");
+        ASSERT_FALSE(folder.empty());
+    }
     void TearDown() override { std::filesystem::remove_all(folder); }
     std::string path(const char* name) const { return folder + "/" + name; }
     void write(const char* name, const std::string& text) const { std::ofstream(path(name)) << text; }
@@ -278,9 +282,7 @@ TEST_F(SettingsFiles, WritingTessarinCfg)
 
 TEST_F(SettingsFiles, AFailedWriteKeepsTheOldFileAndSaysWhy)
 {
-    if (OS_WINDOWS)
-        GTEST_SKIP()
-            << "Windows has no file-size limit, so no write can be made to fail here as on a full disk";
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     write("Tessarin.cfg", "[General]\nvolume = 9\n");
     // A file size limit of 0 makes every write fail, also as root.
     int written = -1;
@@ -323,13 +325,17 @@ TEST_F(SettingsFiles, AWriteRemovesTheTemporariesOfGoneCopiesOnly)
     std::string held;
     int fd = pc_user_file_create(path("Tessarin.cfg"), ".tmp", &held);
     ASSERT_GE(fd, 0);
-    // 2147483000 is above any process id the system hands out; 1 is always
-    // running; this copy's own names it does not hold are left overs.
+    // 2147483000 is above any process id the system hands out; a second
+    // copy of this program is running; this copy's own names it does not
+    // hold are left overs.
+    TestChild running({"wait"});
+    ASSERT_GT(running.pid(), 0);
     const std::string pid = std::to_string(os_process_id());
     const std::vector<std::string> gone = {"Tessarin.cfg.2147483000.tmp", "Tessarin.cfg.2147483000-3.tmp",
                                            "Tessarin.cfg." + pid + "-5.tmp"};
-    const std::vector<std::string> kept = {"Tessarin.cfg.tmp", "Tessarin.cfg.1.tmp", "Tessarin.cfg.12x.tmp",
-                                           "Tessarin.ini.2147483000.tmp", "Tessarin.cfg.2147483000.bak"};
+    const std::vector<std::string> kept = {
+        "Tessarin.cfg.tmp", "Tessarin.cfg." + std::to_string(running.pid()) + ".tmp", "Tessarin.cfg.12x.tmp",
+        "Tessarin.ini.2147483000.tmp", "Tessarin.cfg.2147483000.bak"};
     for (const std::string& name : gone)
         write(name.c_str(), "left over\n");
     for (const std::string& name : kept)
