@@ -1,15 +1,6 @@
-// The child-process runner of the host tests.
+// The host tests' runner, the part both forms share: the folder, its files,
+// the child's entry into the host, and the stub game's helpers.
 #include "tests/host/host_runner.h"
-
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
-#include <thread>
 
 #include <cstdarg>
 #include <cstdio>
@@ -23,7 +14,7 @@
 #include "machine/pc/memory.h"
 #include "machine/pc/vga.h"
 #include "machine/programs/programs_reset.h"
-#include "tests/support/no_display.h"
+#include "os/os.h"
 
 namespace {
 
@@ -35,22 +26,6 @@ int run_stub(HostInterface* host)
 }
 
 } // namespace
-
-HostRunner::HostRunner()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessarin-host-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr)
-        std::abort();
-    folder_ = buffer.data();
-}
-
-HostRunner::~HostRunner()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-}
 
 void HostRunner::write_file(const std::string& name, const std::string& bytes) const
 {
@@ -71,69 +46,30 @@ HostRun HostRunner::run(const std::vector<std::string>& arguments, int seconds)
     return wait(start(arguments), seconds);
 }
 
-int HostRunner::start(const std::vector<std::string>& arguments)
+void HostRunner::enter_host(const std::vector<std::string>& arguments) const
 {
-    std::string err_path = folder_ + "/.stderr";
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 2);
-        close(fd);
-        if (user_ >= 0 && geteuid() == 0) {
-            chmod(folder_.c_str(), 0755);
-            if (setgid(static_cast<gid_t>(user_)) != 0 || setuid(static_cast<uid_t>(user_)) != 0)
-                _exit(96);
-        }
-        if (chdir(folder_.c_str()) != 0)
-            _exit(97);
-        // A display only from the test (set_env), never the caller's.
-        test_drop_display();
-        // ctest hands only the first of its variables on; the rest are set here.
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        for (const auto& [name, value] : env_)
-            setenv(name.c_str(), value.c_str(), 1);
-        std::vector<std::string> strings{"tessarin"};
-        strings.insert(strings.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& s : strings)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        current_game = &game_;
-        // The run starts as a process would, whatever earlier tests of
-        // this process left behind.
-        pc_machine_reset();
-        mod_programs_reset();
-        host_reset();
-        host_main(static_cast<int>(strings.size()), argv.data(), run_stub);
-    }
-    return child;
-}
-
-HostRun HostRunner::wait(int child, int seconds)
-{
-    HostRun result;
-    int status = 0;
-    // A host that hangs is killed, and the test says so.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    bool timed_out = false;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            timed_out = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.err = read_file(".stderr");
-    if (timed_out) {
-        ADD_FAILURE() << "the host did not end within " << seconds << " seconds: " << result.err;
-        result.exit_code = HOST_RUN_TIMED_OUT;
-    }
-    return result;
+    std::error_code error;
+    std::filesystem::current_path(folder_, error);
+    if (error)
+        std::_Exit(97);
+    // ctest hands only the first of its variables on; the rest are set here.
+    os_setenv("SDL_VIDEODRIVER", "dummy");
+    os_setenv("SDL_AUDIODRIVER", "dummy");
+    for (const auto& [name, value] : env_)
+        os_setenv(name.c_str(), value.c_str());
+    std::vector<std::string> strings{"tessarin"};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    current_game = const_cast<StubGame*>(&game_);
+    // The run starts as a process would, whatever earlier tests of
+    // this process left behind.
+    pc_machine_reset();
+    mod_programs_reset();
+    host_reset();
+    host_main(static_cast<int>(strings.size()), argv.data(), run_stub);
 }
 
 void stub_say(const char* format, ...)

@@ -1,6 +1,8 @@
 // Runs the real host in a child process with a stand-in for the machine's
 // run entry: arguments, environment and folder as given, standard error
-// captured, the exit code returned.
+// captured, the exit code returned. On POSIX the child is forked
+// (host_runner_posix.cpp); Windows has no fork, and the child is the test
+// binary run again up to the same run (host_runner_windows.cpp).
 #pragma once
 
 #include <functional>
@@ -44,21 +46,28 @@ class HostRunner {
     void set_env(const std::string& name, const std::string& value) { env_.emplace_back(name, value); }
     void set_game(StubGame game) { game_ = std::move(game); }
     // The child gives up root for this user id, so files it may not read
-    // are unreadable also when the tests run as root.
+    // are unreadable also when the tests run as root (POSIX).
     void set_user(unsigned user) { user_ = static_cast<int>(user); }
 
     // argv[0] is added. A host still running after the seconds is killed
-    // (a test failure, exit code HOST_RUN_TIMED_OUT).
+    // (a test failure, exit code HOST_RUN_TIMED_OUT; on POSIX: Windows'
+    // child is left to the test's own time limit).
     HostRun run(const std::vector<std::string>& arguments, int seconds = 60);
-    // The same in two halves, for a test that acts while the host runs.
+    // The same in two halves, for a test that acts while the host runs
+    // (POSIX: the child's process id; on Windows the run has ended when
+    // start returns).
     int start(const std::vector<std::string>& arguments);
     HostRun wait(int child, int seconds = 60);
 
   private:
+    // In the child, standard error already in .stderr: the host's run.
+    [[noreturn]] void enter_host(const std::vector<std::string>& arguments) const;
+
     std::string folder_;
     std::vector<std::pair<std::string, std::string>> env_;
     StubGame game_;
     int user_ = -1;
+    int runs_ = 0; // started so far
 };
 
 // The stub's own report lines, as the game would print them.

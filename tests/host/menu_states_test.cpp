@@ -1,7 +1,6 @@
 // The in-game menu driven as the event pump drives it: SDL events in,
 // menu frames, results, the drawn layer and Tessarin.cfg out.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "host/menu.h"
 #include "host/menu_model.h"
 #include "host/settings.h"
+#include "os/os.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ class Menu : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        folder =
-            fs::temp_directory_path() / (std::string("tessarin-menu-") + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path() /
+                 (std::string("tessarin-menu-") + std::to_string(os_process_id()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         cfg = (folder / "Tessarin.cfg").string();

@@ -1,7 +1,6 @@
 // The MIDI assembler and the standard MIDI file it writes, checked byte by
 // byte and by an independent reader.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,8 @@
 #include "host/midi_file.h"
 #include "host/mt32.h"
 #include "machine/pc/pc_facts.h"
+#include "os/os.h"
+#include "tests/host/midi_reader.h"
 
 namespace {
 
@@ -26,12 +27,12 @@ class MidiFile : public ::testing::Test {
     {
         path = fs::temp_directory_path() / (std::string("tessarin-midi-") +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                            "-" + std::to_string(getpid()) + ".mid");
+                                            "-" + std::to_string(os_process_id()) + ".mid");
         fs::remove(path);
         // A recording an earlier test left open in this process ends here.
         host_mt32_reset();
         host_midi_file_discard();
-        ASSERT_TRUE(host_midi_file_open(path.c_str()));
+        ASSERT_TRUE(host_midi_file_open(path.string().c_str()));
     }
     // A recording left open would refuse the next case's.
     void TearDown() override
@@ -139,8 +140,17 @@ TEST_F(MidiFile, HeaderTrackLengthAndAnIndependentReader)
         (uint32_t{file[18]} << 24) | (uint32_t{file[19]} << 16) | (uint32_t{file[20]} << 8) | file[21];
     EXPECT_EQ(length, file.size() - 22);
     EXPECT_EQ(Bytes(file.end() - 4, file.end()), (Bytes{0x00, 0xFF, 0x2F, 0x00}));
-    EXPECT_FALSE(fs::exists(path.string() + "." + std::to_string(getpid()) + ".part"));
+    EXPECT_FALSE(fs::exists(path.string() + "." + std::to_string(os_process_id()) + ".part"));
 
+    std::vector<std::string> lines;
+    std::string damage;
+    ASSERT_TRUE(test_read_midi(path.string(), &lines, &damage)) << damage;
+    EXPECT_EQ(lines, (std::vector<std::string>{"ticks 22050 1", "pc 0 5", "on 0 60 100 10", "on 0 60 0 20",
+                                               "sysex 41 10 16", "end_of_track"}));
+    // mido reads it too, where it runs.
+    if (OS_WINDOWS) {
+        return;
+    }
     std::string command =
         "/usr/bin/python3 -c \"import mido, sys; m = mido.MidiFile(sys.argv[1]); "
         "n = [x.type for x in m.tracks[0]]; "
@@ -175,7 +185,8 @@ TEST(MidiFileOpen, AFileThatCannotBeCreatedIsReported)
 
 TEST(MidiFileOpen, ADiscardedRecordingLeavesNoTemporaryFile)
 {
-    fs::path folder = fs::temp_directory_path() / ("tessarin-midi-discard-" + std::to_string(getpid()));
+    fs::path folder =
+        fs::temp_directory_path() / ("tessarin-midi-discard-" + std::to_string(os_process_id()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     std::string target = (folder / "x.mid").string();

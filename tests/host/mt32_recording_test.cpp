@@ -1,9 +1,8 @@
 // The MT-32 driver's start-up and a tune recorded through the host's MIDI
-// callback into a standard MIDI file, read back by an independent reader
-// (Python's mido): every message in order, and the note's length in
-// samples.
+// callback into a standard MIDI file, read back by independent readers
+// (Python's mido on Linux, and the tests' own): every message in order,
+// and the note's length in samples.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +13,9 @@
 #include "host/midi_file.h"
 #include "host/mt32.h"
 #include "machine/pc/time_base.h"
+#include "os/os.h"
 #include "sound/mt32_driver.h"
+#include "tests/host/midi_reader.h"
 #include "tests/support/mrv_builder_drivers.h"
 
 namespace {
@@ -71,7 +72,7 @@ std::vector<std::string> run_reader(const fs::path& file)
         "    else: print(x.type)\n";
     fs::path script_path = file;
     script_path.replace_extension(".py");
-    std::FILE* out = std::fopen(script_path.c_str(), "w");
+    std::FILE* out = std::fopen(script_path.string().c_str(), "w");
     EXPECT_NE(out, nullptr);
     std::vector<std::string> lines;
     if (out == nullptr) {
@@ -96,15 +97,18 @@ std::vector<std::string> run_reader(const fs::path& file)
 
 TEST(Mt32Recording, StartUpAndATuneReadBackByMido)
 {
-    if (std::system("/usr/bin/python3 -c 'import mido' 2>/dev/null") != 0) {
+    // mido runs on Linux; Windows has the tests' own reader alone.
+    const bool mido = !OS_WINDOWS && std::system("/usr/bin/python3 -c 'import mido' 2>/dev/null") == 0;
+    if (!OS_WINDOWS && !mido) {
         GTEST_SKIP() << "mido is not installed";
     }
-    const fs::path path = fs::temp_directory_path() / ("tessarin-mt32-" + std::to_string(getpid()) + ".mid");
+    const fs::path path =
+        fs::temp_directory_path() / ("tessarin-mt32-" + std::to_string(os_process_id()) + ".mid");
     fs::remove(path);
     {
         DriverMachine machine{'R'};
         machine.host.host()->midi_out = host_midi_out;
-        ASSERT_TRUE(host_midi_file_open(path.c_str()));
+        ASSERT_TRUE(host_midi_file_open(path.string().c_str()));
         // Handler 1556 (tune 1): record 0 sets velocity and program and plays
         // note 60 for 4 ticks; record 1 sets its volume and rests.
         Mt32MrvBuilder image;
@@ -133,7 +137,12 @@ TEST(Mt32Recording, StartUpAndATuneReadBackByMido)
     add(silence_lines());
     expected.push_back(sysex_line(0));
 
-    std::vector<std::string> lines = run_reader(path);
+    std::vector<std::string> lines;
+    std::string damage;
+    EXPECT_TRUE(test_read_midi(path.string(), &lines, &damage)) << damage;
+    if (mido) {
+        EXPECT_EQ(run_reader(path), lines) << "mido and the tests' reader differ";
+    }
     fs::remove(path);
     ASSERT_EQ(lines.size(), expected.size() + 5);
     for (size_t i = 0; i < expected.size(); ++i) {

@@ -2,7 +2,6 @@
 // and midi_out against the fake libmt32emu, in-process and loaded as a
 // module through SDL.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <SDL.h>
 
@@ -17,6 +16,7 @@
 #include "host/mt32.h"
 #include "host/settings.h"
 #include "machine/pc/pc_facts.h"
+#include "os/os.h"
 #include "tests/host/fake_mt32/fake_mt32.h"
 
 namespace {
@@ -29,12 +29,12 @@ class Mt32 : public ::testing::Test {
     {
         host_mt32_reset();
         *fake_mt32_record() = FakeMt32Record{};
-        root = fs::temp_directory_path() / ("tessarin-mt32-" + std::to_string(getpid()) + "-" +
+        root = fs::temp_directory_path() / ("tessarin-mt32-" + std::to_string(os_process_id()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root);
         // SDL's preference folder goes into the test's own folder.
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        os_setenv("XDG_DATA_HOME", (root / "data").string().c_str());
     }
     void TearDown() override { fs::remove_all(root); }
     std::string folder(const std::string& name)
@@ -100,20 +100,21 @@ TEST_F(Mt32, WithoutRomsEveryFolderIsNamedAndTheAdLibPlays)
         0u)
         << err;
     // The empty setting is no folder; the preference and program folders are.
-    EXPECT_NE(err.find("Tessarin/roms\n"), std::string::npos) << err;
+    // SDL's preference folder ends in Windows' own separator there.
+    EXPECT_NE(err.find(OS_WINDOWS ? "Tessarin\\roms\n" : "Tessarin/roms\n"), std::string::npos) << err;
     EXPECT_NE(err.find("  " + game + "\ntessarin: the AdLib's sound instead\n"), std::string::npos) << err;
     EXPECT_EQ(fake_mt32_record()->created, fake_mt32_record()->freed);
 }
 
 TEST_F(Mt32, WithoutTheLibraryTheAdLibPlays)
 {
-    ASSERT_FALSE(host_mt32_load_library((root / "libmt32emu-nowhere.so").c_str()));
+    ASSERT_FALSE(host_mt32_load_library((root / "libmt32emu-nowhere.so").string().c_str()));
     char letter = 'R';
     if (host_mt32_load()) {
         GTEST_SKIP() << "a real libmt32emu is installed here";
     }
     testing::internal::CaptureStderr();
-    host_mt32_start(nullptr, nullptr, root.c_str(), &letter);
+    host_mt32_start(nullptr, nullptr, root.string().c_str(), &letter);
     EXPECT_EQ(
         testing::internal::GetCapturedStderr(),
         "tessarin: no MT-32 emulation (libmt32emu was not found)\ntessarin: the AdLib's sound instead\n");
@@ -212,15 +213,15 @@ TEST_F(Mt32, MainsCallSearchesTheEnvironmentAndTheSetting)
     std::string setting = folder("setting");
     rom(setting, "c", "control mt32_1_06");
     rom(setting, "p", "pcm mt32_1_06");
-    setenv("TESSARIN_MT32ROMS", env.c_str(), 1);
+    os_setenv("TESSARIN_MT32ROMS", env.c_str());
     HostSettings settings{};
     std::snprintf(settings.mt32_roms, sizeof settings.mt32_roms, "%s", setting.c_str());
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(host_mt32_open(&settings, root.c_str()));
+    EXPECT_TRUE(host_mt32_open(&settings, root.string().c_str()));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("(mt32_1_06) from " + setting), std::string::npos);
     EXPECT_EQ(fake_mt32_record()->offered.front().second.rfind(setting, 0), 0u)
         << "the empty folder offers nothing";
-    unsetenv("TESSARIN_MT32ROMS");
+    os_unsetenv("TESSARIN_MT32ROMS");
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 // without a visible window sleeps through.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -16,6 +14,8 @@
 #include "host/present_calls.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/vga.h"
+#include "os/os.h"
+#include "tests/host/context_switches.h"
 #include "tests/host/host_runner.h"
 
 namespace {
@@ -280,14 +280,15 @@ TEST(HostPresent, AHeadlessIdleSleepsToItsDeadline)
     HostRunner runner;
     runner.set_game([](HostInterface* host) {
         void* u = host->user_data;
-        rusage before{};
-        getrusage(RUSAGE_THREAD, &before);
+        long before = 0;
+        if constexpr (!OS_WINDOWS)
+            before = test_thread_waits();
         uint64_t start = host->now_us(u);
         host->idle_until(u, start + 150000);
         uint64_t slept = host->now_us(u) - start;
-        rusage after{};
-        getrusage(RUSAGE_THREAD, &after);
-        long switches = after.ru_nvcsw - before.ru_nvcsw;
+        long switches = 0;
+        if constexpr (!OS_WINDOWS)
+            switches = test_thread_waits() - before;
         stub_say("idle %s, switches %s",
                  slept < 149000   ? "short"
                  : slept < 450000 ? "to the deadline"
@@ -296,6 +297,11 @@ TEST(HostPresent, AHeadlessIdleSleepsToItsDeadline)
         return 0;
     });
     HostRun run = runner.run({"."});
+    EXPECT_TRUE(contains(run.err, "stub: idle to the deadline, switches ")) << run.err;
+    if (OS_WINDOWS)
+        GTEST_SKIP()
+            << "the idle was to its deadline; its waits are counted on Linux alone (Windows keeps no "
+               "count of a thread's context switches)";
     EXPECT_TRUE(contains(run.err, "stub: idle to the deadline, switches few")) << run.err;
 }
 

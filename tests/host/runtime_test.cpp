@@ -4,11 +4,6 @@
 // fast clock and the three scaling methods' geometry.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,22 +17,11 @@
 #include "machine/pc/pc_facts.h"
 #include "machine/pc/vga.h"
 #include "machine/programs/module_records.h"
+#include "os/os.h"
 #include "tests/host/host_runner.h"
+#include "tests/host/runtime_kit.h"
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-uint32_t le32(const std::string& bytes, size_t at)
-{
-    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) |
-                                 (static_cast<uint8_t>(bytes[at + 1]) << 8) |
-                                 (static_cast<uint8_t>(bytes[at + 2]) << 16) |
-                                 (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24));
-}
 
 int16_t le16(const std::string& bytes, size_t at)
 {
@@ -47,19 +31,6 @@ int16_t le16(const std::string& bytes, size_t at)
 uint8_t widened(uint8_t six_bits)
 {
     return static_cast<uint8_t>(six_bits * 4 + six_bits / 16);
-}
-
-std::string shell_output(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    pclose(pipe);
-    return out;
 }
 
 // Keys the game has by the end of each frame.
@@ -77,7 +48,8 @@ TEST(HostRuntime, AScreenshotOfModeThirteenWithTheVgaDump)
 {
     HostRunner runner;
     runner.set_env("TESSARIN_SHOTS", "2");
-    runner.set_env("TESSARIN_DEBUGVGA", "");
+    // Set, and empty where the system keeps empty variables (Windows does not).
+    runner.set_env("TESSARIN_DEBUGVGA", OS_WINDOWS ? "1" : "");
     runner.set_game([](HostInterface* host) {
         vga_set_mode(0x13);
         stub_draw_card();
@@ -188,7 +160,11 @@ TEST(HostRuntime, TheWavRecordingFollowsTheBlocks)
         EXPECT_EQ(le16(wav, 44 + 4 * i), expected) << i;
         EXPECT_EQ(le16(wav, 46 + 4 * i), expected) << i;
     }
+    // sox reads it too where it runs; on Windows the fields above, worked
+    // out from the format, stand alone.
     for (const char* option : {"-r", "-c", "-s"}) {
+        if (OS_WINDOWS)
+            break;
         std::string info =
             shell_output(std::string("sox --i ") + option + " '" + runner.path("tone.wav") + "' 2>&1");
         EXPECT_EQ(info, option[1] == 'r'   ? "44100\n"
@@ -215,7 +191,7 @@ TEST(HostRuntime, ScreenshotsThatCannotBeWrittenAreReported)
 {
     HostRunner runner;
     runner.set_env("TESSARIN_SHOTS", "1");
-    mkdir(runner.path("1.ppm").c_str(), 0755); // a folder in the file's place
+    std::filesystem::create_directory(runner.path("1.ppm")); // a folder in the file's place
     runner.set_game([](HostInterface* host) {
         host->present_frame(host->user_data);
         return 0;
@@ -410,7 +386,8 @@ TEST(HostRuntime, WithoutADeviceTheJoystickAnswersMinusOne)
 TEST(HostRuntime, TheFastClock)
 {
     HostRunner runner;
-    runner.set_env("TESSARIN_FAST", "");
+    // Set, and empty where the system keeps empty variables (Windows does not).
+    runner.set_env("TESSARIN_FAST", OS_WINDOWS ? "1" : "");
     runner.set_game([](HostInterface* host) {
         void* u = host->user_data;
         uint64_t a = host->now_us(u);
@@ -608,127 +585,6 @@ TEST(HostRuntime, AFatalStateStillCompletesTheWav)
 } // namespace
 
 namespace {
-
-// A file of its own beside the recordings, which must survive every fault.
-const std::string OLD_RECORDING(100000, 'k');
-
-std::string sox_frames(const std::string& path)
-{
-    return shell_output("sox --i -s '" + path + "' 2>&1");
-}
-
-// The temporary files of a run (name.<pid>.part and the like) left in the folder.
-std::vector<std::string> leftovers(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::string name = entry.path().filename().string();
-        if (name.find(".part") != std::string::npos || name.find(".tmp") != std::string::npos)
-            names.push_back(name);
-    }
-    return names;
-}
-
-void one_second_of_sound(HostInterface* host)
-{
-    static int16_t block[630];
-    for (int i = 0; i < 630; ++i)
-        block[i] = static_cast<int16_t>(i % 100 < 50 ? 8000 : -8000);
-    for (int f = 0; f < 71; ++f)
-        host->sound_out(host->user_data, block, 630);
-}
-
-TEST(HostRecordings, AKilledRunKeepsTheOldFileAndLeavesAValidPart)
-{
-    HostRunner runner;
-    runner.write_file("keep.wav", OLD_RECORDING);
-    runner.set_env("TESSARIN_WAV", "keep.wav");
-    runner.set_game([](HostInterface* host) {
-        one_second_of_sound(host);
-        stub_say("recorded");
-        for (;;)
-            pause();
-        return 0;
-    });
-    int child = runner.start({"."});
-    for (int i = 0; i < 2000 && !contains(runner.read_file(".stderr"), "stub: recorded"); ++i)
-        usleep(5000);
-    kill(child, SIGKILL);
-    HostRun run = runner.wait(child);
-    EXPECT_EQ(run.exit_code, 128 + SIGKILL) << run.err;
-    EXPECT_EQ(runner.read_file("keep.wav"), OLD_RECORDING);
-    // The run's own temporary file beside it holds what reached the disk,
-    // its header current to the last whole second.
-    const std::string part = "keep.wav." + std::to_string(child) + ".part";
-    std::string wav = runner.read_file(part);
-    ASSERT_GE(wav.size(), 44u) << part;
-    uint32_t frames = le32(wav, 40) / 4;
-    EXPECT_GE(frames, 44100u);
-    EXPECT_EQ(le32(wav, 4), frames * 4 + 36);
-    EXPECT_GE(wav.size(), 44u + frames * 4);
-    EXPECT_EQ(sox_frames(runner.path(part)), std::to_string(frames) + "\n");
-}
-
-TEST(HostRecordings, AFileSizeLimitKeepsWhatReachedTheDisk)
-{
-    HostRunner runner;
-    runner.write_file("keep.wav", OLD_RECORDING);
-    runner.write_file("1.ppm", "old picture");
-    runner.write_file("keep.mid", OLD_RECORDING);
-    runner.set_env("TESSARIN_WAV", "keep.wav");
-    runner.set_env("TESSARIN_MIDI", "keep.mid");
-    runner.set_env("TESSARIN_SHOTS", "1");
-    runner.set_game([](HostInterface* host) {
-        // As a full disk: writes past 100044 bytes fail (EFBIG, the signal
-        // ignored), also for root.
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {44 + 100000, 44 + 100000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        one_second_of_sound(host);
-        for (uint64_t i = 0; i < 40000; ++i) {
-            for (uint8_t byte : {uint8_t{0x90}, uint8_t{0x3C}, uint8_t{0x64}})
-                host->midi_out(host->user_data, byte, i);
-        }
-        host->present_frame(host->user_data);
-        return 0;
-    });
-    HostRun run = runner.run({"."});
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_TRUE(contains(run.err, "tessarin: cannot write keep.wav: File too large\n")) << run.err;
-    EXPECT_TRUE(contains(run.err, "tessarin: cannot write 1.ppm: File too large\n")) << run.err;
-    EXPECT_EQ(runner.read_file("1.ppm"), "old picture");
-    std::string wav = runner.read_file("keep.wav");
-    ASSERT_EQ(wav.size(), 44u + 100000u);
-    EXPECT_EQ(le32(wav, 40), 100000u);
-    EXPECT_EQ(le32(wav, 4), 100036u);
-    EXPECT_EQ(sox_frames(runner.path("keep.wav")), "25000\n");
-    // A MIDI file cannot be read in part: the old one stays.
-    EXPECT_TRUE(contains(run.err, "tessarin: cannot write keep.mid: the MIDI recording is not complete\n"))
-        << run.err;
-    EXPECT_EQ(runner.read_file("keep.mid"), OLD_RECORDING);
-    EXPECT_TRUE(leftovers(runner.folder()).empty());
-}
-
-// Past a file-size limit the game's write fails as on a full disk and the
-// game goes on: the host itself ignores SIGXFSZ.
-TEST(HostRecordings, AFileSizeLimitFailsTheWriteAndTheGameGoesOn)
-{
-    HostRunner runner;
-    runner.set_game([](HostInterface*) {
-        struct rlimit limit = {4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::FILE* file = std::fopen("GAMES.SAV", "wb");
-        static char bytes[8192];
-        bool ok = std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes && std::fflush(file) == 0;
-        int error = errno;
-        std::fclose(file);
-        stub_say("the write %s: %s", ok ? "went through" : "failed", ok ? "" : std::strerror(error));
-        return 0;
-    });
-    HostRun run = runner.run({"."});
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_TRUE(contains(run.err, "the write failed: File too large")) << run.err;
-}
 
 TEST(HostRecordings, AFailedStartKeepsTheLastRecordings)
 {

@@ -1,15 +1,9 @@
 // The settings parser, the .cfg precedence and the writer of Tessarin.cfg.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +13,9 @@
 
 #include "host/settings.h"
 #include "machine/pc/user_file.h"
+#include "os/os.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/test_child.h"
 #include "tests/support/user_file_syncs.h"
 
 namespace {
@@ -192,19 +189,31 @@ class SettingsFiles : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessarin-settings-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-        folder = buffer.data();
+        folder = os_make_temporary_folder("tessarin-settings-");
+        ASSERT_FALSE(folder.empty());
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
     std::string path(const char* name) const { return folder + "/" + name; }
     void write(const char* name, const std::string& text) const { std::ofstream(path(name)) << text; }
     void set_time(const char* name, long seconds) const
     {
-        struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-        utimensat(AT_FDCWD, path(name).c_str(), times, 0);
+        std::filesystem::last_write_time(
+            path(name),
+            std::chrono::file_clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{seconds}}));
+    }
+    // The old file alone is in the folder, as it was.
+    void expect_only_the_old_file() const
+    {
+        std::stringstream text;
+        text << std::ifstream(path("Tessarin.cfg")).rdbuf();
+        EXPECT_EQ(text.str(), "[General]\nvolume = 9\n");
+        // No temporary file is left behind.
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            (void)entry;
+            ++files;
+        }
+        EXPECT_EQ(files, 1);
     }
     std::string folder;
 };
@@ -273,33 +282,38 @@ TEST_F(SettingsFiles, WritingTessarinCfg)
 
 TEST_F(SettingsFiles, AFailedWriteKeepsTheOldFileAndSaysWhy)
 {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     write("Tessarin.cfg", "[General]\nvolume = 9\n");
     // A file size limit of 0 makes every write fail, also as root.
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {0, 0};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    int written = -1;
+    std::string why;
+    with_file_size_limit(0, [&] {
         HostSettings settings;
         host_settings_defaults(&settings);
-        std::string why;
-        int written = host_settings_write_cfg(&settings, path("Tessarin.cfg").c_str(), &why);
-        _exit(written == 0 && why == std::strerror(EFBIG) ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::stringstream text;
-    text << std::ifstream(path("Tessarin.cfg")).rdbuf();
-    EXPECT_EQ(text.str(), "[General]\nvolume = 9\n");
-    // No temporary file is left behind.
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 1);
+        written = host_settings_write_cfg(&settings, path("Tessarin.cfg").c_str(), &why);
+    });
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(why, std::strerror(EFBIG));
+    expect_only_the_old_file();
+}
+
+// A disk that takes the bytes but fails to keep them: the sync before the
+// rename fails, and the old file stays.
+TEST_F(SettingsFiles, AFailedSyncKeepsTheOldFileAndSaysWhy)
+{
+    write("Tessarin.cfg", "[General]\nvolume = 9\n");
+    pc_user_file_sync_hook = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    HostSettings settings;
+    host_settings_defaults(&settings);
+    std::string why;
+    int written = host_settings_write_cfg(&settings, path("Tessarin.cfg").c_str(), &why);
+    pc_user_file_sync_hook = nullptr;
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(why, os_error_text(EIO));
+    expect_only_the_old_file();
 }
 
 // A write killed on its way leaves its temporary; the next write removes
@@ -311,13 +325,17 @@ TEST_F(SettingsFiles, AWriteRemovesTheTemporariesOfGoneCopiesOnly)
     std::string held;
     int fd = pc_user_file_create(path("Tessarin.cfg"), ".tmp", &held);
     ASSERT_GE(fd, 0);
-    // 2147483000 is above any process id the system hands out; 1 is always
-    // running; this copy's own names it does not hold are left overs.
-    const std::string pid = std::to_string(getpid());
+    // 2147483000 is above any process id the system hands out; a second
+    // copy of this program is running; this copy's own names it does not
+    // hold are left overs.
+    TestChild running({"wait"});
+    ASSERT_GT(running.pid(), 0);
+    const std::string pid = std::to_string(os_process_id());
     const std::vector<std::string> gone = {"Tessarin.cfg.2147483000.tmp", "Tessarin.cfg.2147483000-3.tmp",
                                            "Tessarin.cfg." + pid + "-5.tmp"};
-    const std::vector<std::string> kept = {"Tessarin.cfg.tmp", "Tessarin.cfg.1.tmp", "Tessarin.cfg.12x.tmp",
-                                           "Tessarin.ini.2147483000.tmp", "Tessarin.cfg.2147483000.bak"};
+    const std::vector<std::string> kept = {
+        "Tessarin.cfg.tmp", "Tessarin.cfg." + std::to_string(running.pid()) + ".tmp", "Tessarin.cfg.12x.tmp",
+        "Tessarin.ini.2147483000.tmp", "Tessarin.cfg.2147483000.bak"};
     for (const std::string& name : gone)
         write(name.c_str(), "left over\n");
     for (const std::string& name : kept)
@@ -337,7 +355,7 @@ TEST_F(SettingsFiles, AWriteRemovesTheTemporariesOfGoneCopiesOnly)
         EXPECT_EQ(text.str(), "another copy's\n") << name;
     }
     EXPECT_TRUE(std::filesystem::exists(held));
-    ::close(fd);
+    os_close(fd);
 
     // The file is whole: its last line holds too.
     HostSettings back;
