@@ -3,13 +3,28 @@
 make-game-folder writes, driven by the whole-game key script, held in each
 state the player waits in, measured there.
 
-  bench_binary.py TESSARIN MAKE_GAME_FOLDER [MODE ...]
+  bench_binary.py TESSARIN MAKE_GAME_FOLDER [MODE ...] [--windows WINDOWS_TESSARIN]
 
 MODE: real (real clock, dummy video), fast (TESSARIN_FAST, dummy video),
 real-window and fast-window (a window under Xvfb); all four by default.
 One line a state:
 
   pacing: binary MODE STATE F frames/s, P% of a processor
+
+--windows: each mode (fast alone by default) runs the Windows program under
+Wine as well, the same way (its own prefix and one wine server, as the
+whole-game test runs it), with lines "pacing: wine MODE ...", then the
+ratio of its frames a second to the Linux binary's, a state's and all the
+states' together (their frames over their seconds):
+
+  pacing: wine/binary MODE STATE R, of processor time Q
+  pacing: wine/binary MODE all F frames/s, W frames/s, R; of processor time F' frames/s, W' frames/s, Q
+
+(the frames over the process's processor time too: a loaded machine's
+other work changes the first figures, not these).
+
+TESSARIN_BENCH_CPU=N runs every program (and the wine server) on that one
+processor (taskset -c N).
 
 The share of a processor is the process's user and system time over the
 wall time between two frames the run dumps a byte at (TESSARIN_PEEK), read
@@ -183,6 +198,7 @@ class Run:
         else:
             env.pop("TESSARIN_FAST", None)
         self.mode = mode
+        self.binary = "wine" if whole.windows(tessarin) else "binary"
         shots = os.environ.get("TESSARIN_BENCH_SHOTS")
         if shots:
             cwd = os.path.join(os.path.abspath(shots), os.path.basename(os.path.dirname(folder)))
@@ -190,8 +206,9 @@ class Run:
         else:
             env.pop("TESSARIN_SHOTS")
             cwd = work
-        self.proc = subprocess.Popen([tessarin, folder], cwd=cwd, env=env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.PIPE, text=True, errors="replace", bufsize=1)
+        self.proc = subprocess.Popen(PIN + whole.command(tessarin, env) + [folder], cwd=cwd, env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace",
+                                     bufsize=1)
         self.marks = {}
         self.errors = []
 
@@ -213,27 +230,33 @@ class Run:
 
     def lines(self):
         out = []
+        self.rates = {}
         for w in self.plan.windows:
             if w.get("quiet"):
                 continue
             a, b = self.marks.get(w["start"]), self.marks.get(w["end"])
             if not a or not b or b[0] <= a[0]:
-                out.append("pacing: binary %s %s not reached (exit %d)" % (self.mode, w["state"], self.code))
+                out.append("pacing: %s %s %s not reached (exit %d)" % (self.binary, self.mode, w["state"],
+                                                                        self.code))
                 continue
             seconds = b[0] - a[0]
             frames = w.get("presents", w["end"] - w["start"])
             share = 100.0 * (b[1] - a[1]) / TICKS / seconds
-            out.append("pacing: binary %s %s %.1f frames/s, %.1f%% of a processor" %
-                       (self.mode, w["state"], frames / seconds, share))
+            # The menu's frames keep the real clock's pace in every mode.
+            if not w.get("menu"):
+                self.rates[w["state"]] = (frames, seconds, (b[1] - a[1]) / TICKS)
+            out.append("pacing: %s %s %s %.1f frames/s, %.1f%% of a processor" %
+                       (self.binary, self.mode, w["state"], frames / seconds, share))
         return out
 
 
-def measure(tessarin, maker, work, mode, display):
+def measure(tessarin, maker, work, mode, display, rates=None):
     """The three runs of a mode: side by side on the real clock (each takes
-    a few per cent of a processor), one after another on the fast one."""
+    a few per cent of a processor), one after another on the fast one.
+    rates, where given, gets each state's frames and seconds."""
     runs, threads = [], []
     for i, states in enumerate((MAIN, DUEL_PROMPT, BATTLE_PROMPT)):
-        folder = os.path.join(work, "%s-%d" % (mode, i), "game")
+        folder = os.path.join(work, "%s-%s-%d" % (mode, os.path.basename(tessarin), i), "game")
         subprocess.run([maker, folder], check=True)
         run = Run(tessarin, folder, work, states, mode, display)
         runs.append(run)
@@ -247,15 +270,53 @@ def measure(tessarin, maker, work, mode, display):
     lines = []
     for r in runs:
         lines += r.lines()
+        if rates is not None:
+            rates.update(r.rates)
         bad = [l for l in r.errors if l.strip()]
         if bad:
-            lines.append("pacing: binary %s: %s" % (mode, "; ".join(bad[:3])))
+            lines.append("pacing: %s %s: %s" % (r.binary, mode, "; ".join(bad[:3])))
     return lines
 
 
+def ratios(mode, linux, wine):
+    """The Windows program's frames a second over the Linux binary's, in
+    each state both reached and in all of them together; and the same of
+    the frames a second of processor time, which other work on a loaded
+    processor does not change."""
+    both = [s for s in linux if s in wine]
+    lines = []
+    for s in both:
+        wall = (wine[s][0] / wine[s][1]) / (linux[s][0] / linux[s][1])
+        used = (wine[s][0] / wine[s][2]) / (linux[s][0] / linux[s][2]) if wine[s][2] and linux[s][2] else 0
+        lines.append("pacing: wine/binary %s %s %.2f, of processor time %.2f" % (mode, s, wall, used))
+    if both:
+        wall = [sum(r[s][0] for s in both) / sum(r[s][1] for s in both) for r in (linux, wine)]
+        used = [sum(r[s][0] for s in both) / max(sum(r[s][2] for s in both), 1 / TICKS) for r in (linux, wine)]
+        lines.append("pacing: wine/binary %s all %.1f frames/s, %.1f frames/s, %.2f; of processor time "
+                     "%.1f frames/s, %.1f frames/s, %.2f" %
+                     (mode, wall[0], wall[1], wall[1] / wall[0], used[0], used[1], used[1] / used[0]))
+    return lines
+
+
+# The command's head that holds a run to one processor (TESSARIN_BENCH_CPU).
+PIN = []
+
+
 def main():
-    tessarin, maker = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    modes = sys.argv[3:] or ["real", "real-window", "fast", "fast-window"]
+    args = sys.argv[1:]
+    windows_exe = None
+    if "--windows" in args:
+        at = args.index("--windows")
+        if at + 1 >= len(args):
+            sys.exit("bench_binary.py: --windows needs the Windows program")
+        windows_exe = os.path.abspath(args[at + 1])
+        del args[at:at + 2]
+    cpu = os.environ.get("TESSARIN_BENCH_CPU")
+    if cpu:
+        PIN[:] = ["taskset", "-c", cpu]
+        whole.Wine.PIN = PIN
+    tessarin, maker = os.path.abspath(args[0]), os.path.abspath(args[1])
+    modes = args[2:] or (["fast"] if windows_exe else ["real", "real-window", "fast", "fast-window"])
     work = tempfile.mkdtemp(prefix="tessarin-bench-")
     xvfb, display = None, None
     try:
@@ -266,18 +327,24 @@ def main():
         modes = [m for m in modes if display or not m.endswith("window")]
         # The real clock's modes side by side too; the fast ones alone.
         real = [m for m in modes if m.startswith("real")]
-        results = {}
+        results, rates = {}, {m: {} for m in modes}
         threads = [threading.Thread(target=lambda m=m: results.__setitem__(
-            m, measure(tessarin, maker, work, m, display))) for m in real]
+            m, measure(tessarin, maker, work, m, display, rates[m]))) for m in real]
         for t in threads:
             t.start()
         for t in threads:
             t.join()
         for m in modes:
             if m not in results:
-                results[m] = measure(tessarin, maker, work, m, display)
+                results[m] = measure(tessarin, maker, work, m, display, rates[m])
             print("\n".join(results[m]), flush=True)
+        # The Windows program after the Linux binary, one mode at a time.
+        for m in modes if windows_exe else []:
+            wine = {}
+            print("\n".join(measure(windows_exe, maker, work, m, display, wine)), flush=True)
+            print("\n".join(ratios(m, rates[m], wine)), flush=True)
     finally:
+        whole.Wine.stop()
         if xvfb:
             xvfb.kill()
         shutil.rmtree(work, ignore_errors=True)

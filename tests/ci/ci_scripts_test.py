@@ -5,7 +5,9 @@ whole-binary pass starts the binaries that cost most first; a fuzz target
 that leaves anything in its temporary folder fails the fuzz run; the
 desktop run fails on a window left on its display and on a call of zenity;
 the Windows test run fails on a failing case or binary and on a file left
-behind, and ends its wine server either way.
+behind, and ends its wine server either way; the whole-game comparison of
+the Windows program with the Linux binary fails where their bytes or their
+standard errors differ, and ends its wine server either way.
 
   ci_scripts_test.py
 """
@@ -186,6 +188,58 @@ class WindowsTests(unittest.TestCase):
                 self.assertEqual(calls[:4], ["wineboot -i", "wineserver -w", "wineserver -p", "wine cmd /c exit"], log)
                 self.assertEqual(calls[-2:], ["wineserver -k", "wineserver -w"], log)
                 self.assertEqual(os.listdir(os.path.join(temporary, "tmp")), [])
+
+
+class WholeGameComparison(unittest.TestCase):
+    # The comparison's run of the MT-32's fallback, on fakes of the two
+    # programs that say the fallback's lines and record a tone; the Windows
+    # one (a .exe) runs through a fake wine that runs it as it is.
+    FAKE = (
+        "echo 'tessarin: no MT-32 emulation (libmt32emu was not found)' >&2\n"
+        "echo \"tessarin: the AdLib's sound instead\" >&2\n%s"
+        "python3 -c 'import sys, wave, math\n"
+        "w = wave.open(sys.argv[1], \"wb\"); w.setnchannels(1); w.setsampwidth(2); w.setframerate(8000)\n"
+        "w.writeframes(b\"\".join(int(%d * math.sin(i / 3)).to_bytes(2, \"little\", signed=True) "
+        "for i in range(8000)))' \"$TESSARIN_WAV\"\n")
+
+    def compare(self, temporary, amplitude, extra_line=""):
+        tools, calls = os.path.join(temporary, "tools"), os.path.join(temporary, "calls")
+        for tool, body in [("wine", 'echo "wine $*" >>%s\n[ "$1" = cmd ] && exit 0\nexec "$@"\n' % calls),
+                           ("wineserver", 'echo "wineserver $*" >>%s\n' % calls),
+                           ("wineboot", 'echo "wineboot $*" >>%s\n' % calls)]:
+            program(os.path.join(tools, tool), body)
+        linux, windows = os.path.join(temporary, "tessarin"), os.path.join(temporary, "tessarin.exe")
+        program(linux, self.FAKE % ("", 9000))
+        program(windows, self.FAKE % (extra_line, amplitude))
+        maker = os.path.join(temporary, "make-game-folder")
+        program(maker, 'mkdir -p "$1" && echo data >"$1/GAME.DAT"\n')
+        script = os.path.join(os.path.dirname(SCRIPTS), "tests", "whole_game", "whole_game_test.py")
+        result = subprocess.run(["python3", script, linux, maker, "compare", windows], capture_output=True,
+                                text=True, timeout=LIMIT,
+                                env=dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"],
+                                         TMPDIR=temporary, TESSARIN_COMPARE="AR-fallback",
+                                         TESSARIN_WINDOWS_CACHE=os.path.join(temporary, "cache")))
+        with open(calls) as f:
+            return result, f.read().splitlines()
+
+    def test_a_difference_fails_the_comparison(self):
+        for label, amplitude, extra_line, failure in [
+            ("the same bytes", 9000, "", None),
+            ("another recording", 9001, "", "the bytes differ in game.wav"),
+            ("another line", 9000, "echo 'tessarin: a line more' >&2\n", "standard error differs from line 3"),
+        ]:
+            with self.subTest(label), tempfile.TemporaryDirectory() as temporary:
+                result, calls = self.compare(temporary, amplitude, extra_line)
+                log = result.stdout + result.stderr
+                if failure:
+                    self.assertNotEqual(result.returncode, 0, log)
+                    self.assertIn("/AR without libmt32emu: Linux and Windows: " + failure, log)
+                else:
+                    self.assertEqual(result.returncode, 0, log)
+                    self.assertIn("compare /AR without libmt32emu: the same bytes on Linux and Windows", log)
+                # The server up before the program runs, and ended at the end.
+                self.assertEqual(calls[:4], ["wineboot -i", "wineserver -w", "wineserver -p", "wine cmd /c exit"], log)
+                self.assertEqual(calls[-2:], ["wineserver -k", "wineserver -w"], log)
 
 
 class DesktopSkip(unittest.TestCase):

@@ -11,12 +11,22 @@ the saved games' file.
   whole_game_test.py TESSARIN MAKE_GAME_FOLDER card R FAKE_MT32   (the tests' libmt32emu)
   whole_game_test.py TESSARIN MAKE_GAME_FOLDER soak FRAMES
   whole_game_test.py TESSARIN MAKE_GAME_FOLDER damaged   (a fight's file damaged)
+  whole_game_test.py TESSARIN MAKE_GAME_FOLDER compare WINDOWS_TESSARIN [FAKE_MT32 FAKE_MT32_DLL]
+  whole_game_test.py WINDOWS_TESSARIN MAKE_GAME_FOLDER box   (on the DISPLAY given)
+
+A TESSARIN ending in .exe is the Windows program, run under Wine (a prefix
+of its own in the cache, TESSARIN_WINDOWS_CACHE or ~/.cache/tessarin-windows,
+under one wine server held for the script's runs). compare runs the full
+script and each card's title on both binaries and compares their ends and
+the bytes of what they wrote; box shows the failing start's box on a
+desktop and ends it with Return.
 
 TESSARIN_REGENERATE_REFERENCES=1 writes the screenshots' references anew;
 TESSARIN_SOAK_FRAMES=N runs the soak for N frames instead: ctest's soak is
 bounded, the full one (60000) runs on demand.
 """
 import array
+import hashlib
 import os
 import re
 import shutil
@@ -32,8 +42,13 @@ SEED = "1"
 failures = []
 
 
+# What the checks are of: the binary and the run a comparison is at.
+context = []
+
+
 def check(ok, what):
     if not ok:
+        what = ": ".join(context + [what])
         failures.append(what)
         print("FAILED: " + what)
     return ok
@@ -90,14 +105,100 @@ class Script:
 DISPLAY_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")
 
 
+def windows(tessarin):
+    return tessarin.lower().endswith(".exe")
+
+
+class Wine:
+    """The Windows program's runs under Wine: one prefix of the script's own
+    in the cache (made once), one wine server held from the first run to the
+    end, so that each run does not pay Wine's start, and ended then."""
+    CACHE = os.environ.get("TESSARIN_WINDOWS_CACHE", os.path.join(os.path.expanduser("~"), ".cache",
+                                                                 "tessarin-windows"))
+    # Neither Mono nor Gecko: the program needs neither, and Wine would ask.
+    ENV = {"WINEPREFIX": os.path.join(CACHE, "wine-whole"), "WINEDEBUG": "-all",
+           "WINEDLLOVERRIDES": "mscoree,mshtml="}
+    display = None   # the X display the held server's runs have, or None
+    held = False
+    # The command's head the server starts under (a bench holds it to its
+    # programs' processor).
+    PIN = []
+
+    @classmethod
+    def environment(cls, env):
+        env.update(cls.ENV)
+        # A name Wine hands over as the program's wide arguments: UTF-8 whatever the caller's locale.
+        env["LC_ALL"] = "C.UTF-8"
+        return env
+
+    @classmethod
+    def start(cls, display=None):
+        if cls.held and cls.display == display:
+            return
+        cls.stop()
+        env = cls.environment({n: v for n, v in os.environ.items() if n not in DISPLAY_VARIABLES})
+        if display:
+            env["DISPLAY"] = display
+        prefix = cls.ENV["WINEPREFIX"]
+        made = os.path.join(prefix, ".tessarin-made")
+        if not os.path.exists(made):
+            print("wine: making the prefix %s (once)" % prefix, flush=True)
+            shutil.rmtree(prefix, ignore_errors=True)
+            os.makedirs(os.path.dirname(prefix), exist_ok=True)
+            quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+            if subprocess.run(["wineboot", "-i"], **quiet).returncode != 0 or \
+                    subprocess.run(["wineserver", "-w"], **quiet).returncode != 0:
+                sys.exit("wine: wineboot could not make the prefix %s" % prefix)
+            os.makedirs(prefix, exist_ok=True)
+            open(made, "w").close()
+        subprocess.run(cls.PIN + ["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.held, cls.display = True, display
+
+    @classmethod
+    def stop(cls):
+        if not cls.held:
+            return
+        env = cls.environment(dict(os.environ))
+        for flag in ("-k", "-w"):
+            subprocess.run(["wineserver", flag], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.held, cls.display = False, None
+
+
+def windows_path(path):
+    """A Unix path as Windows names it under Wine: on its drive Z:, with backslashes."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def command(tessarin, env):
+    """The command line that runs the program, and env made fit for it."""
+    if not windows(tessarin):
+        return [tessarin]
+    Wine.start(env.get("DISPLAY"))
+    Wine.environment(env)
+    return ["wine", tessarin]
+
+
 def run(tessarin, folder, work, env_extra, args=()):
     env = {name: value for name, value in os.environ.items() if name not in DISPLAY_VARIABLES}
     env.update({"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy", "TESSARIN_FAST": "1",
                 "TESSARIN_SEED": SEED, "TESSARIN_WAV": os.path.join(work, "game.wav")})
     env.update(env_extra)
-    proc = subprocess.run([tessarin, folder] + list(args), cwd=work, env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
+    proc = subprocess.run(command(tessarin, env) + [GIVEN_AS.get(folder, folder)] + list(args), cwd=work, env=env,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          errors="replace")
+    if RUNS is not None:
+        RUNS.append((proc.returncode, proc.stderr))
     return proc.returncode, proc.stderr
+
+
+# A folder the program is given in another form than its path here (a
+# comparison's variants); and while a comparison runs, every run's exit and
+# standard error, in order.
+GIVEN_AS = {}
+RUNS = None
 
 
 def error_lines(stderr):
@@ -432,13 +533,14 @@ MT32_TUNE = [(1, 69), (1, 72), (1, 76)]
 MT32_FALLBACK = ["tessarin: no MT-32 emulation (libmt32emu was not found)", "tessarin: the AdLib's sound instead"]
 
 
-def card(tessarin, folder, work, letter, fake_mt32=None):
+def card(tessarin, folder, work, letter, fake_mt32=None, fallback=True):
     # The title and the duel, to the duel's result in the strategic game.
     script = Script(os.path.join(HERE, "script.txt"), last_frame=4900)
     env = script.environment()
     allowed = []
     if letter == "R":
-        mt32_fallback(tessarin, folder, work)
+        if fallback:
+            mt32_fallback(tessarin, folder, work)
         # The tests' libmt32emu in the library path, ROM files it takes.
         lib, roms = os.path.join(work, "lib"), os.path.join(work, "roms")
         os.makedirs(lib)
@@ -447,9 +549,13 @@ def card(tessarin, folder, work, letter, fake_mt32=None):
         for kind in ("control", "pcm"):
             with open(os.path.join(roms, kind + ".rom"), "w") as rom:
                 rom.write(kind + " mt32_1_07\n")
-        path = os.environ.get("LD_LIBRARY_PATH")
-        env.update({"LD_LIBRARY_PATH": lib + (":" + path if path else ""), "TESSARIN_MT32ROMS": roms,
-                    "TESSARIN_MIDI": os.path.join(work, "game.mid")})
+        if windows(tessarin):
+            # Wine's own addition to the program's PATH, where Windows looks for a library.
+            env["WINEPATH"] = windows_path(lib)
+        else:
+            path = os.environ.get("LD_LIBRARY_PATH")
+            env["LD_LIBRARY_PATH"] = lib + (":" + path if path else "")
+        env.update({"TESSARIN_MT32ROMS": roms, "TESSARIN_MIDI": os.path.join(work, "game.mid")})
         allowed = ["tessarin: the MT-32 (mt32_1_07) from " + roms, "tessarin: the MT-32's display: 1989 KESTRUNE FAKE"]
     code, stderr = run(tessarin, folder, work, env, ["/A" + letter])
     check(code == 0, "/A%s: exit 0 (was %d)" % (letter, code))
@@ -695,13 +801,263 @@ def damaged(tessarin, folder, work):
         check(peeks(stderr, script)["after_quit"] is None, "%s: the game went on to Alt+Q" % what)
 
 
+# ---- The Windows program against the Linux binary --------------------------
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def outputs(work, folder):
+    """What a run left, as sha256 by name: the screenshots and recordings in
+    its work folder, and every file of the game folder (GAME/...)."""
+    out = {}
+    for name in os.listdir(work):
+        if os.path.isfile(os.path.join(work, name)):
+            out[name] = sha256(os.path.join(work, name))
+    for base, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(base, name)
+            out["GAME/" + os.path.relpath(path, folder)] = sha256(path)
+    return out
+
+
+def ends(first_run, work, folder):
+    """The exits and the standard errors of the runs from first_run on, the
+    work folder's and the game folder's names (as the program was given it
+    too) put as WORK and GAME."""
+    out = []
+    given = GIVEN_AS.get(folder, folder)
+    for code, stderr in RUNS[first_run:]:
+        for name, place in ((given, "GAME"), (folder, "GAME"), (work, "WORK"), (windows_path(work), "WORK")):
+            stderr = stderr.replace(name, place)
+        out.append((code, stderr))
+    return out
+
+
+def described(sums):
+    shots = [n for n in sums if n.endswith(".ppm")]
+    game = [n for n in sums if n.startswith("GAME/")]
+    rest = sorted(n for n in sums if n not in shots and n not in game)
+    return ", ".join(["%d screenshots" % len(shots)] + ["%s %s" % (n, sums[n][:12]) for n in rest] +
+                     ["%d files of the game folder" % len(game)])
+
+
+# The name of the folder with letters beyond ASCII and blanks.
+WIDE_NAME = "Kestrune Spiel \u00c4\u00d6\u00fc"
+
+
+def compare(linux, pristine, work, windows_exe, fake_so=None, fake_dll=None):
+    """Each run on the Linux binary and on the Windows program under Wine,
+    each side checked as it is alone, then their ends and the bytes of every
+    screenshot, recording and file of the game folder compared (sha256);
+    then the Windows program once more on the full script with the folder
+    under a name with letters beyond ASCII and blanks, and given as Z:\\...
+    with backslashes: the same bytes again. TESSARIN_COMPARE=NAME,... runs
+    only those of COMPARED."""
+    global RUNS
+    RUNS = []
+    chosen = [n for n in os.environ.get("TESSARIN_COMPARE", "").split(",") if n]
+    unknown = [n for n in chosen if n not in COMPARED]
+    if unknown:
+        sys.exit("whole_game_test.py: TESSARIN_COMPARE names no run %s (of %s)" % (unknown, ", ".join(COMPARED)))
+    kinds = [k for k in COMPARED if not chosen or k in chosen]
+    if "AR" in kinds and not (fake_so and fake_dll):
+        print("compare /AR: skipped with the tests' libmt32emu (no fake library given for both)")
+        kinds.remove("AR")
+    plain_full = None
+
+    def one(label, side, tessarin, mode, args, name="game", given=None):
+        sub = os.path.join(work, "%s-%s" % (side, len(RUNS)))
+        folder = os.path.join(sub, name)
+        shutil.copytree(pristine, folder)
+        if given:
+            GIVEN_AS[folder] = given(folder)
+        if args and args[0] == "R":
+            args = (args[0], fake_so if side == "linux" else fake_dll) + args[2:]
+        first, began = len(RUNS), time.monotonic()
+        context[:] = [side, label]
+        mode(tessarin, folder, sub, *args)
+        context[:] = []
+        result = outputs(sub, folder), ends(first, sub, folder), time.monotonic() - began
+        if not (failures and os.environ.get("TESSARIN_KEEP_WORK")):
+            shutil.rmtree(sub)
+        return result
+
+    def same(label, what, a, b):
+        (sums_a, ends_a, _), (sums_b, ends_b, _) = a, b
+        differ = sorted(n for n in set(sums_a) | set(sums_b) if sums_a.get(n) != sums_b.get(n))
+        check(not differ, "%s: %s: the bytes differ in %s" % (label, what, ", ".join(
+            "%s (%s, %s)" % (n, sums_a.get(n, "missing")[:12], sums_b.get(n, "missing")[:12]) for n in differ)))
+        codes_a, codes_b = [c for c, _ in ends_a], [c for c, _ in ends_b]
+        check(codes_a == codes_b, "%s: %s: the exits differ: %s, %s" % (label, what, codes_a, codes_b))
+        for (_, err_a), (_, err_b) in zip(ends_a, ends_b):
+            if err_a != err_b:
+                lines_a, lines_b = err_a.splitlines(), err_b.splitlines()
+                first = next((i for i, (x, y) in enumerate(zip(lines_a, lines_b)) if x != y),
+                             min(len(lines_a), len(lines_b)))
+                check(False, "%s: %s: standard error differs from line %d: %r, %r" % (
+                    label, what, first + 1, lines_a[first:first + 1], lines_b[first:first + 1]))
+                break
+        return not differ
+
+    for kind in kinds:
+        label, mode, args = COMPARED[kind]
+        if mode is None:
+            # Against the Windows program's run on the plain folder.
+            if not plain_full:
+                print("compare %s: skipped (the full run was not compared)" % label)
+                continue
+            name, given = args
+            b = one(label, "windows", windows_exe, full, (), name, given)
+            if same(label, "the plain folder and this one", plain_full, b):
+                print("compare %s: the same bytes as with the plain folder (%.0f s)" % (label, b[2]), flush=True)
+            continue
+        a = one(label, "linux", linux, mode, args)
+        b = one(label, "windows", windows_exe, mode, args)
+        if same(label, "Linux and Windows", a, b):
+            print("compare %s: the same bytes on Linux and Windows: %s (%.0f s, %.0f s)" %
+                  (label, described(a[0]), a[2], b[2]), flush=True)
+        if mode is full:
+            plain_full = b
+
+
+# The comparison's runs by name: what each is, its mode and its arguments;
+# the last two are the Windows program's full run on the folder under
+# another name, or in another form (no mode: against the plain one).
+COMPARED = {
+    "full": ("full", full, ()),
+    "AA": ("/AA", card, ("A",)),
+    "AI": ("/AI", card, ("I",)),
+    "AT": ("/AT", card, ("T",)),
+    "AN": ("/AN", card, ("N",)),
+    "AR-fallback": ("/AR without libmt32emu", mt32_fallback, ()),
+    # The fallback is its own run above.
+    "AR": ("/AR", card, ("R", None, False)),
+    "wide": ("full, the folder named %r" % WIDE_NAME, None, (WIDE_NAME, None)),
+    "drive": ("full, the folder given as Z:\\...", None, ("game", windows_path)),
+}
+
+
+# ---- The failing start's box on a desktop -----------------------------------
+
+def on_screen(display):
+    """The windows the X display shows: each top-level window that is mapped
+    and has more than a pixel on the screen, as (its id, {name: id} of the
+    named windows in it, width, height)."""
+    def xwininfo(*args):
+        out = subprocess.run(["xwininfo"] + list(args), env=dict(os.environ, DISPLAY=display),
+                             capture_output=True, text=True, errors="replace")
+        return out.stdout if out.returncode == 0 else ""
+
+    def field(info, name):
+        m = re.search(r"^\s*%s:\s*(-?\d+)" % name, info, re.M)
+        return int(m.group(1)) if m else 0
+
+    root = xwininfo("-root")
+    screen_w, screen_h = field(root, "Width"), field(root, "Height")
+    shown = []
+    for window in re.findall(r"^     (0x[0-9a-f]+) ", xwininfo("-root", "-children"), re.M):
+        info = xwininfo("-id", window)
+        if "IsViewable" not in info:
+            continue
+        x, y = field(info, "Absolute upper-left X"), field(info, "Absolute upper-left Y")
+        w, h = field(info, "Width"), field(info, "Height")
+        if min(x + w, screen_w) - max(x, 0) > 1 and min(y + h, screen_h) - max(y, 0) > 1:
+            names = re.findall(r'^\s+(0x[0-9a-f]+) "([^"]*)"', xwininfo("-id", window, "-tree"), re.M)
+            shown.append((window, {name: named for named, name in names}, w, h))
+    return shown
+
+
+BOX_WAIT = 60   # seconds for Wine to show the box, on a loaded machine
+
+
+def fixed_size(display, window):
+    """Whether a window's size is its only one (a box; the game's window can
+    be resized)."""
+    hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], env=dict(os.environ, DISPLAY=display),
+                           capture_output=True, text=True).stdout
+    low = re.search(r"minimum size: (\d+) by (\d+)", hints)
+    high = re.search(r"maximum size: (\d+) by (\d+)", hints)
+    return bool(low and high and low.groups() == high.groups())
+
+
+def box(tessarin, work):
+    """A failing start on the desktop (the DISPLAY given, with its window
+    manager): the box shows, alone on the screen, and waits; Return (its
+    OK) ends the run with exit 1, and the box goes with it. The box is the
+    window named Kestrune that cannot be resized: the game's window, of the
+    same name, may show for a moment before it."""
+    display = os.environ.get("DISPLAY")
+    tools = [t for t in ("xwininfo", "xprop", "xdotool") if not shutil.which(t)]
+    if not display or tools:
+        print("box: skipped, %s" % ("no %s here" % " or ".join(tools) if tools else "no DISPLAY"))
+        return
+    env = {n: v for n, v in os.environ.items() if n not in DISPLAY_VARIABLES}
+    env.update({"DISPLAY": display, "SDL_AUDIODRIVER": "dummy"})
+    env.pop("SDL_VIDEODRIVER", None)
+    missing = os.path.join(work, "no such folder")
+    proc = subprocess.Popen(command(tessarin, env) + [missing], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
+
+    def the_box(seen):
+        return [(names["Kestrune"], width, height) for _, names, width, height in seen
+                if "Kestrune" in names and fixed_size(display, names["Kestrune"])]
+
+    failed_before = len(failures)
+    try:
+        began, boxes = time.monotonic(), []
+        while time.monotonic() - began < BOX_WAIT and proc.poll() is None and not boxes:
+            boxes = the_box(on_screen(display))
+            time.sleep(0.25)
+        if not check(proc.poll() is None and boxes, "box: the failing start shows its box and waits (exit %s)" %
+                     proc.poll()):
+            return
+        # A moment later the box is still alone on the screen, the run still
+        # waiting.
+        time.sleep(1)
+        seen = on_screen(display)
+        check(len(seen) == 1 and the_box(seen) == boxes and proc.poll() is None,
+              "box: the box alone on the screen while the run waits: %s" % seen)
+        window, width, height = boxes[0]
+        subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "Return"],
+                       env=dict(os.environ, DISPLAY=display), capture_output=True, timeout=30)
+        try:
+            code = proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            code = None
+            proc.kill()
+            proc.wait()
+        check(code == 1, "box: Return ends the run with exit 1 (was %s)" % code)
+        stderr = proc.stderr.read()
+        check("tessarin: the folder %s does not exist" % missing in stderr,
+              "box: the run says the folder does not exist: %s" % stderr[-300:])
+        left = []
+        for _ in range(20):
+            left = on_screen(display)
+            if not left:
+                break
+            time.sleep(0.25)
+        check(not left, "box: nothing on the screen after the run: %s" % left)
+        if len(failures) == failed_before:
+            print("box: the failing start showed its box (%dx%d) alone; Return ended the run with exit 1" %
+                  (width, height))
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
 def main():
     tessarin, maker, mode = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
     work = tempfile.mkdtemp(prefix="tessarin-whole-")
     try:
         folder = os.path.join(work, "game")
-        subprocess.run([maker, folder], check=True)
-        if mode == "full":
+        if mode != "box":
+            subprocess.run([maker, folder], check=True)
+        if mode == "box":
+            box(tessarin, work)
+        elif mode == "full":
             full(tessarin, folder, work)
         elif mode == "card":
             card(tessarin, folder, work, *sys.argv[4:6])
@@ -709,7 +1065,10 @@ def main():
             damaged(tessarin, folder, work)
         elif mode == "soak":
             soak(tessarin, folder, work, int(sys.argv[4]))
+        elif mode == "compare":
+            compare(tessarin, folder, work, *[os.path.abspath(a) for a in sys.argv[4:7]])
     finally:
+        Wine.stop()
         if failures and os.environ.get("TESSARIN_KEEP_WORK"):
             print("kept " + work)
         else:
