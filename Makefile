@@ -16,7 +16,7 @@ WHOLE_BINARIES ?= 1
 # their own, where a window or box a test leaves fails them (0: skip).
 DESKTOP_TESTS ?= 1
 
-.PHONY: deps test run game-folder fuzz bench windows-deps windows windows-test format format-check clean
+.PHONY: deps test run game-folder fuzz bench windows-deps windows windows-test windows-whole-game format format-check clean
 
 deps:
 	@bash scripts/phase.sh deps bash scripts/install-deps.sh
@@ -80,6 +80,14 @@ windows: windows-deps
 windows-test: windows-deps
 	bash scripts/phase.sh windows-test-build bash scripts/windows-build.sh $(BUILD_WINDOWS_TEST) tests $(JOBS)
 	bash scripts/phase.sh windows-test bash scripts/windows-test.sh $(BUILD_WINDOWS_TEST) $(JOBS)
+
+# The Windows program's whole-game runs under Wine against the Linux test
+# build's binary (make test, make windows and make windows-test first): the
+# same ends and the same bytes of every screenshot, recording and save.
+windows-whole-game:
+	bash scripts/phase.sh windows-whole-game bash scripts/windows-whole-game.sh $(BUILD_TEST)/tessarin \
+	  $(BUILD_TEST)/tests/make-game-folder $(BUILD_WINDOWS)/tessarin.exe \
+	  $(BUILD_TEST)/tests/libfake_mt32.so $(BUILD_WINDOWS_TEST)/tests/libfake_mt32.dll
 
 format:
 	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
