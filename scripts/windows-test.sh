@@ -16,10 +16,14 @@ jobs=${2:-$(nproc)}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${TESSARIN_WINDOWS_CACHE:-$HOME/.cache/tessarin-windows}
 seconds=${WHOLE_BINARY_TIMEOUT:-1200}
+# A case that hangs under Wine ends here, not at CI's limit.
+case_seconds=${WINDOWS_CASE_TIMEOUT:-900}
 export WINEPREFIX="$cache/wine"
 export WINEDEBUG=-all
 # Neither Mono nor Gecko: no test needs them, and Wine would ask for them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No debugger on a crash: under winedbg a crashed test sometimes ends with
+# status 0, a pass. No menu entries written under HOME.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export TESSARIN_SOURCE_DIR="$root"
 unset DISPLAY WAYLAND_DISPLAY
@@ -51,7 +55,7 @@ wineserver -p </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 windows_temp_before=$(ls -A "$windows_temp" 2>/dev/null)
 
-(cd "$build" && ctest --output-on-failure -j "$jobs" </dev/null)
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout "$case_seconds" </dev/null)
 ctest_status=$?
 
 # A binary's expected time: the sum of its cases' times in ctest's cost data.
@@ -114,7 +118,7 @@ if [ -n "$left" ]; then
   echo "windows-test: the tests left in the temporary folder: ${left% }"
   status=1
 fi
-left=$(comm -13 <(echo "$windows_temp_before") <(ls -A "$windows_temp" 2>/dev/null) | head -n 5 | tr '\n' ' ')
+left=$(comm -13 <(echo "$windows_temp_before" | sort) <(ls -A "$windows_temp" 2>/dev/null | sort) | head -n 5 | tr '\n' ' ')
 if [ -n "$left" ]; then
   echo "windows-test: the tests left in Windows' temporary folder $windows_temp: ${left% }"
   status=1
