@@ -5,7 +5,6 @@ BUILD_RUN ?= build/run
 BUILD_FUZZ ?= build/fuzz
 BUILD_BENCH ?= build/bench
 BUILD_WINDOWS ?= build/windows
-BUILD_WINDOWS_TEST ?= build/windows-test
 WINDOWS_ZIP ?= dist/tessarin-windows-x86_64.zip
 JOBS ?= $(shell nproc)
 # The fuzz run's whole budget, split over its targets.
@@ -76,10 +75,11 @@ windows: windows-deps
 	bash scripts/phase.sh windows-build bash scripts/windows-build.sh $(BUILD_WINDOWS) program $(JOBS)
 	bash scripts/phase.sh windows-zip bash scripts/windows-dist.sh $(BUILD_WINDOWS) $(WINDOWS_ZIP)
 
-# Every test binary for Windows, each case under Wine, then each binary whole.
+# Every test binary for Windows, in the program's tree, each case under Wine,
+# then each binary whole.
 windows-test: windows-deps
-	bash scripts/phase.sh windows-test-build bash scripts/windows-build.sh $(BUILD_WINDOWS_TEST) tests $(JOBS)
-	bash scripts/phase.sh windows-test bash scripts/windows-test.sh $(BUILD_WINDOWS_TEST) $(JOBS)
+	bash scripts/phase.sh windows-test-build bash scripts/windows-build.sh $(BUILD_WINDOWS) tests $(JOBS)
+	bash scripts/phase.sh windows-test bash scripts/windows-test.sh $(BUILD_WINDOWS) $(JOBS)
 
 # The Windows program's whole-game runs under Wine against the Linux test
 # build's binary (make test, make windows and make windows-test first): the

@@ -9,20 +9,35 @@
 # The Wine prefix lives in the cache (TESSARIN_WINDOWS_CACHE), made once.
 # Wine keeps its server's socket under TMPDIR, where every Wine program
 # looks for it: the run has one temporary folder for all, which the tests
-# must leave empty, and which goes at the end.
+# must leave empty, and which goes at the end. A second run with another
+# TMPDIR would start a second server on the same prefix: runs on one cache
+# wait for each other.
 set -uo pipefail
 build=$1
 jobs=${2:-$(nproc)}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${TESSARIN_WINDOWS_CACHE:-$HOME/.cache/tessarin-windows}
 seconds=${WHOLE_BINARY_TIMEOUT:-1200}
+# A case that hangs under Wine ends here, not at CI's limit.
+case_seconds=${WINDOWS_CASE_TIMEOUT:-900}
 export WINEPREFIX="$cache/wine"
 export WINEDEBUG=-all
 # Neither Mono nor Gecko: no test needs them, and Wine would ask for them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No debugger on a crash: under winedbg a crashed test sometimes ends with
+# status 0, a pass. No menu entries written under HOME.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export TESSARIN_SOURCE_DIR="$root"
 unset DISPLAY WAYLAND_DISPLAY
+
+# The lock is held on descriptor 9, which no Wine program is given: the
+# server and its services outlive the programs that start them.
+mkdir -p "$cache"
+exec 9>"$cache/wine.lock"
+if ! flock -n 9; then
+  echo "windows-test: waiting for another run on $WINEPREFIX"
+  flock 9
+fi
 
 results=$(mktemp -d)
 temporary=$(mktemp -d)
@@ -41,17 +56,17 @@ if [ ! -f "$WINEPREFIX/.tessarin-made" ]; then
   echo "windows-test: making the Wine prefix $WINEPREFIX (once)"
   rm -rf "$WINEPREFIX"
   mkdir -p "$(dirname "$WINEPREFIX")"
-  if ! wineboot -i </dev/null >/dev/null 2>&1 || ! wineserver -w; then
+  if ! wineboot -i </dev/null >/dev/null 2>&1 9>&- || ! wineserver -w; then
     echo "windows-test: wineboot could not make the prefix" >&2
     exit 1
   fi
   touch "$WINEPREFIX/.tessarin-made"
 fi
-wineserver -p </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1 9>&-
+wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
 windows_temp_before=$(ls -A "$windows_temp" 2>/dev/null)
 
-(cd "$build" && ctest --output-on-failure -j "$jobs" </dev/null)
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout "$case_seconds" </dev/null 9>&-)
 ctest_status=$?
 
 # A binary's expected time: the sum of its cases' times in ctest's cost data.
@@ -70,7 +85,7 @@ one() {
   local binary=$1 name log status
   name=$(basename "$binary" .exe)
   log="$build/$name.whole.log"
-  (cd "$build/tests" && timeout "$seconds" wine "$binary" --gtest_brief=1 </dev/null >"$log" 2>&1)
+  (cd "$build/tests" && timeout "$seconds" wine "$binary" --gtest_brief=1 </dev/null >"$log" 2>&1 9>&-)
   status=$?
   if [ "$status" -eq 0 ]; then
     echo "whole-binary: $name passed ($(grep -Eo '^\[==========\] [0-9]+ tests?' "$log" | grep -Eo '[0-9]+' || echo 0) cases)" \
@@ -114,7 +129,7 @@ if [ -n "$left" ]; then
   echo "windows-test: the tests left in the temporary folder: ${left% }"
   status=1
 fi
-left=$(comm -13 <(echo "$windows_temp_before") <(ls -A "$windows_temp" 2>/dev/null) | head -n 5 | tr '\n' ' ')
+left=$(comm -13 <(echo "$windows_temp_before" | sort) <(ls -A "$windows_temp" 2>/dev/null | sort) | head -n 5 | tr '\n' ' ')
 if [ -n "$left" ]; then
   echo "windows-test: the tests left in Windows' temporary folder $windows_temp: ${left% }"
   status=1
