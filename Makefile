@@ -4,6 +4,9 @@ BUILD_TEST ?= build/test
 BUILD_RUN ?= build/run
 BUILD_FUZZ ?= build/fuzz
 BUILD_BENCH ?= build/bench
+BUILD_WINDOWS ?= build/windows
+BUILD_WINDOWS_TEST ?= build/windows-test
+WINDOWS_ZIP ?= dist/tessarin-windows-x86_64.zip
 JOBS ?= $(shell nproc)
 # The fuzz run's whole budget, split over its targets.
 FUZZ_TOTAL_SECONDS ?= 300
@@ -13,7 +16,7 @@ WHOLE_BINARIES ?= 1
 # their own, where a window or box a test leaves fails them (0: skip).
 DESKTOP_TESTS ?= 1
 
-.PHONY: deps test run game-folder fuzz bench format format-check clean
+.PHONY: deps test run game-folder fuzz bench windows-deps windows windows-test format format-check clean
 
 deps:
 	@bash scripts/phase.sh deps bash scripts/install-deps.sh
@@ -61,6 +64,23 @@ bench: deps
 	for b in $(BUILD_BENCH)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 	python3 bench/bench_binary.py $(BUILD_BENCH)/tessarin $(BUILD_BENCH)/tests/make-game-folder
 
+# 64-bit Windows, cross-built with MinGW-w64 and tested under Wine: the
+# toolchain, Wine and zip from Debian's archive, then SDL2 and GoogleTest
+# built for Windows into a cache outside the clone.
+windows-deps:
+	@bash scripts/phase.sh windows-deps sh -c 'bash scripts/install-windows-deps.sh && \
+	  JOBS=$(JOBS) bash scripts/build-windows-deps.sh >/dev/null'
+
+# tessarin.exe, linked whole, in the release archive.
+windows: windows-deps
+	bash scripts/phase.sh windows-build bash scripts/windows-build.sh $(BUILD_WINDOWS) program $(JOBS)
+	bash scripts/phase.sh windows-zip bash scripts/windows-dist.sh $(BUILD_WINDOWS) $(WINDOWS_ZIP)
+
+# Every test binary for Windows, each case under Wine, then each binary whole.
+windows-test: windows-deps
+	bash scripts/phase.sh windows-test-build bash scripts/windows-build.sh $(BUILD_WINDOWS_TEST) tests $(JOBS)
+	bash scripts/phase.sh windows-test bash scripts/windows-test.sh $(BUILD_WINDOWS_TEST) $(JOBS)
+
 format:
 	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
 
@@ -68,4 +88,4 @@ format-check:
 	bash scripts/phase.sh format-check sh -c "git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror"
 
 clean:
-	rm -rf build
+	rm -rf build dist

@@ -33,6 +33,12 @@ function(tessarin_test_folder name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE tessarin_test_support ${ARGN} GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  # On Windows the cases are listed when ctest starts, under Wine and the
+  # wine server that the test run holds, not in the build.
+  set(mode "")
+  if(WIN32)
+    set(mode DISCOVERY_MODE PRE_TEST)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${mode}
     PROPERTIES ENVIRONMENT "TESSARIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

@@ -29,6 +29,7 @@ if ! apt-get source --print-uris -qq libsdl2 >/dev/null 2>&1; then
 fi
 
 work="$cache/src"
+trap 'echo "build-windows-deps.sh: failed; the logs are in $work" >&2' ERR
 rm -rf "$work" "$prefix"
 mkdir -p "$work" "$prefix"
 cd "$work"

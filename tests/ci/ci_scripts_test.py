@@ -3,7 +3,9 @@
 runs must make it exit non-zero, and an input that all passes exit 0; the
 whole-binary pass starts the binaries that cost most first; a fuzz target
 that leaves anything in its temporary folder fails the fuzz run; the
-desktop run fails on a window left on its display and on a call of zenity.
+desktop run fails on a window left on its display and on a call of zenity;
+the Windows test run fails on a failing case or binary and on a file left
+behind, and ends its wine server either way.
 
   ci_scripts_test.py
 """
@@ -135,6 +137,55 @@ class Fuzzers(unittest.TestCase):
                     self.assertEqual(result.returncode, 0, log)
                     self.assertNotIn("left in its temporary folder", log)
                 self.assertEqual(os.listdir(temporary), [])
+
+
+class WindowsTests(unittest.TestCase):
+    # Wine, its server and wineboot are fakes on PATH that log their calls;
+    # the fake wine runs the fake test binary as it is. The binary fails the
+    # case asked for, or its whole run, or leaves a file in its TMPDIR.
+    def run_windows_test(self, temporary, case_status=0, whole_status=0, leave=False):
+        build = os.path.join(temporary, "build")
+        tools = os.path.join(temporary, "tools")
+        calls = os.path.join(temporary, "calls")
+        for tool, body in [("wine", 'echo "wine $*" >>%s\n[ "$1" = cmd ] && exit 0\nexec "$@"\n' % calls),
+                           ("wineserver", 'echo "wineserver $*" >>%s\n' % calls),
+                           ("wineboot", 'echo "wineboot $*" >>%s\n' % calls)]:
+            program(os.path.join(tools, tool), body)
+        binary = os.path.join(build, "tests", "a_tests.exe")
+        program(binary, 'case "$*" in\n'
+                        '  *--gtest_filter=A.Bad*) exit %d ;;\n'
+                        '  *--gtest_brief*) %s echo "[==========] 2 tests ran."; exit %d ;;\n'
+                        'esac\n' % (case_status, 'touch "$TMPDIR/left";' if leave else "", whole_status))
+        with open(os.path.join(build, "CTestTestfile.cmake"), "w") as f:
+            for case in ["A.Good", "A.Bad"]:
+                f.write('add_test([=[%s]=] "wine" "%s" "--gtest_filter=%s")\n' % (case, binary, case))
+        result = run("windows-test.sh", build, "2",
+                     env={"PATH": tools + os.pathsep + os.environ["PATH"], "TMPDIR": os.path.join(temporary, "tmp"),
+                          "TESSARIN_WINDOWS_CACHE": os.path.join(temporary, "cache")})
+        with open(calls) as f:
+            return result, f.read().splitlines()
+
+    def test_a_failure_fails_the_run_and_the_server_ends(self):
+        for label, kwargs, failure in [
+            ("a failing case", {"case_status": 1}, "windows-test: ctest failed"),
+            ("a failing whole run", {"whole_status": 1}, "0 passed, 1 failed (a_tests)"),
+            ("a file left", {"leave": True}, "left in the temporary folder: left"),
+            ("all passes", {}, None),
+        ]:
+            with self.subTest(label), tempfile.TemporaryDirectory() as temporary:
+                os.makedirs(os.path.join(temporary, "tmp"))
+                result, calls = self.run_windows_test(temporary, **kwargs)
+                log = result.stdout + result.stderr
+                if failure:
+                    self.assertNotEqual(result.returncode, 0, log)
+                    self.assertIn(failure, log)
+                else:
+                    self.assertEqual(result.returncode, 0, log)
+                    self.assertIn("whole-binary runs under Wine: 1 passed, 0 failed", log)
+                # The prefix made once, the server up before any program, and ended last.
+                self.assertEqual(calls[:4], ["wineboot -i", "wineserver -w", "wineserver -p", "wine cmd /c exit"], log)
+                self.assertEqual(calls[-2:], ["wineserver -k", "wineserver -w"], log)
+                self.assertEqual(os.listdir(os.path.join(temporary, "tmp")), [])
 
 
 class DesktopSkip(unittest.TestCase):

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# windows-test.sh BUILD [JOBS]: the test binaries of a Windows build
+# (windows-build.sh BUILD tests) under Wine, headless: ctest runs each case
+# in a process of its own, JOBS at a time, then each binary runs once whole,
+# all its cases in one process, as on Linux.
+# Everything runs under one wine server, started here and ended at the end
+# whatever happens: a server or a service that Wine starts for a test would
+# otherwise keep ctest's pipe to that test open after it has ended.
+# The Wine prefix lives in the cache (TESSARIN_WINDOWS_CACHE), made once.
+# Wine keeps its server's socket under TMPDIR, where every Wine program
+# looks for it: the run has one temporary folder for all, which the tests
+# must leave empty, and which goes at the end.
+set -uo pipefail
+build=$1
+jobs=${2:-$(nproc)}
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache=${TESSARIN_WINDOWS_CACHE:-$HOME/.cache/tessarin-windows}
+seconds=${WHOLE_BINARY_TIMEOUT:-1200}
+# A case that hangs under Wine ends here, not at CI's limit.
+case_seconds=${WINDOWS_CASE_TIMEOUT:-900}
+export WINEPREFIX="$cache/wine"
+export WINEDEBUG=-all
+# Neither Mono nor Gecko: no test needs them, and Wine would ask for them.
+# No debugger on a crash: under winedbg a crashed test sometimes ends with
+# status 0, a pass. No menu entries written under HOME.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export TESSARIN_SOURCE_DIR="$root"
+unset DISPLAY WAYLAND_DISPLAY
+
+results=$(mktemp -d)
+temporary=$(mktemp -d)
+export TMPDIR="$temporary"
+finish() {
+  wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
+  rm -rf "$temporary" "$results"
+}
+trap finish EXIT
+
+# Windows' own temporary folder in the prefix, where a test that asks
+# Windows for one writes: it must be left as it was found.
+windows_temp="$WINEPREFIX/drive_c/users/$(id -un)/Temp"
+if [ ! -f "$WINEPREFIX/.tessarin-made" ]; then
+  echo "windows-test: making the Wine prefix $WINEPREFIX (once)"
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  if ! wineboot -i </dev/null >/dev/null 2>&1 || ! wineserver -w; then
+    echo "windows-test: wineboot could not make the prefix" >&2
+    exit 1
+  fi
+  touch "$WINEPREFIX/.tessarin-made"
+fi
+wineserver -p </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1
+windows_temp_before=$(ls -A "$windows_temp" 2>/dev/null)
+
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout "$case_seconds" </dev/null)
+ctest_status=$?
+
+# A binary's expected time: the sum of its cases' times in ctest's cost data.
+cost_of() {
+  local list costs=$build/Testing/Temporary/CTestCostData.txt
+  list=$(ls "$build"/tests/"$1"\[*\]_tests.cmake 2>/dev/null | head -n 1)
+  if [ ! -f "$costs" ] || [ -z "$list" ]; then
+    echo 0
+    return
+  fi
+  grep -Eo '^add_test\( ?\[=\[[^]]*\]=\]' "$list" | sed -E 's/^add_test\( ?\[=\[(.*)\]=\]$/\1/' |
+    awk 'NR == FNR { want[$0] = 1; next } ($1 in want) { sum += $3 } END { printf "%d\n", sum }' - "$costs"
+}
+
+one() {
+  local binary=$1 name log status
+  name=$(basename "$binary" .exe)
+  log="$build/$name.whole.log"
+  (cd "$build/tests" && timeout "$seconds" wine "$binary" --gtest_brief=1 </dev/null >"$log" 2>&1)
+  status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "whole-binary: $name passed ($(grep -Eo '^\[==========\] [0-9]+ tests?' "$log" | grep -Eo '[0-9]+' || echo 0) cases)" \
+      >"$results/$name.passed"
+    cat "$results/$name.passed"
+  else
+    {
+      [ "$status" -eq 124 ] && echo "whole-binary: $name did not end within ${seconds}s"
+      echo "whole-binary: $name failed (exit $status); the end of $log:"
+      grep -E '^\[  FAILED  \]' "$log" | head -n 40
+      tail -n 5 "$log"
+    } >"$results/$name.failed"
+    cat "$results/$name.failed"
+  fi
+}
+
+binaries=()
+for binary in "$build"/tests/*_tests.exe; do
+  [ -f "$binary" ] && binaries+=("$(cost_of "$(basename "$binary" .exe)") $binary")
+done
+while read -r entry; do
+  [ -n "$entry" ] || continue
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n
+  done
+  one "$entry" &
+done < <(printf '%s\n' "${binaries[@]}" | sort -k1,1nr | cut -d' ' -f2-)
+wait
+
+passed=$(find "$results" -name '*.passed' | wc -l)
+failed=$(find "$results" -name '*.failed' | wc -l)
+names=$(find "$results" -name '*.failed' -printf '%f\n' | sed 's/\.failed$//' | sort | tr '\n' ' ')
+echo "whole-binary runs under Wine: $passed passed, $failed failed${names:+ (${names% })}"
+
+status=0
+[ "$ctest_status" -eq 0 ] || { echo "windows-test: ctest failed (exit $ctest_status)"; status=1; }
+[ "$failed" -eq 0 ] || status=1
+# Wine's server folder aside, the tests leave their temporary folders empty.
+left=$(ls -A "$temporary" | grep -v '^wine-' | head -n 5 | tr '\n' ' ')
+if [ -n "$left" ]; then
+  echo "windows-test: the tests left in the temporary folder: ${left% }"
+  status=1
+fi
+left=$(comm -13 <(echo "$windows_temp_before" | sort) <(ls -A "$windows_temp" 2>/dev/null | sort) | head -n 5 | tr '\n' ' ')
+if [ -n "$left" ]; then
+  echo "windows-test: the tests left in Windows' temporary folder $windows_temp: ${left% }"
+  status=1
+fi
+exit $status
