@@ -87,7 +87,7 @@ windows-test: windows-deps
 windows-whole-game:
 	bash scripts/phase.sh windows-whole-game bash scripts/windows-whole-game.sh $(BUILD_TEST)/tessarin \
 	  $(BUILD_TEST)/tests/make-game-folder $(BUILD_WINDOWS)/tessarin.exe \
-	  $(BUILD_TEST)/tests/libfake_mt32.so $(BUILD_WINDOWS_TEST)/tests/libfake_mt32.dll
+	  $(BUILD_TEST)/tests/libfake_mt32.so $(BUILD_WINDOWS)/tests/libfake_mt32.dll
 
 format:
 	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i

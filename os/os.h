@@ -39,6 +39,11 @@ struct OsStatus {
 // 0, or the error; a missing name is ENOENT with kind MISSING.
 int os_status(const char* path, OsStatus* status);
 int os_status_fd(int fd, OsStatus* status);
+// The same without the identity (volume and index stay 0), for the kind,
+// size and time alone: on Windows the identity costs a look-up of the
+// volume (milliseconds under Wine), where a file's open costs a tenth.
+int os_status_light(const char* path, OsStatus* status);
+int os_status_fd_light(int fd, OsStatus* status);
 
 // ---- Opening and writing
 // std::fopen on a UTF-8 name; binary on Windows as on POSIX.
@@ -114,11 +119,12 @@ struct OsChild {
 // the child's pipe where capture is asked, and are dropped where not.
 // false, with errno set, where it cannot be started.
 bool os_start_child(const std::vector<std::string>& arguments, bool capture, OsChild* child);
-// The next line of a captured child's output, without its end; false at
-// the end of the output.
+// The next line of a captured child's output, without its end ("\n", or
+// Windows's "\r\n"); false at the end of the output.
 bool os_child_line(OsChild* child, std::string* line);
 // Waits for the child's end; *output (where given) gets the rest of its
-// output. Its exit code (on POSIX 128 + the signal that ended it), or -1.
+// output, its lines ending in "\n" on Windows too. Its exit code (on POSIX
+// 128 + the signal that ended it), or -1.
 int os_wait_child(OsChild* child, std::string* output);
 // Ends the child at once, as a crash would, and waits for it.
 void os_kill_child(OsChild* child);

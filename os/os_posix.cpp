@@ -95,6 +95,16 @@ int os_status_fd(int fd, OsStatus* status)
     return 0;
 }
 
+int os_status_light(const char* path, OsStatus* status)
+{
+    return os_status(path, status);
+}
+
+int os_status_fd_light(int fd, OsStatus* status)
+{
+    return os_status_fd(fd, status);
+}
+
 std::FILE* os_fopen(const char* path, const char* mode)
 {
     return std::fopen(path, mode);

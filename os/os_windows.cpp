@@ -177,22 +177,32 @@ int64_t unix_ns(FILETIME time)
     return (static_cast<int64_t>(ticks) - 116444736000000000LL) * 100;
 }
 
-int status_of_handle(HANDLE handle, OsStatus* status)
+// The kind, size and time; the identity (volume and index) only where it
+// is asked for: it costs a look-up of the volume (milliseconds under Wine).
+int status_of_handle(HANDLE handle, OsStatus* status, bool identity = false)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handle, &info))
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
         return errno_of(GetLastError());
-    bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     DWORD type = GetFileType(handle);
-    status->kind = folder ? OsKind::FOLDER
-                   : type == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0
+    status->kind = standard.Directory ? OsKind::FOLDER
+                   : type == FILE_TYPE_DISK && (basic.FileAttributes & FILE_ATTRIBUTE_DEVICE) == 0
                        ? OsKind::FILE
                        : OsKind::OTHER;
-    status->size =
-        static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    status->modified_ns = unix_ns(info.ftLastWriteTime);
-    status->volume = info.dwVolumeSerialNumber;
-    status->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    status->size = static_cast<int64_t>(standard.EndOfFile.QuadPart);
+    FILETIME written;
+    written.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
+    written.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(basic.LastWriteTime.QuadPart) >> 32);
+    status->modified_ns = unix_ns(written);
+    if (identity) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(handle, &info))
+            return errno_of(GetLastError());
+        status->volume = info.dwVolumeSerialNumber;
+        status->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
     return 0;
 }
 
@@ -244,10 +254,21 @@ size_t os_last_separator(const std::string& path)
 bool os_is_folder(const char* path)
 {
     OsStatus status;
-    return os_status(path, &status) == 0 && status.kind == OsKind::FOLDER;
+    return os_status_light(path, &status) == 0 && status.kind == OsKind::FOLDER;
 }
 
-int os_status(const char* path, OsStatus* status)
+namespace {
+
+int status_fd(int fd, OsStatus* status, bool identity)
+{
+    *status = OsStatus{};
+    HANDLE handle = handle_of(fd);
+    if (handle == INVALID_HANDLE_VALUE)
+        return EBADF;
+    return status_of_handle(handle, status, identity);
+}
+
+int status_of_path(const char* path, OsStatus* status, bool identity)
 {
     *status = OsStatus{};
     HANDLE handle = CreateFileW(long_path(path).c_str(), FILE_READ_ATTRIBUTES,
@@ -269,18 +290,31 @@ int os_status(const char* path, OsStatus* status)
         }
         return error;
     }
-    int error = status_of_handle(handle, status);
+    int error = status_of_handle(handle, status, identity);
     CloseHandle(handle);
     return error;
 }
 
+} // namespace
+
+int os_status(const char* path, OsStatus* status)
+{
+    return status_of_path(path, status, true);
+}
+
 int os_status_fd(int fd, OsStatus* status)
 {
-    *status = OsStatus{};
-    HANDLE handle = handle_of(fd);
-    if (handle == INVALID_HANDLE_VALUE)
-        return EBADF;
-    return status_of_handle(handle, status);
+    return status_fd(fd, status, true);
+}
+
+int os_status_light(const char* path, OsStatus* status)
+{
+    return status_of_path(path, status, false);
+}
+
+int os_status_fd_light(int fd, OsStatus* status)
+{
+    return status_fd(fd, status, false);
 }
 
 std::FILE* os_fopen(const char* path, const char* mode)
@@ -371,8 +405,9 @@ bool os_unheld_file(const char* path, OsStatus* status)
         return false;
     *status = OsStatus{};
     bool unheld = status_of_handle(handle, status) == 0 && status->kind == OsKind::FILE;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+        (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         unheld = false;
     CloseHandle(handle);
     return unheld;
@@ -737,9 +772,15 @@ int os_wait_child(OsChild* child, std::string* output)
     if (child->output >= 0) {
         char buffer[4096];
         int n;
-        while ((n = _read(child->output, buffer, sizeof buffer)) > 0) {
-            if (output != nullptr)
-                output->append(buffer, static_cast<size_t>(n));
+        std::string text;
+        while ((n = _read(child->output, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<size_t>(n));
+        // A program's text lines end in "\r\n" here.
+        if (output != nullptr) {
+            for (size_t i = 0; i < text.size(); ++i) {
+                if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+                    *output += text[i];
+            }
         }
     }
     return reap(child);
@@ -785,9 +826,12 @@ const char* os_getenv(const char* name)
 
 int os_setenv(const char* name, const char* value)
 {
-    if (_wputenv_s(wide(name).c_str(), wide(value).c_str()) != 0)
+    // The C run-time's copy takes no empty value (it removes the name);
+    // the system's block, which os_getenv reads, holds one.
+    std::wstring key = wide(name), text = wide(value);
+    if (_wputenv_s(key.c_str(), text.c_str()) != 0)
         return -1;
-    return 0;
+    return SetEnvironmentVariableW(key.c_str(), text.c_str()) ? 0 : -1;
 }
 
 int os_unsetenv(const char* name)

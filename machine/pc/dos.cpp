@@ -377,7 +377,7 @@ bool dos_find_in_folder(const char* folder, const char* name, bool last_match, c
         }
         // Only regular files are the game's files; a folder of that name is not.
         OsStatus status;
-        if (os_status(candidate, &status) != 0 || status.kind != OsKind::FILE) {
+        if (os_status_light(candidate, &status) != 0 || status.kind != OsKind::FILE) {
             continue;
         }
         std::memcpy(path, candidate, GAME_PATH_MAX);

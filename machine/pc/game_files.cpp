@@ -545,7 +545,7 @@ uint8_t* mod_read_whole_file(const char* path, uint32_t* size, uint64_t max_size
     // The size decides before anything is read: a file too large for
     // where it must go is never read whole.
     OsStatus status;
-    if (int failed = os_status_fd(fileno(file), &status); failed != 0) {
+    if (int failed = os_status_fd_light(fileno(file), &status); failed != 0) {
         read->why = RegularFileOpen::READ_ERROR;
         read->error = failed;
         std::fclose(file);
@@ -693,7 +693,7 @@ std::string mod_program_cut_short(const char* name)
     uint8_t header[28];
     OsStatus status;
     bool read = std::fread(header, 1, sizeof header, file) == sizeof header &&
-                os_status_fd(fileno(file), &status) == 0;
+                os_status_fd_light(fileno(file), &status) == 0;
     std::fclose(file);
     if (!read || header[0] != 'M' || header[1] != 'Z') {
         return "";

@@ -201,8 +201,9 @@ TEST_F(GameFiles, FindsTheNameAsGivenOrInLowerCase)
     char path[GAME_PATH_MAX];
     ASSERT_TRUE(mod_open_game_file("SUNDRY.EXE", path));
     EXPECT_EQ(std::string(path), folder.file("SUNDRY.EXE"));
+    // Windows's names ignore case: the name as given opens it there.
     ASSERT_TRUE(mod_open_game_file("GLYPHS.MRV", path));
-    EXPECT_EQ(std::string(path), folder.file("glyphs.mrv"));
+    EXPECT_EQ(std::string(path), folder.file(OS_WINDOWS ? "GLYPHS.MRV" : "glyphs.mrv"));
     EXPECT_FALSE(mod_open_game_file("NAUDIO.MRV", path));
     EXPECT_STREQ(path, "");
 }
@@ -308,6 +309,9 @@ TEST_F(GameFiles, TheFileCheckNamesWhatKeepsAFileFromLoading)
         {Damage::FOLDER, program, "GAME.EXE is a folder, not the game's file", S::FOLDER},
         {program, Damage::FOLDER, "", S::OPENED},
     };
+    if (OS_WINDOWS)
+        GTEST_SKIP() << "GAME.EXE and game.exe cannot stand side by side: Windows's names ignore case"
+                     << (left_out.line().empty() ? "" : "; " + left_out.line());
     for (const Both& b : both) {
         folder.put("GAME.EXE", b.as_given);
         folder.put("game.exe", b.lower_case);
@@ -450,9 +454,12 @@ TEST_F(GameFiles, NamesAndPathsAreNeverCut)
         deep.append(part, 'd');
     }
     ASSERT_EQ(deep.size(), wanted);
-    std::filesystem::create_directories(deep);
+    for (size_t slash = deep.find('/', folder.path().size()); slash != std::string::npos;
+         slash = deep.find('/', slash + 1))
+        os_make_folder(deep.substr(0, slash).c_str());
+    ASSERT_EQ(os_make_folder(deep.c_str()), 0);
     {
-        std::FILE* out = std::fopen((deep + "/SUNDRY.EX").c_str(), "wb");
+        std::FILE* out = os_fopen((deep + "/SUNDRY.EX").c_str(), "wb");
         ASSERT_NE(out, nullptr);
         std::fputc('x', out);
         std::fclose(out);
@@ -469,7 +476,8 @@ TEST_F(GameFiles, NamesAndPathsAreNeverCut)
     EXPECT_FALSE(mod_open_game_file(name.c_str(), path));
     folder.write(std::string(70, 'a'), {1});
     ASSERT_TRUE(mod_open_game_file(name.c_str(), path));
-    EXPECT_EQ(std::string(path), folder.file(std::string(70, 'a')));
+    EXPECT_EQ(std::string(path), folder.file(OS_WINDOWS ? name : std::string(70, 'a')))
+        << "as given on Windows";
 }
 
 TEST_F(GameFileCheck, Crc32IsTheZlibOne)

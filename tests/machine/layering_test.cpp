@@ -84,10 +84,14 @@ TEST(Layering, TheOperatingSystemIsCalledFromOsAlone)
                                                    "_WIN32",
                                                    "__linux__",
                                                    "#include <csignal>"};
+    // The tests' kit and the tests of the folders up to the sound's too,
+    // but for this file, which names the marks.
     std::vector<std::string> found;
-    for (const char* folder : {"machine", "host", "drivers", "rtl", "sound", "game", "unwired"}) {
+    for (const char* folder :
+         {"machine", "host", "drivers", "rtl", "sound", "game", "unwired", "tests/support", "tests/machine",
+          "tests/drivers", "tests/rtl", "tests/sound", "tests/unwired"}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
-            if (!entry.is_regular_file())
+            if (!entry.is_regular_file() || entry.path().filename() == "layering_test.cpp")
                 continue;
             std::ifstream in(entry.path());
             std::string line;

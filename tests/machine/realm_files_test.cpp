@@ -119,7 +119,8 @@ TEST_F(RealmFiles, CreateUsesUpperCaseThenTheExistingSpelling)
     EXPECT_EQ(contents("SAVE.DAT"), "slot data");
 
     // An existing file in another case is found and emptied.
-    std::filesystem::rename(folder.file("SAVE.DAT"), folder.file("Save.Dat"));
+    folder.remove("SAVE.DAT");
+    folder.write("Save.Dat", {'o', 'l', 'd'});
     ASSERT_EQ(create("SAVE.DAT"), 0);
     EXPECT_EQ(dos_realm_close_handle(pc_read16(DS, HANDLE)), 0);
     EXPECT_EQ(listing(), std::vector<std::string>{"Save.Dat"});

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,20 @@ const char* sound_driver_file(char letter)
 }
 
 namespace {
+// Removes a file, a link or a folder and all it holds, through the os
+// layer: a path past 260 characters or a folder named like a device goes
+// too on Windows. A link is removed, never followed.
+void remove_tree(const std::string& path)
+{
+    if (os_remove(path.c_str()) == 0 || !os_is_folder(path.c_str()))
+        return;
+    std::vector<std::string> names;
+    os_list_folder(path.c_str(), &names);
+    for (const std::string& name : names)
+        remove_tree(path + "/" + name);
+    os_remove_folder(path.c_str());
+}
+
 std::string cased(const std::string& name, bool lower_case)
 {
     std::string out = name;
@@ -48,8 +63,7 @@ GameFolder::~GameFolder()
     if (!owned_) {
         return;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    remove_tree(path_);
 }
 
 void GameFolder::write(const std::string& name, const std::vector<uint8_t>& bytes)
@@ -66,12 +80,13 @@ void GameFolder::write(const std::string& name, const std::vector<uint8_t>& byte
 
 void GameFolder::remove(const std::string& name)
 {
-    std::filesystem::remove(file(name));
+    os_remove(file(name).c_str());
 }
 
 bool GameFolder::exists(const std::string& name) const
 {
-    return std::filesystem::exists(file(name));
+    OsStatus status;
+    return os_status(file(name).c_str(), &status) != ENOENT;
 }
 
 void GameFolder::patch(const std::string& name, std::size_t offset, uint8_t value)
@@ -109,7 +124,7 @@ void GameFolder::damage(const std::string& name, Damage damage)
         ADD_FAILURE() << "cannot be made here: " << why;
         return;
     }
-    std::filesystem::remove_all(file(name));
+    remove_tree(file(name));
     bool made = true;
     switch (damage) {
     case Damage::MISSING:
