@@ -545,7 +545,9 @@ def card(tessarin, folder, work, letter, fake_mt32=None, fallback=True):
         lib, roms = os.path.join(work, "lib"), os.path.join(work, "roms")
         os.makedirs(lib)
         os.makedirs(roms)
-        os.symlink(os.path.abspath(fake_mt32), os.path.join(lib, "libmt32emu.so.2"))
+        # Under the name the program looks for on its system.
+        name = "libmt32emu.dll" if windows(tessarin) else "libmt32emu.so.2"
+        os.symlink(os.path.abspath(fake_mt32), os.path.join(lib, name))
         for kind in ("control", "pcm"):
             with open(os.path.join(roms, kind + ".rom"), "w") as rom:
                 rom.write(kind + " mt32_1_07\n")
