@@ -481,6 +481,19 @@ TEST_F(BattleWholeRun, OnTheRealClockAHeldStickStepsTheCursorAFewTimesAFrame)
     prepare();
     frame_budget = 0;
     host.set_frame_budget(0);
+    // The rate counts the idle's wakes: a sleep that wakes before its
+    // deadline (std::this_thread::sleep_until with MinGW's threads cuts
+    // to whole milliseconds) would look again at once, more reads a frame
+    // than the real host gives, which sleeps whole milliseconds rounded up.
+    static void (*fake_idle)(void*, uint64_t) = nullptr;
+    fake_idle = host.host()->idle_until;
+    host.host()->idle_until = [](void* user_data, uint64_t deadline) {
+        do {
+            fake_idle(user_data, deadline);
+        } while (static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                           std::chrono::steady_clock::now().time_since_epoch())
+                                           .count()) < deadline);
+    };
     EXPECT_EQ(mod_run_game(host.host()), 0);
     ASSERT_NE(last, 0u);
     double rate = static_cast<double>(polls_at_last - polls_at_first) / static_cast<double>(last - first);
