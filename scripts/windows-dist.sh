@@ -13,7 +13,7 @@ prefix=$(bash "$root/scripts/build-windows-deps.sh" | tail -n 1)
 
 # The DLLs of Windows itself that the program and SDL2 call.
 system_dlls="advapi32 gdi32 imm32 kernel32 msvcrt ole32 oleaut32 setupapi shell32 user32 version winmm"
-needed=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+needed=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort -u)
 echo "tessarin.exe needs: $(echo "$needed" | tr '\n' ' ')"
 for dll in $needed; do
   case " $system_dlls " in

@@ -124,7 +124,7 @@ status=0
 [ "$ctest_status" -eq 0 ] || { echo "windows-test: ctest failed (exit $ctest_status)"; status=1; }
 [ "$failed" -eq 0 ] || status=1
 # Wine's server folder aside, the tests leave their temporary folders empty.
-left=$(ls -A "$temporary" | grep -v '^wine-' | head -n 5 | tr '\n' ' ')
+left=$(find "$temporary" -mindepth 1 -maxdepth 1 ! -name 'wine-*' -printf '%f\n' | head -n 5 | tr '\n' ' ')
 if [ -n "$left" ]; then
   echo "windows-test: the tests left in the temporary folder: ${left% }"
   status=1
