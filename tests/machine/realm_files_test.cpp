@@ -529,11 +529,22 @@ TEST_F(RealmFiles, StreamsWriteThroughTheSafeReplace)
     EXPECT_EQ(dos_realm_fclose(stream), 0);
     EXPECT_EQ(contents("HALL.DAT"), "abcdefghijkl");
 
+    // A close that fails keeps the old file: the disk is full, or on
+    // Windows, which has no file-size limit, another program has the file
+    // open.
     stream = fopen("HALL.DAT", "w");
     dos_realm_fwrite(BUFFER, 4, 1, stream);
-    SKIP_WITHOUT_FILE_SIZE_LIMIT();
-    with_file_size_limit(0, [&] { EXPECT_EQ(dos_realm_fclose(stream), 0xFFFF); });
+    if (OS_WINDOWS) {
+        TestChild reader({"hold", folder.file("HALL.DAT")});
+        ASSERT_EQ(reader.line(), "open");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(dos_realm_fclose(stream), 0xFFFF);
+        testing::internal::GetCapturedStderr();
+    } else {
+        with_file_size_limit(0, [&] { EXPECT_EQ(dos_realm_fclose(stream), 0xFFFF); });
+    }
     EXPECT_EQ(contents("HALL.DAT"), "abcdefghijkl");
+    EXPECT_EQ(listing(), std::vector<std::string>{"HALL.DAT"});
 }
 
 TEST_F(RealmFiles, StreamRecordsAndModes)

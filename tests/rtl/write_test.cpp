@@ -1,5 +1,9 @@
 // write() in text and binary mode over the battle's and the duel's copies,
 // and the stream buffer routines of the battle and the melee.
+#include <gmock/gmock.h>
+
+#include <string>
+
 #include "rtl/rtl_battle.h"
 #include "rtl/rtl_duel.h"
 #include "rtl/rtl_melee.h"
@@ -431,10 +435,14 @@ TEST_P(StackFloor, TooLittleFreeStackIsTheStackOverflow)
     free_stack(GetParam().fatal_at);
     // The run-time's banner and message 0, then the end of the program.
     // The melee's and the title's fatal exit is their module exit.
+    // Substrings, not a pattern: gtest's own regular expressions on Windows
+    // have no alternation, and their '.' does not cross the banner's line end.
     bool module_exit = m == &melee_rtl || m == &title_rtl;
-    EXPECT_DEATH(fatal_write(),
-                 module_exit ? "run-time error R6000.*stack overflow.*ended with status 255"
-                             : "run-time error R6000.*stack overflow.*(recode: |ended with status 255)");
+    testing::Matcher<const std::string&> end = testing::HasSubstr("stack overflowended with status 255");
+    if (!module_exit)
+        end = testing::AnyOf(end, testing::HasSubstr("stack overflowrecode: "));
+    EXPECT_DEATH(fatal_write(), testing::AllOf(testing::HasSubstr("run-time error R6000"),
+                                               testing::HasSubstr("\n- stack overflow"), end));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, StackFloor,
