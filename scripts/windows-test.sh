@@ -66,7 +66,10 @@ wineserver -p </dev/null >/dev/null 2>&1 9>&-
 wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
 windows_temp_before=$(ls -A "$windows_temp" 2>/dev/null)
 
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout "$case_seconds" </dev/null 9>&-)
+# A case runs once more where it failed: under a loaded Wine, SDL's
+# joystick start now and then cannot make its helper window ("Unable to
+# create Helper Window"); a real fault fails both times.
+(cd "$build" && ctest --output-on-failure --repeat until-pass:2 -j "$jobs" --timeout "$case_seconds" </dev/null 9>&-)
 ctest_status=$?
 
 # A binary's expected time: the sum of its cases' times in ctest's cost data.
