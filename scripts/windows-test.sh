@@ -13,7 +13,8 @@
 # TMPDIR would start a second server on the same prefix: runs on one cache
 # wait for each other.
 set -uo pipefail
-build=$1
+# Absolute: the whole runs write their logs from inside the build's tests.
+build=$(cd "$1" && pwd) || exit 1
 jobs=${2:-$(nproc)}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${TESSARIN_WINDOWS_CACHE:-$HOME/.cache/tessarin-windows}

@@ -29,9 +29,9 @@ def program(path, body):
     os.chmod(path, 0o755)
 
 
-def run(script, *args, env=None):
+def run(script, *args, env=None, cwd=None):
     return subprocess.run(["bash", os.path.join(SCRIPTS, script)] + list(args), capture_output=True, text=True,
-                          timeout=LIMIT, env=dict(os.environ, **(env or {})))
+                          timeout=LIMIT, env=dict(os.environ, **(env or {})), cwd=cwd)
 
 
 def case_list(build, binary, cases):
@@ -161,7 +161,8 @@ class WindowsTests(unittest.TestCase):
         with open(os.path.join(build, "CTestTestfile.cmake"), "w") as f:
             for case in ["A.Good", "A.Bad"]:
                 f.write('add_test([=[%s]=] "wine" "%s" "--gtest_filter=%s")\n' % (case, binary, case))
-        result = run("windows-test.sh", build, "2",
+        # Relative, as the Makefile gives it.
+        result = run("windows-test.sh", os.path.relpath(build, temporary), "2", cwd=temporary,
                      env={"PATH": tools + os.pathsep + os.environ["PATH"], "TMPDIR": os.path.join(temporary, "tmp"),
                           "TESSARIN_WINDOWS_CACHE": os.path.join(temporary, "cache")})
         with open(calls) as f:
