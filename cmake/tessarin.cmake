@@ -23,6 +23,17 @@ function(tessarin_library name dir)
   set(TESSARIN_GAME_LIBRARIES ${TESSARIN_GAME_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
+# How the tests' own code compiles: GoogleTest's headers, most of a test
+# file's compile time, parsed once per target; on Windows without full
+# optimising, which doubles the cost of the test tree there (the libraries,
+# the program's own, stay Release).
+function(tessarin_test_compile name)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+  if(WIN32)
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
+endfunction()
+
 # A test executable per folder under tests/, each GoogleTest case run in its
 # own process so that the machine's globals never leak between cases.
 function(tessarin_test_folder name dir)
@@ -33,6 +44,7 @@ function(tessarin_test_folder name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE tessarin_test_support ${ARGN} GTest::gtest GTest::gmock)
+  tessarin_test_compile(${name})
   # On Windows the cases are listed when ctest starts, under Wine and the
   # wine server that the test run holds, not in the build.
   set(mode "")

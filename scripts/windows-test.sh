@@ -65,6 +65,11 @@ if [ ! -f "$WINEPREFIX/.tessarin-made" ]; then
 fi
 wineserver -p </dev/null >/dev/null 2>&1 9>&-
 wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
+# The desktop's process (explorer.exe /desktop) too, which the first
+# program that asks for the desktop would start: it would keep that
+# program's output and error files open to the end, where they cannot be
+# removed.
+wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 9>&-
 windows_temp_before=$(ls -A "$windows_temp" 2>/dev/null)
 
 # A case runs once more where it failed: under a loaded Wine, SDL's

@@ -15,6 +15,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 SCRIPTS = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "scripts")
@@ -189,6 +190,29 @@ class WindowsTests(unittest.TestCase):
                 self.assertEqual(calls[:4], ["wineboot -i", "wineserver -w", "wineserver -p", "wine cmd /c exit"], log)
                 self.assertEqual(calls[-2:], ["wineserver -k", "wineserver -w"], log)
                 self.assertEqual(os.listdir(os.path.join(temporary, "tmp")), [])
+
+
+class WineCase(unittest.TestCase):
+    # ctest's emulator: a fake wine that leaves a service behind, holding
+    # its output open as Wine's explorer does, and ends with the case's code.
+    def test_the_case_ends_with_its_program_and_its_code(self):
+        with tempfile.TemporaryDirectory() as temporary:
+            tools, service = os.path.join(temporary, "tools"), os.path.join(temporary, "service")
+            program(os.path.join(tools, "wine"), 'echo "ran $*"; echo errors >&2\n'
+                                                   'sleep 30 &\necho $! >%s\nexit 3\n' % service)
+            os.makedirs(os.path.join(temporary, "tmp"))
+            began = time.monotonic()
+            try:
+                result = run("wine-case.sh", "a_tests.exe", "--gtest_filter=A.B",
+                             env={"PATH": tools + os.pathsep + os.environ["PATH"],
+                                  "TMPDIR": os.path.join(temporary, "tmp")})
+            finally:
+                with open(service) as f:
+                    subprocess.run(["kill", f.read().strip()])
+            self.assertLess(time.monotonic() - began, 20)
+            self.assertEqual(result.returncode, 3)
+            self.assertEqual(result.stdout, "ran a_tests.exe --gtest_filter=A.B\nerrors\n")
+            self.assertEqual(os.listdir(os.path.join(temporary, "tmp")), [])
 
 
 class WholeGameComparison(unittest.TestCase):

@@ -45,6 +45,10 @@ int HostRunner::start(const std::vector<std::string>& arguments)
         }
         // A display only from the test (set_env), never the caller's.
         test_drop_display();
+        // The end signals as a terminal's program gets them: a run started
+        // in the background of a script ignores SIGINT, and so would the
+        // host, which keeps an ignored signal ignored.
+        signal(SIGINT, SIG_DFL);
         enter_host(arguments);
     }
     return child;

@@ -8,13 +8,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "os/os.h"
 #include "tests/host/host_runner.h"
+#include "tests/support/game_folder.h"
 
 namespace {
 
@@ -51,11 +51,12 @@ std::string current_test()
 
 // Removes the test's folders as it ends (in the parent).
 class RemoveFolders : public testing::EmptyTestEventListener {
-    void OnTestEnd(const testing::TestInfo&) override
+    void OnTestEnd(const testing::TestInfo& test) override
     {
         for (const std::string& folder : test_folders().folders) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
+            if (!remove_tree_soon(folder))
+                std::fprintf(stderr, "host runner: %s.%s left %s, which could not be removed\n",
+                             test.test_suite_name(), test.name(), folder.c_str());
         }
         test_folders() = TestFolders{};
     }

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 #include "machine/pc/game_files.h"
@@ -22,10 +24,8 @@ const char* sound_driver_file(char letter)
     return mod_sound_driver_file(letter);
 }
 
-namespace {
-// Removes a file, a link or a folder and all it holds, through the os
-// layer: a path past 260 characters or a folder named like a device goes
-// too on Windows. A link is removed, never followed.
+// Through the os layer: a path past 260 characters or a folder named like a
+// device goes too on Windows. A link is removed, never followed.
 void remove_tree(const std::string& path)
 {
     if (os_remove(path.c_str()) == 0 || !os_is_folder(path.c_str()))
@@ -37,6 +37,19 @@ void remove_tree(const std::string& path)
     os_remove_folder(path.c_str());
 }
 
+bool remove_tree_soon(const std::string& path)
+{
+    OsStatus status;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        remove_tree(path);
+        if (os_status_light(path.c_str(), &status) == ENOENT)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+namespace {
 std::string cased(const std::string& name, bool lower_case)
 {
     std::string out = name;
@@ -63,7 +76,10 @@ GameFolder::~GameFolder()
     if (!owned_) {
         return;
     }
-    remove_tree(path_);
+    // Windows removes a file that is open only once it is closed, and its
+    // folder stays: a case that leaves the machine's files open says so.
+    if (!remove_tree_soon(path_))
+        ADD_FAILURE() << "the game folder " << path_ << " could not be removed: a file in it is still open";
 }
 
 void GameFolder::write(const std::string& name, const std::vector<uint8_t>& bytes)

@@ -11,6 +11,13 @@
 // The sound driver file a sound letter loads (A, I, R, T), or nullptr.
 const char* sound_driver_file(char letter);
 
+// Removes a file, a link or a folder and all it holds.
+void remove_tree(const std::string& path);
+// The same, tried again for up to 5 seconds while the name stays: on
+// Windows a process that has just ended may still hold a file in it, or the
+// folder as its current one. Whether it went.
+bool remove_tree_soon(const std::string& path);
+
 class GameFolder {
   public:
     GameFolder();

@@ -212,6 +212,11 @@ void link_exit_throwing(RigProgram program)
 
 // The hook slots may point at this case's functions and state: nothing of
 // them reaches the next case.
+void ModuleRig::TearDown()
+{
+    machine_test_reset();
+}
+
 ModuleRig::~ModuleRig()
 {
     machine_test_reset();

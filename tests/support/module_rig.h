@@ -91,6 +91,9 @@ void rig_load_image(const std::vector<uint8_t>& image, uint16_t code_segment, ui
 class ModuleRig : public MachineTest {
   protected:
     ~ModuleRig() override;
+    // The machine's files close before a derived rig's game folder goes:
+    // Windows keeps the folder of a file that is still open.
+    void TearDown() override;
 
     FakeDos dos;
     uint16_t ds = 0;
