@@ -24,13 +24,13 @@ function(tessarin_library name dir)
 endfunction()
 
 # How the tests' own code compiles: GoogleTest's headers, most of a test
-# file's compile time, parsed once per target; on Windows without full
-# optimising, which doubles the cost of the test tree there (the libraries,
-# the program's own, stay Release).
+# file's compile time, parsed once per target; on Windows unoptimised, as
+# the Linux tests are: optimising them tripled the Windows tree's cost (the
+# libraries, the program's own, stay Release).
 function(tessarin_test_compile name)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
   if(WIN32)
-    target_compile_options(${name} PRIVATE -O1)
+    target_compile_options(${name} PRIVATE -O0)
   endif()
 endfunction()
 

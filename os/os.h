@@ -155,6 +155,11 @@ void os_ignore_file_size_signal();
 void os_on_end_request(bool (*request)());
 // The wall clock's sleeps as fine as a millisecond for the run.
 void os_fine_timer();
+// Connects this process to the desktop. On Windows the first program that
+// does so starts the desktop's own process, which keeps that program's
+// standard files open while it lives, and which ends once no program is
+// connected; nothing on POSIX.
+void os_use_desktop();
 // A new folder of its own in the temporary folder (TMPDIR where it is set;
 // else /tmp, or the system's on Windows), its name starting with prefix;
 // "" where none can be made.

@@ -454,6 +454,8 @@ void os_on_end_request(bool (*)()) {}
 
 void os_fine_timer() {}
 
+void os_use_desktop() {}
+
 std::string os_make_temporary_folder(const char* prefix)
 {
     // An empty TMPDIR is unset, as for the library's temporary files.

@@ -894,6 +894,11 @@ void os_fine_timer()
     }
 }
 
+void os_use_desktop()
+{
+    GetDesktopWindow();
+}
+
 std::string os_make_temporary_folder(const char* prefix)
 {
     std::string root;

@@ -65,11 +65,22 @@ if [ ! -f "$WINEPREFIX/.tessarin-made" ]; then
 fi
 wineserver -p </dev/null >/dev/null 2>&1 9>&-
 wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
-# The desktop's process (explorer.exe /desktop) too, which the first
-# program that asks for the desktop would start: it would keep that
-# program's output and error files open to the end, where they cannot be
-# removed.
-wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 9>&-
+# A test binary's "desktop" role holds the desktop to the end: its own
+# process (explorer.exe /desktop) starts for the first program that asks,
+# and keeps that program's output and error files open while it lives, so
+# that a case's files could not be removed; and it ends a second after the
+# last program lets go, to start again for the next one.
+holder=$(find "$build/tests" -maxdepth 1 -name '*_tests.exe' | head -n 1)
+# Not a job of this shell, whose waits are for the binaries; the server's
+# end ends it.
+if [ -n "$holder" ]; then
+  (wine "$holder" --tessarin-test-child 0 desktop </dev/null >"$results/desktop" 2>&1 9>&- &)
+  for _ in $(seq 300); do
+    grep -q desktop "$results/desktop" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q desktop "$results/desktop" 2>/dev/null || echo "windows-test: the desktop's holder did not start"
+fi
 windows_temp_before=$(ls -A "$windows_temp" 2>/dev/null)
 
 # A case runs once more where it failed: under a loaded Wine, SDL's

@@ -156,6 +156,7 @@ class WindowsTests(unittest.TestCase):
             program(os.path.join(tools, tool), body)
         binary = os.path.join(build, "tests", "a_tests.exe")
         program(binary, 'case "$*" in\n'
+                        '  *desktop*) echo desktop; exit 0 ;;\n'
                         '  *--gtest_filter=A.Bad*) exit %d ;;\n'
                         '  *--gtest_brief*) %s echo "[==========] 2 tests ran."; exit %d ;;\n'
                         'esac\n' % (case_status, 'touch "$TMPDIR/left";' if leave else "", whole_status))

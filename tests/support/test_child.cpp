@@ -89,6 +89,14 @@ int test_child_role(int argc, char** argv)
         std::fclose(file);
         return 0;
     }
+    if (role == "desktop") {
+        os_use_desktop();
+        std::printf("desktop\n");
+        std::fflush(stdout);
+        // Until it is killed, or two hours at most.
+        std::this_thread::sleep_for(std::chrono::hours(2));
+        return 0;
+    }
     std::fprintf(stderr, "no such test child role: %s\n", role.c_str());
     return 2;
 }

@@ -7,6 +7,11 @@
 //                       waits to be killed in the middle of the write;
 //   {"hold", PATH}      opens the file to read, as any program does, says
 //                       "open" on a line, and keeps it open.
+//   {"desktop"}         connects to the desktop, says "desktop" on a line
+//                       and lives until it is killed: while it does, the
+//                       desktop's own process (Windows) holds none of the
+//                       tests' files (os_use_desktop). Started by the
+//                       script that runs the tests, with any parent id.
 // A child ends by itself when this process is gone. The tests' main runs
 // the role before GoogleTest reads the arguments.
 #pragma once

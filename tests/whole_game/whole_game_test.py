@@ -153,11 +153,8 @@ class Wine:
             open(made, "w").close()
         subprocess.run(cls.PIN + ["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
-        # The desktop's process as well, which would otherwise keep the first
-        # run's output open to the end.
-        for warm in (["cmd", "/c", "exit"], ["rundll32.exe", "user32.dll,GetDesktopWindow"]):
-            subprocess.run(["wine"] + warm, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         cls.held, cls.display = True, display
 
     @classmethod
