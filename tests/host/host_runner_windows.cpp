@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,14 +48,25 @@ std::string current_test()
     return info ? std::string(info->test_suite_name()) + "." + info->name() : "";
 }
 
+// Through the os layer, as the kit's game folders go: std::filesystem's
+// remove_all never ends on a folder named like a device (CON).
+void remove_tree(const std::string& path)
+{
+    if (os_remove(path.c_str()) == 0 || !os_is_folder(path.c_str()))
+        return;
+    std::vector<std::string> names;
+    os_list_folder(path.c_str(), &names);
+    for (const std::string& name : names)
+        remove_tree(path + "/" + name);
+    os_remove_folder(path.c_str());
+}
+
 // Removes the test's folders as it ends (in the parent).
 class RemoveFolders : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override
     {
-        for (const std::string& folder : test_folders().folders) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
+        for (const std::string& folder : test_folders().folders)
+            remove_tree(folder);
         test_folders() = TestFolders{};
     }
 };
@@ -99,6 +109,11 @@ HostRunner::HostRunner()
 
 // The folder stays until the test ends: a later run's child reads it.
 HostRunner::~HostRunner() = default;
+
+bool HostRunner::replaying()
+{
+    return in_child();
+}
 
 int HostRunner::start(const std::vector<std::string>& arguments)
 {
