@@ -37,15 +37,15 @@ std::wstring wide(const std::string& text)
     return out;
 }
 
-std::string narrow(const wchar_t* text, int length = -1)
+std::string narrow(const wchar_t* text, int length = -1, UINT code_page = CP_UTF8)
 {
     if (text == nullptr)
         return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    int n = WideCharToMultiByte(code_page, 0, text, length, nullptr, 0, nullptr, nullptr);
     if (n <= 0)
         return std::string();
     std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(code_page, 0, text, length, out.data(), n, nullptr, nullptr);
     if (length < 0 && !out.empty())
         out.pop_back(); // the terminator
     return out;
@@ -844,7 +844,14 @@ std::vector<std::string> os_arguments(int argc, char** argv)
     std::vector<std::string> arguments;
     int count = 0;
     wchar_t** given = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (given != nullptr && count == argc) {
+    // The command line's arguments only where argv is that list (in UTF-8,
+    // as SDL's main hands it on, or in the code page, as the C run-time's
+    // main does): a caller may give a list of its own (the host's tests
+    // do), whose count alone can be the command line's.
+    bool same = given != nullptr && count == argc;
+    for (int i = 0; same && i < count; ++i)
+        same = argv[i] != nullptr && (narrow(given[i]) == argv[i] || narrow(given[i], -1, CP_ACP) == argv[i]);
+    if (same) {
         for (int i = 0; i < count; ++i)
             arguments.push_back(narrow(given[i]));
     } else {

@@ -2,6 +2,7 @@
 // the child's entry into the host, and the stub game's helpers.
 #include "tests/host/host_runner.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,19 @@ void HostRunner::write_file(const std::string& name, const std::string& bytes) c
 {
     std::ofstream out(path(name), std::ios::binary);
     out << bytes;
+}
+
+std::string HostRunner::make_folder(const std::string& relative) const
+{
+    std::string made = folder_;
+    for (size_t start = 0; start < relative.size();) {
+        size_t end = std::min(relative.find('/', start), relative.size());
+        made += '/';
+        made.append(relative, start, end - start);
+        os_make_folder(made.c_str());
+        start = end + 1;
+    }
+    return made;
 }
 
 std::string HostRunner::read_file(const std::string& name) const

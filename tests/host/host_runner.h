@@ -41,6 +41,10 @@ class HostRunner {
     const std::string& folder() const { return folder_; }
     std::string path(const std::string& name) const { return folder_ + "/" + name; }
     void write_file(const std::string& name, const std::string& bytes) const;
+    // A folder in the child's (relative, one level after another), for the
+    // run to find: on Windows the run's child replays the test, and finds
+    // it as the parent made it. Made again, it stays.
+    std::string make_folder(const std::string& relative) const;
     std::string read_file(const std::string& name) const;
 
     void set_env(const std::string& name, const std::string& value) { env_.emplace_back(name, value); }
@@ -48,6 +52,10 @@ class HostRunner {
     // The child gives up root for this user id, so files it may not read
     // are unreadable also when the tests run as root (POSIX).
     void set_user(unsigned user) { user_ = static_cast<int>(user); }
+    // Whether this process is a run's child replaying the test up to its
+    // run (Windows): a program the test starts beside the host is the
+    // parent's, which lives through the run; the child starts none.
+    static bool replaying();
 
     // argv[0] is added. A host still running after the seconds is killed
     // (a test failure, exit code HOST_RUN_TIMED_OUT; on POSIX: Windows'

@@ -28,6 +28,12 @@ HostRunner::~HostRunner()
     std::filesystem::remove_all(folder_, ignored);
 }
 
+// The forked child never comes back to the test.
+bool HostRunner::replaying()
+{
+    return false;
+}
+
 int HostRunner::start(const std::vector<std::string>& arguments)
 {
     ++runs_;

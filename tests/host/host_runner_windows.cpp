@@ -101,6 +101,11 @@ HostRunner::HostRunner()
 // The folder stays until the test ends: a later run's child reads it.
 HostRunner::~HostRunner() = default;
 
+bool HostRunner::replaying()
+{
+    return in_child();
+}
+
 int HostRunner::start(const std::vector<std::string>& arguments)
 {
     const int run = runs_++;

@@ -3,10 +3,6 @@
 // the cheats, the settings files' messages and the end status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -21,6 +17,7 @@
 #include "host/game_check.h"
 #include "host/host.h"
 #include "machine/pc/game_files.h"
+#include "os/os.h"
 #include "tests/host/host_runner.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/mz_builder.h"
@@ -41,6 +38,12 @@ int report_interface(HostInterface* host)
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// The file's modification time an hour before the other's.
+void make_older(const std::string& path, const std::string& than)
+{
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(than) - std::chrono::hours(1));
 }
 
 TEST(HostStartUp, WithoutAGameFolderTheUsageTextAndExitTwo)
@@ -81,7 +84,7 @@ TEST(HostStartUp, MissingFilesMessageAndExitOne)
 TEST(HostStartUp, AGameEndingWithoutACodeIsNotSentLookingForFiles)
 {
     HostRunner runner;
-    GameFolder game;
+    GameFolder game(runner.make_folder("game"));
     game.add_resident_files('A');
     game.add_program_files();
     runner.set_game([](HostInterface*) { return -1; });
@@ -161,7 +164,7 @@ TEST(HostStartUp, AProgramsFileErrorNamesTheGameFileToReplace)
     };
     for (const Case& c : cases) {
         HostRunner runner;
-        GameFolder game;
+        GameFolder game(runner.make_folder("game"));
         whole_game_folder_write(game);
         if (c.damage == Damage::HALF_OVERTURE) {
             std::filesystem::resize_file(game.file("OVERTURE.EXE"),
@@ -256,12 +259,13 @@ TEST(HostStartUp, AProgramsFileErrorNamesTheGameFileToReplace)
 // a FIFO in a file's place is named, and the host ends.
 TEST(HostStartUp, TheFileCheckNeverWaitsOnAFifo)
 {
+    if (const char* why = GameFolder::cannot_make(GameFolder::Damage::FIFO))
+        GTEST_SKIP() << why;
     HostRunner runner;
-    GameFolder game;
+    GameFolder game(runner.make_folder("game"));
     game.add_resident_files('A');
     game.add_program_files();
-    game.remove("SUNDRY.EXE");
-    ASSERT_EQ(mkfifo(game.file("SUNDRY.EXE").c_str(), 0644), 0);
+    game.damage("SUNDRY.EXE", GameFolder::Damage::FIFO);
     runner.set_game([](HostInterface*) { return -1; });
     HostRun run = runner.run({game.path()}, 10);
     EXPECT_EQ(run.exit_code, 1);
@@ -446,8 +450,7 @@ TEST(HostStartUp, SettingsFilesWithTheirMessagesAndPrecedence)
 
     // A newer Tessarin.cfg wins over the .ini; the option over both.
     runner.write_file("Tessarin.cfg", "[General]\nsound = speaker\n");
-    struct timespec times[2] = {{1000, 0}, {1000, 0}};
-    utimensat(AT_FDCWD, runner.path("Tessarin.ini").c_str(), times, 0);
+    make_older(runner.path("Tessarin.ini"), runner.path("Tessarin.cfg"));
     run = runner.run({"."});
     EXPECT_TRUE(contains(run.err, "tessarin: the in-game menu's settings from Tessarin.cfg\n")) << run.err;
     EXPECT_TRUE(contains(run.err, "letter I"));
@@ -455,8 +458,7 @@ TEST(HostStartUp, SettingsFilesWithTheirMessagesAndPrecedence)
     EXPECT_TRUE(contains(run.err, "letter T"));
 
     // An older one is ignored.
-    struct timespec older[2] = {{500, 0}, {500, 0}};
-    utimensat(AT_FDCWD, runner.path("Tessarin.cfg").c_str(), older, 0);
+    make_older(runner.path("Tessarin.cfg"), runner.path("Tessarin.ini"));
     run = runner.run({"."});
     EXPECT_FALSE(contains(run.err, "in-game menu's settings")) << run.err;
     EXPECT_TRUE(contains(run.err, "letter A"));
@@ -503,7 +505,19 @@ TEST(HostStartUp, SettingsFilesOfEveryKind)
          "was)\n",
          "volume 3 skip 0 roms 0"},
     };
+    auto cannot_make = [](Make make) -> const char* {
+        if (make == Make::FIFO)
+            return GameFolder::cannot_make(GameFolder::Damage::FIFO);
+        if (OS_WINDOWS && make == Make::DEV_ZERO)
+            return "Windows has no /dev/zero to link to";
+        if (OS_WINDOWS && make == Make::UNREADABLE)
+            return "Windows' runner has no other user id to run the host as, and the file's owner reads it";
+        return nullptr;
+    };
+    CasesLeftOut left_out;
     for (const Case& c : cases) {
+        if (!left_out.makes(cannot_make(c.make), c.label))
+            continue;
         HostRunner runner;
         // Root reads every file: the run gives up root for nobody's id.
         if (c.make == Make::UNREADABLE)
@@ -514,24 +528,25 @@ TEST(HostStartUp, SettingsFilesOfEveryKind)
         case Make::UNREADABLE:
             runner.write_file(c.name, c.text);
             if (c.make == Make::UNREADABLE)
-                chmod(path.c_str(), 0);
+                std::filesystem::permissions(path, std::filesystem::perms::none);
             break;
         case Make::FOLDER:
-            mkdir(path.c_str(), 0755);
+            runner.make_folder(c.name);
             break;
         case Make::FIFO:
-            mkfifo(path.c_str(), 0644);
+            ASSERT_EQ(os_make_fifo(path.c_str()), 0);
             break;
         case Make::DEV_ZERO:
-            ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+            std::filesystem::create_symlink("/dev/zero", path);
             break;
         case Make::BIG:
             runner.write_file(c.name, "[General]\nvolume = 3\n" + std::string(1024 * 1024, ';'));
             break;
         }
         runner.set_game([](HostInterface*) {
-            stub_say("volume %d skip %d roms %zu", host_settings.volume, host_settings.skip_title,
-                     std::strlen(host_settings.mt32_roms));
+            // %zu is not in the format checks of Windows' printf.
+            stub_say("volume %d skip %d roms %u", host_settings.volume, host_settings.skip_title,
+                     static_cast<unsigned>(std::strlen(host_settings.mt32_roms)));
             return 0;
         });
         HostRun run = runner.run({"."}, 10);
@@ -549,13 +564,14 @@ TEST(HostStartUp, SettingsFilesOfEveryKind)
             EXPECT_FALSE(contains(run.err, std::string("settings from ") + c.name)) << c.label;
         }
     }
+    if (!left_out.line().empty())
+        GTEST_SKIP() << left_out.line();
 }
 
 TEST(HostStartUp, WithoutTessarinIniTheCfgInTheGameFolder)
 {
     HostRunner runner;
-    std::string game = runner.path("game");
-    mkdir(game.c_str(), 0755);
+    runner.make_folder("game");
     runner.write_file("game/Tessarin.cfg", "[General]\nsound = none\n");
     runner.set_game(report_interface);
     HostRun run = runner.run({"game"});
@@ -572,7 +588,7 @@ TEST(HostStartUp, TheStartRemovesWhatKilledCopiesLeft)
     for (bool fast : {false, true}) {
         SCOPED_TRACE(fast ? "fast" : "settings");
         HostRunner runner;
-        mkdir(runner.path("game").c_str(), 0755);
+        runner.make_folder("game");
         runner.write_file("Tessarin.ini", "[General]\n");
         // 2147483000 is above any process id the system hands out.
         for (const char* name : {"game/GAMES.SAV.2147483000.tmp", "game/lives.dat.2147483000-2.tmp",

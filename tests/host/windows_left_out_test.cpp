@@ -17,12 +17,6 @@ TEST(LeftOutOnWindows, HostRecordingsKilledOrLimited)
                     "through a run; Windows has neither signals nor a file-size limit";
 }
 
-TEST(LeftOutOnWindows, HostStartUp)
-{
-    GTEST_SKIP() << "startup_test.cpp: its cases make FIFOs, links, unreadable files and folders (chmod, "
-                    "mkfifo, symlink) and run the host under another user id";
-}
-
 TEST(LeftOutOnWindows, FirstRun)
 {
     GTEST_SKIP() << "first_run_test.cpp: forks and execs the real program as a Linux one, under a "

@@ -172,10 +172,14 @@ void GameFolder::damage(const std::string& name, Damage damage)
 bool CasesLeftOut::makes(const GameFolder::Content& content, const std::string& label)
 {
     const GameFolder::Damage* damage = std::get_if<GameFolder::Damage>(&content);
-    const char* why = damage != nullptr ? GameFolder::cannot_make(*damage) : nullptr;
-    if (why == nullptr)
+    return makes(damage != nullptr ? GameFolder::cannot_make(*damage) : nullptr, label);
+}
+
+bool CasesLeftOut::makes(const char* why_not, const std::string& label)
+{
+    if (why_not == nullptr)
         return true;
-    std::string left = label + " (" + why + ")";
+    std::string left = label + " (" + why_not + ")";
     if (std::find(left_.begin(), left_.end(), left) == left_.end())
         left_.push_back(left);
     return false;

@@ -74,6 +74,9 @@ class CasesLeftOut {
   public:
     // Whether the content can be made here; where not, noted by its label.
     bool makes(const GameFolder::Content& content, const std::string& label);
+    // The same for a case of any kind: why_not, where it is not nullptr,
+    // says why it cannot be made here.
+    bool makes(const char* why_not, const std::string& label);
     // "" where none was left out; else the skip line.
     std::string line() const;
 
