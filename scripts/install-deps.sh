@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev
   clang-format
-  xvfb xauth xdotool x11-utils openbox
+  xvfb xauth xdotool x11-utils x11-apps openbox
   sox python3 python3-mido
 )
 

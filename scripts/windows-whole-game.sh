@@ -9,7 +9,9 @@
 # tests' libmt32emu on both sides, where given, for /AR). Then a failing
 # start of the Windows program on a desktop of its own (Xvfb and openbox,
 # skipped with a line where they are missing): its box alone, ended by
-# Return with exit 1.
+# Return with exit 1; and its game window there, read from the X server:
+# the title's start menu as the run's screenshots show it, ended by Alt+F4
+# with exit 0.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -ne 3 ] && [ $# -ne 5 ]; then
@@ -32,4 +34,5 @@ script=$root/tests/whole_game/whole_game_test.py
 status=0
 python3 "$script" "$linux" "$maker" compare "$windows" "$@" || status=1
 bash "$root/scripts/run-on-desktop.sh" python3 "$script" "$windows" "$maker" box || status=1
+bash "$root/scripts/run-on-desktop.sh" python3 "$script" "$windows" "$maker" window || status=1
 exit $status

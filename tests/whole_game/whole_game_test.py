@@ -13,13 +13,15 @@ the saved games' file.
   whole_game_test.py TESSARIN MAKE_GAME_FOLDER damaged   (a fight's file damaged)
   whole_game_test.py TESSARIN MAKE_GAME_FOLDER compare WINDOWS_TESSARIN [FAKE_MT32 FAKE_MT32_DLL]
   whole_game_test.py WINDOWS_TESSARIN MAKE_GAME_FOLDER box   (on the DISPLAY given)
+  whole_game_test.py TESSARIN MAKE_GAME_FOLDER window   (on the DISPLAY given)
 
 A TESSARIN ending in .exe is the Windows program, run under Wine (a prefix
 of its own in the cache, TESSARIN_WINDOWS_CACHE or ~/.cache/tessarin-windows,
 under one wine server held for the script's runs). compare runs the full
 script and each card's title on both binaries and compares their ends and
 the bytes of what they wrote; box shows the failing start's box on a
-desktop and ends it with Return.
+desktop and ends it with Return; window opens the game's window there,
+reads the title's picture in it from the X server and closes it.
 
 TESSARIN_REGENERATE_REFERENCES=1 writes the screenshots' references anew;
 TESSARIN_SOAK_FRAMES=N runs the soak for N frames instead: ctest's soak is
@@ -1050,6 +1052,163 @@ def box(tessarin, work):
             proc.wait()
 
 
+# ---- The game's window on a desktop -------------------------------------------
+
+# The title's start menu, on the virtual clock (on the real one the show's
+# waits go by the wall clock, and a key's frame falls at another place in
+# each run): Space leaves the show (frame 30) and the text page (150); the
+# menu then waits for the player, the marker before its first entry cycling
+# through its colours every 30 frames, so the screenshots of one cycle hold
+# every picture the window can show.
+WINDOW_KEYS = "30:3920,150:3920"
+WINDOW_SHOTS = range(240, 270)
+WINDOW_WAIT = 60     # seconds for the window and its picture, on a loaded machine
+WINDOW_SIZE = (960, 720)   # without settings, the picture at 4:3 filling it
+
+
+def start_menu_rule(im):
+    """The start menu's framed page: its four corner tiles in one colour
+    that is not black, black in the margins between the frame and the
+    centred entries, and the heading and entries in colours of their own."""
+    corners = {pixel(im, x, y) for x in (5, 314) for y in (5, 194)}
+    margins = {pixel(im, x, y) for x in (30, 290) for y in (60, 100, 140)}
+    return len(corners) == 1 and corners != {BLACK} and margins == {BLACK} and len(colours(im) - corners) >= 4
+
+
+def read_xwd(data):
+    """An XWD image (as xwd writes it) as (width, height, the pixel's colour
+    at x, y); None for a format other than direct colour in 24 or 32 bits."""
+    order = ">" if struct.unpack_from(">I", data, 0)[0] < 0x10000 else "<"
+    f = struct.unpack_from(order + "25I", data, 0)
+    header, version, form, width, height = f[0], f[1], f[2], f[4], f[5]
+    pixel_order, bits, line, visual, masks, colour_entries = f[7], f[11], f[12], f[13], f[14:17], f[19]
+    if version != 7 or form != 2 or bits not in (24, 32) or visual not in (4, 5) or 0 in masks:
+        return None
+    start, step = header + 12 * colour_entries, bits // 8
+    if len(data) < start + line * height:
+        return None
+    shifts = [(m & -m).bit_length() - 1 for m in masks]
+    big = pixel_order == 1
+
+    def colour(x, y):
+        at = start + y * line + x * step
+        v = int.from_bytes(data[at:at + step], "big" if big else "little")
+        return tuple((v & m) >> s for m, s in zip(masks, shifts))
+    return width, height, colour
+
+
+def same_pixels(a, b):
+    return sum(a[2][i:i + 3] == b[2][i:i + 3] for i in range(0, len(a[2]), 3))
+
+
+def window_picture(display, window):
+    """The game's picture as the X server holds it in the window: the
+    window's size and its pixel at the centre of each of the 320x200
+    pixels, as SDL's logical size of 320x240 places the picture (the
+    largest 4:3 rectangle, centred); None where xwd gives no image."""
+    out = subprocess.run(["xwd", "-silent", "-id", window], env=dict(os.environ, DISPLAY=display),
+                         capture_output=True, timeout=30)
+    image = read_xwd(out.stdout) if out.returncode == 0 and len(out.stdout) > 100 else None
+    if not image:
+        return None
+    width, height, colour = image
+    if width * 3 > height * 4:
+        shown_w, shown_h = height * 4 // 3, height
+    else:
+        shown_w, shown_h = width, width * 3 // 4
+    left, top = (width - shown_w) // 2, (height - shown_h) // 2
+    rows = [top + (2 * y + 1) * shown_h // 400 for y in range(200)]
+    columns = [left + (2 * x + 1) * shown_w // 640 for x in range(320)]
+    px = bytes(c for y in rows for x in columns for c in colour(x, y))
+    return (width, height), (320, 200, px)
+
+
+def window(tessarin, folder, work):
+    """The game on the desktop (the DISPLAY given, with its window manager):
+    its window, named Kestrune and resizable, opens at its size and, read
+    from the X server, shows the title's start menu: at every pixel's place
+    one of the pictures the run's screenshots of the menu's cycle hold,
+    which show the framed page's layout; then another of them. Alt+F4 (the
+    window manager's close, as a player ends the game) ends the run with
+    exit 0, and the window goes with it."""
+    display = os.environ.get("DISPLAY")
+    tools = [t for t in ("xwininfo", "xprop", "xdotool", "xwd") if not shutil.which(t)]
+    if not display or tools:
+        print("window: skipped, %s" % ("no %s here" % " or ".join(tools) if tools else "no DISPLAY"))
+        return
+    env = {n: v for n, v in os.environ.items() if n not in DISPLAY_VARIABLES}
+    env.update({"DISPLAY": display, "SDL_AUDIODRIVER": "dummy", "TESSARIN_FAST": "1", "TESSARIN_SEED": SEED,
+                "TESSARIN_KEYS": WINDOW_KEYS, "TESSARIN_SHOTS": ",".join(str(f) for f in WINDOW_SHOTS)})
+    env.pop("SDL_VIDEODRIVER", None)
+    # The display's libraries (D-Bus, the GL driver) leave memory behind at
+    # the exit; the headless runs hold the game's own to the leak check.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    shots = [os.path.join(work, "%d.ppm" % f) for f in WINDOW_SHOTS]
+    proc = subprocess.Popen(command(tessarin, env) + [folder], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
+
+    def the_window():
+        return [names["Kestrune"] for _, names, _, _ in on_screen(display)
+                if "Kestrune" in names and not fixed_size(display, names["Kestrune"])]
+
+    failed_before = len(failures)
+    try:
+        began, found, menu, seen, size, last = time.monotonic(), [], None, [], None, None
+        while time.monotonic() - began < WINDOW_WAIT and proc.poll() is None and len(seen) < 2:
+            found = found or the_window()
+            if menu is None and all(os.path.exists(s) for s in shots):
+                menu = []
+                for s in shots:
+                    image = read_ppm(s)
+                    if image not in menu:
+                        menu.append(image)
+            if found and menu:
+                picture = window_picture(display, found[0])
+                if picture:
+                    size, last = picture
+                    if last in menu and menu.index(last) not in seen:
+                        seen.append(menu.index(last))
+            time.sleep(0.1)
+        waited = time.monotonic() - began
+        if not check(found, "window: a resizable window named Kestrune shows (exit %s)" % proc.poll()):
+            return
+        if not check(menu and len(menu) > 1, "window: the screenshots of the start menu's cycle were written and "
+                     "differ (%s)" % (len(menu) if menu else "not all written")):
+            return
+        check(size == WINDOW_SIZE, "window: the window is %dx%d (was %s)" % (WINDOW_SIZE + (size,)))
+        check(all(start_menu_rule(im) for im in menu), "window: the screenshots show the start menu's framed page")
+        if not check(seen, "window: within %d s the window shows one of the start menu's %d pictures (%s)" % (
+                WINDOW_WAIT, len(menu), "no image" if last is None else "at most %.1f%% of its pixels" %
+                max(100 * same_pixels(last, m) / 64000 for m in menu))):
+            return
+        check(len(seen) > 1, "window: the window follows the marker's cycle to another of its pictures")
+        subprocess.run(["xdotool", "windowactivate", "--sync", found[0], "key", "alt+F4"],
+                       env=dict(os.environ, DISPLAY=display), capture_output=True, timeout=30)
+        try:
+            code = proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            code = None
+            proc.kill()
+            proc.wait()
+        check(code == 0, "window: closing the window ends the run with exit 0 (was %s)" % code)
+        bad = error_lines(proc.stderr.read())
+        check(not bad, "window: no recode, program error or sanitizer line: %s" % bad[:5])
+        left = []
+        for _ in range(20):
+            left = on_screen(display)
+            if not left:
+                break
+            time.sleep(0.25)
+        check(not left, "window: nothing on the screen after the run: %s" % left)
+        if len(failures) == failed_before:
+            print("window: the window (%dx%d) showed %d of the start menu's %d pictures within %.1f s; Alt+F4 ended "
+                  "the run with exit 0" % (size + (len(seen), len(menu), waited)))
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
 def main():
     tessarin, maker, mode = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
     work = tempfile.mkdtemp(prefix="tessarin-whole-")
@@ -1059,6 +1218,8 @@ def main():
             subprocess.run([maker, folder], check=True)
         if mode == "box":
             box(tessarin, work)
+        elif mode == "window":
+            window(tessarin, folder, work)
         elif mode == "full":
             full(tessarin, folder, work)
         elif mode == "card":
