@@ -152,9 +152,10 @@ if [ -n "$left" ]; then
   echo "windows-test: the tests left in the temporary folder: ${left% }"
   status=1
 fi
-empty=$(find "$temporary" -mindepth 1 -maxdepth 1 ! -name 'wine-*' -type d | wc -l)
-if [ "$empty" -gt 0 ]; then
-  echo "windows-test: $empty empty folders left in the temporary folder (their files were open when they went)"
+empty=$(find "$temporary" -mindepth 1 -maxdepth 1 ! -name 'wine-*' -type d -printf '%P\n')
+if [ -n "$empty" ]; then
+  echo "windows-test: $(echo "$empty" | wc -l) empty folders left in the temporary folder (their files were open" \
+    "when they went): $(echo "$empty" | head -n 5 | tr '\n' ' ')"
 fi
 left=$(comm -13 <(echo "$windows_temp_before" | sort) <(ls -A "$windows_temp" 2>/dev/null | sort) | head -n 5 | tr '\n' ' ')
 if [ -n "$left" ]; then

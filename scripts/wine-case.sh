@@ -8,5 +8,7 @@ out=$(mktemp "${TMPDIR:-/tmp}/tessarin-case-XXXXXX") || exit 1
 wine "$@" >"$out" 2>&1 </dev/null
 status=$?
 cat "$out"
+# Wine itself failing (a start under load) says nothing of its own.
+[ "$status" -ne 0 ] && [ ! -s "$out" ] && echo "wine-case: wine ended with $status and no output"
 rm -f "$out"
 exit "$status"

@@ -266,6 +266,8 @@ class WholeGameComparison(unittest.TestCase):
                 # The server up before the program runs, and ended at the end.
                 self.assertEqual(calls[:4], ["wineboot -i", "wineserver -w", "wineserver -p", "wine cmd /c exit"], log)
                 self.assertEqual(calls[-2:], ["wineserver -k", "wineserver -w"], log)
+                # Nothing of the script's or the server's is left in TMPDIR.
+                self.assertEqual([n for n in os.listdir(temporary) if n.startswith("tessarin-")], [], log)
 
 
 class DesktopSkip(unittest.TestCase):

@@ -47,7 +47,7 @@ class EmptyChildrensFolder : public testing::EmptyTestEventListener {
   public:
     explicit EmptyChildrensFolder(std::string folder) : folder_(std::move(folder)) {}
     void OnTestEnd(const testing::TestInfo&) override { empty_folder(folder_); }
-    void OnTestProgramEnd(const testing::UnitTest&) override { remove_tree(folder_); }
+    void OnTestProgramEnd(const testing::UnitTest&) override { remove_tree_soon(folder_); }
 
   private:
     std::string folder_;

@@ -138,6 +138,9 @@ class Wine:
         if cls.held and cls.display == display:
             return
         cls.stop()
+        # The server keeps its socket's folder in TMPDIR: one of its own,
+        # which goes with the server.
+        cls.ENV["TMPDIR"] = tempfile.mkdtemp(prefix="tessarin-wine-")
         env = cls.environment({n: v for n, v in os.environ.items() if n not in DISPLAY_VARIABLES})
         if display:
             env["DISPLAY"] = display
@@ -161,11 +164,12 @@ class Wine:
 
     @classmethod
     def stop(cls):
-        if not cls.held:
-            return
-        env = cls.environment(dict(os.environ))
-        for flag in ("-k", "-w"):
-            subprocess.run(["wineserver", flag], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if cls.held:
+            env = cls.environment(dict(os.environ))
+            for flag in ("-k", "-w"):
+                subprocess.run(["wineserver", flag], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if "TMPDIR" in cls.ENV:
+            shutil.rmtree(cls.ENV.pop("TMPDIR"), ignore_errors=True)
         cls.held, cls.display = False, None
 
 
