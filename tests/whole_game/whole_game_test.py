@@ -990,6 +990,30 @@ def fixed_size(display, window):
     return bool(low and high and low.groups() == high.groups())
 
 
+def press_and_wait(display, window, key, proc):
+    """The key pressed on the window, as a player does: the run's exit
+    code, or None where it did not end within 30 s (it is killed then)."""
+    subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", key],
+                   env=dict(os.environ, DISPLAY=display), capture_output=True, timeout=30)
+    try:
+        return proc.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return None
+
+
+def left_on_screen(display):
+    """The windows still on the screen after a run, given 5 s to go."""
+    left = []
+    for _ in range(20):
+        left = on_screen(display)
+        if not left:
+            break
+        time.sleep(0.25)
+    return left
+
+
 def box(tessarin, work):
     """A failing start on the desktop (the DISPLAY given, with its window
     manager): the box shows, alone on the screen, and waits; Return (its
@@ -1028,24 +1052,12 @@ def box(tessarin, work):
         check(len(seen) == 1 and the_box(seen) == boxes and proc.poll() is None,
               "box: the box alone on the screen while the run waits: %s" % seen)
         window, width, height = boxes[0]
-        subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "Return"],
-                       env=dict(os.environ, DISPLAY=display), capture_output=True, timeout=30)
-        try:
-            code = proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            code = None
-            proc.kill()
-            proc.wait()
+        code = press_and_wait(display, window, "Return", proc)
         check(code == 1, "box: Return ends the run with exit 1 (was %s)" % code)
         stderr = proc.stderr.read()
         check("tessarin: the folder %s does not exist" % missing in stderr,
               "box: the run says the folder does not exist: %s" % stderr[-300:])
-        left = []
-        for _ in range(20):
-            left = on_screen(display)
-            if not left:
-                break
-            time.sleep(0.25)
+        left = left_on_screen(display)
         check(not left, "box: nothing on the screen after the run: %s" % left)
         if len(failures) == failed_before:
             print("box: the failing start showed its box (%dx%d) alone; Return ended the run with exit 1" %
@@ -1186,23 +1198,11 @@ def window(tessarin, folder, work):
                 max(100 * same_pixels(last, m) / 64000 for m in menu))):
             return
         check(len(seen) > 1, "window: the window follows the marker's cycle to another of its pictures")
-        subprocess.run(["xdotool", "windowactivate", "--sync", found[0], "key", "alt+F4"],
-                       env=dict(os.environ, DISPLAY=display), capture_output=True, timeout=30)
-        try:
-            code = proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            code = None
-            proc.kill()
-            proc.wait()
+        code = press_and_wait(display, found[0], "alt+F4", proc)
         check(code == 0, "window: closing the window ends the run with exit 0 (was %s)" % code)
         bad = error_lines(proc.stderr.read())
         check(not bad, "window: no recode, program error or sanitizer line: %s" % bad[:5])
-        left = []
-        for _ in range(20):
-            left = on_screen(display)
-            if not left:
-                break
-            time.sleep(0.25)
+        left = left_on_screen(display)
         check(not left, "window: nothing on the screen after the run: %s" % left)
         if len(failures) == failed_before:
             print("window: the window (%dx%d) showed %d of the start menu's %d pictures within %.1f s; Alt+F4 ended "
