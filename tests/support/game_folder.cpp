@@ -1,8 +1,6 @@
 // Temporary game folders.
 #include "tests/support/game_folder.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -62,6 +60,11 @@ std::string cased(const std::string& name, bool lower_case)
 }
 } // namespace
 
+void (*game_folder_left)(const std::string& path) = [](const std::string& path) {
+    std::fprintf(stderr, "the game folder %s could not be removed: a file in it is still open\n",
+                 path.c_str());
+};
+
 GameFolder::GameFolder() : path_(os_make_temporary_folder("tessarin-game-"))
 {
     if (path_.empty()) {
@@ -79,7 +82,7 @@ GameFolder::~GameFolder()
     // Windows removes a file that is open only once it is closed, and its
     // folder stays: a case that leaves the machine's files open says so.
     if (!remove_tree_soon(path_))
-        ADD_FAILURE() << "the game folder " << path_ << " could not be removed: a file in it is still open";
+        game_folder_left(path_);
 }
 
 void GameFolder::write(const std::string& name, const std::vector<uint8_t>& bytes)

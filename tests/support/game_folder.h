@@ -17,6 +17,9 @@ void remove_tree(const std::string& path);
 // Windows a process that has just ended may still hold a file in it, or the
 // folder as its current one. Whether it went.
 bool remove_tree_soon(const std::string& path);
+// What a GameFolder that could not be removed calls: it says so on standard
+// error, and the tests' main makes it fail the case.
+extern void (*game_folder_left)(const std::string& path);
 
 class GameFolder {
   public:

@@ -73,6 +73,9 @@ int main(int argc, char** argv)
         if (!children.empty())
             os_setenv(CHILDREN_VARIABLE, children.c_str());
     }
+    game_folder_left = [](const std::string& path) {
+        ADD_FAILURE() << "the game folder " << path << " could not be removed: a file in it is still open";
+    };
     ::testing::InitGoogleTest(&argc, argv);
     if (!children.empty())
         testing::UnitTest::GetInstance()->listeners().Append(new EmptyChildrensFolder(children));
