@@ -1,6 +1,8 @@
 // Temporary game folders.
 #include "tests/support/game_folder.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
