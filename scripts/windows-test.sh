@@ -144,9 +144,8 @@ status=0
 [ "$ctest_status" -eq 0 ] || { echo "windows-test: ctest failed (exit $ctest_status)"; status=1; }
 [ "$failed" -eq 0 ] || status=1
 # Wine's server folder aside, the tests leave nothing in their temporary
-# folder. A kit's game folder whose files were still open when it went
-# stays behind empty on Windows (its files go only once closed): counted and
-# named, not yet failed; a file left fails.
+# folder: no file, and no folder (on Windows a folder whose files were
+# still open when it went stays behind empty).
 left=$(find "$temporary" -mindepth 1 ! -path "$temporary/wine-*" ! -type d -printf '%P\n' | head -n 5 | tr '\n' ' ')
 if [ -n "$left" ]; then
   echo "windows-test: the tests left in the temporary folder: ${left% }"
@@ -154,8 +153,9 @@ if [ -n "$left" ]; then
 fi
 empty=$(find "$temporary" -mindepth 1 -maxdepth 1 ! -name 'wine-*' -type d -printf '%P\n')
 if [ -n "$empty" ]; then
-  echo "windows-test: $(echo "$empty" | wc -l) empty folders left in the temporary folder (their files were open" \
+  echo "windows-test: $(echo "$empty" | wc -l) folders left in the temporary folder (their files were open" \
     "when they went): $(echo "$empty" | head -n 5 | tr '\n' ' ')"
+  status=1
 fi
 left=$(comm -13 <(echo "$windows_temp_before" | sort) <(ls -A "$windows_temp" 2>/dev/null | sort) | head -n 5 | tr '\n' ' ')
 if [ -n "$left" ]; then

@@ -146,7 +146,7 @@ class WindowsTests(unittest.TestCase):
     # Wine, its server and wineboot are fakes on PATH that log their calls;
     # the fake wine runs the fake test binary as it is. The binary fails the
     # case asked for, or its whole run, or leaves a file in its TMPDIR.
-    def run_windows_test(self, temporary, case_status=0, whole_status=0, leave=False):
+    def run_windows_test(self, temporary, case_status=0, whole_status=0, leave=False, leave_folder=False):
         build = os.path.join(temporary, "build")
         tools = os.path.join(temporary, "tools")
         calls = os.path.join(temporary, "calls")
@@ -158,8 +158,9 @@ class WindowsTests(unittest.TestCase):
         program(binary, 'case "$*" in\n'
                         '  *desktop*) echo desktop; exit 0 ;;\n'
                         '  *--gtest_filter=A.Bad*) exit %d ;;\n'
-                        '  *--gtest_brief*) %s echo "[==========] 2 tests ran."; exit %d ;;\n'
-                        'esac\n' % (case_status, 'touch "$TMPDIR/left";' if leave else "", whole_status))
+                        '  *--gtest_brief*) %s%s echo "[==========] 2 tests ran."; exit %d ;;\n'
+                        'esac\n' % (case_status, 'touch "$TMPDIR/left";' if leave else "",
+                                     'mkdir "$TMPDIR/tessarin-game-1";' if leave_folder else "", whole_status))
         with open(os.path.join(build, "CTestTestfile.cmake"), "w") as f:
             for case in ["A.Good", "A.Bad"]:
                 f.write('add_test([=[%s]=] "wine" "%s" "--gtest_filter=%s")\n' % (case, binary, case))
@@ -175,6 +176,7 @@ class WindowsTests(unittest.TestCase):
             ("a failing case", {"case_status": 1}, "windows-test: ctest failed"),
             ("a failing whole run", {"whole_status": 1}, "0 passed, 1 failed (a_tests)"),
             ("a file left", {"leave": True}, "left in the temporary folder: left"),
+            ("an empty folder left", {"leave_folder": True}, "folders left in the temporary folder"),
             ("all passes", {}, None),
         ]:
             with self.subTest(label), tempfile.TemporaryDirectory() as temporary:

@@ -47,7 +47,6 @@ class EmptyChildrensFolder : public testing::EmptyTestEventListener {
   public:
     explicit EmptyChildrensFolder(std::string folder) : folder_(std::move(folder)) {}
     void OnTestEnd(const testing::TestInfo&) override { empty_folder(folder_); }
-    void OnTestProgramEnd(const testing::UnitTest&) override { remove_tree_soon(folder_); }
 
   private:
     std::string folder_;
@@ -79,5 +78,10 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (!children.empty())
         testing::UnitTest::GetInstance()->listeners().Append(new EmptyChildrensFolder(children));
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Here, not at the program's end event, which a listing of the cases
+    // (ctest's discovery) never reaches.
+    if (!children.empty())
+        remove_tree_soon(children);
+    return status;
 }
