@@ -101,19 +101,38 @@ cost_of() {
     awk 'NR == FNR { want[$0] = 1; next } ($1 in want) { sum += $3 } END { printf "%d\n", sum }' - "$costs"
 }
 
+# The count of cases comes from GoogleTest's report, not from the log: the
+# log takes the output of the binary's children too, which may split a line.
+counted() {
+  grep -m 1 -Eo '"tests": [0-9]+' "$1" 2>/dev/null | grep -Eo '[0-9]+'
+}
+
 one() {
-  local binary=$1 name log status
+  local binary=$1 name log report status cases try uncounted=
   name=$(basename "$binary" .exe)
   log="$build/$name.whole.log"
-  (cd "$build/tests" && timeout "$seconds" wine "$binary" --gtest_brief=1 </dev/null >"$log" 2>&1 9>&-)
-  status=$?
+  report="$name.whole.json"
+  # A run that ends with 0 but without a count of its cases shows no case
+  # ran: it runs once more, and fails if it again shows none.
+  for try in 1 2; do
+    rm -f "$build/tests/$report"
+    (cd "$build/tests" && timeout "$seconds" wine "$binary" --gtest_brief=1 --gtest_output="json:$report" \
+      </dev/null >"$log" 2>&1 9>&-)
+    status=$?
+    cases=$(counted "$build/tests/$report")
+    [ "$status" -ne 0 ] || [ -n "$cases" ] && break
+    echo "whole-binary: $name ended with 0 but counted no case (run $try)"
+  done
+  if [ "$status" -eq 0 ] && [ -z "$cases" ]; then
+    status=1 uncounted=yes
+  fi
   if [ "$status" -eq 0 ]; then
-    echo "whole-binary: $name passed ($(grep -Eo '^\[==========\] [0-9]+ tests?' "$log" | grep -Eo '[0-9]+' || echo 0) cases)" \
-      >"$results/$name.passed"
+    echo "whole-binary: $name passed ($cases cases)" >"$results/$name.passed"
     cat "$results/$name.passed"
   else
     {
       [ "$status" -eq 124 ] && echo "whole-binary: $name did not end within ${seconds}s"
+      [ -n "$uncounted" ] && echo "whole-binary: $name counted no case"
       echo "whole-binary: $name failed (exit $status); the end of $log:"
       grep -E '^\[  FAILED  \]' "$log" | head -n 40
       tail -n 5 "$log"

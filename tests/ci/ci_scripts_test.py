@@ -146,7 +146,8 @@ class WindowsTests(unittest.TestCase):
     # Wine, its server and wineboot are fakes on PATH that log their calls;
     # the fake wine runs the fake test binary as it is. The binary fails the
     # case asked for, or its whole run, or leaves a file in its TMPDIR.
-    def run_windows_test(self, temporary, case_status=0, whole_status=0, leave=False, leave_folder=False):
+    def run_windows_test(self, temporary, case_status=0, whole_status=0, leave=False, leave_folder=False,
+                         count=True):
         build = os.path.join(temporary, "build")
         tools = os.path.join(temporary, "tools")
         calls = os.path.join(temporary, "calls")
@@ -158,9 +159,11 @@ class WindowsTests(unittest.TestCase):
         program(binary, 'case "$*" in\n'
                         '  *desktop*) echo desktop; exit 0 ;;\n'
                         '  *--gtest_filter=A.Bad*) exit %d ;;\n'
-                        '  *--gtest_brief*) %s%s echo "[==========] 2 tests ran."; exit %d ;;\n'
+                        '  *--gtest_brief*) %s%s%s exit %d ;;\n'
                         'esac\n' % (case_status, 'touch "$TMPDIR/left";' if leave else "",
-                                     'mkdir "$TMPDIR/tessarin-game-1";' if leave_folder else "", whole_status))
+                                     'mkdir "$TMPDIR/tessarin-game-1";' if leave_folder else "",
+                                     'echo \'{"tests": 2,\' >"${2#--gtest_output=json:}";' if count else "",
+                                     whole_status))
         with open(os.path.join(build, "CTestTestfile.cmake"), "w") as f:
             for case in ["A.Good", "A.Bad"]:
                 f.write('add_test([=[%s]=] "wine" "%s" "--gtest_filter=%s")\n' % (case, binary, case))
@@ -177,6 +180,7 @@ class WindowsTests(unittest.TestCase):
             ("a failing whole run", {"whole_status": 1}, "0 passed, 1 failed (a_tests)"),
             ("a file left", {"leave": True}, "left in the temporary folder: left"),
             ("an empty folder left", {"leave_folder": True}, "folders left in the temporary folder"),
+            ("a whole run that counts no case", {"count": False}, "a_tests counted no case"),
             ("all passes", {}, None),
         ]:
             with self.subTest(label), tempfile.TemporaryDirectory() as temporary:
@@ -189,6 +193,7 @@ class WindowsTests(unittest.TestCase):
                 else:
                     self.assertEqual(result.returncode, 0, log)
                     self.assertIn("whole-binary runs under Wine: 1 passed, 0 failed", log)
+                    self.assertIn("a_tests passed (2 cases)", log)
                 # The prefix made once, the server up before any program, and ended last.
                 self.assertEqual(calls[:4], ["wineboot -i", "wineserver -w", "wineserver -p", "wine cmd /c exit"], log)
                 self.assertEqual(calls[-2:], ["wineserver -k", "wineserver -w"], log)
