@@ -15,18 +15,7 @@ trap 'rm -rf "$results"' EXIT
 # Open to the users some host tests run their child as.
 chmod 755 "$results"
 
-# A binary's expected time: the sum of its cases' times in ctest's cost data.
-cost_of() {
-  local list costs=$build/Testing/Temporary/CTestCostData.txt
-  list=$(ls "$build"/tests/"$1"\[*\]_tests.cmake 2>/dev/null | head -n 1)
-  if [ ! -f "$costs" ] || [ -z "$list" ]; then
-    echo 0
-    return
-  fi
-  # With or without a blank after the parenthesis: CMake 3.25 writes none.
-  grep -Eo '^add_test\( ?\[=\[[^]]*\]=\]' "$list" | sed -E 's/^add_test\( ?\[=\[(.*)\]=\]$/\1/' |
-    awk 'NR == FNR { want[$0] = 1; next } ($1 in want) { sum += $3 } END { printf "%d\n", sum }' - "$costs"
-}
+. "$root/scripts/whole-binaries.sh"
 
 one() {
   local binary=$1 name log status temporary left
@@ -56,19 +45,7 @@ one() {
 
 binaries=()
 for binary in "$build"/tests/*_tests; do
-  [ -x "$binary" ] && binaries+=("$(cost_of "$(basename "$binary")") $binary")
+  [ -x "$binary" ] && binaries+=("$binary")
 done
-while read -r entry; do
-  [ -n "$entry" ] || continue
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
-    wait -n
-  done
-  one "$entry" &
-done < <(printf '%s\n' "${binaries[@]}" | sort -k1,1nr | cut -d' ' -f2-)
-wait
-
-passed=$(find "$results" -name '*.passed' | wc -l)
-failed=$(find "$results" -name '*.failed' | wc -l)
-names=$(find "$results" -name '*.failed' -printf '%f\n' | sed 's/\.failed$//' | sort | tr '\n' ' ')
-echo "whole-binary runs: $passed passed, $failed failed${names:+ (${names% })}"
-[ "$failed" -eq 0 ]
+run_costliest_first "$jobs" "${binaries[@]}"
+whole_summary "whole-binary runs"

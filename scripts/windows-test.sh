@@ -89,17 +89,7 @@ windows_temp_before=$(ls -A "$windows_temp" 2>/dev/null)
 (cd "$build" && ctest --output-on-failure --repeat until-pass:2 -j "$jobs" --timeout "$case_seconds" </dev/null 9>&-)
 ctest_status=$?
 
-# A binary's expected time: the sum of its cases' times in ctest's cost data.
-cost_of() {
-  local list costs=$build/Testing/Temporary/CTestCostData.txt
-  list=$(ls "$build"/tests/"$1"\[*\]_tests.cmake 2>/dev/null | head -n 1)
-  if [ ! -f "$costs" ] || [ -z "$list" ]; then
-    echo 0
-    return
-  fi
-  grep -Eo '^add_test\( ?\[=\[[^]]*\]=\]' "$list" | sed -E 's/^add_test\( ?\[=\[(.*)\]=\]$/\1/' |
-    awk 'NR == FNR { want[$0] = 1; next } ($1 in want) { sum += $3 } END { printf "%d\n", sum }' - "$costs"
-}
+. "$root/scripts/whole-binaries.sh"
 
 # The count of cases comes from GoogleTest's report, not from the log: the
 # log takes the output of the binary's children too, which may split a line.
@@ -143,25 +133,15 @@ one() {
 
 binaries=()
 for binary in "$build"/tests/*_tests.exe; do
-  [ -f "$binary" ] && binaries+=("$(cost_of "$(basename "$binary" .exe)") $binary")
+  [ -f "$binary" ] && binaries+=("$binary")
 done
-while read -r entry; do
-  [ -n "$entry" ] || continue
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
-    wait -n
-  done
-  one "$entry" &
-done < <(printf '%s\n' "${binaries[@]}" | sort -k1,1nr | cut -d' ' -f2-)
-wait
-
-passed=$(find "$results" -name '*.passed' | wc -l)
-failed=$(find "$results" -name '*.failed' | wc -l)
-names=$(find "$results" -name '*.failed' -printf '%f\n' | sed 's/\.failed$//' | sort | tr '\n' ' ')
-echo "whole-binary runs under Wine: $passed passed, $failed failed${names:+ (${names% })}"
+run_costliest_first "$jobs" "${binaries[@]}"
+whole_summary "whole-binary runs under Wine"
+whole_status=$?
 
 status=0
 [ "$ctest_status" -eq 0 ] || { echo "windows-test: ctest failed (exit $ctest_status)"; status=1; }
-[ "$failed" -eq 0 ] || status=1
+[ "$whole_status" -eq 0 ] || status=1
 # Wine's server folder aside, the tests leave nothing in their temporary
 # folder: no file, and no folder (on Windows a folder whose files were
 # still open when it went stays behind empty).
