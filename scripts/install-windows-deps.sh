@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build dpkg-dev
+  cmake ninja-build dpkg-dev ccache
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine64
   zip
