@@ -93,8 +93,12 @@ ctest_status=$?
 
 # The count of cases comes from GoogleTest's report, not from the log: the
 # log takes the output of the binary's children too, which may split a line.
+# Its totals come first; a disabled case is counted there but does not run.
 counted() {
-  grep -m 1 -Eo '"tests": [0-9]+' "$1" 2>/dev/null | grep -Eo '[0-9]+'
+  local tests disabled
+  tests=$(grep -m 1 -Eo '"tests": [0-9]+' "$1" 2>/dev/null | grep -Eo '[0-9]+') || return
+  disabled=$(grep -m 1 -Eo '"disabled": [0-9]+' "$1" | grep -Eo '[0-9]+')
+  echo $((tests - ${disabled:-0}))
 }
 
 one() {

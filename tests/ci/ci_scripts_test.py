@@ -162,7 +162,7 @@ class WindowsTests(unittest.TestCase):
                         '  *--gtest_brief*) %s%s%s exit %d ;;\n'
                         'esac\n' % (case_status, 'touch "$TMPDIR/left";' if leave else "",
                                      'mkdir "$TMPDIR/tessarin-game-1";' if leave_folder else "",
-                                     'echo \'{"tests": 2,\' >"${2#--gtest_output=json:}";' if count else "",
+                                     'echo \'{"tests": 3, "disabled": 1,\' >"${2#--gtest_output=json:}";' if count else "",
                                      whole_status))
         with open(os.path.join(build, "CTestTestfile.cmake"), "w") as f:
             for case in ["A.Good", "A.Bad"]:
