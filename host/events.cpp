@@ -42,7 +42,7 @@ void run_menu_loop()
 {
     uint64_t t0 = host_time_us();
     if (audio_device)
-        SDL_PauseAudioDevice(audio_device, 1);
+        host_audio_queue.pause(audio_device, 1);
     uint64_t frame_time = t0;
     while (host_menu_is_open()) {
         SDL_Event event;
@@ -97,7 +97,7 @@ void run_menu_loop()
         }
     }
     if (audio_device)
-        SDL_PauseAudioDevice(audio_device, 0);
+        host_audio_queue.pause(audio_device, 0);
     paused_us += host_time_us() - t0;
     joystick_wait_release = true;
 }

@@ -121,6 +121,14 @@ bool host_write_ppm(const char* path, const uint32_t* argb);
 // The WAV recording goes to a temporary file beside wav_path, its header
 // kept current about once a second; the end renames it over wav_path, and
 // a start that fails before the game runs removes it (host_wav_discard).
+// SDL's audio queue as sound_out and the menu's pause reach it: SDL's own
+// calls, or a test's stand-in device.
+struct HostAudioQueue {
+    Uint32 (*queued_size)(SDL_AudioDeviceID device);
+    int (*queue)(SDL_AudioDeviceID device, const void* data, Uint32 bytes);
+    void (*pause)(SDL_AudioDeviceID device, int pause_on);
+};
+extern HostAudioQueue host_audio_queue;
 extern int wav_fd;
 extern uint32_t wav_frames;
 extern const char* wav_path;

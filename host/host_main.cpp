@@ -468,7 +468,7 @@ void host_main(int argc, char** raw_argv, RunGameEntry run_game)
         wanted.samples = 1024;
         audio_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
         if (audio_device)
-            SDL_PauseAudioDevice(audio_device, 0);
+            host_audio_queue.pause(audio_device, 0);
         else
             std::fprintf(stderr, "tessarin: no sound: %s\n", SDL_GetError());
     }

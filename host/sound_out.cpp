@@ -1,6 +1,9 @@
 // One frame's mono block to stereo, the MT-32 added, recorded to the WAV
-// file before the volume, then queued to SDL unless too much waits.
+// file before the volume, then paced into SDL's queue: resampled by a hair
+// so that the queue stays short whatever the sound card's clock, and
+// dropped where a host that fell behind would make it long.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +17,7 @@
 int wav_fd = -1;
 uint32_t wav_frames = 0;
 const char* wav_path = nullptr;
+HostAudioQueue host_audio_queue{SDL_GetQueuedAudioSize, SDL_QueueAudio, SDL_PauseAudioDevice};
 
 namespace {
 
@@ -25,7 +29,45 @@ constexpr uint32_t WAV_FRAMES_MAX = (0xFFFFFFFFu - 36u) / 4u;
 // that is killed leaves a file whose header covers what reached the disk.
 constexpr uint32_t WAV_HEADER_EVERY = OUTPUT_RATE;
 
+// The pacing. The queue is what waits beyond the buffer SDL's thread
+// plays from, which takes 1,024 frames at a time: the level seen before a
+// block swings by that buffer and a block. The control keeps its average
+// at two frames' sound; a block that would lift it above the ceiling,
+// which steady play never reaches, waits from a host that fell behind and
+// is dropped, so a stop leaves no lasting lag.
+constexpr double QUEUE_TARGET_FRAMES = 2.0 * 630.0;
+constexpr double QUEUE_CEILING_FRAMES = 0.08 * OUTPUT_RATE;
+// Out frames per game frame stay within 1 +- this: 8.6 cents at most, and
+// moved slowly, below what an ear hears, yet more than any card's crystal
+// is off.
+constexpr double PACE_MAX_CORRECTION = 0.005;
+// The level is smoothed over about a second of blocks; the PI loop on it
+// settles in some ten seconds, well damped, so the pitch never wavers.
+constexpr double PACE_SMOOTHING = 1.0 / 64.0;
+constexpr double PACE_PROPORTIONAL = 2.0e-5;
+constexpr double PACE_INTEGRAL = 6.0e-8;
+// And the ratio glides at most 0.1 % a second (1.7 cents).
+constexpr double PACE_GLIDE = 0.001 / 70.0;
+// Cubic interpolation reads one frame ahead and two behind.
+constexpr int PACE_HISTORY = 3;
+constexpr int PACE_OUT_MAX = SAMPLE_BLOCK_MAX + SAMPLE_BLOCK_MAX / 100 + 8;
+
 int16_t stereo_block[2 * SAMPLE_BLOCK_MAX];
+
+struct SoundPace {
+    bool started = false;
+    bool catching_up = false; // dropping down to the target after a stop
+    double level = 0;         // the smoothed queue, frames
+    double integral = 0;      // the loop's integral part
+    double correction = 0;    // out frames = in frames x (1 - correction)
+    // Where the next out frame falls in the history followed by the block.
+    double position = 1;
+    int16_t history[2 * PACE_HISTORY] = {};
+};
+SoundPace pace;
+int16_t pace_input[2 * (PACE_HISTORY + SAMPLE_BLOCK_MAX)];
+int16_t pace_output[2 * PACE_OUT_MAX];
+int16_t pace_silence[2 * static_cast<int>(QUEUE_TARGET_FRAMES)];
 std::string wav_temporary;
 uint32_t wav_frames_in_header = 0;
 int64_t wav_data_bytes = 0;
@@ -198,6 +240,66 @@ void host_wav_discard()
     wav_temporary.clear();
 }
 
+namespace {
+
+// The block at out/in = 1 / step with Catmull-Rom interpolation; the
+// position and the last frames carry over, so blocks join without a click.
+int pace_resample(int n, double step)
+{
+    std::memcpy(pace_input, pace.history, sizeof pace.history);
+    std::memcpy(pace_input + 2 * PACE_HISTORY, stereo_block, sizeof(int16_t) * 2 * static_cast<size_t>(n));
+    double position = pace.position;
+    int count = 0;
+    while (position < n + 1 && count < PACE_OUT_MAX) {
+        int i = static_cast<int>(position);
+        double t = position - i;
+        for (int channel = 0; channel < 2; ++channel) {
+            double p0 = pace_input[2 * (i - 1) + channel], p1 = pace_input[2 * i + channel];
+            double p2 = pace_input[2 * (i + 1) + channel], p3 = pace_input[2 * (i + 2) + channel];
+            double v =
+                p1 +
+                0.5 * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
+            v = std::floor(v + 0.5);
+            pace_output[2 * count + channel] = static_cast<int16_t>(v > 32767    ? 32767
+                                                                    : v < -32768 ? -32768
+                                                                                 : v);
+        }
+        ++count;
+        position += step;
+    }
+    pace.position = position - n;
+    std::memcpy(pace.history, pace_input + 2 * n, sizeof pace.history);
+    return count;
+}
+
+// The loop on the queue seen before this block.
+void pace_control(double queued)
+{
+    pace.level += (queued - pace.level) * PACE_SMOOTHING;
+    double error = pace.level - QUEUE_TARGET_FRAMES;
+    double integral = pace.integral + PACE_INTEGRAL * error;
+    if (integral > PACE_MAX_CORRECTION)
+        integral = PACE_MAX_CORRECTION;
+    if (integral < -PACE_MAX_CORRECTION)
+        integral = -PACE_MAX_CORRECTION;
+    // The integral stops growing while the output stands at its limit.
+    double wanted = PACE_PROPORTIONAL * error + integral;
+    if (std::fabs(wanted) <= PACE_MAX_CORRECTION || wanted * error < 0)
+        pace.integral = integral;
+    double correction = PACE_PROPORTIONAL * error + pace.integral;
+    if (correction > PACE_MAX_CORRECTION)
+        correction = PACE_MAX_CORRECTION;
+    if (correction < -PACE_MAX_CORRECTION)
+        correction = -PACE_MAX_CORRECTION;
+    if (correction > pace.correction + PACE_GLIDE)
+        correction = pace.correction + PACE_GLIDE;
+    if (correction < pace.correction - PACE_GLIDE)
+        correction = pace.correction - PACE_GLIDE;
+    pace.correction = correction;
+}
+
+} // namespace
+
 void host_sound_out(void*, const int16_t* samples, int count)
 {
     if (count <= 0)
@@ -210,16 +312,40 @@ void host_sound_out(void*, const int16_t* samples, int count)
     if (host_mt32_is_open())
         host_mt32_render_add(stereo_block, n);
     write_frames(n);
-    if (!audio_device || SDL_GetQueuedAudioSize(audio_device) > QUEUE_LIMIT)
+    if (!audio_device)
         return;
+    Uint32 queued_bytes = host_audio_queue.queued_size(audio_device);
+    if (queued_bytes > QUEUE_LIMIT)
+        return;
+    double queued = queued_bytes / 4.0;
+    if (!pace.started) {
+        // The first block finds SDL's buffer to fill as well: a lead of
+        // silence, so that the queue starts at its target.
+        pace.started = true;
+        pace.level = QUEUE_TARGET_FRAMES;
+        int lead = static_cast<int>(QUEUE_TARGET_FRAMES) - n;
+        if (queued_bytes == 0 && lead > 0) {
+            host_audio_queue.queue(audio_device, pace_silence, static_cast<Uint32>(4 * lead));
+            queued = lead;
+        }
+    }
+    // Past the ceiling the host has fallen behind: the sound of the frames
+    // it runs back to back is dropped until the queue is down to the target.
+    if (queued + n * (1 - pace.correction) > QUEUE_CEILING_FRAMES)
+        pace.catching_up = true;
+    if (pace.catching_up && queued > QUEUE_TARGET_FRAMES)
+        return;
+    pace.catching_up = false;
+    pace_control(queued);
+    int frames = pace_resample(n, 1.0 / (1.0 - pace.correction));
     int32_t volume = host_settings.volume;
     if (volume <= 14) {
         if (volume < 0)
             volume = 0;
-        for (int i = 0; i < 2 * n; ++i)
-            stereo_block[i] = static_cast<int16_t>(stereo_block[i] * volume / 15);
+        for (int i = 0; i < 2 * frames; ++i)
+            pace_output[i] = static_cast<int16_t>(pace_output[i] * volume / 15);
     }
-    SDL_QueueAudio(audio_device, stereo_block, static_cast<Uint32>(4 * n));
+    host_audio_queue.queue(audio_device, pace_output, static_cast<Uint32>(4 * frames));
 }
 
 void host_sound_reset()
@@ -233,4 +359,6 @@ void host_sound_reset()
     wav_frames_in_header = 0;
     wav_data_bytes = 0;
     wav_failed_once = false;
+    pace = SoundPace{};
+    host_audio_queue = HostAudioQueue{SDL_GetQueuedAudioSize, SDL_QueueAudio, SDL_PauseAudioDevice};
 }

@@ -228,7 +228,7 @@ void realm_resolve_raid()
     auto shown = static_cast<uint16_t>(gain);
     if (live(0, REALM_PERSON_LOCATION) == 0) {
         tell(0x0AA6, 238);
-        realm_call_far(realm_start_melee, 0x0ABC, {24, t, 0, 0});
+        realm_call_far(realm_start_melee, 0x0ABC, {24, t, 0, 0, 0, 0});
         if (realm_hand_over16(hand_over::FIGHT_WON) != 0) {
             tell(0x0AD6, 317);
         } else if (realm_hand_over16(hand_over::FIGHT_LOST) == 1) {

@@ -336,8 +336,12 @@ TEST_F(RealmResolveTest, ARaidOfAPlayerOnHisOwnIsAMelee)
         put16(REALM_LAND_GAIN_TALLY, 6);
         fight_ends(c.won, c.lost, c.withdrew, 0);
         seed(seed_where({5}, [](const Draws& d) { return d[0] == 2; }));
+        // Words left on the stack by earlier calls must not reach the melee.
+        for (uint16_t at = STACK - 0x100; at < STACK; at += 2)
+            put16(at, 0x27CC);
         call_far(realm_resolve_raid, {3});
         EXPECT_EQ(draws.front(), 5) << "random(5) is drawn first";
+        EXPECT_EQ(hand_over_word(hand_over::DUEL_CHOICE), 0) << "no backdrop of its own for a duel after it";
         EXPECT_EQ(hand_overs, (std::vector<int>{3}));
         EXPECT_EQ(hand_over_word(hand_over::MELEE_MISSION), 24);
         EXPECT_EQ(person(3).pending_code, 18);
