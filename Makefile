@@ -62,6 +62,7 @@ bench: deps
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	for b in $(BUILD_BENCH)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 	python3 bench/bench_binary.py $(BUILD_BENCH)/tessarin $(BUILD_BENCH)/tests/make-game-folder
+	python3 bench/bench_sound_pace.py $(BUILD_BENCH)/tessarin $(BUILD_BENCH)/tests/make-game-folder $(BUILD_BENCH)/bench/sound_pace_probe.so
 
 # 64-bit Windows, cross-built with MinGW-w64 and tested under Wine: the
 # toolchain, Wine and zip from Debian's archive, then SDL2 and GoogleTest

@@ -2,6 +2,7 @@
 // file before the volume, then paced into SDL's queue: resampled by a hair
 // so that the queue stays short whatever the sound card's clock, and
 // dropped where a host that fell behind would make it long.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +38,9 @@ constexpr uint32_t WAV_HEADER_EVERY = OUTPUT_RATE;
 // is dropped, so a stop leaves no lasting lag.
 constexpr double QUEUE_TARGET_FRAMES = 2.0 * 630.0;
 constexpr double QUEUE_CEILING_FRAMES = 0.08 * OUTPUT_RATE;
+// Dropping ends where the level seen, in the middle of its swing, puts the
+// average back at the target.
+constexpr double QUEUE_RESUME_FRAMES = QUEUE_TARGET_FRAMES + 512.0;
 // Out frames per game frame stay within 1 +- this: 8.6 cents at most, and
 // moved slowly, below what an ear hears, yet more than any card's crystal
 // is off.
@@ -259,10 +263,8 @@ int pace_resample(int n, double step)
             double v =
                 p1 +
                 0.5 * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
-            v = std::floor(v + 0.5);
-            pace_output[2 * count + channel] = static_cast<int16_t>(v > 32767    ? 32767
-                                                                    : v < -32768 ? -32768
-                                                                                 : v);
+            pace_output[2 * count + channel] =
+                static_cast<int16_t>(std::clamp(std::floor(v + 0.5), -32768.0, 32767.0));
         }
         ++count;
         position += step;
@@ -277,24 +279,15 @@ void pace_control(double queued)
 {
     pace.level += (queued - pace.level) * PACE_SMOOTHING;
     double error = pace.level - QUEUE_TARGET_FRAMES;
-    double integral = pace.integral + PACE_INTEGRAL * error;
-    if (integral > PACE_MAX_CORRECTION)
-        integral = PACE_MAX_CORRECTION;
-    if (integral < -PACE_MAX_CORRECTION)
-        integral = -PACE_MAX_CORRECTION;
+    double integral =
+        std::clamp(pace.integral + PACE_INTEGRAL * error, -PACE_MAX_CORRECTION, PACE_MAX_CORRECTION);
     // The integral stops growing while the output stands at its limit.
     double wanted = PACE_PROPORTIONAL * error + integral;
     if (std::fabs(wanted) <= PACE_MAX_CORRECTION || wanted * error < 0)
         pace.integral = integral;
-    double correction = PACE_PROPORTIONAL * error + pace.integral;
-    if (correction > PACE_MAX_CORRECTION)
-        correction = PACE_MAX_CORRECTION;
-    if (correction < -PACE_MAX_CORRECTION)
-        correction = -PACE_MAX_CORRECTION;
-    if (correction > pace.correction + PACE_GLIDE)
-        correction = pace.correction + PACE_GLIDE;
-    if (correction < pace.correction - PACE_GLIDE)
-        correction = pace.correction - PACE_GLIDE;
+    double correction =
+        std::clamp(PACE_PROPORTIONAL * error + pace.integral, -PACE_MAX_CORRECTION, PACE_MAX_CORRECTION);
+    correction = std::clamp(correction, pace.correction - PACE_GLIDE, pace.correction + PACE_GLIDE);
     pace.correction = correction;
 }
 
@@ -329,11 +322,12 @@ void host_sound_out(void*, const int16_t* samples, int count)
             queued = lead;
         }
     }
-    // Past the ceiling the host has fallen behind: the sound of the frames
-    // it runs back to back is dropped until the queue is down to the target.
+    // Past the ceiling the host has fallen behind (or the card plays slower
+    // than the control reaches): the sound of the frames it runs back to
+    // back is dropped until the queue is down to the target.
     if (queued + n * (1 - pace.correction) > QUEUE_CEILING_FRAMES)
         pace.catching_up = true;
-    if (pace.catching_up && queued > QUEUE_TARGET_FRAMES)
+    if (pace.catching_up && queued > QUEUE_RESUME_FRAMES)
         return;
     pace.catching_up = false;
     pace_control(queued);
