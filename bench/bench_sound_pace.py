@@ -59,8 +59,10 @@ def main():
         proc.send_signal(signal.SIGSTOP)
         stopped = time.monotonic()
         time.sleep(STOP)
-        proc.send_signal(signal.SIGCONT)
+        # Taken before the signal: the program's first block may come before
+        # this script runs again.
         resumed = time.monotonic()
+        proc.send_signal(signal.SIGCONT)
         time.sleep(max(0.0, SECONDS - (resumed - start)))
         proc.send_signal(signal.SIGTERM)
         try:
