@@ -111,6 +111,9 @@ void FakeHost::sleep_until(void*, uint64_t deadline)
 {
     ++current->sleep_calls;
     current->sleep_deadlines.push_back(deadline);
+    if (current->on_wait) {
+        current->on_wait(deadline);
+    }
     pass_time_until(deadline);
 }
 
@@ -132,6 +135,9 @@ void FakeHost::pass_time_until(uint64_t deadline)
 void FakeHost::idle_until(void*, uint64_t deadline)
 {
     ++current->idle_calls;
+    if (current->on_wait) {
+        current->on_wait(deadline);
+    }
     pass_time_until(deadline);
 }
 

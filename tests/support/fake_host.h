@@ -71,6 +71,8 @@ class FakeHost {
 
     // Each present_frame call runs this, when set (after counting).
     std::function<void(uint64_t frame)> on_frame;
+    // Each sleep_until and idle_until call runs this first, when set.
+    std::function<void(uint64_t deadline)> on_wait;
 
     uint64_t now = 1000000; // virtual host time, microseconds
     uint64_t now_step = 0;  // added at every now_us call
