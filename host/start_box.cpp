@@ -57,12 +57,12 @@ void show_box(const char* text)
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Kestrune", wrapped.c_str(), nullptr);
 }
 
-// Where a broken line may end: after a blank or a '/', never inside a
-// UTF-8 character.
+// Where a broken line may end: at a blank or after a separator of a path
+// (either of Windows' two), never inside a UTF-8 character.
 size_t break_at(const std::string& line, size_t from, size_t columns)
 {
     for (size_t at = columns; at > from; --at) {
-        if (line[at] == ' ' || line[at - 1] == '/')
+        if (line[at] == ' ' || os_is_separator(line[at - 1]))
             return at;
     }
     size_t at = columns;

@@ -10,7 +10,8 @@
 bool host_box_can_show(const char* driver);
 
 // The text with every line longer than columns broken at a blank or after a
-// '/', or else at columns; a broken line's rest keeps its indentation.
+// separator of a path, or else at columns; a broken line's rest keeps its
+// indentation.
 std::string host_wrap_box_text(const std::string& text, int columns);
 
 // The columns a box of SDL's X11 font may take on a screen this many pixels
