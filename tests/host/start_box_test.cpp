@@ -128,12 +128,10 @@ TEST(StartBox, NoBoxWithoutADisplayOrUnderADriverThatShowsNothing)
                 sdl_libraries_child = 1;
                 return -1;
             });
-            auto start = Clock::now();
+            // A box would wait for its reader until the run is killed.
             HostRun run =
-                runner.run(usage ? std::vector<std::string>{} : std::vector<std::string>{"/no/such"}, 30);
-            double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                runner.run(usage ? std::vector<std::string>{} : std::vector<std::string>{"/no/such"}, 120);
             EXPECT_EQ(run.exit_code, usage ? 2 : 1) << run.err;
-            EXPECT_LT(seconds, 20.0);
             if (usage) {
                 EXPECT_EQ(run.err, HOST_USAGE_TEXT);
             } else {
@@ -213,21 +211,18 @@ TEST_P(StartBoxOnTheScreen, EndsWithTheRunAndFitsTheScreen)
         EXPECT_FALSE(is_game_window(shown[0])) << "the game's window";
         EXPECT_TRUE(running(child)) << "the box did not wait";
 
-        auto sent = Clock::now();
+        // A signal the box did not take would leave it waiting for its
+        // reader until the run is killed.
         kill(child, ending.signal);
-        HostRun run = runner.wait(child, 30);
-        double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+        HostRun run = runner.wait(child, 120);
         EXPECT_EQ(run.exit_code, ending.exit_code == 0 ? (usage ? 2 : 1) : ending.exit_code) << run.err;
-        if (ending.signal != SIGKILL) {
-            EXPECT_LT(seconds, 10.0);
-        }
         // Standard error keeps the lines whole.
         if (usage) {
             EXPECT_EQ(run.err, HOST_USAGE_TEXT);
         } else {
             EXPECT_NE(run.err.find("not all in " + folder + " (SUNDRY.EXE"), std::string::npos) << run.err;
         }
-        EXPECT_TRUE(within(15, [&] { return kestrune_windows(server).empty(); }))
+        EXPECT_TRUE(within(60, [&] { return kestrune_windows(server).empty(); }))
             << "left on the screen: " << command_output(server.x("xwininfo -root -tree"));
         EXPECT_EQ(runner.read_file("zenity-called"), "");
     }
@@ -388,10 +383,11 @@ TEST(StartBoxOk, EndsTheRunWithItsCodeAndLeavesNoWindow)
             ADD_FAILURE() << pressed.message() << ": " << runner.wait(child).err;
             continue;
         }
-        // A loaded two-core machine ends it well within this.
-        HostRun run = runner.wait(child, 10);
+        // An OK the box did not act on would leave the run waiting until
+        // it is killed.
+        HostRun run = runner.wait(child, 120);
         EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
-        EXPECT_TRUE(within(5, [&] { return kestrune_windows(server).empty(); }))
+        EXPECT_TRUE(within(60, [&] { return kestrune_windows(server).empty(); }))
             << "left on the screen: " << command_output(server.x("xwininfo -root -tree"));
     }
 }

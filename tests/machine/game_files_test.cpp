@@ -19,6 +19,7 @@
 #include "machine/pc/machine_reset.h"
 #include "machine/pc/memory.h"
 #include "os/os.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/exepack_builder.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/machine_fixture.h"
@@ -150,11 +151,13 @@ TEST_F(GameFiles, ReadWholeFileNeedsAFileWithBytes)
         uint32_t size = 99;
         WholeFileRead read;
         read.error = 99;
-        auto start = std::chrono::steady_clock::now();
+        const long long read_before = test_bytes_read();
         uint8_t* bytes = mod_read_whole_file(folder.file(c.name).c_str(), &size, c.max_size, &read);
-        // Refused from its size, never read first: neither the time nor
+        // Refused from its size, never read first: neither the bytes nor
         // the memory of a whole read.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+        if (read_before >= 0) {
+            EXPECT_LT(test_bytes_read() - read_before, 1 << 20) << c.name;
+        }
         EXPECT_LT(os_process_peak_memory(), peak_before + (int64_t{1} << 30)) << c.name;
         EXPECT_EQ(size, c.size) << c.name;
         EXPECT_EQ(bytes != nullptr, c.size != 0) << c.name;
