@@ -25,11 +25,11 @@ constexpr int COLUMNS_MIN = 20;
 constexpr int COLUMNS_MAX = 100;
 // Windows: Wine's box (comctl32's task dialog) is 240 dialog units wide
 // whatever its text; in its 8-point Tahoma the text beside the icon has
-// 307 pixels, where the widest glyphs take 11. A longer line it breaks
-// again at its blanks, and one with none it clips. Windows' own box (the
-// older one: the program has no manifest for the newer) takes the lines as
-// they come.
-constexpr int WINDOWS_BOX_TEXT_PX = 307;
+// 349 pixels, where the widest glyphs (W, M) take 11. A longer line it
+// breaks again at its blanks, and one with none it clips. Windows' own box
+// (the older one: the program has no manifest for the newer) takes the
+// lines as they come.
+constexpr int WINDOWS_BOX_TEXT_PX = 349;
 constexpr int WINDOWS_GLYPH_PX = 11;
 
 bool set(const char* name)

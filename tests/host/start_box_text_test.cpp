@@ -82,12 +82,12 @@ TEST(StartBox, LongLinesAreBrokenWithinTheColumns)
 TEST(StartBox, ItsColumnsFitTheBox)
 {
     if (OS_WINDOWS) {
-        // Wine's box is of one width on every screen: 307 pixels of text,
+        // Wine's box is of one width on every screen: 349 pixels of text,
         // 11 a column.
         for (int width : {640, 800, 1024, 1280, 3840}) {
             int columns = host_box_columns(width);
-            EXPECT_LE(11 * columns, 307) << width;
-            EXPECT_GT(11 * (columns + 1), 307) << width;
+            EXPECT_LE(11 * columns, 349) << width;
+            EXPECT_GT(11 * (columns + 1), 349) << width;
         }
         return;
     }
