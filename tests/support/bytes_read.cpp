@@ -5,16 +5,18 @@
 #include <fstream>
 #include <string>
 
+#include "os/os.h"
+
 long long test_bytes_read()
 {
-    for (const char* path : {"/proc/self/io", "Z:\\proc\\self\\io"}) {
-        std::ifstream in(path);
-        std::string key;
-        long long value = 0;
-        while (in >> key >> value) {
-            if (key == "rchar:")
-                return value;
-        }
+    if (OS_WINDOWS)
+        return -1;
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (in >> key >> value) {
+        if (key == "rchar:")
+            return value;
     }
     return -1;
 }

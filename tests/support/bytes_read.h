@@ -4,6 +4,7 @@
 #pragma once
 
 // This process's bytes read so far; -1 where the system keeps no count
-// that can be read (Windows itself: under Wine the program is a Linux
-// process, and its count is seen through the root's drive Z:).
+// that can be read. Windows keeps none that Wine fills: its process I/O
+// counters stay 0, and a /proc file opened through Wine is opened by its
+// server, whose count it then gives.
 long long test_bytes_read();
