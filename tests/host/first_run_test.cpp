@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/host/host_runner.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/no_display.h"
 #include "tests/support/whole_game_folder.h"
@@ -35,19 +36,6 @@ struct ProgramRun {
     long max_rss_kb = 0;       // the most memory the program held
     long long bytes_read = -1; // by the kernel's count; -1 unknown
 };
-
-// The bytes a process that has ended but is not yet reaped read.
-long long bytes_read_by(pid_t child)
-{
-    std::ifstream in("/proc/" + std::to_string(child) + "/io");
-    std::string key;
-    long long value = 0;
-    while (in >> key >> value) {
-        if (key == "rchar:")
-            return value;
-    }
-    return -1;
-}
 
 // The program in the folder with the arguments; one that hangs is killed
 // after two minutes.
@@ -90,7 +78,7 @@ ProgramRun run_program(const std::string& folder, const std::vector<std::string>
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    result.bytes_read = bytes_read_by(child);
+    result.bytes_read = test_bytes_read_by(child);
     wait4(child, &status, 0, &usage);
     result.max_rss_kb = usage.ru_maxrss;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

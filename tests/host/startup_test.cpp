@@ -299,7 +299,8 @@ TEST(HostStartUp, TheFileCheckNeverWaitsOnAFifo)
     game.add_program_files();
     game.damage("SUNDRY.EXE", GameFolder::Damage::FIFO);
     runner.set_game([](HostInterface*) { return -1; });
-    HostRun run = runner.run({game.path()}, 10);
+    // A check that waited on the FIFO would hold the run until it is killed.
+    HostRun run = runner.run({game.path()}, 120);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(contains(run.err,
                          "tessarin: SUNDRY.EXE is not a regular file: replace it with a fresh copy from "

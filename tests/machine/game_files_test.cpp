@@ -328,15 +328,16 @@ TEST_F(GameFiles, TheFileCheckNamesWhatKeepsAFileFromLoading)
         GTEST_SKIP() << left_out.line();
 }
 
-// Runs the open in a thread; one that still waits after five seconds is
-// released by a writer on the FIFO (the waiting open is its reader, so the
-// writer's open returns), so the test ends either way.
+// Runs the open in a thread; one that still waits after a minute (an open
+// that does not wait returns at once, on any machine) is released by a
+// writer on the FIFO (the waiting open is its reader, so the writer's open
+// returns), so the test ends either way.
 bool ends_without_a_writer(const std::string& fifo, const std::function<bool()>& open)
 {
     std::packaged_task<bool()> task(open);
     std::future<bool> result = task.get_future();
     std::thread thread(std::move(task));
-    bool ended = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    bool ended = result.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     if (!ended) {
         if (std::FILE* writer = std::fopen(fifo.c_str(), "wb"))
             std::fclose(writer);

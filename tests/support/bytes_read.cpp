@@ -7,11 +7,13 @@
 
 #include "os/os.h"
 
-long long test_bytes_read()
+namespace {
+
+long long rchar_in(const std::string& io)
 {
     if (OS_WINDOWS)
         return -1;
-    std::ifstream in("/proc/self/io");
+    std::ifstream in(io);
     std::string key;
     long long value = 0;
     while (in >> key >> value) {
@@ -19,4 +21,16 @@ long long test_bytes_read()
             return value;
     }
     return -1;
+}
+
+} // namespace
+
+long long test_bytes_read()
+{
+    return rchar_in("/proc/self/io");
+}
+
+long long test_bytes_read_by(int pid)
+{
+    return rchar_in("/proc/" + std::to_string(pid) + "/io");
 }

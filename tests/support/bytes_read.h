@@ -8,3 +8,6 @@
 // counters stay 0, and a /proc file opened through Wine is opened by its
 // server, whose count it then gives.
 long long test_bytes_read();
+// The same for another process of this user's, ended but not yet reaped
+// as well (Linux; -1 elsewhere).
+long long test_bytes_read_by(int pid);
