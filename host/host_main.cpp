@@ -480,12 +480,14 @@ void host_main(int argc, char** raw_argv, RunGameEntry run_game)
     // 17-18. The window and the renderer; without vertical sync, since the
     // machine's own deadline paces the frames. A window nobody can see gets
     // no renderer. The full screen comes after, as Alt+Enter makes it: the
-    // renderer may make the window anew.
+    // renderer may make the window anew. The window stays hidden until the
+    // game presents its first picture: a start whose files are missing
+    // shows its box with no empty game window before it.
     int width = host_settings.window_width ? host_settings.window_width : 960;
     int height = host_settings.window_height ? host_settings.window_height
                                              : (host_settings.use_correct_aspect_ratio ? 720 : 600);
     host_window = SDL_CreateWindow("Kestrune", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   SDL_WINDOW_RESIZABLE);
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!host_window) {
         std::fprintf(stderr, "tessarin: cannot create the window: %s\n", SDL_GetError());
         host_shutdown(1);

@@ -26,6 +26,9 @@ namespace {
 constexpr uint64_t FAST_LOOK_US = 16667;
 
 uint8_t planar_picture[FRAME_PIXELS];
+// The window is made hidden and shown once, at the first present: the game
+// has loaded its files by then. Later hides (the player's) are left alone.
+bool window_revealed = false;
 
 // What the window shows: the indexed picture and the DAC it was made of,
 // and with the menu over it the whole picture. Nothing is uploaded or
@@ -236,6 +239,10 @@ bool host_write_ppm(const char* path, const uint32_t* argb)
 void host_present()
 {
     ++present_count;
+    if (!window_revealed && host_window) {
+        window_revealed = true;
+        SDL_ShowWindow(host_window);
+    }
     bool dump = host_present_wants_picture();
     bool menu = host_menu_is_open() != 0;
     bool look = look_at_window(menu);
@@ -271,4 +278,5 @@ void host_present_reset()
     shown.current = false;
     shown.menu = false;
     last_look_us = 0;
+    window_revealed = false;
 }

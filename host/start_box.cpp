@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +23,14 @@ constexpr int GLYPH_PX = 17;
 constexpr int COLUMNS_MIN = 20;
 // Lines longer than this are hard to read, whatever the screen.
 constexpr int COLUMNS_MAX = 100;
+// Windows: Wine's box (comctl32's task dialog) is 240 dialog units wide
+// whatever its text; in its 8-point Tahoma the text beside the icon has
+// 349 pixels, where the widest glyphs (W, M) take 11. A longer line it
+// breaks again at its blanks, and one with none it clips. Windows' own box
+// (the older one: the program has no manifest for the newer) takes the
+// lines as they come.
+constexpr int WINDOWS_BOX_TEXT_PX = 349;
+constexpr int WINDOWS_GLYPH_PX = 11;
 
 bool set(const char* name)
 {
@@ -57,18 +66,28 @@ void show_box(const char* text)
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Kestrune", wrapped.c_str(), nullptr);
 }
 
-// Where a broken line may end: after a blank or a '/', never inside a
-// UTF-8 character.
+// Where a broken line may end: at a blank or after a separator inside a
+// path (either of Windows' two; not an option's "[/NT]" or "|/AR"), never
+// inside a UTF-8 character.
 size_t break_at(const std::string& line, size_t from, size_t columns)
 {
     for (size_t at = columns; at > from; --at) {
-        if (line[at] == ' ' || line[at - 1] == '/')
+        if (line[at] == ' ')
+            return at;
+        if (at >= from + 2 && os_is_separator(line[at - 1]) && !std::strchr(" [|(", line[at - 2]))
             return at;
     }
     size_t at = columns;
     while (at > from + 1 && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80)
         --at;
     return at;
+}
+
+bool has_two_words(const std::string& text)
+{
+    size_t first = text.find_first_not_of(' ');
+    size_t last = text.find_last_not_of(' ');
+    return first != std::string::npos && text.find(' ', first) < last;
 }
 
 } // namespace
@@ -113,6 +132,15 @@ std::string host_wrap_box_text(const std::string& text, int columns)
             indent = 0;
         while (line.size() > width) {
             size_t at = break_at(line, indent, width);
+            // A lone word left for the last line takes the word before it
+            // along, where both fit and the line broken keeps two words.
+            size_t tail = line.find_first_not_of(' ', at);
+            size_t before = line.rfind(' ', at - 1);
+            if (tail != std::string::npos && line.find(' ', tail) == std::string::npos &&
+                before != std::string::npos && before > indent &&
+                indent + line.size() - before - 1 <= width &&
+                has_two_words(line.substr(indent, before - indent)))
+                at = before;
             out.append(line, 0, at);
             out += '\n';
             size_t rest = line.find_first_not_of(' ', at);
@@ -128,7 +156,10 @@ std::string host_wrap_box_text(const std::string& text, int columns)
 int host_box_columns(int screen_width)
 {
     int columns = (screen_width - BOX_FRAME_PX) / GLYPH_PX;
-    return columns < COLUMNS_MIN ? COLUMNS_MIN : columns > COLUMNS_MAX ? COLUMNS_MAX : columns;
+    columns = columns < COLUMNS_MIN ? COLUMNS_MIN : columns > COLUMNS_MAX ? COLUMNS_MAX : columns;
+    if (OS_WINDOWS)
+        columns = std::min(columns, WINDOWS_BOX_TEXT_PX / WINDOWS_GLYPH_PX);
+    return columns;
 }
 
 void host_box_hold_signals()

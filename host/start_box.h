@@ -10,11 +10,13 @@
 bool host_box_can_show(const char* driver);
 
 // The text with every line longer than columns broken at a blank or after a
-// '/', or else at columns; a broken line's rest keeps its indentation.
+// separator of a path, or else at columns; a broken line's rest keeps its
+// indentation.
 std::string host_wrap_box_text(const std::string& text, int columns);
 
 // The columns a box of SDL's X11 font may take on a screen this many pixels
-// wide, even in its widest letters (20 to 100).
+// wide, even in its widest letters (20 to 100); on Windows at most what
+// Wine's box of its own width holds.
 int host_box_columns(int screen_width);
 
 // Blocks SIGTERM and SIGINT until the box takes them: called before the

@@ -23,6 +23,9 @@ seconds=${WHOLE_BINARY_TIMEOUT:-1200}
 case_seconds=${WINDOWS_CASE_TIMEOUT:-900}
 export WINEPREFIX="$cache/wine"
 export WINEDEBUG=-all
+# Wine turns names beyond ASCII into the Unix ones by the locale: UTF-8,
+# whatever the caller's (C, or none at all on a fresh machine).
+export LC_ALL=C.UTF-8
 # Neither Mono nor Gecko: no test needs them, and Wine would ask for them.
 # No debugger on a crash: under winedbg a crashed test sometimes ends with
 # status 0, a pass. No menu entries written under HOME.

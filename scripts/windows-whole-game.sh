@@ -30,6 +30,8 @@ for tool in wine wineserver; do
   fi
 done
 script=$root/tests/whole_game/whole_game_test.py
+# Wine's names beyond ASCII, in UTF-8 whatever the caller's locale.
+export LC_ALL=C.UTF-8
 
 status=0
 python3 "$script" "$linux" "$maker" compare "$windows" "$@" || status=1

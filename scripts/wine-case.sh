@@ -4,6 +4,8 @@
 # on and the exit code: a Wine service that a case starts (the desktop's
 # explorer, a console host) outlives the case, and would keep ctest's pipe
 # to it open, so that ctest waited for the case's end until its time-out.
+# Names beyond ASCII reach Unix in UTF-8 only under a UTF-8 locale.
+export LC_ALL=C.UTF-8
 out=$(mktemp "${TMPDIR:-/tmp}/tessarin-case-XXXXXX") || exit 1
 wine "$@" >"$out" 2>&1 </dev/null
 status=$?

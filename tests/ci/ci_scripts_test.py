@@ -147,11 +147,13 @@ class WindowsTests(unittest.TestCase):
     # the fake wine runs the fake test binary as it is. The binary fails the
     # case asked for, or its whole run, or leaves a file in its TMPDIR.
     def run_windows_test(self, temporary, case_status=0, whole_status=0, leave=False, leave_folder=False,
-                         count=True):
+                         count=True, env=None):
         build = os.path.join(temporary, "build")
         tools = os.path.join(temporary, "tools")
         calls = os.path.join(temporary, "calls")
-        for tool, body in [("wine", 'echo "wine $*" >>%s\n[ "$1" = cmd ] && exit 0\nexec "$@"\n' % calls),
+        locales = os.path.join(temporary, "locales")
+        for tool, body in [("wine", 'echo "wine $*" >>%s\necho "$LC_ALL" >>%s\n[ "$1" = cmd ] && exit 0\n'
+                                    'exec "$@"\n' % (calls, locales)),
                            ("wineserver", 'echo "wineserver $*" >>%s\n' % calls),
                            ("wineboot", 'echo "wineboot $*" >>%s\n' % calls)]:
             program(os.path.join(tools, tool), body)
@@ -169,8 +171,9 @@ class WindowsTests(unittest.TestCase):
                 f.write('add_test([=[%s]=] "wine" "%s" "--gtest_filter=%s")\n' % (case, binary, case))
         # Relative, as the Makefile gives it.
         result = run("windows-test.sh", os.path.relpath(build, temporary), "2", cwd=temporary,
-                     env={"PATH": tools + os.pathsep + os.environ["PATH"], "TMPDIR": os.path.join(temporary, "tmp"),
-                          "TESSARIN_WINDOWS_CACHE": os.path.join(temporary, "cache")})
+                     env=dict(env or {}, PATH=tools + os.pathsep + os.environ["PATH"],
+                              TMPDIR=os.path.join(temporary, "tmp"),
+                              TESSARIN_WINDOWS_CACHE=os.path.join(temporary, "cache")))
         with open(calls) as f:
             return result, f.read().splitlines()
 
@@ -198,6 +201,25 @@ class WindowsTests(unittest.TestCase):
                 self.assertEqual(calls[:4], ["wineboot -i", "wineserver -w", "wineserver -p", "wine cmd /c exit"], log)
                 self.assertEqual(calls[-2:], ["wineserver -k", "wineserver -w"], log)
                 self.assertEqual(os.listdir(os.path.join(temporary, "tmp")), [])
+
+
+    def test_wine_runs_in_utf8_whatever_the_callers_locale(self):
+        # Wine names a file beyond ASCII by the locale: in C, or with
+        # none set, the name would not be the one asked for.
+        for label, env in [("LC_ALL=C", {"LC_ALL": "C", "LANG": "C"}), ("none set", {"LC_ALL": "", "LANG": ""})]:
+            with self.subTest(label), tempfile.TemporaryDirectory() as temporary:
+                os.makedirs(os.path.join(temporary, "tmp"))
+                result, _ = self.run_windows_test(temporary, env=env)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                with open(os.path.join(temporary, "locales")) as f:
+                    locales = f.read().splitlines()
+                self.assertTrue(locales)
+                self.assertEqual(set(locales), {"C.UTF-8"})
+                tools = os.path.join(temporary, "tools")
+                case = run("wine-case.sh", "a_tests.exe", env=dict(env, PATH=tools + os.pathsep + os.environ["PATH"],
+                                                                   TMPDIR=os.path.join(temporary, "tmp")))
+                with open(os.path.join(temporary, "locales")) as f:
+                    self.assertEqual(f.read().splitlines()[len(locales):], ["C.UTF-8"], case.stdout)
 
 
 class WineCase(unittest.TestCase):

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/host/host_runner.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/no_display.h"
 #include "tests/support/whole_game_folder.h"
@@ -32,11 +33,12 @@ namespace fs = std::filesystem;
 struct ProgramRun {
     int exit_code = -1;
     std::string err;
-    std::chrono::steady_clock::duration took{};
-    long max_rss_kb = 0; // the most memory the program held
+    long max_rss_kb = 0;       // the most memory the program held
+    long long bytes_read = -1; // by the kernel's count; -1 unknown
 };
 
-// The program in the folder with the arguments; killed after the time limit.
+// The program in the folder with the arguments; one that hangs is killed
+// after two minutes.
 ProgramRun run_program(const std::string& folder, const std::vector<std::string>& arguments)
 {
     std::string err_path = folder + "/.stderr";
@@ -63,19 +65,21 @@ ProgramRun run_program(const std::string& folder, const std::vector<std::string>
     }
     ProgramRun result;
     int status = 0;
-    auto start = std::chrono::steady_clock::now();
-    auto deadline = start + std::chrono::seconds(30);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     struct rusage usage {};
-    while (wait4(child, &status, WNOHANG, &usage) == 0) {
+    siginfo_t ended{};
+    // Ended but kept unreaped, so that its count can still be read.
+    while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           ended.si_pid != child) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
-            wait4(child, &status, 0, &usage);
-            ADD_FAILURE() << "the program did not end within 30 seconds";
+            ADD_FAILURE() << "the program did not end within two minutes";
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    result.took = std::chrono::steady_clock::now() - start;
+    result.bytes_read = test_bytes_read_by(child);
+    wait4(child, &status, 0, &usage);
     result.max_rss_kb = usage.ru_maxrss;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::ifstream in(err_path, std::ios::binary);
@@ -202,8 +206,10 @@ TEST(FirstRun, MessagesAndExitCodes)
             arguments.push_back(argument == "GAME" ? game.path() : argument);
         ProgramRun run = run_program(cwd.path(), arguments);
         EXPECT_EQ(run.exit_code, c.exit_code) << c.label << ": " << run.err;
-        // Every refusal comes at once, and no file is read whole to be refused.
-        EXPECT_LT(run.took, std::chrono::seconds(15)) << c.label;
+        // No file is read whole to be refused: neither its bytes nor its
+        // memory.
+        EXPECT_GE(run.bytes_read, 0) << c.label;
+        EXPECT_LT(run.bytes_read, 64ll << 20) << c.label;
         EXPECT_LT(run.max_rss_kb, 1024 * 1024) << c.label;
         if (c.exit_code == 2) {
             // Nothing started: no seed, no SDL, only the usage text.

@@ -2,6 +2,8 @@
 // the child's entry into the host, and the stub game's helpers.
 #include "tests/host/host_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -41,7 +43,10 @@ std::string HostRunner::make_folder(const std::string& relative) const
         size_t end = std::min(relative.find('/', start), relative.size());
         made += '/';
         made.append(relative, start, end - start);
-        os_make_folder(made.c_str());
+        // Made again, it stays; one the system cannot make (letters its
+        // locale lacks) fails the case with its name.
+        if (int error = os_make_folder(made.c_str()); error != 0 && !os_is_folder(made.c_str()))
+            ADD_FAILURE() << "cannot make the folder " << made << ": " << os_error_text(error);
         start = end + 1;
     }
     return made;

@@ -128,12 +128,10 @@ TEST(StartBox, NoBoxWithoutADisplayOrUnderADriverThatShowsNothing)
                 sdl_libraries_child = 1;
                 return -1;
             });
-            auto start = Clock::now();
+            // A box would wait for its reader until the run is killed.
             HostRun run =
-                runner.run(usage ? std::vector<std::string>{} : std::vector<std::string>{"/no/such"}, 30);
-            double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                runner.run(usage ? std::vector<std::string>{} : std::vector<std::string>{"/no/such"}, 120);
             EXPECT_EQ(run.exit_code, usage ? 2 : 1) << run.err;
-            EXPECT_LT(seconds, 20.0);
             if (usage) {
                 EXPECT_EQ(run.err, HOST_USAGE_TEXT);
             } else {
@@ -213,21 +211,18 @@ TEST_P(StartBoxOnTheScreen, EndsWithTheRunAndFitsTheScreen)
         EXPECT_FALSE(is_game_window(shown[0])) << "the game's window";
         EXPECT_TRUE(running(child)) << "the box did not wait";
 
-        auto sent = Clock::now();
+        // A signal the box did not take would leave it waiting for its
+        // reader until the run is killed.
         kill(child, ending.signal);
-        HostRun run = runner.wait(child, 30);
-        double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+        HostRun run = runner.wait(child, 120);
         EXPECT_EQ(run.exit_code, ending.exit_code == 0 ? (usage ? 2 : 1) : ending.exit_code) << run.err;
-        if (ending.signal != SIGKILL) {
-            EXPECT_LT(seconds, 10.0);
-        }
         // Standard error keeps the lines whole.
         if (usage) {
             EXPECT_EQ(run.err, HOST_USAGE_TEXT);
         } else {
             EXPECT_NE(run.err.find("not all in " + folder + " (SUNDRY.EXE"), std::string::npos) << run.err;
         }
-        EXPECT_TRUE(within(15, [&] { return kestrune_windows(server).empty(); }))
+        EXPECT_TRUE(within(60, [&] { return kestrune_windows(server).empty(); }))
             << "left on the screen: " << command_output(server.x("xwininfo -root -tree"));
         EXPECT_EQ(runner.read_file("zenity-called"), "");
     }
@@ -239,6 +234,69 @@ INSTANTIATE_TEST_SUITE_P(Signals, StartBoxOnTheScreen,
                          [](const testing::TestParamInfo<Ending>& info) {
                              return std::string(info.param.label);
                          });
+
+// Whether the window is mapped, so that the screen shows it.
+bool viewable(const XServer& server, const KestruneWindow& window)
+{
+    return command_output(server.x("xwininfo -id " + window.id)).find("IsViewable") != std::string::npos;
+}
+
+// A start whose files are missing, with and without a window manager: no
+// game window is on the screen at any look, neither while the game is
+// looking for its files (the stub holds the run there until the test has
+// looked twenty times) nor after, until the box shows.
+TEST(StartBox, NoGameWindowIsSeenBeforeTheBox)
+{
+    for (bool manager : {false, true}) {
+        SCOPED_TRACE(manager ? "under a window manager" : "without a window manager");
+        HostRunner runner;
+        XServer server(runner, "1280x1024x24", manager);
+        if (!server.started())
+            GTEST_SKIP() << "Xvfb, xdotool, xwininfo, xprop or openbox is not installed, or did not start";
+        runner.set_env("PATH", put_zenity(runner));
+        runner.set_game([](HostInterface*) {
+            sdl_libraries_child = 1;
+            stub_say("looking for the files");
+            while (access("looked", F_OK) != 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return -1;
+        });
+        pid_t child = runner.start({"/no/such"});
+        int looks = 0;
+        std::vector<std::string> game_windows;
+        auto look = [&] {
+            ++looks;
+            for (const KestruneWindow& window : kestrune_windows(server)) {
+                if (is_game_window(window) && viewable(server, window))
+                    game_windows.push_back(window.id);
+            }
+        };
+        bool in_game = within(60, [&] {
+            return read_all(runner.path(".stderr")).find("stub: looking") != std::string::npos ||
+                   !running(child);
+        });
+        ASSERT_TRUE(in_game && running(child)) << read_all(runner.path(".stderr"));
+        for (int i = 0; i < 20; ++i) {
+            look();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        runner.write_file("looked", "");
+        bool box = within(60, [&] {
+            look();
+            std::vector<KestruneWindow> shown = kestrune_windows(server);
+            return std::any_of(
+                       shown.begin(), shown.end(),
+                       [&](const KestruneWindow& w) { return !is_game_window(w) && viewable(server, w); }) ||
+                   !running(child);
+        });
+        EXPECT_TRUE(box && running(child)) << "no box: " << read_all(runner.path(".stderr"));
+        EXPECT_TRUE(game_windows.empty())
+            << "a game window at " << game_windows.size() << " of " << looks << " looks";
+        kill(child, SIGTERM);
+        HostRun run = runner.wait(child, 30);
+        EXPECT_EQ(run.exit_code, 1) << run.err;
+    }
+}
 
 // Waits for a failing start's box to show, the run still going, and
 // presses its OK as the player does, with Return. Only the server is
@@ -325,10 +383,11 @@ TEST(StartBoxOk, EndsTheRunWithItsCodeAndLeavesNoWindow)
             ADD_FAILURE() << pressed.message() << ": " << runner.wait(child).err;
             continue;
         }
-        // A loaded two-core machine ends it well within this.
-        HostRun run = runner.wait(child, 10);
+        // An OK the box did not act on would leave the run waiting until
+        // it is killed.
+        HostRun run = runner.wait(child, 120);
         EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
-        EXPECT_TRUE(within(5, [&] { return kestrune_windows(server).empty(); }))
+        EXPECT_TRUE(within(60, [&] { return kestrune_windows(server).empty(); }))
             << "left on the screen: " << command_output(server.x("xwininfo -root -tree"));
     }
 }

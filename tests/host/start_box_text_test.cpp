@@ -2,12 +2,14 @@
 // only where a driver draws on a display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/start_box.h"
 #include "os/os.h"
+#include "tests/host/host_runner.h"
 
 namespace {
 
@@ -48,6 +50,16 @@ TEST(StartBox, LongLinesAreBrokenWithinTheColumns)
          16,
          {"  GAMEDIR: the", "  game's files", "  here"}},
         {"after a slash in a path", "in /no/such/kestrune/folder", 16, {"in /no/such/", "kestrune/folder"}},
+        // Windows' own separator; elsewhere a backslash is a letter.
+        {"after a backslash in a path", "in C:\\no\\such\\kestrune\\folder", 16,
+         OS_WINDOWS ? std::vector<std::string>{"in C:\\no\\such\\", "kestrune\\folder"}
+                    : std::vector<std::string>{"in", "C:\\no\\such\\kestr", "une\\folder"}},
+        {"not after an option's slash",
+         "usage: tessarin [/NT] [/NJ]",
+         18,
+         {"usage: tessarin", "[/NT] [/NJ]"}},
+        {"a lone last word takes the one before along", "one two three four", 14, {"one two", "three four"}},
+        {"unless the line before would keep one word", "one three four", 10, {"one three", "four"}},
         {"a word longer than the line", "abcdefghijkl", 5, {"abcde", "fghij", "kl"}},
         {"a UTF-8 letter is not split", "ab\xC3\xA9\xC3\xA9\xC3\xA9", 5, {"ab\xC3\xA9", "\xC3\xA9\xC3\xA9"}},
         {"a 160-character folder",
@@ -67,8 +79,18 @@ TEST(StartBox, LongLinesAreBrokenWithinTheColumns)
     }
 }
 
-TEST(StartBox, ItsColumnsFitTheScreen)
+TEST(StartBox, ItsColumnsFitTheBox)
 {
+    if (OS_WINDOWS) {
+        // Wine's box is of one width on every screen: 349 pixels of text,
+        // 11 a column.
+        for (int width : {640, 800, 1024, 1280, 3840}) {
+            int columns = host_box_columns(width);
+            EXPECT_LE(11 * columns, 349) << width;
+            EXPECT_GT(11 * (columns + 1), 349) << width;
+        }
+        return;
+    }
     // The box's frame and its widest glyphs: 78 pixels, 17 a column.
     for (int width : {640, 800, 1024, 1280}) {
         int columns = host_box_columns(width);
@@ -77,6 +99,50 @@ TEST(StartBox, ItsColumnsFitTheScreen)
     }
     EXPECT_EQ(host_box_columns(100), 20);
     EXPECT_EQ(host_box_columns(3840), 100);
+}
+
+// A Windows path of 200 and of 299 characters in the missing files' line,
+// and the usage text, in the boxes they are shown in: every line within
+// the box, every character there, a path broken after its separators, and
+// no word of the usage alone on a line that another would have shared.
+TEST(StartBox, LongPathsAndTheUsageInTheBoxesWidths)
+{
+    for (int screen : {640, 800, 1024, 1280}) {
+        const int columns = host_box_columns(screen);
+        SCOPED_TRACE(std::to_string(columns) + " columns");
+        for (size_t length : {200u, 299u}) {
+            std::string path = "C:\\Users\\Spieler";
+            for (char letter = 'a'; path.size() < length; ++letter)
+                path += "\\" + std::string(9, letter);
+            path.resize(length);
+            const std::string text =
+                "tessarin: the game's files are not all in " + path + " (SUNDRY.EXE, ...)\n";
+            const std::string wrapped = host_wrap_box_text(text, columns);
+            EXPECT_EQ(squeezed(wrapped), squeezed(text));
+            const std::vector<std::string> lines = lines_of(wrapped);
+            for (const std::string& line : lines)
+                EXPECT_LE(line.size(), static_cast<size_t>(columns)) << line;
+            // Each of the path's names whole on a line: broken after its
+            // separators only.
+            if (OS_WINDOWS) {
+                std::stringstream names(path);
+                for (std::string name; std::getline(names, name, '\\');) {
+                    EXPECT_TRUE(std::any_of(
+                        lines.begin(), lines.end(),
+                        [&](const std::string& line) { return line.find(name) != std::string::npos; }))
+                        << name << " broken in\n"
+                        << wrapped;
+                }
+            }
+        }
+        for (const std::string& line : lines_of(host_wrap_box_text(HOST_USAGE_TEXT, columns))) {
+            EXPECT_LE(line.size(), static_cast<size_t>(columns)) << line;
+            size_t first = line.find_first_not_of(' ');
+            if (first != std::string::npos && line.find(' ', first) == std::string::npos) {
+                EXPECT_GT(line.size() - first, static_cast<size_t>(columns) / 2) << "alone: " << line;
+            }
+        }
+    }
 }
 
 // Sets variables for one case and puts back what was there.

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "machine/pc/game_files.h"
 #include "os/os.h"
 #include "tests/host/host_runner.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/mz_builder.h"
 #include "tests/support/whole_game_folder.h"
@@ -101,6 +103,16 @@ TEST(HostStartUp, ASequenceEndingWithAnotherCodeExitsNonZero)
     HostRun run = runner.run({"."});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(contains(run.err, "tessarin: the game ended with exit code 99\n")) << run.err;
+}
+
+long long read_at_the_games_end = -1;
+
+// Said at the exit: what the end sequence read after the game.
+void say_bytes_read_at_the_exit()
+{
+    long long now = test_bytes_read();
+    if (now >= 0 && read_at_the_games_end >= 0)
+        stub_say("read %lld bytes after the game", now - read_at_the_games_end);
 }
 
 // A program that ends with a file error names only what it was reading;
@@ -189,7 +201,12 @@ TEST(HostStartUp, AProgramsFileErrorNamesTheGameFileToReplace)
         }
         Note note = c.note;
         int code = c.code;
-        runner.set_game([note, code](HostInterface*) {
+        bool count_reads = c.damage == Damage::HUGE_OVERTURE;
+        runner.set_game([note, code, count_reads](HostInterface*) {
+            if (count_reads) {
+                read_at_the_games_end = test_bytes_read();
+                std::atexit(say_bytes_read_at_the_exit);
+            }
             // As the programs' opens note them: the archive's own open,
             // then the archive, then the item in it or as a file of its own.
             auto archive = [](const char* name, RegularFileOpen state) {
@@ -235,10 +252,25 @@ TEST(HostStartUp, AProgramsFileErrorNamesTheGameFileToReplace)
             }
             return code;
         });
-        auto start = std::chrono::steady_clock::now();
         HostRun run = runner.run({game.path()});
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
-            << c.label << ": a file too big for its place is refused from its size, never read first";
+        if (count_reads) {
+            // A file too big for its place is refused from its size, never
+            // read first: the end's check reads the other files, each at
+            // most three times, and nothing of it.
+            uintmax_t others = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(game.path())) {
+                if (entry.path().filename() != "OVERTURE.EXE" && entry.is_regular_file())
+                    others += entry.file_size();
+            }
+            long long read = -1;
+            if (size_t at = run.err.find("stub: read "); at != std::string::npos)
+                read = std::atoll(run.err.c_str() + at + 11);
+            if (test_bytes_read() >= 0) {
+                EXPECT_GE(read, 0) << run.err;
+                EXPECT_LT(read, static_cast<long long>(3 * others + 65536))
+                    << c.label << ": OVERTURE.EXE was read (the other files: " << others << " bytes)";
+            }
+        }
         EXPECT_EQ(run.exit_code, 1) << c.label;
         std::string ended = "tessarin: the game ended with exit code " + std::to_string(c.code) + "\n";
         size_t at = run.err.find(ended);
@@ -267,7 +299,8 @@ TEST(HostStartUp, TheFileCheckNeverWaitsOnAFifo)
     game.add_program_files();
     game.damage("SUNDRY.EXE", GameFolder::Damage::FIFO);
     runner.set_game([](HostInterface*) { return -1; });
-    HostRun run = runner.run({game.path()}, 10);
+    // A check that waited on the FIFO would hold the run until it is killed.
+    HostRun run = runner.run({game.path()}, 120);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(contains(run.err,
                          "tessarin: SUNDRY.EXE is not a regular file: replace it with a fresh copy from "

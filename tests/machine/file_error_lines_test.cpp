@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "machine/programs/realm_files.h"
 #include "machine/programs/realm_module.h"
 #include "machine/programs/sequence.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/mz_builder.h"
@@ -121,10 +121,12 @@ TEST_F(FileErrorLines, EachOpenNamesTheFileAsItIs)
                 continue;
             folder.damage(path.name, c.damage);
             mod_game_file_note_reset();
-            auto start = std::chrono::steady_clock::now();
+            // Nothing waits (the open returns), nothing large is read.
+            const long long read_before = test_bytes_read();
             path.open(*this, path.name);
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
-                << path.label << ": nothing waits, nothing large is read";
+            if (read_before >= 0) {
+                EXPECT_LT(test_bytes_read() - read_before, 1 << 20) << path.label << ": a large read";
+            }
             std::string line = "tessarin: ";
             if (c.what.empty() || (c.damage == Damage::HUGE_FILE && !path.whole_read))
                 line += std::string("the program's last game file was ") + path.name + fresh;

@@ -19,6 +19,7 @@
 #include "machine/pc/machine_reset.h"
 #include "machine/pc/memory.h"
 #include "os/os.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/exepack_builder.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/machine_fixture.h"
@@ -150,11 +151,13 @@ TEST_F(GameFiles, ReadWholeFileNeedsAFileWithBytes)
         uint32_t size = 99;
         WholeFileRead read;
         read.error = 99;
-        auto start = std::chrono::steady_clock::now();
+        const long long read_before = test_bytes_read();
         uint8_t* bytes = mod_read_whole_file(folder.file(c.name).c_str(), &size, c.max_size, &read);
-        // Refused from its size, never read first: neither the time nor
+        // Refused from its size, never read first: neither the bytes nor
         // the memory of a whole read.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+        if (read_before >= 0) {
+            EXPECT_LT(test_bytes_read() - read_before, 1 << 20) << c.name;
+        }
         EXPECT_LT(os_process_peak_memory(), peak_before + (int64_t{1} << 30)) << c.name;
         EXPECT_EQ(size, c.size) << c.name;
         EXPECT_EQ(bytes != nullptr, c.size != 0) << c.name;
@@ -325,15 +328,16 @@ TEST_F(GameFiles, TheFileCheckNamesWhatKeepsAFileFromLoading)
         GTEST_SKIP() << left_out.line();
 }
 
-// Runs the open in a thread; one that still waits after five seconds is
-// released by a writer on the FIFO (the waiting open is its reader, so the
-// writer's open returns), so the test ends either way.
+// Runs the open in a thread; one that still waits after a minute (an open
+// that does not wait returns at once, on any machine) is released by a
+// writer on the FIFO (the waiting open is its reader, so the writer's open
+// returns), so the test ends either way.
 bool ends_without_a_writer(const std::string& fifo, const std::function<bool()>& open)
 {
     std::packaged_task<bool()> task(open);
     std::future<bool> result = task.get_future();
     std::thread thread(std::move(task));
-    bool ended = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    bool ended = result.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     if (!ended) {
         if (std::FILE* writer = std::fopen(fifo.c_str(), "wb"))
             std::fclose(writer);

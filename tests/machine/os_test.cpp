@@ -26,7 +26,7 @@ using OsLayer = MachineTest;
 void write_all(const std::string& path, const std::string& text)
 {
     std::FILE* out = os_fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr) << path;
+    ASSERT_NE(out, nullptr) << "cannot make the file " << path << ": " << os_error_text(errno);
     std::fwrite(text.data(), 1, text.size(), out);
     std::fclose(out);
 }

@@ -91,7 +91,10 @@ void GameFolder::write(const std::string& name, const std::vector<uint8_t>& byte
 {
     std::FILE* out = os_fopen(file(name).c_str(), "wb");
     if (out == nullptr) {
-        std::abort();
+        // A name the system cannot hold (letters its locale lacks) fails
+        // the case, not the whole binary.
+        ADD_FAILURE() << "cannot make the file " << file(name) << ": " << os_error_text(errno);
+        return;
     }
     if (!bytes.empty()) {
         std::fwrite(bytes.data(), 1, bytes.size(), out);
@@ -115,7 +118,10 @@ void GameFolder::patch(const std::string& name, std::size_t offset, uint8_t valu
     std::FILE* file = os_fopen(this->file(name).c_str(), "r+b");
     if (file == nullptr || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 ||
         std::fputc(value, file) == EOF) {
-        std::abort();
+        ADD_FAILURE() << "cannot patch the file " << this->file(name) << ": " << os_error_text(errno);
+        if (file != nullptr)
+            std::fclose(file);
+        return;
     }
     std::fclose(file);
 }
@@ -169,9 +175,8 @@ void GameFolder::damage(const std::string& name, Damage damage)
         std::filesystem::resize_file(file(name), 3ull << 30);
         break;
     }
-    if (!made) {
-        std::abort();
-    }
+    if (!made)
+        ADD_FAILURE() << "cannot make " << file(name) << " as the case needs it";
 }
 
 bool CasesLeftOut::makes(const GameFolder::Content& content, const std::string& label)

@@ -1014,12 +1014,16 @@ def left_on_screen(display):
     return left
 
 
+BOX_LOOK = 0.2  # seconds between two looks at the screen before the box
+
+
 def box(tessarin, work):
     """A failing start on the desktop (the DISPLAY given, with its window
     manager): the box shows, alone on the screen, and waits; Return (its
     OK) ends the run with exit 1, and the box goes with it. The box is the
-    window named Kestrune that cannot be resized: the game's window, of the
-    same name, may show for a moment before it."""
+    window named Kestrune that cannot be resized; the game's window, of the
+    same name, is on the screen at none of the looks from the start to the
+    box, one every 0.2 s."""
     display = os.environ.get("DISPLAY")
     tools = [t for t in ("xwininfo", "xprop", "xdotool") if not shutil.which(t)]
     if not display or tools:
@@ -1036,15 +1040,23 @@ def box(tessarin, work):
         return [(names["Kestrune"], width, height) for _, names, width, height in seen
                 if "Kestrune" in names and fixed_size(display, names["Kestrune"])]
 
+    def game_windows(seen):
+        return [names["Kestrune"] for _, names, _, _ in seen
+                if "Kestrune" in names and not fixed_size(display, names["Kestrune"])]
+
     failed_before = len(failures)
     try:
-        began, boxes = time.monotonic(), []
+        began, boxes, looks, games = time.monotonic(), [], 0, set()
         while time.monotonic() - began < BOX_WAIT and proc.poll() is None and not boxes:
-            boxes = the_box(on_screen(display))
-            time.sleep(0.25)
+            seen = on_screen(display)
+            looks += 1
+            games.update(game_windows(seen))
+            boxes = the_box(seen)
+            time.sleep(BOX_LOOK)
         if not check(proc.poll() is None and boxes, "box: the failing start shows its box and waits (exit %s)" %
                      proc.poll()):
             return
+        check(not games, "box: no game window before the box, in %d looks: %s" % (looks, sorted(games)))
         # A moment later the box is still alone on the screen, the run still
         # waiting.
         time.sleep(1)
@@ -1060,8 +1072,8 @@ def box(tessarin, work):
         left = left_on_screen(display)
         check(not left, "box: nothing on the screen after the run: %s" % left)
         if len(failures) == failed_before:
-            print("box: the failing start showed its box (%dx%d) alone; Return ended the run with exit 1" %
-                  (width, height))
+            print("box: the failing start showed its box (%dx%d) alone, no game window in %d looks before it; "
+                  "Return ended the run with exit 1" % (width, height, looks))
     finally:
         if proc.poll() is None:
             proc.kill()
