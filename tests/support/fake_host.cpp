@@ -12,6 +12,7 @@
 
 #include "machine/pc/bios.h"
 #include "machine/programs/run.h"
+#include "os/os.h"
 #include "tests/support/wait_record.h"
 
 FakeHost* FakeHost::current = nullptr;
@@ -230,4 +231,32 @@ int FakeHost::run_game(uint64_t budget)
     } catch (const FrameBudgetSpent&) {
         return -2; // reported by the host
     }
+}
+
+uint64_t RealClockWindow::ahead(uint64_t deadline)
+{
+    auto now = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
+    return now < deadline ? now : 0;
+}
+
+void RealClockWindow::start(uint64_t now_us, uint64_t frames)
+{
+    open = true;
+    start_us = now_us;
+    start_frames = frames;
+    start_cpu = os_process_cpu_seconds();
+}
+
+bool RealClockWindow::close_after(double seconds, uint64_t now_us, uint64_t frames)
+{
+    double wall = static_cast<double>(now_us - start_us) / 1e6;
+    if (!open || wall < seconds) {
+        return false;
+    }
+    rate = static_cast<double>(frames - start_frames) / wall;
+    share = (os_process_cpu_seconds() - start_cpu) / wall;
+    open = false;
+    return true;
 }

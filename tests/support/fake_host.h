@@ -131,5 +131,27 @@ class FakeHost {
 // A fresh fake host at the given time (with the fast-mode hint, and a
 // joystick at rest when asked), installed as the machine's host.
 FakeHost& fake_host_install(uint64_t now_us, bool with_joystick = false);
+
+// Frames presented per second of the real clock, and the share of a
+// processor taken, over a window that opens and closes only at a wait that
+// finds the loop ahead of its deadline (feed it from on_wait). There the
+// loop is within a frame of its schedule, so frames it ran back to back
+// after the machine held it count too: the rate holds however loaded the
+// machine is.
+struct RealClockWindow {
+    bool open = false;
+    uint64_t start_us = 0;
+    uint64_t start_frames = 0;
+    double start_cpu = 0;
+    double rate = 0;
+    double share = 0;
+
+    // The real clock's now when the wait is ahead of its deadline, else 0.
+    static uint64_t ahead(uint64_t deadline);
+    void start(uint64_t now_us, uint64_t frames);
+    // Closes the window once it has lasted the seconds: true, with rate and
+    // share set.
+    bool close_after(double seconds, uint64_t now_us, uint64_t frames);
+};
 // Ends the installed fake host, if any, so that the next case may make its own.
 void fake_host_uninstall();

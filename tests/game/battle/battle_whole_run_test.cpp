@@ -366,21 +366,14 @@ TEST_F(BattleFormationRun, AKeyOnceTheDiskIsBackResumesTheStrategicGame)
 
 // One second each of the opening's paths, the battle and the disk prompt
 // on the real clock: the frames presented and the share of a processor
-// the run takes, printed; the bounds are loose, but a wait that spins
-// takes more than half a processor.
+// the run takes, however loaded the machine; a wait that spins takes more
+// than half a processor.
 TEST_F(BattleWholeRun, OnTheRealClockThePathsTheBattleAndThePromptPresentTheirFrames)
 {
-    using clock = std::chrono::steady_clock;
     armies(0, 64, 64);
     host.push_key(KEY_UP);
     host.real_clock = true;
-    struct Window {
-        clock::time_point start;
-        double cpu = 0;
-        uint64_t frames = 0;
-        bool open = false;
-    };
-    Window w;
+    RealClockWindow w;
     double frames[3] = {0, 0, 0}, share[3] = {0, 0, 0};
     int stage = 0; // 0 paths, 1 battle, 2 prompt, 3 done
     bool prompt_up = false;
@@ -406,19 +399,17 @@ TEST_F(BattleWholeRun, OnTheRealClockThePathsTheBattleAndThePromptPresentTheirFr
         }
     };
     const uint16_t ends[3] = {KEY_ENTER, KEY_R, KEY_ALT_Q};
-    host.on_frame = [&](uint64_t frame) {
-        if (stage > 2 || !in_stage()) {
+    host.on_wait = [&](uint64_t deadline) {
+        uint64_t now = RealClockWindow::ahead(deadline);
+        if (stage > 2 || now == 0 || !in_stage()) {
             return;
         }
-        clock::time_point now = clock::now();
         if (!w.open) {
-            w = {now, os_process_cpu_seconds(), frame, true};
-        } else if (now - w.start >= std::chrono::seconds(1)) {
-            double wall = std::chrono::duration<double>(now - w.start).count();
-            frames[stage] = static_cast<double>(frame - w.frames) / wall;
-            share[stage] = (os_process_cpu_seconds() - w.cpu) / wall;
+            w.start(now, host.frames);
+        } else if (w.close_after(1.0, now, host.frames)) {
+            frames[stage] = w.rate;
+            share[stage] = w.share;
             host.push_key(ends[stage]);
-            w.open = false;
             ++stage;
         }
     };

@@ -158,38 +158,33 @@ TEST_F(DuelScreens, AWaitingDiskPromptKeepsItsRecord)
 }
 
 // Two seconds of the disk prompt on the real clock: the frames presented
-// and the share of a processor the run takes while it waits, under half.
+// and the share of a processor the run takes while it waits, under half,
+// however loaded the machine.
 TEST_F(DuelScreens, OnTheRealClockTheDiskPromptPresentsItsFrames)
 {
-    using clock = std::chrono::steady_clock;
     host.script_scan(1, 0x50, true);
     prepare({-1, true});
     host.real_clock = true;
     frame_budget = 0;
     int screen_ons = 0;
     bool up = false;
-    clock::time_point start;
-    double cpu_start = 0;
-    uint64_t frames_at = 0;
+    RealClockWindow w;
     double frames = 0, share = 0;
     on_graphics = [&](int gate, uint16_t) {
         if (gate == GFX_SCREEN_ON && ++screen_ons == 2) {
             up = true;
         }
     };
-    host.on_frame = [&](uint64_t frame) {
-        if (!up) {
+    host.on_wait = [&](uint64_t deadline) {
+        uint64_t now = RealClockWindow::ahead(deadline);
+        if (!up || now == 0 || frames != 0) {
             return;
         }
-        clock::time_point now = clock::now();
-        if (frames_at == 0) {
-            start = now;
-            cpu_start = os_process_cpu_seconds();
-            frames_at = frame;
-        } else if (now - start >= std::chrono::seconds(2) && frames == 0) {
-            double wall = std::chrono::duration<double>(now - start).count();
-            frames = static_cast<double>(frame - frames_at) / wall;
-            share = (os_process_cpu_seconds() - cpu_start) / wall;
+        if (!w.open) {
+            w.start(now, host.frames);
+        } else if (w.close_after(2.0, now, host.frames)) {
+            frames = w.rate;
+            share = w.share;
             folder.write(ClashBuilder::DISK_FILE, {'x'});
             host.push_key(0x011B);
         }

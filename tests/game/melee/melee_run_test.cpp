@@ -254,39 +254,27 @@ TEST_F(MeleeRun, PlayAndAPauseKeepTheirRecord)
 }
 
 // One second of play and one of pause on the real clock: about 70 frames
-// each, and little of the processor. A window opens and closes only at a
-// wait that finds the loop ahead of its deadline, so it is then within a
-// frame of its schedule: the frames counted between include any the loop
-// ran back to back after the machine held it, and the rate holds however
-// loaded the machine is.
+// each, and little of the processor, however loaded the machine.
 TEST_F(MeleeRun, OnTheRealClockPlayAndPauseRunAtTheFrameRate)
 {
     prepare();
     host.real_clock = true;
-    struct Window {
-        uint64_t start_us = 0;
-        double cpu = 0;
-        uint64_t frames = 0;
-    };
     int phase = 0;
-    Window w;
+    RealClockWindow w;
     double frames[2] = {0, 0}, share[2] = {0, 0};
     host.on_wait = [&](uint64_t deadline) {
-        uint64_t now = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                 std::chrono::steady_clock::now().time_since_epoch())
-                                                 .count());
-        if (now >= deadline) {
+        uint64_t now = RealClockWindow::ahead(deadline);
+        if (now == 0) {
             return;
         }
         if (phase == 0 && passes > 0) {
-            w = {now, os_process_cpu_seconds(), host.frames};
+            w.start(now, host.frames);
             phase = 1;
-        } else if ((phase == 1 || phase == 2) && now - w.start_us >= 1'000'000) {
-            double wall = static_cast<double>(now - w.start_us) / 1e6;
-            frames[phase - 1] = static_cast<double>(host.frames - w.frames) / wall;
-            share[phase - 1] = (os_process_cpu_seconds() - w.cpu) / wall;
+        } else if ((phase == 1 || phase == 2) && w.close_after(1.0, now, host.frames)) {
+            frames[phase - 1] = w.rate;
+            share[phase - 1] = w.share;
             host.push_key(0x3920); // into the pause, then out of it
-            w = {now, os_process_cpu_seconds(), host.frames};
+            w.start(now, host.frames);
             ++phase;
         } else if (phase == 3 && host.keys.empty()) {
             host.push_key(0x1000);
