@@ -118,6 +118,7 @@ TEST(HostStartUp, AProgramsFileErrorNamesTheGameFileToReplace)
         MISSING_FILE,
         FOLDER_FILE,
         UNREADABLE_FILE,
+        HELD_FILE,
         UNPRINTABLE_NAME,
         PLAIN
     };
@@ -149,6 +150,10 @@ TEST(HostStartUp, AProgramsFileErrorNamesTheGameFileToReplace)
          "tessarin: BACK.PIC is a folder, not the game's file" + fresh},
         {"a file that may not be read", Damage::NONE, Note::UNREADABLE_FILE, 99,
          "tessarin: TITLE.DAT cannot be read: Permission denied" + fresh},
+        // A good file another program holds: what to do is said, and no
+        // replacement is asked for.
+        {"a file another program holds open", Damage::NONE, Note::HELD_FILE, 99,
+         "tessarin: TITLE.DAT cannot be read: " + os_error_text(EBUSY) + "\n"},
         {"a name with control and non-ASCII bytes", Damage::NONE, Note::UNPRINTABLE_NAME, 99,
          "tessarin: A\\x1B[2J\\xE9.PIC is missing: put a fresh copy from the release disks in GAME\n"},
         {"nothing noted", Damage::NONE, Note::NOTHING, 99, ""},
@@ -223,6 +228,9 @@ TEST(HostStartUp, AProgramsFileErrorNamesTheGameFileToReplace)
                 break;
             case Note::UNREADABLE_FILE:
                 mod_note_game_file("TITLE.DAT", RegularFileOpen::UNREADABLE, EACCES);
+                break;
+            case Note::HELD_FILE:
+                mod_note_game_file("TITLE.DAT", RegularFileOpen::HELD, EBUSY);
                 break;
             case Note::UNPRINTABLE_NAME:
                 mod_note_game_file("A\x1B[2J\xE9.PIC", RegularFileOpen::MISSING);

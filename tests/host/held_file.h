@@ -1,0 +1,54 @@
+// A file another program holds open, as a viewer, a virus scanner or an
+// indexer does: opened to read, with read sharing or with none, until it
+// is released. On Windows a hold keeps others from what it does not share
+// (held_file_windows.cpp); POSIX has no such modes, and its hold is a plain
+// open file (held_file_posix.cpp).
+#pragma once
+
+#include <string>
+
+#include "os/os.h"
+
+class HeldFile {
+  public:
+    enum Sharing { NO_SHARING, READ_SHARING };
+    HeldFile(const std::string& path, Sharing sharing);
+    ~HeldFile() { release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    // Whether the file is open here now.
+    bool held() const { return handle_ != nullptr; }
+    void release();
+
+  private:
+    void* handle_ = nullptr;
+};
+
+// The waits of os_replace for a held file while it lives; where a hold is
+// given, it ends at the first wait, as a hold of a moment does.
+class ReplaceWaits {
+  public:
+    explicit ReplaceWaits(HeldFile* brief = nullptr)
+    {
+        brief_ = brief;
+        count_ = 0;
+        os_replace_wait_hook = [](int) {
+            ++count_;
+            if (brief_ != nullptr)
+                brief_->release();
+        };
+    }
+    ~ReplaceWaits()
+    {
+        os_replace_wait_hook = nullptr;
+        brief_ = nullptr;
+    }
+    ReplaceWaits(const ReplaceWaits&) = delete;
+    ReplaceWaits& operator=(const ReplaceWaits&) = delete;
+    int count() const { return count_; }
+
+  private:
+    static inline HeldFile* brief_ = nullptr;
+    static inline int count_ = 0;
+};
