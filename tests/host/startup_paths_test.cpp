@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,16 @@ void fill_game_folder(const std::string& path)
     game.write("Tessarin.cfg", std::vector<uint8_t>(cfg.begin(), cfg.end()));
 }
 
+// Five levels of 60 letters: past Windows' 260 characters from any
+// temporary folder.
+std::string deep_folder()
+{
+    std::string deep;
+    for (char level = 'a'; level <= 'e'; ++level)
+        deep += (deep.empty() ? "" : "/") + std::string(60, level);
+    return deep;
+}
+
 // The game played from the folder made, named as given, and from a plain
 // one: the same exit code and the same lines, the folder's name aside.
 void expect_plays_as_plain(HostRunner& runner, const std::string& made, const std::string& given)
@@ -72,6 +83,13 @@ void expect_plays_as_plain(HostRunner& runner, const std::string& made, const st
     HostRun run = runner.run({given});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(replaced(run.err, given, plain), plain_run.err);
+    // A folder given in backslashes alone: no line joins a name to it with
+    // the other separator.
+    if (given.find('/') == std::string::npos) {
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_FALSE(contains(line, "\\") && contains(line, "/")) << line;
+    }
 }
 
 // A GAMEDIR that is not a game folder is named as given, and the run ends
@@ -115,11 +133,7 @@ TEST(HostStartUp, AGameFolderThatIsNotThereIsNamed)
 // names like others: the game plays from them as from a plain one.
 TEST(HostStartUp, AGameFolderOfAnyNamePlaysAsAPlainOne)
 {
-    // Five levels of 60 letters: past Windows' 260 characters from any
-    // temporary folder.
-    std::string deep;
-    for (char level = 'a'; level <= 'e'; ++level)
-        deep += (deep.empty() ? "" : "/") + std::string(60, level);
+    const std::string deep = deep_folder();
     const struct {
         const char* label;
         std::string relative;
@@ -161,9 +175,7 @@ TEST(HostStartUp, AWindowsFormOfTheGameFolderPlaysAsAPlainOne)
 {
     if (!OS_WINDOWS)
         GTEST_SKIP() << "Linux has no drive letters, and a backslash is a letter of a name there";
-    std::string deep;
-    for (char level = 'a'; level <= 'e'; ++level)
-        deep += (deep.empty() ? "" : "/") + std::string(60, level);
+    const std::string deep = deep_folder();
     const struct {
         const char* label;
         std::string relative;
