@@ -493,6 +493,11 @@ int os_replace(const char* from, const char* to)
     // after a quarter of a second.
     constexpr int WAITS = 10;
     constexpr DWORD WAIT_MS = 25;
+    // A file marked read-only is not replaced, as Windows itself refuses
+    // it: the same where the system would (Wine, run as root).
+    if (DWORD attributes = GetFileAttributesW(target.c_str());
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return EACCES;
     for (int wait = 0;; ++wait) {
         if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return 0;

@@ -5,6 +5,7 @@
 // open file (held_file_posix.cpp).
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "os/os.h"
@@ -24,6 +25,10 @@ class HeldFile {
   private:
     void* handle_ = nullptr;
 };
+
+// Sets the file's time as an editor's save does, to the microsecond:
+// MinGW's std::filesystem sets whole seconds alone. True where it was set.
+bool set_file_time(const std::string& path, std::chrono::microseconds since_1970);
 
 // The waits of os_replace for a held file while it lives; where a hold is
 // given, it ends at the first wait, as a hold of a moment does.

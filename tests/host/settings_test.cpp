@@ -199,9 +199,7 @@ class SettingsFiles : public ::testing::Test {
     void write(const char* name, const std::string& text) const { std::ofstream(path(name)) << text; }
     void set_time(const char* name, std::chrono::microseconds since_1970) const
     {
-        std::filesystem::last_write_time(
-            path(name),
-            std::chrono::file_clock::from_sys(std::chrono::sys_time<std::chrono::microseconds>{since_1970}));
+        ASSERT_TRUE(set_file_time(path(name), since_1970)) << name;
     }
     // The old file alone is in the folder, as it was.
     void expect_only_the_old_file() const

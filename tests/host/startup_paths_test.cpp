@@ -192,13 +192,14 @@ TEST(HostStartUp, AWindowsFormOfTheGameFolderPlaysAsAPlainOne)
         SCOPED_TRACE(c.label);
         HostRunner runner;
         const std::string made = runner.make_folder(c.relative);
-        std::string given = made;
-        if (c.up_and_back) {
+        if (c.up_and_back)
             runner.make_folder("aside");
-            given = runner.path("aside") + "/../" + c.relative;
-        }
+        // Made absolute first: that takes a ".." out.
+        std::string given = c.up_and_back ? runner.path("aside") : made;
         if (c.drive_letter)
             given = std::filesystem::absolute(given).string();
+        if (c.up_and_back)
+            given += "/../" + c.relative;
         std::replace(given.begin(), given.end(), '/', '\\');
         ASSERT_EQ(given.find('/'), std::string::npos);
         if (c.drive_letter) {
@@ -218,9 +219,10 @@ TEST(HostStartUp, AGameFileHeldWithNoSharingIsNamedAsHeld)
         GTEST_SKIP() << "POSIX has no hold that keeps a reader out";
     HostRunner runner;
     const std::string path = runner.make_folder("game");
-    fill_game_folder(path);
     std::optional<HeldFile> hold;
+    // The run's child finds the folder made, its file held.
     if (!HostRunner::replaying()) {
+        fill_game_folder(path);
         hold.emplace(os_join(path, "OVERTURE.EXE"), HeldFile::NO_SHARING);
         ASSERT_TRUE(hold->held());
     }
