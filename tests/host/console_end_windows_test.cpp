@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/pc/pc_facts.h"
 #include "os/os.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/whole_game_folder.h"
@@ -45,6 +46,9 @@ int64_t size_of(const GameFolder& folder, const std::string& prefix, const std::
     return -1;
 }
 
+// Stereo, 16 bits.
+constexpr int64_t WAV_BYTES_A_SECOND = int64_t{OUTPUT_RATE} * 4;
+
 uint32_t word32(const std::string& bytes, size_t at)
 {
     return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
@@ -59,10 +63,9 @@ TEST(ConsoleEnd, CtrlCInTheStartingConsoleEndsTheRunWithTheRecordingCompleted)
     const std::string wav = game.file("run.wav");
     ASSERT_EQ(os_setenv("TESSARIN_WAV", wav.c_str()), 0);
 
-    // A console of this process's own, whose Ctrl+C this process ignores.
+    // A console of this process's own.
     FreeConsole();
     ASSERT_TRUE(AllocConsole()) << GetLastError();
-    SetConsoleCtrlHandler(nullptr, TRUE);
 
     // No standard files given: the program takes its parent's console, as
     // started from a terminal.
@@ -75,6 +78,9 @@ TEST(ConsoleEnd, CtrlCInTheStartingConsoleEndsTheRunWithTheRecordingCompleted)
                                   &startup, &process);
     os_unsetenv("TESSARIN_WAV");
     ASSERT_TRUE(started) << GetLastError();
+    // Its Ctrl+C this process ignores: set only now, since a child takes
+    // that from its parent, and would ignore it too.
+    SetConsoleCtrlHandler(nullptr, TRUE);
     CloseHandle(process.hThread);
 
     // Under way once its recording holds samples past the header.
@@ -85,7 +91,17 @@ TEST(ConsoleEnd, CtrlCInTheStartingConsoleEndsTheRunWithTheRecordingCompleted)
             break;
         }
     }
+    int64_t at_the_request = size_of(game, "run.wav.", ".part");
     BOOL sent = !ended_early && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    // A run that goes on records on: ten seconds of sound more, and it did
+    // not take the request.
+    bool went_on = false;
+    while (sent && WaitForSingleObject(process.hProcess, 20) != WAIT_OBJECT_0) {
+        if (size_of(game, "run.wav.", ".part") > at_the_request + 10 * WAV_BYTES_A_SECOND) {
+            went_on = true;
+            TerminateProcess(process.hProcess, 99);
+        }
+    }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 99;
     GetExitCodeProcess(process.hProcess, &code);
@@ -94,6 +110,7 @@ TEST(ConsoleEnd, CtrlCInTheStartingConsoleEndsTheRunWithTheRecordingCompleted)
     SetConsoleCtrlHandler(nullptr, FALSE);
     ASSERT_FALSE(ended_early) << "the run ended before Ctrl+C, with " << code;
     ASSERT_TRUE(sent) << GetLastError();
+    ASSERT_FALSE(went_on) << "the run went on after Ctrl+C";
 
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(size_of(game, "run.wav.", ".part"), -1) << "no recording left unfinished";
