@@ -459,8 +459,8 @@ TEST_F(RealmFiles, TraceLines)
     EXPECT_EQ(trace, "realm: open a.dat -> ok\n"
                      "realm: read 3 2000:0010 100 (not open)\n"
                      "realm: create " +
-                         folder.path() +
-                         "/B.DAT -> ok\n"
+                         folder.file("B.DAT") +
+                         " -> ok\n"
                          "realm: fopen a.dat rb -> ok\n");
     EXPECT_EQ(pc_read16(DS, COUNT), 0x5555);
 }
