@@ -73,6 +73,9 @@ constexpr uint16_t DELAY_TICKS = 120;
 // The texts of the boxes that tell why nothing was saved or restored.
 constexpr const char* NOT_SAVED_TEXT = "The game was not saved.";
 constexpr const char* DAMAGED_FILE_TEXT = "The saved games file is damaged.";
+// A file that does not read is not called damaged: another program may
+// hold a good one.
+constexpr const char* UNREADABLE_FILE_TEXT = "The saved games file cannot be read.";
 constexpr const char* DAMAGED_SLOT_TEXT = "This saved game is damaged.";
 
 uint16_t word_of(const uint8_t* p)
@@ -233,7 +236,7 @@ bool read_file(RealmFrame& f)
                       name.c_str(), static_cast<unsigned>(length), static_cast<unsigned>(SAVE_FILE_SIZE));
     }
     report(line);
-    tell_box(DAMAGED_FILE_TEXT, 0x0180);
+    tell_box(read ? DAMAGED_FILE_TEXT : UNREADABLE_FILE_TEXT, 0x0180);
     return false;
 }
 

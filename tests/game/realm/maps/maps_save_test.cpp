@@ -589,6 +589,9 @@ TEST_F(MapsSaveTest, AFileAnotherProgramHoldsWithNoSharingIsNotRead)
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err,
                   "realm: GAMES.SAV: the saved games file cannot be read: " + os_error_text(EBUSY) + "\n");
+        // No good file is called damaged.
+        EXPECT_TRUE(drew("The saved games file cannot be read."));
+        EXPECT_FALSE(drew("The saved games file is damaged."));
         EXPECT_EQ(calls(CHOICE_LIST), 0);
         hold.release();
         EXPECT_EQ(read_file(path()), old);
@@ -640,7 +643,9 @@ TEST_F(MapsSaveTest, ADamagedFileIsRefusedForSavingAndRestoring)
             else if (c.length == LINK_LOOP)
                 line = std::string("the saved games file cannot be read: ") + std::strerror(ELOOP);
             EXPECT_EQ(err, "realm: GAMES.SAV: " + line + "\n");
-            EXPECT_TRUE(drew("The saved games file is damaged."));
+            EXPECT_TRUE(drew(c.length == FOLDER || c.length == LINK_LOOP
+                                 ? "The saved games file cannot be read."
+                                 : "The saved games file is damaged."));
             EXPECT_EQ(calls(CHOICE_LIST), 0);
             if (c.length == FOLDER) {
                 EXPECT_TRUE(std::filesystem::is_directory(path()));
