@@ -6,6 +6,8 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "os/os.h"
@@ -56,4 +58,50 @@ class ReplaceWaits {
   private:
     static inline HeldFile* brief_ = nullptr;
     static inline int count_ = 0;
+};
+
+// What keeps a user's file from being replaced while it lives: another
+// program's hold that lasts, one of a moment that ends at the replace's
+// first wait, or the file's own read-only mark; and the replace's waits.
+class Refusal {
+  public:
+    enum Kind { HELD, BRIEF, READ_ONLY };
+    Refusal(const std::string& path, Kind kind, HeldFile::Sharing sharing) : path_(path), kind_(kind)
+    {
+        if (kind == READ_ONLY) {
+            std::filesystem::permissions(path,
+                                         std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::group_write |
+                                             std::filesystem::perms::others_write,
+                                         std::filesystem::perm_options::remove);
+        } else {
+            hold_.emplace(path, sharing);
+        }
+        waits_.emplace(kind == BRIEF ? &*hold_ : nullptr);
+    }
+    ~Refusal() { end(); }
+    Refusal(const Refusal&) = delete;
+    Refusal& operator=(const Refusal&) = delete;
+
+    // Whether the file is held, or marked.
+    bool made() const { return kind_ == READ_ONLY || (hold_ && hold_->held()); }
+    // The replace's waits so far.
+    int waits() const { return waits_ ? waits_->count() : 0; }
+    // The hold released, the mark taken off.
+    void end()
+    {
+        waits_.reset();
+        hold_.reset();
+        if (kind_ == READ_ONLY) {
+            std::error_code ignored;
+            std::filesystem::permissions(path_, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add, ignored);
+        }
+    }
+
+  private:
+    std::string path_;
+    Kind kind_;
+    std::optional<HeldFile> hold_;
+    std::optional<ReplaceWaits> waits_;
 };

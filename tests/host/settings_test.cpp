@@ -315,10 +315,10 @@ TEST_F(SettingsFiles, ACfgAnotherProgramHoldsOrMarkedReadOnly)
 {
     if (!OS_WINDOWS)
         GTEST_SKIP() << "POSIX has no hold that keeps a rename out, and renames over a read-only file";
-    enum Kind { HELD, BRIEF, READ_ONLY };
+    using enum Refusal::Kind;
     const struct {
         const char* label;
-        Kind kind;
+        Refusal::Kind kind;
         HeldFile::Sharing sharing;
         std::string why; // empty: written
     } cases[] = {
@@ -331,28 +331,14 @@ TEST_F(SettingsFiles, ACfgAnotherProgramHoldsOrMarkedReadOnly)
         SCOPED_TRACE(c.label);
         std::filesystem::remove(path("Tessarin.cfg"));
         write("Tessarin.cfg", "[General]\nvolume = 9\n");
-        std::optional<HeldFile> hold;
-        if (c.kind == READ_ONLY) {
-            std::filesystem::permissions(path("Tessarin.cfg"), std::filesystem::perms::all,
-                                         std::filesystem::perm_options::remove);
-            std::filesystem::permissions(path("Tessarin.cfg"), std::filesystem::perms::owner_read,
-                                         std::filesystem::perm_options::add);
-        } else {
-            hold.emplace(path("Tessarin.cfg"), c.sharing);
-            ASSERT_TRUE(hold->held());
-        }
+        Refusal refusal(path("Tessarin.cfg"), c.kind, c.sharing);
+        ASSERT_TRUE(refusal.made());
         HostSettings settings;
         host_settings_defaults(&settings);
         std::string why;
-        int written = 0, waited = 0;
-        {
-            ReplaceWaits waits(c.kind == BRIEF ? &*hold : nullptr);
-            written = host_settings_write_cfg(&settings, path("Tessarin.cfg").c_str(), &why);
-            waited = waits.count();
-        }
-        hold.reset();
-        std::filesystem::permissions(path("Tessarin.cfg"), std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::add);
+        int written = host_settings_write_cfg(&settings, path("Tessarin.cfg").c_str(), &why);
+        int waited = refusal.waits();
+        refusal.end();
         EXPECT_EQ(why, c.why);
         EXPECT_EQ(written, c.why.empty() ? 1 : 0);
         // A read-only mark is no hold: nothing is waited for.

@@ -508,10 +508,10 @@ TEST_F(MapsSaveFailure, AFileAnotherProgramHoldsOrMarkedReadOnly)
         GTEST_SKIP() << "POSIX has no hold that keeps a rename out, and renames over a read-only file";
     const std::string held_line =
         "realm: cannot write " + path() + ": " + os_error_text(EBUSY) + ": the old file is kept\n";
-    enum Kind { HELD, BRIEF, READ_ONLY };
+    using enum Refusal::Kind;
     const struct {
         const char* label;
-        Kind kind;
+        Refusal::Kind kind;
         HeldFile::Sharing sharing;
         std::string line; // empty: saved
     } cases[] = {
@@ -526,18 +526,8 @@ TEST_F(MapsSaveFailure, AFileAnotherProgramHoldsOrMarkedReadOnly)
         link.files_writable = 1;
         Bytes old = patterned(SAVE_WRITER_FILE, 9);
         folder.write("GAMES.SAV", old);
-        std::optional<HeldFile> hold;
-        if (c.kind == READ_ONLY)
-            std::filesystem::permissions(path(),
-                                         std::filesystem::perms::owner_write |
-                                             std::filesystem::perms::group_write |
-                                             std::filesystem::perms::others_write,
-                                         std::filesystem::perm_options::remove);
-        else
-            hold.emplace(path(), c.sharing);
-        ASSERT_TRUE(c.kind == READ_ONLY || hold->held());
-        std::optional<ReplaceWaits> waits;
-        waits.emplace(c.kind == BRIEF ? &*hold : nullptr);
+        Refusal refusal(path(), c.kind, c.sharing);
+        ASSERT_TRUE(refusal.made());
         Bytes before = game_state();
         soon(ENTER);
         type("KEPT");
@@ -547,11 +537,8 @@ TEST_F(MapsSaveFailure, AFileAnotherProgramHoldsOrMarkedReadOnly)
         testing::internal::CaptureStderr();
         uint16_t saved = dialog(0);
         std::string err = testing::internal::GetCapturedStderr();
-        int waited = waits->count();
-        waits.reset();
-        hold.reset();
-        std::filesystem::permissions(path(), std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::add);
+        int waited = refusal.waits();
+        refusal.end();
         EXPECT_EQ(err, c.line);
         // A read-only mark is no hold: nothing is waited for.
         EXPECT_EQ(waited > 0, c.kind != READ_ONLY) << waited;
