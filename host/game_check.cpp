@@ -109,7 +109,7 @@ std::string host_game_file_to_replace(const char* folder, char sound_letter)
     if (host_game_files_fault(folder, sound_letter, &fault, true)) {
         if (fault.file.empty())
             return "tessarin: " + fault.what + "\n";
-        return "tessarin: " + fault.what + ": " + mod_file_remedy(fault.state, folder) + "\n";
+        return "tessarin: " + fault.what + mod_file_remedy_end(fault.state, folder) + "\n";
     }
     return mod_game_file_note_line(folder);
 }

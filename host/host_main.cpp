@@ -123,7 +123,7 @@ bool holds_game(const char* folder)
 {
     char path[SETTINGS_PATH_MAX];
     for (const char* name : {"OVERTURE.EXE", "overture.exe"}) {
-        int n = std::snprintf(path, sizeof path, "%s/%s", folder, name);
+        int n = std::snprintf(path, sizeof path, "%s%c%s", folder, OS_SEPARATOR, name);
         if (n < 0 || n >= static_cast<int>(sizeof path))
             continue;
         FILE* file = mod_open_regular_file(path);
@@ -188,7 +188,7 @@ std::string report_missing_files(bool files_missing, const GameFilesFault& fault
     std::string lines = text;
     lines += "tessarin: " + fault.what;
     if (!fault.file.empty())
-        lines += ": " + mod_file_remedy(fault.state, arguments[1]);
+        lines += mod_file_remedy_end(fault.state, arguments[1]);
     lines += "\n";
     if (fault.only_the_sound)
         lines += "tessarin: /AN runs the game without its sound\n";

@@ -89,7 +89,7 @@ bool try_machine(const char* machine, const char* folder, const std::vector<std:
     bool control = false;
     bool pcm = false;
     for (const std::string& name : names) {
-        std::string path = std::string(folder) + "/" + name;
+        std::string path = os_join(folder, name);
         if (path.size() > MT32_PATH_MAX) {
             continue;
         }

@@ -301,6 +301,7 @@ std::FILE* open_settings_file(const char* path, std::string* why)
     case RegularFileOpen::MISSING:
         return nullptr;
     case RegularFileOpen::UNREADABLE:
+    case RegularFileOpen::HELD:
     case RegularFileOpen::TOO_LARGE: // an open alone gives neither of these two
     case RegularFileOpen::READ_ERROR:
         *why = std::string("cannot be read: ") + os_error_text(error);
@@ -478,7 +479,7 @@ void host_settings_load(HostSettings* settings, const char* base_path, const cha
         n = std::snprintf(candidates[count], SETTINGS_PATH_MAX, "%sTessarin.ini", base_path);
         count += (n >= 0 && n < static_cast<int>(SETTINGS_PATH_MAX)) ? 1 : 0;
     }
-    n = std::snprintf(candidates[count], SETTINGS_PATH_MAX, "%s/Tessarin.ini", game_folder);
+    n = std::snprintf(candidates[count], SETTINGS_PATH_MAX, "%s%cTessarin.ini", game_folder, OS_SEPARATOR);
     count += (n >= 0 && n < static_cast<int>(SETTINGS_PATH_MAX)) ? 1 : 0;
 
     // The first candidate that is a readable regular file; one that exists
@@ -515,7 +516,7 @@ void host_settings_load(HostSettings* settings, const char* base_path, const cha
         int folder_length = separator ? static_cast<int>(separator - ini_path + 1) : 0;
         n = std::snprintf(cfg_path, SETTINGS_PATH_MAX, "%.*sTessarin.cfg", folder_length, ini_path);
     } else {
-        n = std::snprintf(cfg_path, SETTINGS_PATH_MAX, "%s/Tessarin.cfg", game_folder);
+        n = std::snprintf(cfg_path, SETTINGS_PATH_MAX, "%s%cTessarin.cfg", game_folder, OS_SEPARATOR);
     }
     if (n < 0 || n >= static_cast<int>(SETTINGS_PATH_MAX))
         cfg_path[0] = '\0'; // a cut path would name another file

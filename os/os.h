@@ -19,6 +19,17 @@ inline constexpr bool OS_WINDOWS = false;
 #endif
 
 // ---- Names
+// The separator a joined name takes: '\\' on Windows, '/' elsewhere, so
+// that a name shown to the player reads as the system writes it.
+inline constexpr char OS_SEPARATOR = OS_WINDOWS ? '\\' : '/';
+// The name in the folder: folder, the separator, name.
+inline std::string os_join(const std::string& folder, const std::string& name)
+{
+    std::string path = folder;
+    path += OS_SEPARATOR;
+    path += name;
+    return path;
+}
 // '/' on both; '\\' as well on Windows.
 bool os_is_separator(char c);
 // The position of the last separator, or std::string::npos.
@@ -77,8 +88,13 @@ int os_sync(int fd);
 int os_open_folder(const char* path);
 
 // Renames from over to, replacing to as one step, on the disk once it
-// returns: 0, or the error. EBUSY: another program holds to open.
+// returns: 0, or the error. EBUSY: another program holds to open; on
+// Windows a brief hold (a virus scanner, an indexer) is waited for.
+// EACCES: to is marked read-only.
 int os_replace(const char* from, const char* to);
+// Called before each of those waits with its number from 0, where a test
+// ends a brief hold; null: nothing. POSIX never waits.
+inline void (*os_replace_wait_hook)(int wait) = nullptr;
 // 0, or the error.
 int os_remove(const char* path);
 int os_make_folder(const char* path);

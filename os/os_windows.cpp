@@ -488,9 +488,17 @@ int os_open_folder(const char* path)
 int os_replace(const char* from, const char* to)
 {
     std::wstring source = long_path(from), target = long_path(to);
-    // Another program's brief hold (a virus scanner, an indexer) passes;
-    // one that keeps the file open is reported.
-    for (int attempt = 0;; ++attempt) {
+    // Another program's brief hold (a virus scanner, an indexer: about a
+    // tenth of a second) passes; one that keeps the file open is reported
+    // after a quarter of a second.
+    constexpr int WAITS = 10;
+    constexpr DWORD WAIT_MS = 25;
+    // A file marked read-only is not replaced, as Windows itself refuses
+    // it: the same where the system would (Wine, run as root).
+    if (DWORD attributes = GetFileAttributesW(target.c_str());
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return EACCES;
+    for (int wait = 0;; ++wait) {
         if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return 0;
         DWORD failure = GetLastError();
@@ -498,16 +506,19 @@ int os_replace(const char* from, const char* to)
                     failure == ERROR_ACCESS_DENIED || failure == ERROR_USER_MAPPED_FILE;
         if (!held)
             return errno_of(failure);
-        if (attempt == 5) {
-            // Denied for a file that is not read-only: somebody holds it.
+        if (failure == ERROR_ACCESS_DENIED) {
+            // Denied for a file marked read-only (or a folder): no wait
+            // mends that, and nobody holds it.
             DWORD attributes = GetFileAttributesW(target.c_str());
-            if (failure == ERROR_ACCESS_DENIED &&
-                (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) ||
-                 (attributes & FILE_ATTRIBUTE_DIRECTORY)))
+            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) ||
+                (attributes & FILE_ATTRIBUTE_DIRECTORY))
                 return EACCES;
-            return EBUSY;
         }
-        Sleep(20);
+        if (wait == WAITS)
+            return EBUSY;
+        if (os_replace_wait_hook != nullptr)
+            os_replace_wait_hook(wait);
+        Sleep(WAIT_MS);
     }
 }
 

@@ -372,7 +372,8 @@ bool dos_find_in_folder(const char* folder, const char* name, bool last_match, c
         if (!same_name(entry.c_str(), name)) {
             continue;
         }
-        if (std::snprintf(candidate, GAME_PATH_MAX, "%s/%s", folder, entry.c_str()) >= GAME_PATH_MAX) {
+        if (std::snprintf(candidate, GAME_PATH_MAX, "%s%c%s", folder, OS_SEPARATOR, entry.c_str()) >=
+            GAME_PATH_MAX) {
             continue;
         }
         // Only regular files are the game's files; a folder of that name is not.
@@ -420,8 +421,8 @@ std::FILE* dos_open_in_folder(const char* folder, const char* name, RegularFileO
         return nullptr;
     }
     for (const std::string& entry : names) {
-        if (same_name(entry.c_str(), name) &&
-            std::snprintf(path, GAME_PATH_MAX, "%s/%s", folder, entry.c_str()) < GAME_PATH_MAX) {
+        if (same_name(entry.c_str(), name) && std::snprintf(path, GAME_PATH_MAX, "%s%c%s", folder,
+                                                            OS_SEPARATOR, entry.c_str()) < GAME_PATH_MAX) {
             // Not a regular file: the open only says which kind it is.
             std::FILE* file = mod_open_regular_file(path, why, error);
             if (file != nullptr) {

@@ -48,7 +48,7 @@ int dos_trace_level();
 
 // Finds a regular file of the folder whose listing name equals the name
 // case-insensitively: the first entry in listing order, or the last when
-// last_match is set. path receives folder "/" and the entry's own spelling.
+// last_match is set. path receives the folder, the separator and the entry's own spelling.
 // False when nothing matches or the folder cannot be listed.
 bool dos_find_in_folder(const char* folder, const char* name, bool last_match, char path[GAME_PATH_MAX]);
 // Whether the folder lists an entry of that name in any case, a regular

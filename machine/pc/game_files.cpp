@@ -259,7 +259,7 @@ bool exe_image(const uint8_t* file, uint32_t size, uint16_t segment, uint32_t li
 bool try_game_path(const char* name, char path[GAME_PATH_MAX], RegularFileOpen* why = nullptr,
                    int* error = nullptr)
 {
-    int length = std::snprintf(path, GAME_PATH_MAX, "%s/%s", game_folder, name);
+    int length = std::snprintf(path, GAME_PATH_MAX, "%s%c%s", game_folder, OS_SEPARATOR, name);
     if (length < 0 || length >= GAME_PATH_MAX) {
         path[0] = '\0';
         if (why != nullptr) {
@@ -347,7 +347,7 @@ std::FILE* mod_open_regular_file(const char* path, RegularFileOpen* why, int* er
         *why = RegularFileOpen::NOT_REGULAR;
         break;
     case OsOpen::UNREADABLE:
-        *why = RegularFileOpen::UNREADABLE;
+        *why = *error == EBUSY ? RegularFileOpen::HELD : RegularFileOpen::UNREADABLE;
         break;
     }
     return file;
@@ -424,7 +424,7 @@ std::string mod_game_overlay_line(const char* folder)
     if (overlay_fault.empty()) {
         return "";
     }
-    return "tessarin: " + overlay_fault + ": " + mod_file_remedy(overlay_state, folder) + "\n";
+    return "tessarin: " + overlay_fault + mod_file_remedy_end(overlay_state, folder) + "\n";
 }
 
 void mod_game_file_note_reset()
@@ -467,6 +467,8 @@ std::string mod_file_state_text(const std::string& name, RegularFileOpen state, 
     case RegularFileOpen::UNREADABLE:
     case RegularFileOpen::READ_ERROR:
         return name + " cannot be read: " + os_error_text(error != 0 ? error : EIO);
+    case RegularFileOpen::HELD:
+        return name + " cannot be read: " + os_error_text(EBUSY);
     case RegularFileOpen::TOO_LARGE:
         return name + " is damaged: too big for its place in memory (" + std::to_string(size) + " bytes)";
     }
@@ -475,12 +477,21 @@ std::string mod_file_state_text(const std::string& name, RegularFileOpen state, 
 
 std::string mod_file_remedy(RegularFileOpen state, const char* folder)
 {
+    if (state == RegularFileOpen::HELD) {
+        return "";
+    }
     // The folder is the user's own, printed as typed.
     if (state == RegularFileOpen::MISSING) {
         return std::string("put a fresh copy from the release disks in ") +
                (folder != nullptr ? folder : ".");
     }
     return "replace it with a fresh copy from the release disks";
+}
+
+std::string mod_file_remedy_end(RegularFileOpen state, const char* folder)
+{
+    std::string remedy = mod_file_remedy(state, folder);
+    return remedy.empty() ? remedy : ": " + remedy;
 }
 
 std::string mod_game_file_note_line(const char* folder)
@@ -496,7 +507,7 @@ std::string mod_game_file_note_line(const char* folder)
                           const std::string& aside) {
         std::string line = "tessarin: ";
         line += mod_file_state_text(name, state, error, size);
-        return line + aside + ": " + mod_file_remedy(state, folder) + "\n";
+        return line + aside + mod_file_remedy_end(state, folder) + "\n";
     };
     if (note.archive[0] != '\0') {
         const std::string archive = mod_printable_name(note.archive);
@@ -622,7 +633,7 @@ std::string mod_game_file_fault(const char* folder, const char* name, uint16_t s
     std::FILE* file = nullptr;
     // The name as given that is there but does not open is the one to name.
     for (const std::string& candidate : {std::string(name), lower_case_name(name)}) {
-        path = std::string(folder) + "/" + candidate;
+        path = os_join(folder, candidate);
         file = mod_open_regular_file(path.c_str(), state, &error);
         if (*state != RegularFileOpen::MISSING) {
             break;

@@ -58,8 +58,10 @@ void mod_set_game_folder(const char* folder);
 const char* mod_game_folder();
 
 // Why mod_open_regular_file gave no file; a whole read (mod_read_whole_file)
-// adds a file too large for where it must go and a failed read.
-enum class RegularFileOpen { OPENED, MISSING, FOLDER, NOT_REGULAR, UNREADABLE, TOO_LARGE, READ_ERROR };
+// adds a file too large for where it must go and a failed read. HELD: a
+// good file that another program holds open (Windows), which a replacement
+// would not mend.
+enum class RegularFileOpen { OPENED, MISSING, FOLDER, NOT_REGULAR, UNREADABLE, HELD, TOO_LARGE, READ_ERROR };
 
 // The one way a game file is opened: for reading, only when it is a regular
 // file, and never waiting in the open, since a FIFO in a file's place would
@@ -111,8 +113,11 @@ std::string mod_file_state_text(const std::string& name, RegularFileOpen state, 
 // A name for the terminal: control and non-ASCII bytes as \xNN.
 std::string mod_printable_name(const char* name);
 // What the user does about a file in that state: put one in the folder
-// when nothing of its name is there, else replace it.
+// when nothing of its name is there, else replace it; nothing for a held
+// file, whose line already says what to do.
 std::string mod_file_remedy(RegularFileOpen state, const char* folder);
+// The remedy as a line's end: ": " and the remedy, or nothing.
+std::string mod_file_remedy_end(RegularFileOpen state, const char* folder);
 
 // How a whole read ended: OPENED when it gave the bytes (or the file is
 // empty), else why not; the file's size also when it was refused.

@@ -186,7 +186,7 @@ void pc_user_file_remove_stale_in(const std::string& folder, const char* suffix,
         if (pid <= 0 || !takes_base(base))
             continue;
         bool gone = pid == os_process_id() || os_process_gone(pid);
-        std::string path = folder + "/" + entry;
+        std::string path = os_join(folder, entry);
         OsStatus status;
         if (!os_unheld_file(path.c_str(), &status))
             continue;

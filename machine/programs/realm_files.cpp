@@ -20,8 +20,9 @@ struct RealmFile {
     std::FILE* file;
     // Created: the bytes go to temp_path, renamed over target_path at close.
     bool writing;
-    // A write failed or fell short: the close keeps the old file.
-    bool failed;
+    // 0, or the error of a write that failed or fell short: the close
+    // keeps the old file.
+    int failed;
     char target_path[GAME_PATH_MAX];
     char temp_path[GAME_PATH_MAX + 32];
 };
@@ -162,7 +163,8 @@ bool create_file(const char* name, int handle)
     upper[n] = '\0';
     RealmFile& slot = realm_file_table[handle];
     std::FILE* file = nullptr;
-    bool named = std::snprintf(slot.target_path, GAME_PATH_MAX, "%s/%s", folder(), upper) < GAME_PATH_MAX;
+    bool named = std::snprintf(slot.target_path, GAME_PATH_MAX, "%s%c%s", folder(), OS_SEPARATOR, upper) <
+                 GAME_PATH_MAX;
     if (named && plain_dos_name(upper)) {
         char existing[GAME_PATH_MAX];
         if (dos_find_in_folder(folder(), upper, true, existing)) {
@@ -189,7 +191,7 @@ bool create_file(const char* name, int handle)
     }
     slot.file = file;
     slot.writing = true;
-    slot.failed = false;
+    slot.failed = 0;
     return true;
 }
 
@@ -201,9 +203,11 @@ bool close_slot(int handle)
     bool ok = true;
     if (slot.file != nullptr) {
         if (slot.writing) {
-            ok = pc_user_file_finish(slot.file, slot.temp_path, slot.target_path, slot.failed ? EIO : 0) == 0;
+            int error = pc_user_file_finish(slot.file, slot.temp_path, slot.target_path, slot.failed);
+            ok = error == 0;
             if (!ok) {
-                std::fprintf(stderr, "realm: cannot write %s: the old file is kept\n", slot.target_path);
+                std::fprintf(stderr, "realm: cannot write %s: %s: the old file is kept\n", slot.target_path,
+                             os_error_text(error).c_str());
             }
         } else {
             std::fclose(slot.file);
@@ -211,7 +215,7 @@ bool close_slot(int handle)
     }
     slot.file = nullptr;
     slot.writing = false;
-    slot.failed = false;
+    slot.failed = 0;
     return ok;
 }
 
@@ -242,10 +246,11 @@ uint32_t write_from(int handle, uint16_t segment, uint16_t offset, uint32_t tota
     while (done < total) {
         uint32_t want = total - done < sizeof buffer ? total - done : static_cast<uint32_t>(sizeof buffer);
         pc_copy_out(buffer, segment, static_cast<uint16_t>(offset + done), want);
+        errno = 0;
         size_t put = std::fwrite(buffer, 1, want, slot.file);
         done += static_cast<uint32_t>(put);
         if (put < want) {
-            slot.failed = true;
+            slot.failed = errno != 0 ? errno : EIO;
             break;
         }
     }
@@ -538,7 +543,7 @@ void mod_realm_files_reset()
         }
         slot.file = nullptr;
         slot.writing = false;
-        slot.failed = false;
+        slot.failed = 0;
     }
     trace_switch = -1;
 }

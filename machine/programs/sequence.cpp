@@ -172,8 +172,8 @@ void report_fight_not_loaded(const char* file_name)
         fault = mod_printable_name(file_name) + " could not be loaded";
     }
     std::string line = "tessarin: " + fault;
-    line += ", so the strategic game goes on without the fight: ";
-    line += mod_file_remedy(state, host_folder());
+    line += ", so the strategic game goes on without the fight";
+    line += mod_file_remedy_end(state, host_folder());
     line += "\n";
     std::fputs(line.c_str(), stderr);
 }

@@ -41,7 +41,7 @@ std::string HostRunner::make_folder(const std::string& relative) const
     std::string made = folder_;
     for (size_t start = 0; start < relative.size();) {
         size_t end = std::min(relative.find('/', start), relative.size());
-        made += '/';
+        made += OS_SEPARATOR;
         made.append(relative, start, end - start);
         // Made again, it stays; one the system cannot make (letters its
         // locale lacks) fails the case with its name.

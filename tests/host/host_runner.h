@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "machine/pc/host_interface.h"
+#include "os/os.h"
 
 constexpr int HOST_RUN_TIMED_OUT = -2;
 
@@ -39,7 +40,7 @@ class HostRunner {
 
     // The child's current folder, a fresh temporary one.
     const std::string& folder() const { return folder_; }
-    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+    std::string path(const std::string& name) const { return os_join(folder_, name); }
     void write_file(const std::string& name, const std::string& bytes) const;
     // A folder in the child's (relative, one level after another), for the
     // run to find: on Windows the run's child replays the test, and finds

@@ -76,7 +76,7 @@ TEST_F(Mt32, SearchTriesMachinesInOrderAndSkipsHiddenNames)
     EXPECT_EQ(record->offered.back().first, "mt32_2_04");
     for (const auto& [machine, path] : record->offered) {
         EXPECT_EQ(path.find(".hidden"), std::string::npos) << path;
-        EXPECT_EQ(path.rfind(roms + "/", 0), 0u) << path;
+        EXPECT_EQ(path.rfind(roms + OS_SEPARATOR, 0), 0u) << path;
     }
     EXPECT_EQ(record->rate, double(OUTPUT_RATE));
     EXPECT_EQ(record->version_seen, 0);

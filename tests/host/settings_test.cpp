@@ -14,6 +14,7 @@
 #include "host/settings.h"
 #include "machine/pc/user_file.h"
 #include "os/os.h"
+#include "tests/host/held_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_child.h"
 #include "tests/support/user_file_syncs.h"
@@ -195,11 +196,9 @@ class SettingsFiles : public ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(folder); }
     std::string path(const char* name) const { return folder + "/" + name; }
     void write(const char* name, const std::string& text) const { std::ofstream(path(name)) << text; }
-    void set_time(const char* name, long seconds) const
+    void set_time(const char* name, std::chrono::microseconds since_1970) const
     {
-        std::filesystem::last_write_time(
-            path(name),
-            std::chrono::file_clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{seconds}}));
+        ASSERT_TRUE(set_file_time(path(name), since_1970)) << name;
     }
     // The old file alone is in the folder, as it was.
     void expect_only_the_old_file() const
@@ -222,14 +221,25 @@ TEST_F(SettingsFiles, TheCfgIsReadUnlessTheIniIsNewer)
 {
     write("Tessarin.ini", "[General]\nvolume = 3\n");
     write("Tessarin.cfg", "[General]\nvolume = 9\n");
+    // The times to the microsecond: a Tessarin.ini saved within the second
+    // after the menu wrote its file is newer.
+    using std::chrono::microseconds;
+    const microseconds second{1000000}, cfg_time = 200 * second;
     struct Case {
-        long ini_time;
-        long cfg_time;
+        microseconds ini_time;
         int read;
+    } cases[] = {
+        {100 * second, 1},
+        {cfg_time - microseconds{100}, 1},
+        {cfg_time, 1},
+        {cfg_time + microseconds{100}, 0},
+        {cfg_time + second / 2, 0},
+        {300 * second, 0},
     };
-    for (Case c : {Case{100, 200, 1}, Case{200, 200, 1}, Case{300, 200, 0}}) {
+    for (Case c : cases) {
+        SCOPED_TRACE(c.ini_time.count());
         set_time("Tessarin.ini", c.ini_time);
-        set_time("Tessarin.cfg", c.cfg_time);
+        set_time("Tessarin.cfg", cfg_time);
         HostSettings settings;
         host_settings_defaults(&settings);
         EXPECT_EQ(host_settings_read_cfg(&settings, path("Tessarin.cfg").c_str(),
@@ -295,6 +305,46 @@ TEST_F(SettingsFiles, AFailedWriteKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(written, 0);
     EXPECT_EQ(why, std::strerror(EFBIG));
     expect_only_the_old_file();
+}
+
+// Tessarin.cfg held open by another program, or marked read-only itself:
+// the write says why, and the old file stays. A hold of a moment is
+// waited for and the settings are written.
+TEST_F(SettingsFiles, ACfgAnotherProgramHoldsOrMarkedReadOnly)
+{
+    if (!OS_WINDOWS)
+        GTEST_SKIP() << "POSIX has no hold that keeps a rename out, and renames over a read-only file";
+    using enum Refusal::Kind;
+    const struct {
+        const char* label;
+        Refusal::Kind kind;
+        HeldFile::Sharing sharing;
+        std::string why; // empty: written
+    } cases[] = {
+        {"held with no sharing", HELD, HeldFile::NO_SHARING, os_error_text(EBUSY)},
+        {"held with read sharing", HELD, HeldFile::READ_SHARING, os_error_text(EBUSY)},
+        {"held for a moment", BRIEF, HeldFile::READ_SHARING, ""},
+        {"marked read-only", READ_ONLY, HeldFile::READ_SHARING, std::strerror(EACCES)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(path("Tessarin.cfg"));
+        write("Tessarin.cfg", "[General]\nvolume = 9\n");
+        Refusal refusal(path("Tessarin.cfg"), c.kind, c.sharing);
+        ASSERT_TRUE(refusal.made());
+        HostSettings settings;
+        host_settings_defaults(&settings);
+        std::string why;
+        int written = host_settings_write_cfg(&settings, path("Tessarin.cfg").c_str(), &why);
+        int waited = refusal.waits();
+        refusal.end();
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(written, c.why.empty() ? 1 : 0);
+        // A read-only mark is no hold: nothing is waited for.
+        EXPECT_EQ(waited > 0, c.kind != READ_ONLY) << waited;
+        if (!c.why.empty())
+            expect_only_the_old_file();
+    }
 }
 
 // A disk that takes the bytes but fails to keep them: the sync before the

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "machine/programs/run.h"
 #include "os/os.h"
+#include "tests/host/held_file.h"
 #include "tests/host/host_runner.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/test_child.h"
@@ -50,6 +54,16 @@ void fill_game_folder(const std::string& path)
     game.write("Tessarin.cfg", std::vector<uint8_t>(cfg.begin(), cfg.end()));
 }
 
+// Five levels of 60 letters: past Windows' 260 characters from any
+// temporary folder.
+std::string deep_folder()
+{
+    std::string deep;
+    for (char level = 'a'; level <= 'e'; ++level)
+        deep += (deep.empty() ? "" : "/") + std::string(60, level);
+    return deep;
+}
+
 // The game played from the folder made, named as given, and from a plain
 // one: the same exit code and the same lines, the folder's name aside.
 void expect_plays_as_plain(HostRunner& runner, const std::string& made, const std::string& given)
@@ -60,8 +74,8 @@ void expect_plays_as_plain(HostRunner& runner, const std::string& made, const st
     fill_game_folder(plain);
     HostRun plain_run = runner.run({plain});
     ASSERT_EQ(plain_run.exit_code, 0) << plain_run.err;
-    ASSERT_TRUE(
-        contains(plain_run.err, "tessarin: the in-game menu's settings from " + plain + "/Tessarin.cfg\n"))
+    ASSERT_TRUE(contains(plain_run.err,
+                         "tessarin: the in-game menu's settings from " + os_join(plain, "Tessarin.cfg\n")))
         << plain_run.err;
     ASSERT_TRUE(contains(plain_run.err, "stub: loaded yes, no_title 1\n")) << plain_run.err;
 
@@ -69,6 +83,13 @@ void expect_plays_as_plain(HostRunner& runner, const std::string& made, const st
     HostRun run = runner.run({given});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(replaced(run.err, given, plain), plain_run.err);
+    // A folder given in backslashes alone: no line joins a name to it with
+    // the other separator.
+    if (given.find('/') == std::string::npos) {
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_FALSE(contains(line, "\\") && contains(line, "/")) << line;
+    }
 }
 
 // A GAMEDIR that is not a game folder is named as given, and the run ends
@@ -78,24 +99,28 @@ TEST(HostStartUp, AGameFolderThatIsNotThereIsNamed)
     struct Case {
         const char* label;
         const char* name;
-        bool file; // a file of the name; else nothing
+        const char* file; // a file made first; null: nothing
         std::string line;
     };
     const std::string not_all_in =
         "tessarin: the game's files are not all in GAMEDIR (SUNDRY.EXE, NAUDIO.MRV, "
         "PIXELDRV.EXE, GLYPHS.MRV, OVERTURE.EXE, ...)\n";
     const Case cases[] = {
-        {"missing", "no such game", false, not_all_in + "tessarin: the folder GAMEDIR does not exist\n"},
-        {"missing, in other letters", "Kestrune Spiel \xC3\x84\xC3\x96\xC3\xBC", false,
+        {"missing", "no such game", nullptr, not_all_in + "tessarin: the folder GAMEDIR does not exist\n"},
+        {"missing, in other letters", "Kestrune Spiel \xC3\x84\xC3\x96\xC3\xBC", nullptr,
          not_all_in + "tessarin: the folder GAMEDIR does not exist\n"},
-        {"a file", "GAME.ZIP", true, not_all_in + "tessarin: GAMEDIR is not a folder\n"},
+        {"a file", "GAME.ZIP", "GAME.ZIP", not_all_in + "tessarin: GAMEDIR is not a folder\n"},
+        // A part of the path is a file: no such folder, not one that
+        // cannot be read.
+        {"through a file", "GAME.ZIP/game", "GAME.ZIP",
+         not_all_in + "tessarin: the folder GAMEDIR does not exist\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         HostRunner runner;
         const std::string path = runner.path(c.name);
         if (c.file)
-            runner.write_file(c.name, "PK");
+            runner.write_file(c.file, "PK");
         runner.set_game(start_the_machine);
         HostRun run = runner.run({path});
         EXPECT_EQ(run.exit_code, 1) << run.err;
@@ -108,11 +133,7 @@ TEST(HostStartUp, AGameFolderThatIsNotThereIsNamed)
 // names like others: the game plays from them as from a plain one.
 TEST(HostStartUp, AGameFolderOfAnyNamePlaysAsAPlainOne)
 {
-    // Five levels of 60 letters: past Windows' 260 characters from any
-    // temporary folder.
-    std::string deep;
-    for (char level = 'a'; level <= 'e'; ++level)
-        deep += (deep.empty() ? "" : "/") + std::string(60, level);
+    const std::string deep = deep_folder();
     const struct {
         const char* label;
         std::string relative;
@@ -131,24 +152,87 @@ TEST(HostStartUp, AGameFolderOfAnyNamePlaysAsAPlainOne)
     }
 }
 
-// The folder's path as Windows users write it: backslashes, and a drive
-// letter.
+// A shared install: a game folder whose files are links to the real ones
+// plays as the real folder does.
+TEST(HostStartUp, AGameFolderOfLinksToTheFilesPlaysAsAPlainOne)
+{
+    if (OS_WINDOWS)
+        GTEST_SKIP() << "a link on Windows takes a privilege that a player's account does not have";
+    HostRunner runner;
+    const std::string real = runner.make_folder("install");
+    fill_game_folder(real);
+    const std::string shared = runner.make_folder("shared");
+    for (const auto& entry : std::filesystem::directory_iterator(real))
+        std::filesystem::create_symlink(entry.path(),
+                                        std::filesystem::path(shared) / entry.path().filename());
+    ASSERT_TRUE(std::filesystem::is_symlink(os_join(shared, "OVERTURE.EXE")));
+    expect_plays_as_plain(runner, shared, shared);
+}
+
+// The folder's path as Windows users write it: backslashes, a drive
+// letter, past 260 characters, and with ".." in it.
 TEST(HostStartUp, AWindowsFormOfTheGameFolderPlaysAsAPlainOne)
 {
     if (!OS_WINDOWS)
         GTEST_SKIP() << "Linux has no drive letters, and a backslash is a letter of a name there";
-    for (bool drive_letter : {false, true}) {
-        SCOPED_TRACE(drive_letter ? "a drive letter and backslashes" : "backslashes");
+    const std::string deep = deep_folder();
+    const struct {
+        const char* label;
+        std::string relative;
+        bool drive_letter;
+        bool up_and_back; // through a sibling folder and ".."
+    } cases[] = {
+        {"backslashes", "game", false, false},
+        {"a drive letter and backslashes", "game", true, false},
+        {"a drive letter, past 260 characters", deep, true, false},
+        {"a drive letter and \"..\"", "game", true, true},
+        {"\"..\" past 260 characters", deep, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         HostRunner runner;
-        const std::string made = runner.make_folder("game");
-        std::string given = drive_letter ? std::filesystem::absolute(made).string() : made;
+        const std::string made = runner.make_folder(c.relative);
+        if (c.up_and_back)
+            runner.make_folder("aside");
+        // Made absolute first: that takes a ".." out.
+        std::string given = c.up_and_back ? runner.path("aside") : made;
+        if (c.drive_letter)
+            given = std::filesystem::absolute(given).string();
+        if (c.up_and_back)
+            given += "/../" + c.relative;
         std::replace(given.begin(), given.end(), '/', '\\');
         ASSERT_EQ(given.find('/'), std::string::npos);
-        if (drive_letter) {
+        if (c.drive_letter) {
             ASSERT_EQ(given.substr(1, 2), ":\\") << given;
         }
+        ASSERT_EQ(given.find("..") != std::string::npos, c.up_and_back) << given;
+        ASSERT_GT(given.size(), c.relative == deep ? 260u : 0u);
         expect_plays_as_plain(runner, made, given);
     }
+}
+
+// A game file another program holds open with no sharing: its line says
+// what to do, and asks for no fresh copy of a good file.
+TEST(HostStartUp, AGameFileHeldWithNoSharingIsNamedAsHeld)
+{
+    if (!OS_WINDOWS)
+        GTEST_SKIP() << "POSIX has no hold that keeps a reader out";
+    HostRunner runner;
+    const std::string path = runner.make_folder("game");
+    std::optional<HeldFile> hold;
+    // The run's child finds the folder made, its file held.
+    if (!HostRunner::replaying()) {
+        fill_game_folder(path);
+        hold.emplace(os_join(path, "OVERTURE.EXE"), HeldFile::NO_SHARING);
+        ASSERT_TRUE(hold->held());
+    }
+    runner.set_game([](HostInterface*) { return -1; });
+    HostRun run = runner.run({path});
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_TRUE(contains(run.err, "tessarin: the game's files are not all in " + path)) << run.err;
+    EXPECT_TRUE(contains(run.err, "\ntessarin: OVERTURE.EXE cannot be read: " + os_error_text(EBUSY) + "\n"))
+        << run.err;
+    EXPECT_FALSE(contains(run.err, "fresh copy")) << run.err;
 }
 
 // Another program that has game files open to read (a viewer, a virus

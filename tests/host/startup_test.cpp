@@ -130,6 +130,7 @@ TEST(HostStartUp, AProgramsFileErrorNamesTheGameFileToReplace)
         MISSING_FILE,
         FOLDER_FILE,
         UNREADABLE_FILE,
+        HELD_FILE,
         UNPRINTABLE_NAME,
         PLAIN
     };
@@ -161,6 +162,10 @@ TEST(HostStartUp, AProgramsFileErrorNamesTheGameFileToReplace)
          "tessarin: BACK.PIC is a folder, not the game's file" + fresh},
         {"a file that may not be read", Damage::NONE, Note::UNREADABLE_FILE, 99,
          "tessarin: TITLE.DAT cannot be read: Permission denied" + fresh},
+        // A good file another program holds: what to do is said, and no
+        // replacement is asked for.
+        {"a file another program holds open", Damage::NONE, Note::HELD_FILE, 99,
+         "tessarin: TITLE.DAT cannot be read: " + os_error_text(EBUSY) + "\n"},
         {"a name with control and non-ASCII bytes", Damage::NONE, Note::UNPRINTABLE_NAME, 99,
          "tessarin: A\\x1B[2J\\xE9.PIC is missing: put a fresh copy from the release disks in GAME\n"},
         {"nothing noted", Damage::NONE, Note::NOTHING, 99, ""},
@@ -240,6 +245,9 @@ TEST(HostStartUp, AProgramsFileErrorNamesTheGameFileToReplace)
                 break;
             case Note::UNREADABLE_FILE:
                 mod_note_game_file("TITLE.DAT", RegularFileOpen::UNREADABLE, EACCES);
+                break;
+            case Note::HELD_FILE:
+                mod_note_game_file("TITLE.DAT", RegularFileOpen::HELD, EBUSY);
                 break;
             case Note::UNPRINTABLE_NAME:
                 mod_note_game_file("A\x1B[2J\xE9.PIC", RegularFileOpen::MISSING);
@@ -515,13 +523,15 @@ TEST(HostStartUp, SettingsFilesOfEveryKind)
         {"a folder", "Tessarin.ini", Make::FOLDER, "",
          "tessarin: Tessarin.ini is a folder, not a settings file: skipped\n", "volume 15 skip 0"},
         {"a folder .cfg", "Tessarin.cfg", Make::FOLDER, "",
-         "tessarin: ./Tessarin.cfg is a folder, not a settings file: skipped\n", "volume 15 skip 0"},
+         "tessarin: " + os_join(".", "Tessarin.cfg") + " is a folder, not a settings file: skipped\n",
+         "volume 15 skip 0"},
         {"a FIFO", "Tessarin.ini", Make::FIFO, "", "tessarin: Tessarin.ini is not a regular file: skipped\n",
          "volume 15 skip 0"},
         {"/dev/zero", "Tessarin.ini", Make::DEV_ZERO, "",
          "tessarin: Tessarin.ini is not a regular file: skipped\n", "volume 15 skip 0"},
         {"unreadable .cfg", "Tessarin.cfg", Make::UNREADABLE, "[General]\nvolume = 3\n",
-         "tessarin: ./Tessarin.cfg cannot be read: Permission denied: skipped\n", "volume 15 skip 0"},
+         "tessarin: " + os_join(".", "Tessarin.cfg") + " cannot be read: Permission denied: skipped\n",
+         "volume 15 skip 0"},
         {"over 1 MB", "Tessarin.ini", Make::BIG, "", "tessarin: Tessarin.ini is larger than 1 MB: skipped\n",
          "volume 15 skip 0"},
         {"a BOM", "Tessarin.ini", Make::TEXT, "\xEF\xBB\xBF[General]\nvolume = 3\nskip_title = yes\n", "",
@@ -589,7 +599,7 @@ TEST(HostStartUp, SettingsFilesOfEveryKind)
         } else {
             EXPECT_TRUE(contains(run.err, c.message)) << c.label << ": " << run.err;
             // GAMEDIR "." names the same file once more: one line for it.
-            EXPECT_FALSE(contains(run.err, "./Tessarin.ini")) << c.label << ": " << run.err;
+            EXPECT_FALSE(contains(run.err, os_join(".", "Tessarin.ini"))) << c.label << ": " << run.err;
         }
         EXPECT_TRUE(contains(run.err, "stub: " + c.settings)) << c.label << ": " << run.err;
         // What was skipped is not said to be read.
@@ -608,7 +618,8 @@ TEST(HostStartUp, WithoutTessarinIniTheCfgInTheGameFolder)
     runner.write_file("game/Tessarin.cfg", "[General]\nsound = none\n");
     runner.set_game(report_interface);
     HostRun run = runner.run({"game"});
-    EXPECT_TRUE(contains(run.err, "tessarin: the in-game menu's settings from game/Tessarin.cfg\n"))
+    EXPECT_TRUE(
+        contains(run.err, "tessarin: the in-game menu's settings from " + os_join("game", "Tessarin.cfg\n")))
         << run.err;
     EXPECT_TRUE(contains(run.err, "letter N"));
 }

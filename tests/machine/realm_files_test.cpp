@@ -167,7 +167,9 @@ TEST_F(RealmFiles, FailedSaveKeepsTheOldFileAndIsReported)
     uint16_t handle = pc_read16(DS, HANDLE);
     EXPECT_EQ(write(handle, "new"), 0); // buffered for now
     std::string err = with_file_size_limit(0, [&] { EXPECT_NE(dos_realm_close_handle(handle), 0); });
-    EXPECT_NE(err.find("the old file is kept"), std::string::npos) << err;
+    // The line says why.
+    EXPECT_EQ(err, "realm: cannot write " + folder.file("GAMES.SAV") + ": " + std::strerror(EFBIG) +
+                       ": the old file is kept\n");
     EXPECT_EQ(contents("GAMES.SAV"), "old");
     EXPECT_FALSE(dos_realm_handle_open(handle));
 
@@ -328,7 +330,10 @@ TEST_F(RealmFiles, ASaveOverAFileAnotherProgramHasOpen)
     std::string err = testing::internal::GetCapturedStderr();
     if (OS_WINDOWS) {
         EXPECT_NE(closed, 0);
-        EXPECT_EQ(err, "realm: cannot write " + folder.file("GAMES.SAV") + ": the old file is kept\n");
+        EXPECT_EQ(err,
+                  "realm: cannot write " + folder.file("GAMES.SAV") +
+                      ": another program holds it open: close that program and try again: the old file is "
+                      "kept\n");
         EXPECT_EQ(contents("GAMES.SAV"), "old");
     } else {
         EXPECT_EQ(closed, 0);
@@ -454,8 +459,8 @@ TEST_F(RealmFiles, TraceLines)
     EXPECT_EQ(trace, "realm: open a.dat -> ok\n"
                      "realm: read 3 2000:0010 100 (not open)\n"
                      "realm: create " +
-                         folder.path() +
-                         "/B.DAT -> ok\n"
+                         folder.file("B.DAT") +
+                         " -> ok\n"
                          "realm: fopen a.dat rb -> ok\n");
     EXPECT_EQ(pc_read16(DS, COUNT), 0x5555);
 }

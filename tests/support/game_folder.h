@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "os/os.h"
+
 // The sound driver file a sound letter loads (A, I, R, T), or nullptr.
 const char* sound_driver_file(char letter);
 
@@ -31,7 +33,7 @@ class GameFolder {
     GameFolder& operator=(const GameFolder&) = delete;
 
     const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::string file(const std::string& name) const { return os_join(path_, name); }
 
     void write(const std::string& name, const std::vector<uint8_t>& bytes);
     void remove(const std::string& name);

@@ -19,11 +19,13 @@
 #include "game/realm/screens/screens_calls.h"
 #include "game/realm/screens/screens_data.h"
 #include "machine/pc/dos.h"
+#include "machine/pc/game_files.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
 #include "machine/programs/module_links.h"
 #include "machine/programs/realm_files.h"
 #include "machine/programs/realm_module.h"
+#include "os/os.h"
 #include "rtl/rtl_realm.h"
 
 using namespace realm_words;
@@ -71,6 +73,9 @@ constexpr uint16_t DELAY_TICKS = 120;
 // The texts of the boxes that tell why nothing was saved or restored.
 constexpr const char* NOT_SAVED_TEXT = "The game was not saved.";
 constexpr const char* DAMAGED_FILE_TEXT = "The saved games file is damaged.";
+// A file that does not read is not called damaged: another program may
+// hold a good one.
+constexpr const char* UNREADABLE_FILE_TEXT = "The saved games file cannot be read.";
 constexpr const char* DAMAGED_SLOT_TEXT = "This saved game is damaged.";
 
 uint16_t word_of(const uint8_t* p)
@@ -215,13 +220,23 @@ bool read_file(RealmFrame& f)
     }
     char line[160];
     if (!read) {
-        std::snprintf(line, sizeof line, "%s: the saved games file cannot be read", name.c_str());
+        // Why the open failed, where the system said: a file another
+        // program holds is no damaged one.
+        const GameFileNote& note = mod_game_file_note();
+        std::string why;
+        if (opened != 0 &&
+            (note.state == RegularFileOpen::HELD || note.state == RegularFileOpen::UNREADABLE) &&
+            note.error != 0) {
+            why = ": " + os_error_text(note.error);
+        }
+        std::snprintf(line, sizeof line, "%s: the saved games file cannot be read%s", name.c_str(),
+                      why.c_str());
     } else {
         std::snprintf(line, sizeof line, "%s: the saved games file is damaged: %u bytes, not %u",
                       name.c_str(), static_cast<unsigned>(length), static_cast<unsigned>(SAVE_FILE_SIZE));
     }
     report(line);
-    tell_box(DAMAGED_FILE_TEXT, 0x0180);
+    tell_box(read ? DAMAGED_FILE_TEXT : UNREADABLE_FILE_TEXT, 0x0180);
     return false;
 }
 
@@ -411,12 +426,13 @@ void realm_write_file()
         f.set_local(4, 0);
         uint16_t error = dos_realm_write(handle, offset, segment, length, count_word);
         written = f.local(4);
-        // The close replaces the old file only after a complete write.
+        // The close replaces the old file only after a complete write; one
+        // that fails has named the file, why, and that the old one is kept.
         bool closed = dos_realm_close_handle(handle) == 0;
-        if (error != 0 || written != length) {
+        if (!closed) {
+            written = 0;
+        } else if (error != 0 || written != length) {
             cause = "the write fell short";
-        } else if (!closed) {
-            cause = "the file cannot be completed";
         }
     }
     if (cause != nullptr) {

@@ -4,8 +4,11 @@
 // play as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,7 +27,9 @@
 #include "machine/pc/cpu.h"
 #include "machine/pc/memory.h"
 #include "machine/programs/hand_over.h"
+#include "os/os.h"
 #include "tests/game/realm/screens/input_rig.h"
+#include "tests/host/held_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/realm_save_writer.h"
@@ -462,8 +467,15 @@ class MapsSaveFailure : public MapsSaveTest {
             err = testing::internal::GetCapturedStderr();
         }
         taken.reset();
-        EXPECT_NE(err.find("realm: "), std::string::npos);
-        EXPECT_NE(err.find("GAMES.SAV: the game was not saved"), std::string::npos) << err;
+        // One line with the reason: a write that fails names the file it
+        // keeps; one that cannot begin names the game's file.
+        if (fault == FULL) {
+            EXPECT_EQ(err, "realm: cannot write " + path() + ": " + std::strerror(EFBIG) +
+                               ": the old file is kept\n");
+        } else {
+            EXPECT_EQ(err.rfind("realm: GAMES.SAV: the game was not saved: ", 0), 0u) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
         EXPECT_TRUE(drew("The game was not saved."));
         EXPECT_EQ(read_file(path()), old);
         EXPECT_EQ(listing(), std::vector<std::string>{"GAMES.SAV"});
@@ -486,22 +498,122 @@ TEST_F(MapsSaveFailure, TheWriteFindsNoRoom)
     expect_kept(FULL);
 }
 
+// Another program holds the saved games file open, or it is marked
+// read-only itself: one line names the file and says why and what to do,
+// the game's box says it was not saved, the old file is kept. A hold of a
+// moment (a virus scanner, an indexer) is waited for and the game is saved.
+TEST_F(MapsSaveFailure, AFileAnotherProgramHoldsOrMarkedReadOnly)
+{
+    if (!OS_WINDOWS)
+        GTEST_SKIP() << "POSIX has no hold that keeps a rename out, and renames over a read-only file";
+    const std::string held_line =
+        "realm: cannot write " + path() + ": " + os_error_text(EBUSY) + ": the old file is kept\n";
+    using enum Refusal::Kind;
+    const struct {
+        const char* label;
+        Refusal::Kind kind;
+        HeldFile::Sharing sharing;
+        std::string line; // empty: saved
+    } cases[] = {
+        {"held with read sharing", HELD, HeldFile::READ_SHARING, held_line},
+        {"held for a moment", BRIEF, HeldFile::READ_SHARING, ""},
+        {"marked read-only", READ_ONLY, HeldFile::READ_SHARING,
+         "realm: cannot write " + path() + ": " + std::strerror(EACCES) + ": the old file is kept\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(path());
+        link.files_writable = 1;
+        Bytes old = patterned(SAVE_WRITER_FILE, 9);
+        folder.write("GAMES.SAV", old);
+        Refusal refusal(path(), c.kind, c.sharing);
+        ASSERT_TRUE(refusal.made());
+        Bytes before = game_state();
+        soon(ENTER);
+        type("KEPT");
+        soon(ENTER);
+        if (!c.line.empty())
+            soon(ENTER); // the box waits for a key
+        testing::internal::CaptureStderr();
+        uint16_t saved = dialog(0);
+        std::string err = testing::internal::GetCapturedStderr();
+        int waited = refusal.waits();
+        refusal.end();
+        EXPECT_EQ(err, c.line);
+        // A read-only mark is no hold: nothing is waited for.
+        EXPECT_EQ(waited > 0, c.kind != READ_ONLY) << waited;
+        EXPECT_EQ(listing(), std::vector<std::string>{"GAMES.SAV"});
+        EXPECT_TRUE(timed_keys.empty());
+        if (c.line.empty()) {
+            EXPECT_EQ(saved, 1);
+            EXPECT_NE(read_file(path()), old);
+            continue;
+        }
+        EXPECT_EQ(saved, 0);
+        EXPECT_TRUE(drew("The game was not saved."));
+        EXPECT_EQ(read_file(path()), old);
+        EXPECT_EQ(game_state(), before);
+    }
+}
+
+// A file another program holds with no sharing cannot be read: the line
+// says so and what to do, nothing is read or written, for saving and for
+// restoring.
+TEST_F(MapsSaveTest, AFileAnotherProgramHoldsWithNoSharingIsNotRead)
+{
+    if (!OS_WINDOWS)
+        GTEST_SKIP() << "POSIX has no hold that keeps a reader out";
+    Bytes old = patterned(SAVE_WRITER_FILE, 4);
+    folder.write("GAMES.SAV", old);
+    for (uint16_t mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "saving" : "restoring");
+        HeldFile hold(path(), HeldFile::NO_SHARING);
+        ASSERT_TRUE(hold.held());
+        Bytes before = game_state();
+        soon(ENTER);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(dialog(mode), 0);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err,
+                  "realm: GAMES.SAV: the saved games file cannot be read: " + os_error_text(EBUSY) + "\n");
+        // No good file is called damaged.
+        EXPECT_TRUE(drew("The saved games file cannot be read."));
+        EXPECT_FALSE(drew("The saved games file is damaged."));
+        EXPECT_EQ(calls(CHOICE_LIST), 0);
+        hold.release();
+        EXPECT_EQ(read_file(path()), old);
+        EXPECT_EQ(listing(), std::vector<std::string>{"GAMES.SAV"});
+        EXPECT_EQ(game_state(), before);
+    }
+}
+
 TEST_F(MapsSaveTest, ADamagedFileIsRefusedForSavingAndRestoring)
 {
     struct Case {
         const char* what;
         size_t length;
     };
-    // A folder of the name is there and cannot be read: no missing file.
-    constexpr size_t FOLDER = SIZE_MAX;
-    const Case cases[] = {{"0 bytes", 0}, {"100 bytes", 100}, {"7649 bytes", 7649}, {"a folder", FOLDER}};
+    // A folder of the name is there and cannot be read: no missing file;
+    // nor is a link that leads nowhere, whose line says why.
+    constexpr size_t FOLDER = SIZE_MAX, LINK_LOOP = SIZE_MAX - 1;
+    const Case cases[] = {{"0 bytes", 0},
+                          {"100 bytes", 100},
+                          {"7649 bytes", 7649},
+                          {"a folder", FOLDER},
+                          {"a link loop", LINK_LOOP}};
+    CasesLeftOut left_out;
     for (const Case& c : cases) {
+        if (c.length == LINK_LOOP &&
+            !left_out.makes(GameFolder::cannot_make(GameFolder::Damage::LINK_LOOP), c.what))
+            continue;
         for (uint16_t mode : {0, 1}) {
             SCOPED_TRACE(std::string(c.what) + (mode == 0 ? ", saving" : ", restoring"));
             Bytes old;
             std::filesystem::remove_all(path());
             if (c.length == FOLDER) {
                 std::filesystem::create_directory(path());
+            } else if (c.length == LINK_LOOP) {
+                folder.damage("GAMES.SAV", GameFolder::Damage::LINK_LOOP);
             } else {
                 old = patterned(c.length, 2);
                 folder.write("GAMES.SAV", old);
@@ -512,14 +624,20 @@ TEST_F(MapsSaveTest, ADamagedFileIsRefusedForSavingAndRestoring)
             EXPECT_EQ(dialog(mode), 0);
             std::string err = testing::internal::GetCapturedStderr();
             std::string line =
-                c.length == FOLDER
-                    ? std::string("the saved games file cannot be read")
-                    : "the saved games file is damaged: " + std::to_string(c.length) + " bytes";
-            EXPECT_NE(err.find("realm: GAMES.SAV: " + line), std::string::npos) << err;
-            EXPECT_TRUE(drew("The saved games file is damaged."));
+                "the saved games file is damaged: " + std::to_string(c.length) + " bytes, not 7650";
+            if (c.length == FOLDER)
+                line = "the saved games file cannot be read";
+            else if (c.length == LINK_LOOP)
+                line = std::string("the saved games file cannot be read: ") + std::strerror(ELOOP);
+            EXPECT_EQ(err, "realm: GAMES.SAV: " + line + "\n");
+            EXPECT_TRUE(drew(c.length == FOLDER || c.length == LINK_LOOP
+                                 ? "The saved games file cannot be read."
+                                 : "The saved games file is damaged."));
             EXPECT_EQ(calls(CHOICE_LIST), 0);
             if (c.length == FOLDER) {
                 EXPECT_TRUE(std::filesystem::is_directory(path()));
+            } else if (c.length == LINK_LOOP) {
+                EXPECT_TRUE(std::filesystem::is_symlink(path()));
             } else {
                 EXPECT_EQ(read_file(path()), old);
             }
@@ -527,6 +645,8 @@ TEST_F(MapsSaveTest, ADamagedFileIsRefusedForSavingAndRestoring)
             EXPECT_EQ(game_state(), before);
         }
     }
+    if (!left_out.line().empty())
+        GTEST_SKIP() << left_out.line();
 }
 
 TEST_F(MapsSaveTest, AMissingFileIsSixEmptySlotsForARestore)
