@@ -2,17 +2,16 @@
 # $build (the build folder) and $results (where each run leaves NAME.passed
 # or NAME.failed), and define one(), which runs a binary and writes either.
 
-# A binary's expected time: the sum of its cases' times in ctest's cost data.
+# A binary's expected time: the sum of its times in the build's last run
+# (case-times.txt: a line "BINARY<tab>CASE<tab>SECONDS" for each case, or
+# for each whole run under Wine).
 cost_of() {
-  local list costs=$build/Testing/Temporary/CTestCostData.txt
-  list=$(ls "$build"/tests/"$1"\[*\]_tests.cmake 2>/dev/null | head -n 1)
-  if [ ! -f "$costs" ] || [ -z "$list" ]; then
+  local times=$build/case-times.txt
+  if [ ! -f "$times" ]; then
     echo 0
     return
   fi
-  # With or without a blank after the parenthesis: CMake 3.25 writes none.
-  grep -Eo '^add_test\( ?\[=\[[^]]*\]=\]' "$list" | sed -E 's/^add_test\( ?\[=\[(.*)\]=\]$/\1/' |
-    awk 'NR == FNR { want[$0] = 1; next } ($1 in want) { sum += $3 } END { printf "%d\n", sum }' - "$costs"
+  awk -F '\t' -v binary="$1" '$1 == binary { sum += $3 } END { printf "%d\n", sum }' "$times"
 }
 
 # run_costliest_first JOBS BINARY...: one() on each, JOBS at a time, the
