@@ -29,6 +29,17 @@ one() {
   status=$?
   left=$(ls -A "$temporary" | head -n 5 | tr '\n' ' ')
   [ "$status" -eq 0 ] && [ -n "$left" ] && status=1
+  # Its cases passed and failed, by GoogleTest's closing lines; a run
+  # that ended without them fails one.
+  local passed skipped failed
+  passed=$(grep -Eo '^\[  PASSED  \] [0-9]+ test' "$log" | grep -Eo '[0-9]+' | tail -n 1)
+  skipped=$(grep -Eo '^\[  SKIPPED \] [0-9]+ test' "$log" | grep -Eo '[0-9]+' | tail -n 1)
+  failed=$(grep -Eo '^\[  FAILED  \] [0-9]+ tests?, listed below' "$log" | grep -Eo '[0-9]+' | tail -n 1)
+  if [ -z "$passed" ]; then
+    echo "0 1" >"$results/$name.count"
+  else
+    echo "$((passed + ${skipped:-0})) $((${failed:-0} + 0))" >"$results/$name.count"
+  fi
   if [ "$status" -eq 0 ]; then
     echo "whole-binary: $name passed ($(grep -Eo '^\[==========\] [0-9]+ tests?' "$log" | grep -Eo '[0-9]+' || echo 0) cases)" \
       >"$results/$name.passed"

@@ -151,18 +151,14 @@ for binary in "$build"/tests/*_tests.exe; do
   [ -f "$binary" ] && binaries+=("$binary")
 done
 run_costliest_first "$jobs" "${binaries[@]}"
-whole_summary "whole-binary runs under Wine"
-whole_status=$?
 cat "$results"/*.time >"$build/case-times.txt" 2>/dev/null
 echo "windows-test: the slowest runs"
 sort -t "$(printf '\t')" -k3,3nr "$build/case-times.txt" | head -n 10 | awk -F '\t' '{ printf "  %8d s  %s.exe whole\n", $3, $1 }'
-read -r passed failed < <(cat "$results"/*.count 2>/dev/null | awk '{ p += $1; f += $2 } END { print p + 0, f + 0 }')
-# The cases' count line, alone, for CI's check that cases ran.
-echo "$passed passed, $failed failed"
+whole_summary "whole-binary runs under Wine"
+whole_status=$?
 
 status=0
 [ "$whole_status" -eq 0 ] || status=1
-[ "$passed" -gt 0 ] || { echo "windows-test: no case ran"; status=1; }
 # Wine's server folder aside, the tests leave nothing in their temporary
 # folder: no file, and no folder (on Windows a folder whose files were
 # still open when it went stays behind empty).

@@ -55,10 +55,12 @@ class WholeBinaries(unittest.TestCase):
             with self.subTest(a=a_status, b=b_status), tempfile.TemporaryDirectory() as build:
                 done = os.path.join(build, "a.done")
                 program(os.path.join(build, "tests", "a_tests"),
-                        "echo '[==========] 2 tests ran.'\ntouch %s\nexit %d\n" % (done, a_status))
+                        "echo '[==========] 2 tests ran.'\necho '[  PASSED  ] %d tests.'\ntouch %s\nexit %d\n"
+                        % (2 - a_status, done, a_status))
                 program(os.path.join(build, "tests", "b_tests"),
                         "i=0\nwhile [ ! -e %s ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done\n"
-                        "sleep 0.2\necho '[==========] 3 tests ran.'\nexit %d\n" % (done, b_status))
+                        "sleep 0.2\necho '[==========] 3 tests ran.'\necho '[  PASSED  ] 3 tests.'\nexit %d\n"
+                        % (done, b_status))
                 result = run("run-test-binaries.sh", build, "2")
                 log = result.stdout + result.stderr
                 if failed:
@@ -67,6 +69,8 @@ class WholeBinaries(unittest.TestCase):
                 else:
                     self.assertEqual(result.returncode, 0, log)
                     self.assertIn("2 passed, 0 failed", log)
+                    # The cases' count, alone on a line.
+                    self.assertRegex(log, r"(?m)^5 passed, 0 failed$")
 
     def test_the_costliest_binary_starts_first(self):
         # A binary's cost is the sum of its cases' last times: b_tests
@@ -75,7 +79,8 @@ class WholeBinaries(unittest.TestCase):
         with tempfile.TemporaryDirectory() as build:
             started = os.path.join(build, "started")
             for binary in ["a_tests", "b_tests", "c_tests", "d_tests"]:
-                program(os.path.join(build, "tests", binary), "echo %s >>%s\n" % (binary, started))
+                program(os.path.join(build, "tests", binary),
+                        "echo %s >>%s\necho '[  PASSED  ] 1 test.'\n" % (binary, started))
             with open(os.path.join(build, "case-times.txt"), "w") as f:
                 f.write("a_tests\tA.One\t1.5\nb_tests\tB.One\t3.25\nb_tests\tB.Two\t3\nc_tests\tC.One\t5.5\n"
                         "d_tests\tD.One\t9\n")
@@ -86,10 +91,18 @@ class WholeBinaries(unittest.TestCase):
 
     def test_a_named_binary_that_is_missing_fails_the_pass(self):
         with tempfile.TemporaryDirectory() as build:
-            program(os.path.join(build, "tests", "a_tests"), "echo '[==========] 2 tests ran.'\n")
+            program(os.path.join(build, "tests", "a_tests"), "echo '[  PASSED  ] 2 tests.'\n")
             result = run("run-test-binaries.sh", build, "1", "a_tests", "host_tests")
             self.assertNotEqual(result.returncode, 0, result.stdout + result.stderr)
             self.assertIn("1 passed, 1 failed (host_tests)", result.stdout)
+            self.assertRegex(result.stdout, r"(?m)^2 passed, 1 failed$")
+
+    def test_a_run_of_no_case_fails_the_pass(self):
+        with tempfile.TemporaryDirectory() as build:
+            program(os.path.join(build, "tests", "a_tests"), "echo '[  PASSED  ] 0 tests.'\n")
+            result = run("run-test-binaries.sh", build, "1")
+            self.assertNotEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertRegex(result.stdout, r"(?m)^0 passed, 0 failed$")
 
 
 class Cases(unittest.TestCase):
