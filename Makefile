@@ -9,7 +9,8 @@ WINDOWS_ZIP ?= dist/tessarin-windows-x86_64.zip
 JOBS ?= $(shell nproc)
 # The fuzz run's whole budget, split over its targets.
 FUZZ_TOTAL_SECONDS ?= 300
-# Every case runs alone, in a fresh copy of its binary (scripts/run-cases.py).
+# Every case runs alone, in a fresh copy of its binary, and beside them the
+# other ctest entries (scripts/run-cases.py).
 # Then these binaries run once whole, all their cases in one process, as
 # from a desktop's terminal on an X display of their own, where a window or
 # box a test leaves fails them ("all": every binary; empty: none). The other
@@ -24,8 +25,7 @@ deps:
 test: deps
 	bash scripts/phase.sh build sh -c 'cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTESSARIN_SANITIZE=ON -DTESSARIN_WERROR=ON && cmake --build $(BUILD_TEST) -j $(JOBS)'
-	cd $(BUILD_TEST) && bash $(CURDIR)/scripts/phase.sh ctest ctest --output-on-failure -j $(JOBS) -LE gtest
-	bash scripts/phase.sh cases python3 scripts/run-cases.py $(BUILD_TEST) $(JOBS)
+	bash scripts/phase.sh tests python3 scripts/run-cases.py $(BUILD_TEST) $(JOBS)
 	@if [ -n "$(WHOLE_BINARIES)" ]; then \
 	  bash scripts/phase.sh whole-on-desktop bash scripts/run-on-desktop.sh \
 	    bash scripts/run-test-binaries.sh $(BUILD_TEST) $(JOBS) $(filter-out all,$(WHOLE_BINARIES)); fi

@@ -2,8 +2,9 @@
 """run-cases.py BUILD [JOBS]: every GoogleTest case of BUILD's test binaries,
 each alone in a fresh copy of its binary that has run no case (the tests'
 main's case server forks one per case), so that a case that passes only after
-another fails; each copy's TMPDIR is a folder of its own, which it must leave
-empty. The cases go to JOBS workers, the longest first by the times of the
+another fails, and beside them BUILD's other ctest entries (the whole-game
+runs, the CI scripts' tests), each through ctest; each has a TMPDIR of its
+own, which it must leave empty. They go to JOBS workers, the longest first by the times of the
 last run (BUILD/case-times.txt, written at the end); a case without a time
 goes first, in its binary's order. Prints each failure with its log, the ten
 slowest cases, and ends with "N passed, N failed": it fails when a case fails
@@ -58,6 +59,36 @@ def read_times(path):
     except (OSError, ValueError):
         return {}
     return times
+
+
+def ctest_entries(build):
+    """The ctest entries that are not GoogleTest cases."""
+    listing = subprocess.run(["ctest", "-N", "-LE", "gtest"], cwd=build, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)
+    if listing.returncode != 0:
+        raise RuntimeError(f"ctest -N ended with {listing.returncode}:\n{listing.stdout[-2000:]}")
+    return re.findall(r"^\s*Test\s+#\d+: (\S+)$", listing.stdout, re.M)
+
+
+class Ctest:
+    """An entry run by ctest, its output into the log."""
+
+    def __init__(self, build, environment):
+        self.build, self.environment = build, environment
+
+    def run(self, name, folder, log):
+        with open(log, "a") as out:
+            try:
+                ended = subprocess.run(["ctest", "--output-on-failure", "--timeout", str(CASE_SECONDS),
+                                        "-R", "^" + re.escape(name) + "$"], cwd=self.build,
+                                       env=dict(self.environment, TMPDIR=folder), stdin=subprocess.DEVNULL,
+                                       stdout=out, stderr=subprocess.STDOUT)
+            except OSError as error:
+                return None, f"ctest did not start: {error}"
+        return ended.returncode, ""
+
+    def close(self):
+        pass
 
 
 class FreshStart:
@@ -137,6 +168,8 @@ def main():
 
     cases = []
     try:
+        if os.path.exists(os.path.join(build, "CTestTestfile.cmake")):
+            cases += [("ctest", name) for name in ctest_entries(build)]
         for binary in binaries:
             name = os.path.basename(binary)
             cases += [(name, case) for case in listed_cases(binary, environment)]
@@ -164,7 +197,9 @@ def main():
             folder = tempfile.mkdtemp(prefix="case-", dir=work)
             os.chmod(folder, 0o755)
             log = os.path.join(folder + ".log")
-            if binary not in servers:
+            if binary == "ctest" and binary not in servers:
+                servers[binary] = Ctest(build, environment)
+            elif binary not in servers:
                 kind = FreshStart if binary in FRESH_STARTS else Server
                 servers[binary] = kind(os.path.join(tests, binary), environment)
             start = time.monotonic()
@@ -182,7 +217,8 @@ def main():
             problems = [why] if why else []
             if status not in (None, 0):
                 problems.append(f"exit {status}")
-            elif status == 0 and not re.search(r"^\[==========\] 1 test from ", text, re.M):
+            elif status == 0 and not re.search(r"^\[==========\] 1 test from |^100% tests passed, 0 tests failed out of 1$",
+                                               text, re.M):
                 problems.append("the case did not run")
             left = sorted(os.listdir(folder))
             if left:

@@ -155,6 +155,30 @@ class Cases(unittest.TestCase):
                 self.assertRegex(log, r"(?m)^2 passed, 1 failed$")
                 self.assertEqual(os.listdir(temporary), [])
 
+    def test_the_other_ctest_entries_run_beside_the_cases(self):
+        # Entries labelled gtest are the binaries' cases, which ctest leaves
+        # to the case servers; the others run through ctest, each with a
+        # TMPDIR of its own.
+        for label, script, failure in [
+            ("a failing entry", "exit 1", "case ctest.script FAILED (exit 8)"),
+            ("a file left", 'touch "$TMPDIR/left"', "case ctest.script FAILED (left in its temporary folder: left)"),
+            ("all passes", "true", None),
+        ]:
+            with self.subTest(label), tempfile.TemporaryDirectory() as build:
+                with open(os.path.join(build, "CTestTestfile.cmake"), "w") as f:
+                    f.write('add_test(script "sh" "-c" "echo \\"$STARTED\\" >/dev/null; %s")\n' % script.replace('"', '\\"'))
+                    f.write('add_test(A.One "sh" "-c" "exit 1")\n')
+                    f.write('set_tests_properties(A.One PROPERTIES LABELS gtest)\n')
+                result, log, started = self.run_cases(build, {"a_tests": "A.\n  One\n"})
+                if failure:
+                    self.assertNotEqual(result.returncode, 0, log)
+                    self.assertIn(failure, log)
+                    self.assertRegex(log, r"(?m)^1 passed, 1 failed$")
+                else:
+                    self.assertEqual(result.returncode, 0, log)
+                    self.assertRegex(log, r"(?m)^2 passed, 0 failed$")
+                self.assertEqual(started, ["A.One"])
+
     def test_no_case_fails_the_run(self):
         with tempfile.TemporaryDirectory() as build:
             result, log, _ = self.run_cases(build, {"a_tests": "A.\n  DISABLED_Off\n", "b_tests": ""})
