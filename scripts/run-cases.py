@@ -13,6 +13,7 @@ import os
 import queue
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -159,6 +160,9 @@ def main():
     work = tempfile.mkdtemp(prefix="tessarin-cases-")
     # Open to the users some host tests run their child as.
     os.chmod(work, 0o755)
+    # Ended from outside, the run takes its folder with it; the servers end
+    # at the end of their input.
+    signal.signal(signal.SIGTERM, lambda *_: (shutil.rmtree(work, ignore_errors=True), os._exit(143)))
     environment = dict(os.environ, TESSARIN_SOURCE_DIR=root, TMPDIR=work)
     times_path = os.path.join(build, "case-times.txt")
     known = read_times(times_path)
