@@ -71,45 +71,37 @@ def ctest_entries(build):
     return re.findall(r"^\s*Test\s+#\d+: (\S+)$", listing.stdout, re.M)
 
 
-class Ctest:
-    """An entry run by ctest, its output into the log."""
+class Started:
+    """A program started anew for each case: a binary with the case's
+    filter, as ctest starts it, or ctest for one of its own entries."""
 
-    def __init__(self, build, environment):
-        self.build, self.environment = build, environment
-
-    def run(self, name, folder, log):
-        with open(log, "a") as out:
-            try:
-                ended = subprocess.run(["ctest", "--output-on-failure", "--timeout", str(CASE_SECONDS),
-                                        "-R", "^" + re.escape(name) + "$"], cwd=self.build,
-                                       env=dict(self.environment, TMPDIR=folder), stdin=subprocess.DEVNULL,
-                                       stdout=out, stderr=subprocess.STDOUT)
-            except OSError as error:
-                return None, f"ctest did not start: {error}"
-        return ended.returncode, ""
-
-    def close(self):
-        pass
-
-
-class FreshStart:
-    """A binary started anew for each case, as ctest starts it."""
-
-    def __init__(self, binary, environment):
-        self.binary, self.environment = binary, environment
+    def __init__(self, command, environment, cwd=None, seconds=CASE_SECONDS):
+        self.command, self.environment, self.cwd, self.seconds = command, environment, cwd, seconds
 
     def run(self, name, folder, log):
         with open(log, "a") as out:
             try:
-                ended = subprocess.run([self.binary, "--gtest_filter=" + name, "--gtest_color=no"],
-                                       env=dict(self.environment, TMPDIR=folder), stdin=subprocess.DEVNULL,
-                                       stdout=out, stderr=subprocess.STDOUT, timeout=CASE_SECONDS)
+                ended = subprocess.run(self.command(name), cwd=self.cwd, env=dict(self.environment, TMPDIR=folder),
+                                       stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                       timeout=self.seconds)
             except subprocess.TimeoutExpired:
-                return 137, f"did not end within {CASE_SECONDS} s"
+                return 137, f"did not end within {self.seconds} s"
+            except OSError as error:
+                return None, f"it did not start: {error}"
         return ended.returncode if ended.returncode >= 0 else 128 - ended.returncode, ""
 
     def close(self):
         pass
+
+
+def ctest_entry(build, environment):
+    # Bounded by ctest, by each entry's own time-out.
+    return Started(lambda name: ["ctest", "--output-on-failure", "-R", "^" + re.escape(name) + "$"], environment,
+                   cwd=build, seconds=None)
+
+
+def fresh_start(binary, environment):
+    return Started(lambda name: [binary, "--gtest_filter=" + name, "--gtest_color=no"], environment)
 
 
 class Server:
@@ -202,9 +194,9 @@ def main():
             os.chmod(folder, 0o755)
             log = os.path.join(folder + ".log")
             if binary == "ctest" and binary not in servers:
-                servers[binary] = Ctest(build, environment)
+                servers[binary] = ctest_entry(build, environment)
             elif binary not in servers:
-                kind = FreshStart if binary in FRESH_STARTS else Server
+                kind = fresh_start if binary in FRESH_STARTS else Server
                 servers[binary] = kind(os.path.join(tests, binary), environment)
             start = time.monotonic()
             status, why = servers[binary].run(name, folder, log)
