@@ -9,11 +9,13 @@ WINDOWS_ZIP ?= dist/tessarin-windows-x86_64.zip
 JOBS ?= $(shell nproc)
 # The fuzz run's whole budget, split over its targets.
 FUZZ_TOTAL_SECONDS ?= 300
-# After ctest, each test binary runs once whole in one process (0: skip).
-WHOLE_BINARIES ?= 1
-# Then the host tests run as from a desktop's terminal, on an X display of
-# their own, where a window or box a test leaves fails them (0: skip).
-DESKTOP_TESTS ?= 1
+# Every case runs alone, in a fresh copy of its binary, and beside them the
+# other ctest entries (scripts/run-cases.py).
+# Then these binaries run once whole, all their cases in one process, as
+# from a desktop's terminal on an X display of their own, where a window or
+# box a test leaves fails them ("all": every binary; empty: none). The other
+# binaries run whole under Wine (make windows-test), from the same code.
+WHOLE_BINARIES ?= host_tests
 
 .PHONY: deps test run game-folder fuzz bench windows-deps windows windows-test windows-whole-game format format-check clean
 
@@ -23,11 +25,10 @@ deps:
 test: deps
 	bash scripts/phase.sh build sh -c 'cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTESSARIN_SANITIZE=ON -DTESSARIN_WERROR=ON && cmake --build $(BUILD_TEST) -j $(JOBS)'
-	cd $(BUILD_TEST) && bash $(CURDIR)/scripts/phase.sh ctest ctest --output-on-failure -j $(JOBS)
-	@if [ "$(WHOLE_BINARIES)" != 0 ]; then \
-	  bash scripts/phase.sh whole-binaries bash scripts/run-test-binaries.sh $(BUILD_TEST) $(JOBS); fi
-	@if [ "$(DESKTOP_TESTS)" != 0 ]; then \
-	  bash scripts/phase.sh desktop bash scripts/run-on-desktop.sh $(BUILD_TEST)/tests/host_tests --gtest_brief=1; fi
+	bash scripts/phase.sh tests python3 scripts/run-cases.py $(BUILD_TEST) $(JOBS)
+	@if [ -n "$(WHOLE_BINARIES)" ]; then \
+	  bash scripts/phase.sh whole-on-desktop bash scripts/run-on-desktop.sh \
+	    bash scripts/run-test-binaries.sh $(BUILD_TEST) $(JOBS) $(filter-out all,$(WHOLE_BINARIES)); fi
 
 run:
 	@if [ -z "$(GAME)" ]; then \

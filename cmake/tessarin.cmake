@@ -34,8 +34,10 @@ function(tessarin_test_compile name)
   endif()
 endfunction()
 
-# A test executable per folder under tests/, each GoogleTest case run in its
-# own process so that the machine's globals never leak between cases.
+# A test executable per folder under tests/. CI runs each GoogleTest case in
+# a fresh process of its own (scripts/run-cases.py), so that the machine's
+# globals never leak between cases; ctest lists them too, labelled gtest,
+# for a run of one by hand.
 function(tessarin_test_folder name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
@@ -52,5 +54,5 @@ function(tessarin_test_folder name dir)
     set(mode DISCOVERY_MODE PRE_TEST)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${mode}
-    PROPERTIES ENVIRONMENT "TESSARIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES LABELS gtest ENVIRONMENT "TESSARIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

@@ -144,6 +144,10 @@ bool os_child_line(OsChild* child, std::string* line);
 int os_wait_child(OsChild* child, std::string* output);
 // Ends the child at once, as a crash would, and waits for it.
 void os_kill_child(OsChild* child);
+// This process copied, as fork copies it: true in both, the copy's
+// child->pid 0 and this one's the copy's id, for os_wait_child; false,
+// with errno set, where it cannot be copied (Windows has no fork).
+bool os_fork_child(OsChild* child);
 // Runs a program to its end as os_start_child does, its output and errors
 // into *output: its exit code, or -1 where it could not be started.
 int os_run(const std::vector<std::string>& arguments, std::string* output);

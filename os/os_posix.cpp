@@ -412,6 +412,16 @@ void os_kill_child(OsChild* child)
     reap(child);
 }
 
+bool os_fork_child(OsChild* child)
+{
+    *child = OsChild{};
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    child->pid = pid;
+    return true;
+}
+
 int os_run(const std::vector<std::string>& arguments, std::string* output)
 {
     OsChild child;

@@ -805,6 +805,13 @@ void os_kill_child(OsChild* child)
     reap(child);
 }
 
+bool os_fork_child(OsChild* child)
+{
+    *child = OsChild{};
+    errno = ENOSYS;
+    return false;
+}
+
 int os_run(const std::vector<std::string>& arguments, std::string* output)
 {
     OsChild child;

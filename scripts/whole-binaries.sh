@@ -1,18 +1,18 @@
 # Sourced by the scripts that run each test binary once whole. They set
 # $build (the build folder) and $results (where each run leaves NAME.passed
-# or NAME.failed), and define one(), which runs a binary and writes either.
+# or NAME.failed, and NAME.count: its cases passed and failed), and define
+# one(), which runs a binary and writes them.
 
-# A binary's expected time: the sum of its cases' times in ctest's cost data.
+# A binary's expected time: the sum of its times in the build's last run
+# (case-times.txt: a line "BINARY<tab>CASE<tab>SECONDS" for each case, or
+# for each whole run under Wine).
 cost_of() {
-  local list costs=$build/Testing/Temporary/CTestCostData.txt
-  list=$(ls "$build"/tests/"$1"\[*\]_tests.cmake 2>/dev/null | head -n 1)
-  if [ ! -f "$costs" ] || [ -z "$list" ]; then
+  local times=$build/case-times.txt
+  if [ ! -f "$times" ]; then
     echo 0
     return
   fi
-  # With or without a blank after the parenthesis: CMake 3.25 writes none.
-  grep -Eo '^add_test\( ?\[=\[[^]]*\]=\]' "$list" | sed -E 's/^add_test\( ?\[=\[(.*)\]=\]$/\1/' |
-    awk 'NR == FNR { want[$0] = 1; next } ($1 in want) { sum += $3 } END { printf "%d\n", sum }' - "$costs"
+  awk -F '\t' -v binary="$1" '$1 == binary { sum += $3 } END { printf "%d\n", sum }' "$times"
 }
 
 # run_costliest_first JOBS BINARY...: one() on each, JOBS at a time, the
@@ -33,12 +33,16 @@ run_costliest_first() {
   wait
 }
 
-# whole_summary LABEL: the runs' count line; fails when any run failed.
+# whole_summary LABEL: the runs' count line, then the cases' alone on a
+# line (CI's check that cases ran reads it); fails when any run failed or
+# no case passed.
 whole_summary() {
-  local passed failed names
+  local passed failed names cases
   passed=$(find "$results" -name '*.passed' | wc -l)
   failed=$(find "$results" -name '*.failed' | wc -l)
   names=$(find "$results" -name '*.failed' -printf '%f\n' | sed 's/\.failed$//' | sort | tr '\n' ' ')
   echo "$1: $passed passed, $failed failed${names:+ (${names% })}"
-  [ "$failed" -eq 0 ]
+  cases=$(cat "$results"/*.count 2>/dev/null | awk '{ p += $1; f += $2 } END { print p + 0, f + 0 }')
+  echo "${cases% *} passed, ${cases#* } failed"
+  [ "$failed" -eq 0 ] && [ "${cases% *}" -gt 0 ]
 }

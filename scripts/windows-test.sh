@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # windows-test.sh BUILD [JOBS]: the test binaries of a Windows build
-# (windows-build.sh BUILD tests) under Wine, headless: ctest runs each case
-# in a process of its own, JOBS at a time, then each binary runs once whole,
-# all its cases in one process, as on Linux.
+# (windows-build.sh BUILD tests) under Wine, headless: each binary runs once
+# whole, all its cases in one process in their declared order, JOBS at a
+# time, the costliest first by the last run's times (BUILD/case-times.txt).
+# Linux runs each case alone; this run, of the same test code, is where
+# state one case leaves behind breaks a later one.
 # Everything runs under one wine server, started here and ended at the end
 # whatever happens: a server or a service that Wine starts for a test would
-# otherwise keep ctest's pipe to that test open after it has ended.
+# otherwise keep the pipe to that test open after it has ended.
 # The Wine prefix lives in the cache (TESSARIN_WINDOWS_CACHE), made once.
 # Wine keeps its server's socket under TMPDIR, where every Wine program
 # looks for it: the run has one temporary folder for all, which the tests
@@ -19,8 +21,6 @@ jobs=${2:-$(nproc)}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${TESSARIN_WINDOWS_CACHE:-$HOME/.cache/tessarin-windows}
 seconds=${WHOLE_BINARY_TIMEOUT:-1200}
-# A case that hangs under Wine ends here, not at CI's limit.
-case_seconds=${WINDOWS_CASE_TIMEOUT:-900}
 export WINEPREFIX="$cache/wine"
 export WINEDEBUG=-all
 # Wine turns names beyond ASCII into the Unix ones by the locale: UTF-8,
@@ -86,12 +86,6 @@ if [ -n "$holder" ]; then
 fi
 windows_temp_before=$(ls -A "$windows_temp" 2>/dev/null)
 
-# A case runs once more where it failed: under a loaded Wine, SDL's
-# joystick start now and then cannot make its helper window ("Unable to
-# create Helper Window"); a real fault fails both times.
-(cd "$build" && ctest --output-on-failure --repeat until-pass:2 -j "$jobs" --timeout "$case_seconds" </dev/null 9>&-)
-ctest_status=$?
-
 . "$root/scripts/whole-binaries.sh"
 
 # The count of cases comes from GoogleTest's report, not from the log: the
@@ -104,9 +98,15 @@ counted() {
   echo $((tests - ${disabled:-0}))
 }
 
+# A report's count of failed cases.
+failures() {
+  grep -m 1 -Eo '"failures": [0-9]+' "$1" 2>/dev/null | grep -Eo '[0-9]+'
+}
+
 one() {
-  local binary=$1 name log report status cases try uncounted=
+  local binary=$1 name log report status cases try uncounted= began
   name=$(basename "$binary" .exe)
+  began=$(date +%s)
   log="$build/$name.whole.log"
   report="$name.whole.json"
   # A run that ends with 0 but without a count of its cases shows no case
@@ -122,6 +122,17 @@ one() {
   done
   if [ "$status" -eq 0 ] && [ -z "$cases" ]; then
     status=1 uncounted=yes
+  fi
+  printf '%s\twhole\t%s\n' "$name" "$(($(date +%s) - began))" >"$results/$name.time"
+  # Cases passed and failed; a run without a report fails one.
+  if [ "$status" -eq 0 ]; then
+    echo "$cases 0" >"$results/$name.count"
+  elif [ -n "$cases" ] && [ "$(failures "$build/tests/$report")" -gt 0 ]; then
+    local failed
+    failed=$(failures "$build/tests/$report")
+    echo "$((cases - failed)) $failed" >"$results/$name.count"
+  else
+    echo "0 1" >"$results/$name.count"
   fi
   if [ "$status" -eq 0 ]; then
     echo "whole-binary: $name passed ($cases cases)" >"$results/$name.passed"
@@ -143,11 +154,13 @@ for binary in "$build"/tests/*_tests.exe; do
   [ -f "$binary" ] && binaries+=("$binary")
 done
 run_costliest_first "$jobs" "${binaries[@]}"
+cat "$results"/*.time >"$build/case-times.txt" 2>/dev/null
+echo "windows-test: the slowest runs"
+sort -t "$(printf '\t')" -k3,3nr "$build/case-times.txt" | head -n 10 | awk -F '\t' '{ printf "  %8d s  %s.exe whole\n", $3, $1 }'
 whole_summary "whole-binary runs under Wine"
 whole_status=$?
 
 status=0
-[ "$ctest_status" -eq 0 ] || { echo "windows-test: ctest failed (exit $ctest_status)"; status=1; }
 [ "$whole_status" -eq 0 ] || status=1
 # Wine's server folder aside, the tests leave nothing in their temporary
 # folder: no file, and no folder (on Windows a folder whose files were

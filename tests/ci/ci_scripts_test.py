@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The CI scripts on small fake inputs: a failure anywhere in what a script
 runs must make it exit non-zero, and an input that all passes exit 0; the
-whole-binary pass starts the binaries that cost most first; a fuzz target
+whole-binary pass starts the binaries that cost most first; the run of each
+case alone fails on a failing case, one that did not run, one that leaves a
+file, one past its time and a run of no case, and starts the longest
+first; a fuzz target
 that leaves anything in its temporary folder fails the fuzz run; the
 desktop run fails on a window left on its display and on a call of zenity;
 the Windows test run fails on a failing case or binary and on a file left
@@ -35,19 +38,6 @@ def run(script, *args, env=None, cwd=None):
                           timeout=LIMIT, env=dict(os.environ, **(env or {})), cwd=cwd)
 
 
-def case_list(build, binary, cases):
-    """The case list gtest_discover_tests writes for a binary, as CMake 3.25 writes it."""
-    path = os.path.join(build, "tests", binary + "[1]_tests.cmake")
-    exe = os.path.join(build, "tests", binary)
-    with open(path, "w") as f:
-        for case in cases:
-            f.write("add_test([=[%s]=]  %s [==[--gtest_filter=%s]==] --gtest_also_run_disabled_tests)\n"
-                    % (case, exe, case))
-            f.write("set_tests_properties([=[%s]=]  PROPERTIES WORKING_DIRECTORY %s/tests "
-                    "SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n" % (case, build))
-        f.write("set( %s_TESTS %s)\n" % (binary, " ".join(cases)))
-
-
 class Phase(unittest.TestCase):
     def test_the_command_status_is_passed_on(self):
         for command, status in [(["true"], 0), (["false"], 1), (["sh", "-c", "exit 3"], 3)]:
@@ -65,10 +55,12 @@ class WholeBinaries(unittest.TestCase):
             with self.subTest(a=a_status, b=b_status), tempfile.TemporaryDirectory() as build:
                 done = os.path.join(build, "a.done")
                 program(os.path.join(build, "tests", "a_tests"),
-                        "echo '[==========] 2 tests ran.'\ntouch %s\nexit %d\n" % (done, a_status))
+                        "echo '[==========] 2 tests ran.'\necho '[  PASSED  ] %d tests.'\ntouch %s\nexit %d\n"
+                        % (2 - a_status, done, a_status))
                 program(os.path.join(build, "tests", "b_tests"),
                         "i=0\nwhile [ ! -e %s ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done\n"
-                        "sleep 0.2\necho '[==========] 3 tests ran.'\nexit %d\n" % (done, b_status))
+                        "sleep 0.2\necho '[==========] 3 tests ran.'\necho '[  PASSED  ] 3 tests.'\nexit %d\n"
+                        % (done, b_status))
                 result = run("run-test-binaries.sh", build, "2")
                 log = result.stdout + result.stderr
                 if failed:
@@ -77,23 +69,138 @@ class WholeBinaries(unittest.TestCase):
                 else:
                     self.assertEqual(result.returncode, 0, log)
                     self.assertIn("2 passed, 0 failed", log)
+                    # The cases' count, alone on a line.
+                    self.assertRegex(log, r"(?m)^5 passed, 0 failed$")
 
     def test_the_costliest_binary_starts_first(self):
-        # A binary's cost is the sum of its cases': b_tests (3 + 3) comes
-        # before c_tests (5) though its one case costs less, a_tests last.
+        # A binary's cost is the sum of its cases' last times: b_tests
+        # (3 + 3) comes before c_tests (5) though its one case costs less,
+        # a_tests last; named binaries alone run.
         with tempfile.TemporaryDirectory() as build:
             started = os.path.join(build, "started")
-            cases = {"a_tests": ["A.One"], "b_tests": ["B.One", "B.Two"], "c_tests": ["C.One"]}
-            for binary, names in cases.items():
-                program(os.path.join(build, "tests", binary), "echo %s >>%s\n" % (binary, started))
-                case_list(build, binary, names)
-            os.makedirs(os.path.join(build, "Testing", "Temporary"))
-            with open(os.path.join(build, "Testing", "Temporary", "CTestCostData.txt"), "w") as f:
-                f.write("A.One 4 1.5\nB.One 4 3.25\nB.Two 4 3\nC.One 4 5.5\nwhole_game 1 900\n---\nB.Two\n")
-            result = run("run-test-binaries.sh", build, "1")
+            for binary in ["a_tests", "b_tests", "c_tests", "d_tests"]:
+                program(os.path.join(build, "tests", binary),
+                        "echo %s >>%s\necho '[  PASSED  ] 1 test.'\n" % (binary, started))
+            with open(os.path.join(build, "case-times.txt"), "w") as f:
+                f.write("a_tests\tA.One\t1.5\nb_tests\tB.One\t3.25\nb_tests\tB.Two\t3\nc_tests\tC.One\t5.5\n"
+                        "d_tests\tD.One\t9\n")
+            result = run("run-test-binaries.sh", build, "1", "a_tests", "b_tests", "c_tests")
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
             with open(started) as f:
                 self.assertEqual(f.read().split(), ["b_tests", "c_tests", "a_tests"])
+
+    def test_a_named_binary_that_is_missing_fails_the_pass(self):
+        with tempfile.TemporaryDirectory() as build:
+            program(os.path.join(build, "tests", "a_tests"), "echo '[  PASSED  ] 2 tests.'\n")
+            result = run("run-test-binaries.sh", build, "1", "a_tests", "host_tests")
+            self.assertNotEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertIn("1 passed, 1 failed (host_tests)", result.stdout)
+            self.assertRegex(result.stdout, r"(?m)^2 passed, 1 failed$")
+
+    def test_a_run_of_no_case_fails_the_pass(self):
+        with tempfile.TemporaryDirectory() as build:
+            program(os.path.join(build, "tests", "a_tests"), "echo '[  PASSED  ] 0 tests.'\n")
+            result = run("run-test-binaries.sh", build, "1")
+            self.assertNotEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertRegex(result.stdout, r"(?m)^0 passed, 0 failed$")
+
+
+class Cases(unittest.TestCase):
+    # A fake binary's case server, as the tests' main serves: a request a
+    # line, each case in a child of its own, with the request's TMPDIR and
+    # log. What a case does comes from its name.
+    SERVER = (
+        'if [ "$1" = --gtest_list_tests ]; then printf "%s"; exit 0; fi\n'
+        'while IFS="$(printf \'\\t\')" read -r name folder log; do\n'
+        '  echo "$name" >>"$STARTED"\n'
+        '  ( export TMPDIR="$folder"\n'
+        '    case $name in\n'
+        '      *.Bad) echo "a failure" >>"$log"; exit 1 ;;\n'
+        '      *.Leaves) touch "$TMPDIR/left" ;;\n'
+        '      *.Silent) exit 0 ;;\n'
+        '      *.Hangs) exec sleep 30 ;;\n'
+        '    esac\n'
+        '    echo "[==========] 1 test from 1 test suite ran." >>"$log" ) &\n'
+        '  echo "started $!"\n'
+        '  wait $!\n'
+        '  echo "ended $?"\n'
+        'done\n')
+
+    def run_cases(self, build, binaries, jobs="2", env=None):
+        for binary, listing in binaries.items():
+            program(os.path.join(build, "tests", binary), self.SERVER % listing.replace("\n", "\\n"))
+        started = os.path.join(build, "started")
+        result = subprocess.run(["python3", os.path.join(SCRIPTS, "run-cases.py"), build, jobs], capture_output=True,
+                                text=True, timeout=LIMIT, env=dict(os.environ, STARTED=started, **(env or {})))
+        names = []
+        if os.path.exists(started):
+            with open(started) as f:
+                names = f.read().split()
+        return result, result.stdout + result.stderr, names
+
+    def test_a_fault_fails_the_run(self):
+        for label, case, env, failure in [
+            ("a failing case", "Bad", {}, "case b_tests.B.Bad FAILED (exit 1)"),
+            ("a file left", "Leaves", {}, "case b_tests.B.Leaves FAILED (left in its temporary folder: left)"),
+            ("a case that did not run", "Silent", {}, "case b_tests.B.Silent FAILED (the case did not run)"),
+            ("a case past its time", "Hangs", {"CASE_TIMEOUT": "1"},
+             "case b_tests.B.Hangs FAILED (did not end within 1 s; exit 137)"),
+        ]:
+            with self.subTest(label), tempfile.TemporaryDirectory() as build, \
+                    tempfile.TemporaryDirectory() as temporary:
+                result, log, _ = self.run_cases(build, {"a_tests": "A.\n  One\n", "b_tests": "B.\n  Two\n  %s\n" % case},
+                                                env=dict(env, TMPDIR=temporary))
+                self.assertNotEqual(result.returncode, 0, log)
+                self.assertIn(failure, log)
+                self.assertRegex(log, r"(?m)^2 passed, 1 failed$")
+                self.assertEqual(os.listdir(temporary), [])
+
+    def test_the_other_ctest_entries_run_beside_the_cases(self):
+        # Entries labelled gtest are the binaries' cases, which ctest leaves
+        # to the case servers; the others run through ctest, each with a
+        # TMPDIR of its own.
+        for label, script, failure in [
+            ("a failing entry", "exit 1", "case ctest.script FAILED (exit 8)"),
+            ("a file left", 'touch "$TMPDIR/left"', "case ctest.script FAILED (left in its temporary folder: left)"),
+            ("all passes", "true", None),
+        ]:
+            with self.subTest(label), tempfile.TemporaryDirectory() as build:
+                with open(os.path.join(build, "CTestTestfile.cmake"), "w") as f:
+                    f.write('add_test(script "sh" "-c" "echo \\"$STARTED\\" >/dev/null; %s")\n' % script.replace('"', '\\"'))
+                    f.write('add_test(A.One "sh" "-c" "exit 1")\n')
+                    f.write('set_tests_properties(A.One PROPERTIES LABELS gtest)\n')
+                result, log, started = self.run_cases(build, {"a_tests": "A.\n  One\n"})
+                if failure:
+                    self.assertNotEqual(result.returncode, 0, log)
+                    self.assertIn(failure, log)
+                    self.assertRegex(log, r"(?m)^1 passed, 1 failed$")
+                else:
+                    self.assertEqual(result.returncode, 0, log)
+                    self.assertRegex(log, r"(?m)^2 passed, 0 failed$")
+                self.assertEqual(started, ["A.One"])
+
+    def test_no_case_fails_the_run(self):
+        with tempfile.TemporaryDirectory() as build:
+            result, log, _ = self.run_cases(build, {"a_tests": "A.\n  DISABLED_Off\n", "b_tests": ""})
+            self.assertNotEqual(result.returncode, 0, log)
+            self.assertRegex(log, r"(?m)^0 passed, 0 failed$")
+
+    def test_the_longest_case_starts_first_and_each_runs_once(self):
+        # Times from the last run put the longest first; a case without a
+        # time (new) goes before them, in its binary's order; a disabled one
+        # does not run. The run's times are kept for the next.
+        with tempfile.TemporaryDirectory() as build:
+            with open(os.path.join(build, "case-times.txt"), "w") as f:
+                f.write("a_tests\tA.One\t1.5\na_tests\tA.Two\t7\nb_tests\tB.One\t3\n")
+            binaries = {"a_tests": "A.\n  One\n  Two\n  DISABLED_Off\n", "b_tests": "B.\n  One\n  New\n"}
+            result, log, started = self.run_cases(build, binaries, jobs="1")
+            self.assertEqual(result.returncode, 0, log)
+            self.assertRegex(log, r"(?m)^4 passed, 0 failed$")
+            self.assertEqual(started, ["B.New", "A.Two", "B.One", "A.One"])
+            with open(os.path.join(build, "case-times.txt")) as f:
+                self.assertEqual([line.split("\t")[:2] for line in f.read().splitlines()],
+                                 [["a_tests", "A.One"], ["a_tests", "A.Two"], ["b_tests", "B.New"],
+                                  ["b_tests", "B.One"]])
 
 
 class Fuzzers(unittest.TestCase):
@@ -144,9 +251,10 @@ class Fuzzers(unittest.TestCase):
 
 class WindowsTests(unittest.TestCase):
     # Wine, its server and wineboot are fakes on PATH that log their calls;
-    # the fake wine runs the fake test binary as it is. The binary fails the
-    # case asked for, or its whole run, or leaves a file in its TMPDIR.
-    def run_windows_test(self, temporary, case_status=0, whole_status=0, leave=False, leave_folder=False,
+    # the fake wine runs the fake test binary as it is. The binary's whole
+    # run fails (its report counting a failed case or none), or leaves a
+    # file in its TMPDIR.
+    def run_windows_test(self, temporary, failures=0, whole_status=0, leave=False, leave_folder=False,
                          count=True, env=None):
         build = os.path.join(temporary, "build")
         tools = os.path.join(temporary, "tools")
@@ -160,15 +268,12 @@ class WindowsTests(unittest.TestCase):
         binary = os.path.join(build, "tests", "a_tests.exe")
         program(binary, 'case "$*" in\n'
                         '  *desktop*) echo desktop; exit 0 ;;\n'
-                        '  *--gtest_filter=A.Bad*) exit %d ;;\n'
                         '  *--gtest_brief*) %s%s%s exit %d ;;\n'
-                        'esac\n' % (case_status, 'touch "$TMPDIR/left";' if leave else "",
+                        'esac\n' % ('touch "$TMPDIR/left";' if leave else "",
                                      'mkdir "$TMPDIR/tessarin-game-1";' if leave_folder else "",
-                                     'echo \'{"tests": 3, "disabled": 1,\' >"${2#--gtest_output=json:}";' if count else "",
-                                     whole_status))
-        with open(os.path.join(build, "CTestTestfile.cmake"), "w") as f:
-            for case in ["A.Good", "A.Bad"]:
-                f.write('add_test([=[%s]=] "wine" "%s" "--gtest_filter=%s")\n' % (case, binary, case))
+                                     'echo \'{"tests": 3, "failures": %d, "disabled": 1,\' >"${2#--gtest_output=json:}";'
+                                     % failures if count else "",
+                                     1 if failures else whole_status))
         # Relative, as the Makefile gives it.
         result = run("windows-test.sh", os.path.relpath(build, temporary), "2", cwd=temporary,
                      env=dict(env or {}, PATH=tools + os.pathsep + os.environ["PATH"],
@@ -179,8 +284,9 @@ class WindowsTests(unittest.TestCase):
 
     def test_a_failure_fails_the_run_and_the_server_ends(self):
         for label, kwargs, failure in [
-            ("a failing case", {"case_status": 1}, "windows-test: ctest failed"),
+            ("a failing case", {"failures": 1}, "\n1 passed, 1 failed\n"),
             ("a failing whole run", {"whole_status": 1}, "0 passed, 1 failed (a_tests)"),
+            ("a crashed whole run", {"whole_status": 3, "count": False}, "\n0 passed, 1 failed\n"),
             ("a file left", {"leave": True}, "left in the temporary folder: left"),
             ("an empty folder left", {"leave_folder": True}, "folders left in the temporary folder"),
             ("a whole run that counts no case", {"count": False}, "a_tests counted no case"),
@@ -197,6 +303,9 @@ class WindowsTests(unittest.TestCase):
                     self.assertEqual(result.returncode, 0, log)
                     self.assertIn("whole-binary runs under Wine: 1 passed, 0 failed", log)
                     self.assertIn("a_tests passed (2 cases)", log)
+                    self.assertRegex(log, r"(?m)^2 passed, 0 failed$")
+                    with open(os.path.join(temporary, "build", "case-times.txt")) as f:
+                        self.assertRegex(f.read(), r"^a_tests\twhole\t\d+\n$")
                 # The prefix made once, the server up before any program, and ended last.
                 self.assertEqual(calls[:4], ["wineboot -i", "wineserver -w", "wineserver -p", "wine cmd /c exit"], log)
                 self.assertEqual(calls[-2:], ["wineserver -k", "wineserver -w"], log)
