@@ -1,8 +1,6 @@
 // Temporary game folders.
 #include "tests/support/game_folder.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -62,6 +60,11 @@ std::string cased(const std::string& name, bool lower_case)
 }
 } // namespace
 
+void (*game_folder_failed)(const std::string& what) = [](const std::string& what) {
+    std::fprintf(stderr, "the game folder: %s\n", what.c_str());
+    std::abort();
+};
+
 void (*game_folder_left)(const std::string& path) = [](const std::string& path) {
     std::fprintf(stderr, "the game folder %s could not be removed: a file in it is still open\n",
                  path.c_str());
@@ -93,7 +96,7 @@ void GameFolder::write(const std::string& name, const std::vector<uint8_t>& byte
     if (out == nullptr) {
         // A name the system cannot hold (letters its locale lacks) fails
         // the case, not the whole binary.
-        ADD_FAILURE() << "cannot make the file " << file(name) << ": " << os_error_text(errno);
+        game_folder_failed("cannot make the file " + file(name) + ": " + os_error_text(errno));
         return;
     }
     if (!bytes.empty()) {
@@ -118,7 +121,7 @@ void GameFolder::patch(const std::string& name, std::size_t offset, uint8_t valu
     std::FILE* file = os_fopen(this->file(name).c_str(), "r+b");
     if (file == nullptr || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 ||
         std::fputc(value, file) == EOF) {
-        ADD_FAILURE() << "cannot patch the file " << this->file(name) << ": " << os_error_text(errno);
+        game_folder_failed("cannot patch the file " + this->file(name) + ": " + os_error_text(errno));
         if (file != nullptr)
             std::fclose(file);
         return;
@@ -148,7 +151,7 @@ const char* GameFolder::cannot_make(Damage damage)
 void GameFolder::damage(const std::string& name, Damage damage)
 {
     if (const char* why = cannot_make(damage)) {
-        ADD_FAILURE() << "cannot be made here: " << why;
+        game_folder_failed(std::string("cannot be made here: ") + why);
         return;
     }
     remove_tree(file(name));
@@ -176,7 +179,7 @@ void GameFolder::damage(const std::string& name, Damage damage)
         break;
     }
     if (!made)
-        ADD_FAILURE() << "cannot make " << file(name) << " as the case needs it";
+        game_folder_failed("cannot make " + file(name) + " as the case needs it");
 }
 
 bool CasesLeftOut::makes(const GameFolder::Content& content, const std::string& label)

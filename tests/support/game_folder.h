@@ -22,6 +22,10 @@ bool remove_tree_soon(const std::string& path);
 // What a GameFolder that could not be removed calls: it says so on standard
 // error, and the tests' main makes it fail the case.
 extern void (*game_folder_left)(const std::string& path);
+// What a GameFolder that cannot make or change a file calls: it says so
+// and aborts, and the tests' main makes it fail the case alone, so that a
+// name the system cannot hold does not end the whole binary.
+extern void (*game_folder_failed)(const std::string& what);
 
 class GameFolder {
   public:

@@ -148,6 +148,7 @@ int main(int argc, char** argv)
         if (!children.empty())
             os_setenv(CHILDREN_VARIABLE, children.c_str());
     }
+    game_folder_failed = [](const std::string& what) { ADD_FAILURE() << what; };
     game_folder_left = [](const std::string& path) {
         ADD_FAILURE() << "the game folder " << path << " could not be removed: a file in it is still open";
     };
