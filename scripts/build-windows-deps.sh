@@ -37,7 +37,7 @@ apt-get source -qq libsdl2 googletest >/dev/null 2>&1 || apt-get source libsdl2 
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 jobs="${JOBS:-$(nproc)}"
 
-sdl_dir=$(find . -maxdepth 1 -type d -name 'libsdl2-*' | head -1)
+sdl_dir=$(find . -maxdepth 1 -type d -name 'libsdl2-*' | sed -n 1,1p)
 cmake -S "$sdl_dir" -B build-sdl2 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >build-sdl2.log
@@ -46,7 +46,7 @@ cmake --install build-sdl2 >>build-sdl2.log
 mkdir -p "$prefix/licences"
 cp "$sdl_dir/LICENSE.txt" "$prefix/licences/SDL2.txt"
 
-gtest_dir=$(find . -maxdepth 1 -type d -name 'googletest-*' | head -1)
+gtest_dir=$(find . -maxdepth 1 -type d -name 'googletest-*' | sed -n 1,1p)
 cmake -S "$gtest_dir" -B build-gtest -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -Dgtest_disable_pthreads=OFF >build-gtest.log
 cmake --build build-gtest -j "$jobs" >>build-gtest.log

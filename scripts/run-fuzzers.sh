@@ -43,7 +43,7 @@ one() {
       tail -n 60 "$build/$name.log"
       touch "$build/$name.found"
     fi
-    left=$(ls -A "$temporary" | head -n 5 | tr '\n' ' ' || true)
+    left=$(ls -A "$temporary" | sed -n 1,5p | tr '\n' ' ' || true)
     if [ -n "$left" ]; then
       echo "fuzz: $name left in its temporary folder: ${left% }"
       touch "$build/$name.found"

@@ -103,7 +103,7 @@ if [ "$status" -ne 0 ]; then
 fi
 if [ -n "$left" ]; then
   echo "desktop run: windows still on $display after the tests:"
-  echo "$left" | head -n 10
+  echo "$left" | sed -n 1,10p
   status=1
 fi
 if [ -s "$work/zenity.calls" ]; then

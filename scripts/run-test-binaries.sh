@@ -27,7 +27,7 @@ one() {
   mkdir -m 755 "$temporary"
   TMPDIR="$temporary" TESSARIN_SOURCE_DIR="$root" timeout "$seconds" "$binary" --gtest_brief=1 >"$log" 2>&1
   status=$?
-  left=$(ls -A "$temporary" | head -n 5 | tr '\n' ' ')
+  left=$(ls -A "$temporary" | sed -n 1,5p | tr '\n' ' ')
   [ "$status" -eq 0 ] && [ -n "$left" ] && status=1
   # Its cases passed and failed, by GoogleTest's closing lines; a run
   # that ended without them fails one.
@@ -49,7 +49,7 @@ one() {
       [ "$status" -eq 124 ] && echo "whole-binary: $name did not end within ${seconds}s"
       [ -n "$left" ] && echo "whole-binary: $name left in the temporary folder: ${left% }"
       echo "whole-binary: $name failed (exit $status); the end of $log:"
-      grep -E '^\[  FAILED  \]|ERROR: AddressSanitizer|runtime error:|^SUMMARY:' "$log" | head -n 40
+      grep -E '^\[  FAILED  \]|ERROR: AddressSanitizer|runtime error:|^SUMMARY:' "$log" | sed -n 1,40p
       tail -n 5 "$log"
     } >"$results/$name.failed"
     cat "$results/$name.failed"

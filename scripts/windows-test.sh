@@ -73,7 +73,7 @@ wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
 # and keeps that program's output and error files open while it lives, so
 # that a case's files could not be removed; and it ends a second after the
 # last program lets go, to start again for the next one.
-holder=$(find "$build/tests" -maxdepth 1 -name '*_tests.exe' | head -n 1)
+holder=$(find "$build/tests" -maxdepth 1 -name '*_tests.exe' | sed -n 1,1p)
 # Not a job of this shell, whose waits are for the binaries; the server's
 # end ends it.
 if [ -n "$holder" ]; then
@@ -142,7 +142,7 @@ one() {
       [ "$status" -eq 124 ] && echo "whole-binary: $name did not end within ${seconds}s"
       [ -n "$uncounted" ] && echo "whole-binary: $name counted no case"
       echo "whole-binary: $name failed (exit $status); the end of $log:"
-      grep -E '^\[  FAILED  \]' "$log" | head -n 40
+      grep -E '^\[  FAILED  \]' "$log" | sed -n 1,40p
       tail -n 5 "$log"
     } >"$results/$name.failed"
     cat "$results/$name.failed"
@@ -156,7 +156,7 @@ done
 run_costliest_first "$jobs" "${binaries[@]}"
 cat "$results"/*.time >"$build/case-times.txt" 2>/dev/null
 echo "windows-test: the slowest runs"
-sort -t "$(printf '\t')" -k3,3nr "$build/case-times.txt" | head -n 10 | awk -F '\t' '{ printf "  %8d s  %s.exe whole\n", $3, $1 }'
+sort -t "$(printf '\t')" -k3,3nr "$build/case-times.txt" | sed -n 1,10p | awk -F '\t' '{ printf "  %8d s  %s.exe whole\n", $3, $1 }'
 whole_summary "whole-binary runs under Wine"
 whole_status=$?
 
@@ -165,7 +165,7 @@ status=0
 # Wine's server folder aside, the tests leave nothing in their temporary
 # folder: no file, and no folder (on Windows a folder whose files were
 # still open when it went stays behind empty).
-left=$(find "$temporary" -mindepth 1 ! -path "$temporary/wine-*" ! -type d -printf '%P\n' | head -n 5 | tr '\n' ' ')
+left=$(find "$temporary" -mindepth 1 ! -path "$temporary/wine-*" ! -type d -printf '%P\n' | sed -n 1,5p | tr '\n' ' ')
 if [ -n "$left" ]; then
   echo "windows-test: the tests left in the temporary folder: ${left% }"
   status=1
@@ -173,10 +173,10 @@ fi
 empty=$(find "$temporary" -mindepth 1 -maxdepth 1 ! -name 'wine-*' -type d -printf '%P\n')
 if [ -n "$empty" ]; then
   echo "windows-test: $(echo "$empty" | wc -l) folders left in the temporary folder (their files were open" \
-    "when they went): $(echo "$empty" | head -n 5 | tr '\n' ' ')"
+    "when they went): $(echo "$empty" | sed -n 1,5p | tr '\n' ' ')"
   status=1
 fi
-left=$(comm -13 <(echo "$windows_temp_before" | sort) <(ls -A "$windows_temp" 2>/dev/null | sort) | head -n 5 | tr '\n' ' ')
+left=$(comm -13 <(echo "$windows_temp_before" | sort) <(ls -A "$windows_temp" 2>/dev/null | sort) | sed -n 1,5p | tr '\n' ' ')
 if [ -n "$left" ]; then
   echo "windows-test: the tests left in Windows' temporary folder $windows_temp: ${left% }"
   status=1

@@ -10,7 +10,8 @@ desktop run fails on a window left on its display and on a call of zenity;
 the Windows test run fails on a failing case or binary and on a file left
 behind, and ends its wine server either way; the whole-game comparison of
 the Windows program with the Linux binary fails where their bytes or their
-standard errors differ, and ends its wine server either way.
+standard errors differ, and ends its wine server either way; the CI run
+ends with its own status and its ten slowest cases however many there are.
 
   ci_scripts_test.py
 """
@@ -45,6 +46,37 @@ class Phase(unittest.TestCase):
                 result = run("phase.sh", "step", *command)
                 self.assertEqual(result.returncode, status, result.stdout + result.stderr)
                 self.assertRegex(result.stdout, r"(?m)^phase step: \d+ s$")
+
+
+class CiRun(unittest.TestCase):
+    # A copy of the CI run with a fake make on the path, and case-time files
+    # long enough that a listing cut short by head would end in SIGPIPE.
+    def test_the_run_keeps_its_status_and_lists_the_ten_slowest(self):
+        root = os.path.dirname(SCRIPTS)
+        for make_status in [0, 2]:
+            with self.subTest(make=make_status), tempfile.TemporaryDirectory() as clone:
+                os.makedirs(os.path.join(clone, ".ci"))
+                os.makedirs(os.path.join(clone, "scripts"))
+                shutil.copy(os.path.join(root, ".ci", "run"), os.path.join(clone, ".ci", "run"))
+                shutil.copy(os.path.join(SCRIPTS, "slowest.sh"), os.path.join(clone, "scripts", "slowest.sh"))
+                for folder, rows in [("test", 20000), ("windows", 12)]:
+                    os.makedirs(os.path.join(clone, "build", folder))
+                    with open(os.path.join(clone, "build", folder, "case-times.txt"), "w") as f:
+                        for i in range(rows):
+                            seconds = 500 + i if folder == "windows" and i == 3 else (i * 7919) % 400
+                            f.write("%s_tests\tSuite.Case%05d\t%d.0\n" % (folder, i, seconds))
+                program(os.path.join(clone, "bin", "make"), "exit %d\n" % make_status)
+                path = os.path.join(clone, "bin") + os.pathsep + os.environ["PATH"]
+                result = subprocess.run(["bash", os.path.join(clone, ".ci", "run")], capture_output=True, text=True,
+                                        timeout=LIMIT, env=dict(os.environ, PATH=path))
+                self.assertEqual(result.returncode, make_status, result.stdout + result.stderr)
+                listed = result.stdout.split("the ten slowest test cases and whole runs:\n", 1)[1].splitlines()
+                self.assertEqual(len(listed), 10, result.stdout)
+                self.assertEqual(listed[0].split(), ["503.0", "s", "windows_tests.exe", "Suite.Case00003", "under",
+                                                     "Wine"])
+                times = [float(line.split()[0]) for line in listed]
+                self.assertEqual(times, sorted(times, reverse=True))
+                self.assertEqual(times[1:], [399.0] * 9)
 
 
 class WholeBinaries(unittest.TestCase):
