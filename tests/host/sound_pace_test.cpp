@@ -7,6 +7,7 @@
 // device.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -281,48 +282,67 @@ std::string file_bytes(const fs::path& path)
     return out.str();
 }
 
-TEST_F(SoundPace, TheQueueStaysShortAndFullOnEveryHost)
+class SoundPaceOnHost : public SoundPace, public ::testing::WithParamInterface<Case> {};
+
+// Each host alone, so that the two hours run side by side.
+TEST_P(SoundPaceOnHost, TheQueueStaysShortAndFull)
 {
-    const Case cases[] = {
-        {"nominal", 1.0, 120},
-        {"a device 0.5 % slow, an hour", 0.995, 3600},
-        {"a device 0.5 % fast, an hour", 1.005, 3600},
-        {"a stop of 1 s", 1.0, 60, 20, 1, 0, 0, false, 15, true},
-        {"a stop of 10 s", 1.0, 60, 20, 10},
-        {"the menu open for a minute", 1.0, 60, 0, 0, 20, 60},
-        {"the MT-32 playing", 1.0, 40, 0, 0, 0, 0, true, 15, true},
-        {"the volume at 0", 1.0, 40, 0, 0, 0, 0, false, 0, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string wav = c.wav ? (root / "paced.wav").string() : "";
-        Findings f = run(c, true, wav);
-        EXPECT_EQ(f.dry, 0) << "the device ran dry while the game ran";
-        EXPECT_EQ(f.dropped, 0) << "blocks dropped in steady play";
-        EXPECT_FALSE(f.over_quarter);
-        EXPECT_LE(f.peak, PEAK_BOUND);
-        EXPECT_LE(f.worst_mean, MEAN_BOUND);
-        EXPECT_GT(f.worst_mean, DEVICE_BUFFER / 2.0) << "a queue that short runs dry on a late frame";
-        // Within a hair of 1, and moved slowly: a steady pitch.
-        EXPECT_GE(f.ratio_low, 0.995 - 1e-4);
-        EXPECT_LE(f.ratio_high, 1.005 + 1e-4);
-        EXPECT_LE(f.ratio_swing, 0.0012) << "the glide, and a window's few frames more";
-        if (c.stop_seconds > 0) {
-            EXPECT_GT(f.dropped_after_stop, 0) << "the missed frames' sound beyond the target";
-        }
-        if (c.volume == 0) {
-            EXPECT_TRUE(device.all_silent);
-        }
-        if (c.wav) {
-            std::string paced = file_bytes(wav);
-            std::string plain_path = (root / "plain.wav").string();
-            run(c, false, plain_path);
-            std::string plain = file_bytes(plain_path);
-            EXPECT_GT(plain.size(), 44u + 4u * 629u * 70u * 30u);
-            EXPECT_TRUE(paced == plain) << "the recording differs with a device";
-        }
+    const Case& c = GetParam();
+    std::string wav = c.wav ? (root / "paced.wav").string() : "";
+    Findings f = run(c, true, wav);
+    EXPECT_EQ(f.dry, 0) << "the device ran dry while the game ran";
+    EXPECT_EQ(f.dropped, 0) << "blocks dropped in steady play";
+    EXPECT_FALSE(f.over_quarter);
+    EXPECT_LE(f.peak, PEAK_BOUND);
+    EXPECT_LE(f.worst_mean, MEAN_BOUND);
+    EXPECT_GT(f.worst_mean, DEVICE_BUFFER / 2.0) << "a queue that short runs dry on a late frame";
+    // Within a hair of 1, and moved slowly: a steady pitch.
+    EXPECT_GE(f.ratio_low, 0.995 - 1e-4);
+    EXPECT_LE(f.ratio_high, 1.005 + 1e-4);
+    EXPECT_LE(f.ratio_swing, 0.0012) << "the glide, and a window's few frames more";
+    if (c.stop_seconds > 0) {
+        EXPECT_GT(f.dropped_after_stop, 0) << "the missed frames' sound beyond the target";
+    }
+    if (c.volume == 0) {
+        EXPECT_TRUE(device.all_silent);
+    }
+    if (c.wav) {
+        std::string paced = file_bytes(wav);
+        std::string plain_path = (root / "plain.wav").string();
+        run(c, false, plain_path);
+        std::string plain = file_bytes(plain_path);
+        EXPECT_GT(plain.size(), 44u + 4u * 629u * 70u * 30u);
+        EXPECT_TRUE(paced == plain) << "the recording differs with a device";
     }
 }
+
+const Case hosts[] = {
+    {"nominal", 1.0, 120},
+    {"a device 0.5 % slow, an hour", 0.995, 3600},
+    {"a device 0.5 % fast, an hour", 1.005, 3600},
+    {"a stop of 1 s", 1.0, 60, 20, 1, 0, 0, false, 15, true},
+    {"a stop of 10 s", 1.0, 60, 20, 10},
+    {"the menu open for a minute", 1.0, 60, 0, 0, 20, 60},
+    {"the MT-32 playing", 1.0, 40, 0, 0, 0, 0, true, 15, true},
+    {"the volume at 0", 1.0, 40, 0, 0, 0, 0, false, 0, true},
+};
+
+std::string host_name(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string name;
+    bool upper = true;
+    for (const char* p = info.param.what; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) {
+            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+            upper = false;
+        } else if (*p == ' ') {
+            upper = true;
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, SoundPaceOnHost, ::testing::ValuesIn(hosts), host_name);
 
 // Resampled blocks join without a click: the tone, queued on a slow device
 // while the control moves the ratio, changes from one frame to the next by
