@@ -25,12 +25,7 @@ std::string reference_source_path(const std::string& relative_path)
     if (source != nullptr) {
         return std::string(source) + "/" + relative_path;
     }
-    // This file is tests/support/reference_image.cpp of the tree.
-    std::string here = __FILE__;
-    for (int up = 0; up < 3; ++up) {
-        here = here.substr(0, here.find_last_of('/'));
-    }
-    return here + "/" + relative_path;
+    return std::string(TESSARIN_TREE) + "/" + relative_path;
 }
 
 void expect_reference_image(const std::string& relative_path, const std::vector<uint8_t>& ppm)
