@@ -5,7 +5,9 @@ main's case server forks one per case), so that a case that passes only after
 another fails, and beside them BUILD's other ctest entries (the whole-game
 runs, the CI scripts' tests), each through ctest; each has a TMPDIR of its
 own, which it must leave empty. They go to JOBS workers, the longest first by the times of the
-last run (BUILD/case-times.txt, written at the end); a case without a time
+last run (BUILD/case-times.txt, written at the end, and a copy outside the
+clone under XDG_CACHE_HOME or ~/.cache, which a clean clone starts from); a
+case without a time
 goes first, in its binary's order. Prints each failure with its log, the ten
 slowest cases, and ends with "N passed, N failed": it fails when a case fails
 or when no case ran."""
@@ -47,6 +49,11 @@ def listed_cases(binary, environment):
             if not suite.startswith("DISABLED_") and "/DISABLED_" not in suite and not name.startswith("DISABLED_"):
                 cases.append(suite + name)
     return cases
+
+
+def cached_times_path():
+    base = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    return os.path.join(base, "tessarin", "case-times.txt")
 
 
 def read_times(path):
@@ -157,7 +164,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: (shutil.rmtree(work, ignore_errors=True), os._exit(143)))
     environment = dict(os.environ, TESSARIN_SOURCE_DIR=root, TMPDIR=work)
     times_path = os.path.join(build, "case-times.txt")
-    known = read_times(times_path)
+    known = read_times(times_path) or read_times(cached_times_path())
     logs = os.path.join(build, "case-logs")
     shutil.rmtree(logs, ignore_errors=True)
     os.makedirs(logs)
@@ -244,6 +251,15 @@ def main():
         for (binary, name), (seconds, _, _) in sorted(results.items()):
             f.write(f"{binary}\t{name}\t{seconds:.2f}\n")
     os.replace(times_path + ".new", times_path)
+    # Only an order for the next clean clone: a cache that cannot be written
+    # costs that run time, not a failure.
+    cached = cached_times_path()
+    try:
+        os.makedirs(os.path.dirname(cached), exist_ok=True)
+        shutil.copyfile(times_path, cached + ".new")
+        os.replace(cached + ".new", cached)
+    except OSError as error:
+        print(f"cases: the times not kept in {cached}: {error.strerror}")
     failed = sorted(label for label, result in results.items() if result[1])
     passed = len(results) - len(failed)
     skipped = sum(1 for result in results.values() if result[2] and not result[1])

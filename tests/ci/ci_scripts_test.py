@@ -162,8 +162,9 @@ class Cases(unittest.TestCase):
         for binary, listing in binaries.items():
             program(os.path.join(build, "tests", binary), self.SERVER % listing.replace("\n", "\\n"))
         started = os.path.join(build, "started")
+        env = dict({"XDG_CACHE_HOME": os.path.join(build, "cache")}, **(env or {}))
         result = subprocess.run(["python3", os.path.join(SCRIPTS, "run-cases.py"), build, jobs], capture_output=True,
-                                text=True, timeout=LIMIT, env=dict(os.environ, STARTED=started, **(env or {})))
+                                text=True, timeout=LIMIT, env=dict(os.environ, STARTED=started, **env))
         names = []
         if os.path.exists(started):
             with open(started) as f:
@@ -220,19 +221,27 @@ class Cases(unittest.TestCase):
     def test_the_longest_case_starts_first_and_each_runs_once(self):
         # Times from the last run put the longest first; a case without a
         # time (new) goes before them, in its binary's order; a disabled one
-        # does not run. The run's times are kept for the next.
-        with tempfile.TemporaryDirectory() as build:
-            with open(os.path.join(build, "case-times.txt"), "w") as f:
-                f.write("a_tests\tA.One\t1.5\na_tests\tA.Two\t7\nb_tests\tB.One\t3\n")
-            binaries = {"a_tests": "A.\n  One\n  Two\n  DISABLED_Off\n", "b_tests": "B.\n  One\n  New\n"}
-            result, log, started = self.run_cases(build, binaries, jobs="1")
-            self.assertEqual(result.returncode, 0, log)
-            self.assertRegex(log, r"(?m)^4 passed, 0 failed$")
-            self.assertEqual(started, ["B.New", "A.Two", "B.One", "A.One"])
-            with open(os.path.join(build, "case-times.txt")) as f:
-                self.assertEqual([line.split("\t")[:2] for line in f.read().splitlines()],
-                                 [["a_tests", "A.One"], ["a_tests", "A.Two"], ["b_tests", "B.New"],
-                                  ["b_tests", "B.One"]])
+        # does not run. The run's times are kept for the next, in the build
+        # and outside it, where a clean clone's first run finds them.
+        times = "a_tests\tA.One\t1.5\na_tests\tA.Two\t7\nb_tests\tB.One\t3\n"
+        for kept in ["in the build", "outside the clone"]:
+            with self.subTest(kept), tempfile.TemporaryDirectory() as build, tempfile.TemporaryDirectory() as cache:
+                path = os.path.join(build, "case-times.txt")
+                if kept == "outside the clone":
+                    path = os.path.join(cache, "tessarin", "case-times.txt")
+                    os.makedirs(os.path.dirname(path))
+                with open(path, "w") as f:
+                    f.write(times)
+                binaries = {"a_tests": "A.\n  One\n  Two\n  DISABLED_Off\n", "b_tests": "B.\n  One\n  New\n"}
+                result, log, started = self.run_cases(build, binaries, jobs="1", env={"XDG_CACHE_HOME": cache})
+                self.assertEqual(result.returncode, 0, log)
+                self.assertRegex(log, r"(?m)^4 passed, 0 failed$")
+                self.assertEqual(started, ["B.New", "A.Two", "B.One", "A.One"])
+                for written in [os.path.join(build, "case-times.txt"), os.path.join(cache, "tessarin", "case-times.txt")]:
+                    with open(written) as f:
+                        self.assertEqual([line.split("\t")[:2] for line in f.read().splitlines()],
+                                         [["a_tests", "A.One"], ["a_tests", "A.Two"], ["b_tests", "B.New"],
+                                          ["b_tests", "B.One"]])
 
 
 class Fuzzers(unittest.TestCase):
