@@ -25,10 +25,7 @@ deps:
 test: deps
 	bash scripts/phase.sh build sh -c 'cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTESSARIN_SANITIZE=ON -DTESSARIN_WERROR=ON && cmake --build $(BUILD_TEST) -j $(JOBS)'
-	bash scripts/phase.sh tests python3 scripts/run-cases.py $(BUILD_TEST) $(JOBS)
-	@if [ -n "$(WHOLE_BINARIES)" ]; then \
-	  bash scripts/phase.sh whole-on-desktop bash scripts/run-on-desktop.sh \
-	    bash scripts/run-test-binaries.sh $(BUILD_TEST) $(JOBS) $(filter-out all,$(WHOLE_BINARIES)); fi
+	bash scripts/phase.sh tests python3 scripts/run-cases.py $(BUILD_TEST) $(JOBS) $(WHOLE_BINARIES)
 
 run:
 	@if [ -z "$(GAME)" ]; then \

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""run-cases.py BUILD [JOBS]: every GoogleTest case of BUILD's test binaries,
+"""run-cases.py BUILD [JOBS [WHOLE...]]: every GoogleTest case of BUILD's test binaries,
 each alone in a fresh copy of its binary that has run no case (the tests'
 main's case server forks one per case), so that a case that passes only after
 another fails, and beside them BUILD's other ctest entries (the whole-game
@@ -8,7 +8,11 @@ own, which it must leave empty. They go to JOBS workers, the longest first by th
 last run (BUILD/case-times.txt, written at the end, and a copy outside the
 clone under XDG_CACHE_HOME or ~/.cache, which a clean clone starts from); a
 case without a time
-goes first, in its binary's order. Prints each failure with its log, the ten
+goes first, in its binary's order. The binaries named WHOLE (all: every one)
+also run once whole, all their cases in one process, on a desktop's display
+of their own (run-on-desktop.sh over run-test-binaries.sh), among the cases
+on the same workers, so that state one case leaves behind shows; each such
+run says its lines. Prints each failure with its log, the ten
 slowest cases, and ends with "N passed, N failed": it fails when a case fails
 or when no case ran."""
 import os
@@ -27,6 +31,8 @@ CASE_SECONDS = int(os.environ.get("CASE_TIMEOUT", "1500"))
 # copy of host_tests the cases that open the game's window on an X server
 # of their own find no window there, while a fresh start shows it.
 FRESH_STARTS = set(os.environ.get("CASE_FRESH_STARTS", "host_tests").split())
+# A whole run's lines that say what it ran and what its desktop showed.
+WHOLE_LINES = re.compile(r"^whole-binary: |^desktop run: ")
 # A case's lines that say what went wrong, ahead of the log's end.
 TELLING = re.compile(r"^\[  FAILED  \]|ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|^SUMMARY:|Failure$")
 
@@ -107,6 +113,13 @@ def ctest_entry(build, environment):
                    cwd=build, seconds=None)
 
 
+def whole_run(root, build, environment):
+    # Bounded by run-test-binaries.sh, by WHOLE_BINARY_TIMEOUT.
+    return Started(lambda name: ["bash", os.path.join(root, "scripts", "run-on-desktop.sh"), "bash",
+                                 os.path.join(root, "scripts", "run-test-binaries.sh"), build, "1", name],
+                   environment, seconds=None)
+
+
 def fresh_start(binary, environment):
     return Started(lambda name: [binary, "--gtest_filter=" + name, "--gtest_color=no"], environment)
 
@@ -152,6 +165,7 @@ def kill(pid):
 def main():
     build = sys.argv[1]
     jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count()
+    whole = sys.argv[3:]
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     tests = os.path.join(build, "tests")
     binaries = sorted(os.path.join(tests, name) for name in os.listdir(tests)
@@ -176,6 +190,8 @@ def main():
         for binary in binaries:
             name = os.path.basename(binary)
             cases += [(name, case) for case in listed_cases(binary, environment)]
+        named = [os.path.basename(binary) for binary in binaries] if "all" in whole else whole
+        cases += [("whole", name) for name in named]
     except (RuntimeError, subprocess.TimeoutExpired) as error:
         print(f"cases: {error}")
         print("0 passed, 1 failed")
@@ -202,6 +218,8 @@ def main():
             log = os.path.join(folder + ".log")
             if binary == "ctest" and binary not in servers:
                 servers[binary] = ctest_entry(build, environment)
+            elif binary == "whole" and binary not in servers:
+                servers[binary] = whole_run(root, build, environment)
             elif binary not in servers:
                 kind = fresh_start if binary in FRESH_STARTS else Server
                 servers[binary] = kind(os.path.join(tests, binary), environment)
@@ -220,7 +238,8 @@ def main():
             problems = [why] if why else []
             if status not in (None, 0):
                 problems.append(f"exit {status}")
-            elif status == 0 and not re.search(r"^\[==========\] 1 test from |^100% tests passed, 0 tests failed out of 1$",
+            elif status == 0 and not re.search(r"^\[==========\] 1 test from |^100% tests passed, 0 tests failed out of 1$|"
+                                               r"^whole-binary runs: 1 passed, 0 failed$|^desktop run: skipped",
                                                text, re.M):
                 problems.append("the case did not run")
             left = sorted(os.listdir(folder))
@@ -236,6 +255,9 @@ def main():
                     lines = text.splitlines()
                     print(f"case {label} FAILED ({'; '.join(problems)}), {seconds:.1f} s; log {kept}:")
                     print("\n".join([line for line in lines if TELLING.search(line)][:40] + lines[-20:]))
+                    sys.stdout.flush()
+                elif binary == "whole":
+                    print("\n".join(line for line in text.splitlines() if WHOLE_LINES.search(line)))
                     sys.stdout.flush()
         for server in servers.values():
             server.close()

@@ -3,8 +3,8 @@
 runs must make it exit non-zero, and an input that all passes exit 0; the
 whole-binary pass starts the binaries that cost most first; the run of each
 case alone fails on a failing case, one that did not run, one that leaves a
-file, one past its time and a run of no case, and starts the longest
-first; a fuzz target
+file, one past its time and a run of no case, starts the longest first,
+and runs a binary named whole among the cases on a desktop's display; a fuzz target
 that leaves anything in its temporary folder fails the fuzz run; the
 desktop run fails on a window left on its display and on a call of zenity;
 the Windows test run fails on a failing case or binary and on a file left
@@ -143,6 +143,9 @@ class Cases(unittest.TestCase):
     # log. What a case does comes from its name.
     SERVER = (
         'if [ "$1" = --gtest_list_tests ]; then printf "%s"; exit 0; fi\n'
+        # Run whole: its cases' closing lines, and the status asked for.
+        'if [ "$1" = --gtest_brief=1 ]; then echo whole >>"$STARTED"\n'
+        '  echo "[==========] 2 tests ran."; echo "[  PASSED  ] 2 tests."; exit "${WHOLE_STATUS:-0}"; fi\n'
         'while IFS="$(printf \'\\t\')" read -r name folder log; do\n'
         '  echo "$name" >>"$STARTED"\n'
         '  ( export TMPDIR="$folder"\n'
@@ -242,6 +245,33 @@ class Cases(unittest.TestCase):
                         self.assertEqual([line.split("\t")[:2] for line in f.read().splitlines()],
                                          [["a_tests", "A.One"], ["a_tests", "A.Two"], ["b_tests", "B.New"],
                                           ["b_tests", "B.One"]])
+
+
+    @unittest.skipUnless(all(shutil.which(tool) for tool in ["Xvfb", "openbox", "xwininfo", "xprop"]),
+                         "no Xvfb, openbox or x11-utils")
+    def test_a_binary_named_whole_runs_whole_among_the_cases(self):
+        for whole_status, failure in [(0, None), (1, "case whole.a_tests FAILED (exit 1)")]:
+            with self.subTest(whole_status=whole_status), tempfile.TemporaryDirectory() as build:
+                binaries = {"a_tests": "A.\n  One\n", "b_tests": "B.\n  One\n"}
+                for binary, listing in binaries.items():
+                    program(os.path.join(build, "tests", binary), self.SERVER % listing.replace("\n", "\\n"))
+                started = os.path.join(build, "started")
+                result = subprocess.run(["python3", os.path.join(SCRIPTS, "run-cases.py"), build, "2", "a_tests"],
+                                        capture_output=True, text=True, timeout=LIMIT,
+                                        env=dict(os.environ, STARTED=started, WHOLE_STATUS=str(whole_status),
+                                                 XDG_CACHE_HOME=os.path.join(build, "cache")))
+                log = result.stdout + result.stderr
+                with open(started) as f:
+                    self.assertEqual(sorted(f.read().split()), ["A.One", "B.One", "whole"], log)
+                if failure:
+                    self.assertNotEqual(result.returncode, 0, log)
+                    self.assertIn(failure, log)
+                    self.assertRegex(log, r"(?m)^2 passed, 1 failed$")
+                else:
+                    self.assertEqual(result.returncode, 0, log)
+                    self.assertRegex(log, r"(?m)^whole-binary: a_tests passed \(2 cases\)$")
+                    self.assertRegex(log, r"(?m)^desktop run: passed on :")
+                    self.assertRegex(log, r"(?m)^3 passed, 0 failed$")
 
 
 class Fuzzers(unittest.TestCase):
