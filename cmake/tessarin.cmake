@@ -24,11 +24,16 @@ function(tessarin_library name dir)
 endfunction()
 
 # How the tests' own code compiles: GoogleTest's headers, most of a test
-# file's compile time, parsed once per target; on Windows unoptimised, as
+# file's compile time, parsed once; on Windows unoptimised, as
 # the Linux tests are: optimising them tripled the Windows tree's cost (the
 # libraries, the program's own, stay Release).
 function(tessarin_test_compile name)
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+  if(name STREQUAL tessarin_test_support)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+  else()
+    # One header for all: each of its builds costs as much as a test file.
+    target_precompile_headers(${name} REUSE_FROM tessarin_test_support)
+  endif()
   if(WIN32)
     target_compile_options(${name} PRIVATE -O0)
   endif()

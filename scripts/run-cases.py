@@ -190,8 +190,9 @@ def main():
         for binary in binaries:
             name = os.path.basename(binary)
             cases += [(name, case) for case in listed_cases(binary, environment)]
+        # First among those without a time: a whole run is long.
         named = [os.path.basename(binary) for binary in binaries] if "all" in whole else whole
-        cases += [("whole", name) for name in named]
+        cases = [("whole", name) for name in named] + cases
     except (RuntimeError, subprocess.TimeoutExpired) as error:
         print(f"cases: {error}")
         print("0 passed, 1 failed")

@@ -251,18 +251,21 @@ class Cases(unittest.TestCase):
                          "no Xvfb, openbox or x11-utils")
     def test_a_binary_named_whole_runs_whole_among_the_cases(self):
         for whole_status, failure in [(0, None), (1, "case whole.a_tests FAILED (exit 1)")]:
+            # One worker, so that the order shows.
             with self.subTest(whole_status=whole_status), tempfile.TemporaryDirectory() as build:
                 binaries = {"a_tests": "A.\n  One\n", "b_tests": "B.\n  One\n"}
                 for binary, listing in binaries.items():
                     program(os.path.join(build, "tests", binary), self.SERVER % listing.replace("\n", "\\n"))
                 started = os.path.join(build, "started")
-                result = subprocess.run(["python3", os.path.join(SCRIPTS, "run-cases.py"), build, "2", "a_tests"],
+                result = subprocess.run(["python3", os.path.join(SCRIPTS, "run-cases.py"), build, "1", "a_tests"],
                                         capture_output=True, text=True, timeout=LIMIT,
                                         env=dict(os.environ, STARTED=started, WHOLE_STATUS=str(whole_status),
                                                  XDG_CACHE_HOME=os.path.join(build, "cache")))
                 log = result.stdout + result.stderr
+                # Without times, the whole run starts first: it is long.
                 with open(started) as f:
-                    self.assertEqual(sorted(f.read().split()), ["A.One", "B.One", "whole"], log)
+                    names = f.read().split()
+                self.assertEqual(names, ["whole", "A.One", "B.One"], log)
                 if failure:
                     self.assertNotEqual(result.returncode, 0, log)
                     self.assertIn(failure, log)
