@@ -11,7 +11,9 @@ the Windows test run fails on a failing case or binary and on a file left
 behind, and ends its wine server either way; the whole-game comparison of
 the Windows program with the Linux binary fails where their bytes or their
 standard errors differ, and ends its wine server either way; the CI run
-ends with its own status and its ten slowest cases however many there are.
+ends with its own status and its ten slowest cases however many there are;
+the ccache launcher's checksum of a precompiled header follows what the
+header read and its flags, and is gone where it cannot be had.
 
   ci_scripts_test.py
 """
@@ -77,6 +79,48 @@ class CiRun(unittest.TestCase):
                 times = [float(line.split()[0]) for line in listed]
                 self.assertEqual(times, sorted(times, reverse=True))
                 self.assertEqual(times[1:], [399.0] * 9)
+
+
+class CcacheLaunch(unittest.TestCase):
+    # A fake compiler writes a precompiled header of random bytes and its
+    # depfile: the checksum beside it must follow what the header read and
+    # its flags (less the tree's place), never its bytes, and be gone when
+    # it cannot be had, or ccache would take a compile made against another
+    # header for this one.
+    COMPILER = ('out=; mf=; prev=; for a in "$@"; do [ "$prev" = -o ] && out=$a; [ "$prev" = -MF ] && mf=$a; prev=$a; done\n'
+                'head -c 64 /dev/urandom >"$out"\n'
+                'printf "%s\\n" "$out: a.h \\\\" >"$mf"\n'
+                'printf " b.h\\n" >>"$mf"\n'
+                'exit "${STATUS:-0}"\n')
+
+    def launch(self, folder, base, flag="-O0", status=0):
+        script = os.path.join(os.path.dirname(SCRIPTS), "cmake", "ccache-launch.sh")
+        result = subprocess.run(["sh", script, os.path.join(folder, "cc"), flag, "-I" + base, "-MF", "h.gch.d", "-o",
+                                 "h.gch", "-c", "h.hxx"], cwd=folder, capture_output=True, text=True, timeout=LIMIT,
+                                env=dict(os.environ, CCACHE_BASEDIR=base, STATUS=str(status)))
+        path = os.path.join(folder, "h.gch.sum")
+        return result.returncode, open(path).read() if os.path.exists(path) else None
+
+    def test_the_checksum_follows_the_headers_inputs_not_its_bytes(self):
+        with tempfile.TemporaryDirectory() as one, tempfile.TemporaryDirectory() as two:
+            for folder in [one, two]:
+                program(os.path.join(folder, "cc"), self.COMPILER)
+                for name, text in [("a.h", "int a;\n"), ("b.h", "int b;\n")]:
+                    with open(os.path.join(folder, name), "w") as f:
+                        f.write(text)
+            status, first = self.launch(one, one)
+            self.assertEqual(status, 0)
+            self.assertIsNotNone(first)
+            # Another clone, another compile: other bytes, the same sum.
+            self.assertEqual(self.launch(two, two), (0, first))
+            self.assertNotEqual(self.launch(one, one, flag="-O2")[1], first)
+            with open(os.path.join(one, "b.h"), "a") as f:
+                f.write("int c;\n")
+            changed = self.launch(one, one)[1]
+            self.assertNotIn(changed, [None, first])
+            os.remove(os.path.join(one, "a.h"))
+            self.assertEqual(self.launch(one, one), (0, None))
+            self.assertEqual(self.launch(two, two, status=3), (3, None))
 
 
 class WholeBinaries(unittest.TestCase):
