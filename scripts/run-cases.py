@@ -4,17 +4,16 @@ each alone in a fresh copy of its binary that has run no case (the tests'
 main's case server forks one per case), so that a case that passes only after
 another fails, and beside them BUILD's other ctest entries (the whole-game
 runs, the CI scripts' tests), each through ctest; each has a TMPDIR of its
-own, which it must leave empty. They go to JOBS workers, the longest first by the times of the
-last run (BUILD/case-times.txt, written at the end, and a copy outside the
-clone under XDG_CACHE_HOME or ~/.cache, which a clean clone starts from); a
-case without a time
-goes first, in its binary's order. The binaries named WHOLE (all: every one)
-also run once whole, all their cases in one process, on a desktop's display
-of their own (run-on-desktop.sh over run-test-binaries.sh), among the cases
-on the same workers, so that state one case leaves behind shows; each such
-run says its lines. Prints each failure with its log, the ten
-slowest cases, and ends with "N passed, N failed": it fails when a case fails
-or when no case ran."""
+own, which it must leave empty. They go to JOBS workers, the longest first
+by the times of the last run (BUILD/case-times.txt, written at the end, and
+a copy outside the clone under XDG_CACHE_HOME or ~/.cache, which a clean
+clone starts from); a case without a time goes first, in its binary's
+order. The binaries named WHOLE (all: every one) also run once whole, all
+their cases in one process, on a desktop's display of their own
+(run-on-desktop.sh over run-test-binaries.sh), among the cases on the same
+workers, so that state one case leaves behind shows; each such run says its
+lines. Prints each failure with its log, the ten slowest cases, and ends
+with "N passed, N failed": it fails when a case fails or when no case ran."""
 import os
 import queue
 import re

@@ -205,13 +205,13 @@ class Cases(unittest.TestCase):
         '  echo "ended $?"\n'
         'done\n')
 
-    def run_cases(self, build, binaries, jobs="2", env=None):
+    def run_cases(self, build, binaries, jobs="2", env=None, whole=()):
         for binary, listing in binaries.items():
             program(os.path.join(build, "tests", binary), self.SERVER % listing.replace("\n", "\\n"))
         started = os.path.join(build, "started")
         env = dict({"XDG_CACHE_HOME": os.path.join(build, "cache")}, **(env or {}))
-        result = subprocess.run(["python3", os.path.join(SCRIPTS, "run-cases.py"), build, jobs], capture_output=True,
-                                text=True, timeout=LIMIT, env=dict(os.environ, STARTED=started, **env))
+        result = subprocess.run(["python3", os.path.join(SCRIPTS, "run-cases.py"), build, jobs, *whole],
+                                capture_output=True, text=True, timeout=LIMIT, env=dict(os.environ, STARTED=started, **env))
         names = []
         if os.path.exists(started):
             with open(started) as f:
@@ -290,25 +290,16 @@ class Cases(unittest.TestCase):
                                          [["a_tests", "A.One"], ["a_tests", "A.Two"], ["b_tests", "B.New"],
                                           ["b_tests", "B.One"]])
 
-
     @unittest.skipUnless(all(shutil.which(tool) for tool in ["Xvfb", "openbox", "xwininfo", "xprop"]),
                          "no Xvfb, openbox or x11-utils")
     def test_a_binary_named_whole_runs_whole_among_the_cases(self):
         for whole_status, failure in [(0, None), (1, "case whole.a_tests FAILED (exit 1)")]:
             # One worker, so that the order shows.
             with self.subTest(whole_status=whole_status), tempfile.TemporaryDirectory() as build:
-                binaries = {"a_tests": "A.\n  One\n", "b_tests": "B.\n  One\n"}
-                for binary, listing in binaries.items():
-                    program(os.path.join(build, "tests", binary), self.SERVER % listing.replace("\n", "\\n"))
-                started = os.path.join(build, "started")
-                result = subprocess.run(["python3", os.path.join(SCRIPTS, "run-cases.py"), build, "1", "a_tests"],
-                                        capture_output=True, text=True, timeout=LIMIT,
-                                        env=dict(os.environ, STARTED=started, WHOLE_STATUS=str(whole_status),
-                                                 XDG_CACHE_HOME=os.path.join(build, "cache")))
-                log = result.stdout + result.stderr
+                result, log, names = self.run_cases(build, {"a_tests": "A.\n  One\n", "b_tests": "B.\n  One\n"},
+                                                    jobs="1", env={"WHOLE_STATUS": str(whole_status)},
+                                                    whole=["a_tests"])
                 # Without times, the whole run starts first: it is long.
-                with open(started) as f:
-                    names = f.read().split()
                 self.assertEqual(names, ["whole", "A.One", "B.One"], log)
                 if failure:
                     self.assertNotEqual(result.returncode, 0, log)
