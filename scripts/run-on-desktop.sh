@@ -19,9 +19,18 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tessarin-desktop-XXXXXX") || exit 1
 server=
 manager=
 finish() {
-  # Without their server, clients a test left behind end too.
+  # Without their server, clients a test left behind end too. A process
+  # that does not end on TERM within five seconds is killed: the run must
+  # never wait on it.
+  local pid state
   for pid in $manager $server; do
-    kill "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null || continue
+    for _ in $(seq 50); do
+      state=$(ps -o stat= -p "$pid" 2>/dev/null) || break
+      case $state in Z*) break ;; esac
+      sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
   rm -rf "$work"
@@ -29,9 +38,11 @@ finish() {
 trap finish EXIT
 
 # Xvfb takes the first free display number and writes it to the descriptor.
+# No reset when its last client leaves: a TERM that comes during a reset is
+# lost, and the server would stay on with nobody to end it.
 # With 256 clients at most, the top 8 of a window id's 29 bits name the
 # client that made it.
-Xvfb -displayfd 3 -maxclients 256 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
+Xvfb -displayfd 3 -noreset -maxclients 256 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
   >"$work/xvfb.log" 2>&1 </dev/null &
 server=$!
 for _ in $(seq 300); do

@@ -3,6 +3,8 @@
 # the Linux and the Windows runs leave (name, case, seconds; tab-separated).
 # A missing file is skipped: a run that stopped early still lists what it did.
 set -euo pipefail
+# The times' decimal point is a point in every locale.
+export LC_ALL=C
 linux=${1:-build/test/case-times.txt}
 windows=${2:-build/windows/case-times.txt}
 echo "the ten slowest test cases and whole runs:"

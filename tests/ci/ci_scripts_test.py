@@ -21,7 +21,6 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
 SCRIPTS = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "scripts")
@@ -99,7 +98,10 @@ class CcacheLaunch(unittest.TestCase):
                                  "h.gch", "-c", "h.hxx"], cwd=folder, capture_output=True, text=True, timeout=LIMIT,
                                 env=dict(os.environ, CCACHE_BASEDIR=base, STATUS=str(status)))
         path = os.path.join(folder, "h.gch.sum")
-        return result.returncode, open(path).read() if os.path.exists(path) else None
+        if not os.path.exists(path):
+            return result.returncode, None
+        with open(path) as f:
+            return result.returncode, f.read()
 
     def test_the_checksum_follows_the_headers_inputs_not_its_bytes(self):
         with tempfile.TemporaryDirectory() as one, tempfile.TemporaryDirectory() as two:
@@ -447,17 +449,19 @@ class WineCase(unittest.TestCase):
         with tempfile.TemporaryDirectory() as temporary:
             tools, service = os.path.join(temporary, "tools"), os.path.join(temporary, "service")
             program(os.path.join(tools, "wine"), 'echo "ran $*"; echo errors >&2\n'
-                                                   'sleep 30 &\necho $! >%s\nexit 3\n' % service)
+                                                   'sleep 600 &\necho $! >%s\nexit 3\n' % service)
             os.makedirs(os.path.join(temporary, "tmp"))
-            began = time.monotonic()
             try:
                 result = run("wine-case.sh", "a_tests.exe", "--gtest_filter=A.B",
                              env={"PATH": tools + os.pathsep + os.environ["PATH"],
                                   "TMPDIR": os.path.join(temporary, "tmp")})
+                # The case ended while the service still ran: it did not wait for it.
+                with open(service) as f:
+                    pid = int(f.read())
+                self.assertEqual(subprocess.run(["kill", "-0", str(pid)]).returncode, 0)
             finally:
                 with open(service) as f:
                     subprocess.run(["kill", f.read().strip()])
-            self.assertLess(time.monotonic() - began, 20)
             self.assertEqual(result.returncode, 3)
             self.assertEqual(result.stdout, "ran a_tests.exe --gtest_filter=A.B\nerrors\n")
             self.assertEqual(os.listdir(os.path.join(temporary, "tmp")), [])
@@ -527,13 +531,43 @@ class DesktopSkip(unittest.TestCase):
         self.assertIn("desktop run: skipped, no Xvfb here", result.stdout)
 
 
+class DesktopServerEnds(unittest.TestCase):
+    # Fakes of the X tools: a server that ignores TERM, as Xvfb does when the
+    # TERM comes while it resets. The run must end all the same, and its
+    # server with it.
+    def test_a_server_that_ignores_term_is_killed(self):
+        with tempfile.TemporaryDirectory() as temporary:
+            tools, pid = os.path.join(temporary, "tools"), os.path.join(temporary, "server.pid")
+            for tool, body in [("Xvfb", "trap '' TERM\necho $$ >%s\necho 7 >&3\nexec sleep 600\n" % pid),
+                               ("openbox", "exec sleep 600\n"),
+                               ("xprop", "echo '_NET_SUPPORTING_WM_CHECK(WINDOW): window id # 0x200001'\n"),
+                               ("xwininfo", "exit 0\n")]:
+                program(os.path.join(tools, tool), body)
+            os.makedirs(os.path.join(temporary, "tmp"))
+            try:
+                result = run("run-on-desktop.sh", "true", env={"PATH": tools + os.pathsep + os.environ["PATH"],
+                                                               "TMPDIR": os.path.join(temporary, "tmp")})
+                with open(pid) as f:
+                    server = f.read().strip()
+                ran_on = subprocess.run(["kill", "-0", server], capture_output=True).returncode == 0
+            finally:
+                if os.path.exists(pid):
+                    with open(pid) as f:
+                        subprocess.run(["kill", "-9", f.read().strip()], capture_output=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertIn("desktop run: passed on :7", result.stdout)
+            self.assertFalse(ran_on)
+            self.assertEqual(os.listdir(os.path.join(temporary, "tmp")), [])
+
+
 @unittest.skipUnless(all(shutil.which(tool) for tool in ["Xvfb", "openbox", "xwininfo", "xprop", "xmessage"]),
                      "no Xvfb, openbox or x11-utils")
 class Desktop(unittest.TestCase):
     # A fake test run on the script's display: what it leaves there, a call
     # of zenity and its own status decide. The fake waits for its window.
-    MAPPED = ("i=0\nuntil xwininfo -name xmessage >/dev/null 2>&1 || [ $i -ge 100 ]; do\n"
-              "  sleep 0.1; i=$((i + 1))\ndone\n")
+    # However long a loaded machine takes to map it: the script's time limit
+    # ends a fake that waits for ever.
+    MAPPED = "until xwininfo -name xmessage >/dev/null 2>&1; do sleep 0.1; done\n"
 
     def test_a_left_window_a_zenity_call_or_a_failure_fails_the_run(self):
         cases = [
@@ -563,4 +597,10 @@ class Desktop(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    # The failures' names again at the end, where a log cut to its last lines
+    # still shows them.
+    outcome = unittest.main(exit=False).result
+    for case, trace in outcome.failures + outcome.errors:
+        lines = trace.strip().splitlines()
+        print("failed: %s: %s" % (case, lines[-1] if lines else ""))
+    raise SystemExit(0 if outcome.wasSuccessful() else 1)

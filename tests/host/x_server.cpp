@@ -75,8 +75,10 @@ XServer::XServer(HostRunner& runner, const char* screen, bool window_manager)
     server_ = fork();
     if (server_ == 0) {
         quiet();
-        execl("/usr/bin/Xvfb", "Xvfb", name_.c_str(), "-screen", "0", screen, "-fbdir", folder.c_str(),
-              "-nolisten", "tcp", static_cast<char*>(nullptr));
+        // No reset when the last client leaves: a TERM that comes during a
+        // reset is lost, and the server would run on.
+        execl("/usr/bin/Xvfb", "Xvfb", name_.c_str(), "-noreset", "-screen", "0", screen, "-fbdir",
+              folder.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
     std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
@@ -113,6 +115,16 @@ XServer::~XServer()
         if (pid <= 0)
             continue;
         kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+        // One that does not end on TERM is killed: the test must not wait on it.
+        bool ended = false;
+        for (int i = 0; i < 100 && !ended; ++i) {
+            ended = waitpid(pid, nullptr, WNOHANG) != 0;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
     }
 }
