@@ -199,7 +199,7 @@ class Cases(unittest.TestCase):
         '      *.Bad) echo "a failure" >>"$log"; exit 1 ;;\n'
         '      *.Leaves) touch "$TMPDIR/left" ;;\n'
         '      *.Silent) exit 0 ;;\n'
-        '      *.Hangs) exec sleep 30 ;;\n'
+        '      *.Hangs) exec sleep 50 ;;\n'
         '    esac\n'
         '    echo "[==========] 1 test from 1 test suite ran." >>"$log" ) &\n'
         '  echo "started $!"\n'
@@ -225,8 +225,9 @@ class Cases(unittest.TestCase):
             ("a failing case", "Bad", {}, "case b_tests.B.Bad FAILED (exit 1)"),
             ("a file left", "Leaves", {}, "case b_tests.B.Leaves FAILED (left in its temporary folder: left)"),
             ("a case that did not run", "Silent", {}, "case b_tests.B.Silent FAILED (the case did not run)"),
-            ("a case past its time", "Hangs", {"CASE_TIMEOUT": "1"},
-             "case b_tests.B.Hangs FAILED (did not end within 1 s; exit 137)"),
+            # The limit holds for the other cases too: long enough for them on a loaded machine.
+            ("a case past its time", "Hangs", {"CASE_TIMEOUT": "5"},
+             "case b_tests.B.Hangs FAILED (did not end within 5 s; exit 137)"),
         ]:
             with self.subTest(label), tempfile.TemporaryDirectory() as build, \
                     tempfile.TemporaryDirectory() as temporary:
