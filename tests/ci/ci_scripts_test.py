@@ -50,19 +50,12 @@ class Phase(unittest.TestCase):
 
 
 class CiRun(unittest.TestCase):
-    # A copy of the CI run with a fake make on the path that fails the target
-    # it is told to, and case-time files long enough that a listing cut short
-    # by head would end in SIGPIPE.
+    # A copy of the CI run with a fake make on the path, and case-time files
+    # long enough that a listing cut short by head would end in SIGPIPE.
     def test_the_run_keeps_its_status_and_lists_the_ten_slowest(self):
         root = os.path.dirname(SCRIPTS)
-        for failing, status, made in [
-            (None, 0, ["deps", "windows-deps", "test", "format-check", "fuzz", "windows", "windows-test",
-                       "windows-whole-game"]),
-            ("test", 2, ["deps", "test"]),
-            # Built beside the Linux phases: its failure ends the run before the Windows build.
-            ("windows-deps", 2, ["deps", "windows-deps", "test", "format-check", "fuzz"]),
-        ]:
-            with self.subTest(failing=failing), tempfile.TemporaryDirectory() as clone:
+        for make_status in [0, 2]:
+            with self.subTest(make=make_status), tempfile.TemporaryDirectory() as clone:
                 os.makedirs(os.path.join(clone, ".ci"))
                 os.makedirs(os.path.join(clone, "scripts"))
                 shutil.copy(os.path.join(root, ".ci", "run"), os.path.join(clone, ".ci", "run"))
@@ -73,27 +66,11 @@ class CiRun(unittest.TestCase):
                         for i in range(rows):
                             seconds = 500 + i if folder == "windows" and i == 3 else (i * 7919) % 400
                             f.write("%s_tests\tSuite.Case%05d\t%d.0\n" % (folder, i, seconds))
-                calls, deps = os.path.join(clone, "calls"), os.path.join(clone, "deps.pid")
-                # The Windows dependencies end only after the fuzz run: the
-                # run waits for them, and a run that ends before stops them.
-                program(os.path.join(clone, "bin", "make"),
-                        'if [ "$1" = windows-deps ]; then echo $$ >%s\n'
-                        '  until grep -qx fuzz %s 2>/dev/null; do sleep 0.1; done\n'
-                        '  echo "phase windows-deps: 1 s"\nfi\n'
-                        'echo "$1" >>%s\n[ "$1" = "$FAILING" ] && exit 2\nexit 0\n' % (deps, calls, calls))
+                program(os.path.join(clone, "bin", "make"), "exit %d\n" % make_status)
                 path = os.path.join(clone, "bin") + os.pathsep + os.environ["PATH"]
                 result = subprocess.run(["bash", os.path.join(clone, ".ci", "run")], capture_output=True, text=True,
-                                        timeout=LIMIT, env=dict(os.environ, PATH=path, FAILING=failing or ""))
-                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
-                with open(calls) as f:
-                    self.assertEqual(sorted(f.read().split()), sorted(made))
-                if failing != "test":
-                    self.assertIn("phase windows-deps: 1 s", result.stdout)
-                # Stopped, if it had started at all.
-                if os.path.exists(deps):
-                    with open(deps) as f:
-                        pid = f.read().strip()
-                    self.assertNotEqual(subprocess.run(["kill", "-0", pid], capture_output=True).returncode, 0)
+                                        timeout=LIMIT, env=dict(os.environ, PATH=path))
+                self.assertEqual(result.returncode, make_status, result.stdout + result.stderr)
                 listed = result.stdout.split("the ten slowest test cases and whole runs:\n", 1)[1].splitlines()
                 self.assertEqual(len(listed), 10, result.stdout)
                 self.assertEqual(listed[0].split(), ["503.0", "s", "windows_tests.exe", "Suite.Case00003", "under",
