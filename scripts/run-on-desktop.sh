@@ -26,8 +26,9 @@ finish() {
   for pid in $manager $server; do
     kill "$pid" 2>/dev/null || continue
     for _ in $(seq 50); do
-      state=$(ps -o stat= -p "$pid" 2>/dev/null) || break
-      case $state in Z*) break ;; esac
+      # Its state from /proc: gone, or ended and not yet waited for (Z).
+      state=$(sed -n 's/^[0-9]* (.*) \(.\).*/\1/p' "/proc/$pid/stat" 2>/dev/null)
+      case $state in '' | Z) break ;; esac
       sleep 0.1
     done
     kill -9 "$pid" 2>/dev/null
