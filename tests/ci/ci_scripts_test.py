@@ -35,6 +35,15 @@ def program(path, body):
     os.chmod(path, 0o755)
 
 
+def alive(pid):
+    """Whether the process still runs (or has ended but not been waited for)."""
+    try:
+        os.kill(int(pid), 0)
+    except ProcessLookupError:
+        return False
+    return True
+
+
 def run(script, *args, env=None, cwd=None):
     return subprocess.run(["bash", os.path.join(SCRIPTS, script)] + list(args), capture_output=True, text=True,
                           timeout=LIMIT, env=dict(os.environ, **(env or {})), cwd=cwd)
@@ -458,8 +467,7 @@ class WineCase(unittest.TestCase):
                                   "TMPDIR": os.path.join(temporary, "tmp")})
                 # The case ended while the service still ran: it did not wait for it.
                 with open(service) as f:
-                    pid = int(f.read())
-                self.assertEqual(subprocess.run(["kill", "-0", str(pid)]).returncode, 0)
+                    self.assertTrue(alive(f.read()))
             finally:
                 with open(service) as f:
                     subprocess.run(["kill", f.read().strip()])
@@ -549,8 +557,7 @@ class DesktopServerEnds(unittest.TestCase):
                 result = run("run-on-desktop.sh", "true", env={"PATH": tools + os.pathsep + os.environ["PATH"],
                                                                "TMPDIR": os.path.join(temporary, "tmp")})
                 with open(pid) as f:
-                    server = f.read().strip()
-                ran_on = subprocess.run(["kill", "-0", server], capture_output=True).returncode == 0
+                    ran_on = alive(f.read())
             finally:
                 if os.path.exists(pid):
                     with open(pid) as f:
